@@ -1,0 +1,62 @@
+# Helpers for the three kinds of unit: engine libraries, tests and benchmarks.
+
+find_package(PkgConfig REQUIRED)
+
+# GCC 12 reports bogus maybe-uninitialized warnings through std::variant moves at -O3.
+set(LV_WARNINGS -Wall -Wextra -Wpedantic -Wno-maybe-uninitialized)
+set(LV_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
+
+add_library(lv_options INTERFACE)
+target_compile_options(lv_options INTERFACE ${LV_WARNINGS})
+target_include_directories(lv_options INTERFACE ${LV_SOURCE_ROOT})
+target_compile_definitions(lv_options INTERFACE
+  LV_VERSION_STRING="${PROJECT_VERSION}"
+  LV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  target_compile_options(lv_options INTERFACE -O3)
+endif()
+if(LV_SANITIZE)
+  target_compile_options(lv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                              -fno-sanitize-recover=undefined)
+  target_link_options(lv_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Imports a pkg-config module as the target lv::<name> (system includes, so their warnings stay theirs).
+function(lv_pkg name module)
+  if(NOT TARGET lv::${name})
+    pkg_check_modules(LVPKG_${name} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+    add_library(lv::${name} ALIAS PkgConfig::LVPKG_${name})
+  endif()
+endfunction()
+
+# lv_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# A static engine library; DEPS are linked publicly.
+function(lv_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC lv_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# lv_test(<name> SOURCES ... DEPS ...): one GoogleTest executable, each test registered with CTest.
+function(lv_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE lv_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE LV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()
+
+# lv_benchmark(<name> SOURCES ... DEPS ...): a Google Benchmark program (never run as a test).
+function(lv_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE lv_options ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+function(lv_add_if_present dir)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endfunction()

@@ -1,0 +1,53 @@
+// Dispatch of the headless command line to its subcommands.
+#include "app/CommandLine.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace lv::cli {
+
+namespace {
+
+// One row per subcommand, in the order the help lists them.
+const std::vector<Subcommand> kSubcommands = {
+    // {"info", "FILE…", "print each file's type and image properties", &runInfo},
+};
+
+void printHelp(std::FILE* out) {
+    std::fprintf(out,
+                 "Lumivorant %s: browse, convert and rename photos.\n\n"
+                 "Usage:\n"
+                 "  lumivorant                   start the application\n"
+                 "  lumivorant --help            show this help\n"
+                 "  lumivorant --version         show the version\n",
+                 LV_VERSION_STRING);
+    for (const Subcommand& s : subcommands())
+        std::fprintf(out, "  lumivorant %.*s %.*s\n      %.*s\n", int(s.name.size()), s.name.data(),
+                     int(s.usage.size()), s.usage.data(), int(s.summary.size()), s.summary.data());
+}
+
+}  // namespace
+
+std::span<const Subcommand> subcommands() {
+    return kSubcommands;
+}
+
+int runCommandLine(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+        std::strcmp(argv[1], "help") == 0) {
+        printHelp(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Lumivorant %s\n", LV_VERSION_STRING);
+        return 0;
+    }
+    for (const Subcommand& s : subcommands()) {
+        if (s.name == argv[1]) return s.run(CommandArgs(argv + 2, static_cast<std::size_t>(argc - 2)));
+    }
+    std::fprintf(stderr, "lumivorant: unknown command “%s”. Try “lumivorant --help”.\n", argv[1]);
+    return 2;
+}
+
+}  // namespace lv::cli

@@ -1,0 +1,26 @@
+// The headless command line: `lumivorant <subcommand> …`.
+//
+// Each subcommand is one function in its own source file and one row in the table of
+// CommandLine.cpp. Subcommands print to stdout/stderr and return the process exit status.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace lv::cli {
+
+using CommandArgs = std::span<char* const>;  // the arguments after the subcommand's name
+
+struct Subcommand {
+    std::string_view name;
+    std::string_view usage;    // one line: arguments
+    std::string_view summary;  // one line: what it does
+    int (*run)(CommandArgs args);
+};
+
+std::span<const Subcommand> subcommands();
+
+// Dispatches argv; returns the exit status. `--help` and `--version` are handled here.
+int runCommandLine(int argc, char** argv);
+
+}  // namespace lv::cli
