@@ -42,15 +42,22 @@ inline constexpr std::string_view kLinearSRGB = "LinearSRGB";
 }  // namespace ColorSpaceName
 
 class ColorSpace {
-public:
+  public:
     // Generic spaces: each call returns the same shared object.
     static ColorSpaceRef sRGB();
     static ColorSpaceRef genericGray();  // gamma 2.2 gray, D65
     static ColorSpaceRef genericRGB();   // the generic RGB working space (sRGB primaries)
     static ColorSpaceRef genericCMYK();  // a real CMYK characterisation from the system's profiles
     static ColorSpaceRef genericLab();   // CIE Lab, D50
+    static ColorSpaceRef linearSRGB();   // sRGB primaries with a linear tone curve
+    // The generic space of a model (gray, RGB, CMYK, Lab); nullptr for other models.
+    static ColorSpaceRef genericForModel(ColorModel model);
+    // A device space of the model (gray, RGB or CMYK) without an ICC profile; colour management
+    // treats it as the generic space of its model. nullptr for other models.
+    static ColorSpaceRef device(ColorModel model);
 
-    // From an ICC profile; nullptr when lcms cannot open it or its colour space is not one we model.
+    // From an ICC profile; nullptr when lcms cannot open it or its colour space is not one we
+    // model.
     static ColorSpaceRef fromICCData(const Data& icc);
     // By system name (ColorSpaceName); nullptr for unknown names.
     static ColorSpaceRef named(std::string_view name);
@@ -63,9 +70,9 @@ public:
     const std::string& name() const { return name_; }  // system name, or empty
     bool hasICCProfile() const { return !icc_.empty(); }
     const Data& iccData() const { return icc_; }
-    std::string description() const;  // the profile's description, or the name
-    ColorSpaceRef baseSpace() const { return base_; }         // indexed only
-    const Data& colorTable() const { return table_; }          // indexed only
+    std::string description() const;                   // the profile's description, or the name
+    ColorSpaceRef baseSpace() const { return base_; }  // indexed only
+    const Data& colorTable() const { return table_; }  // indexed only
     int lastIndex() const { return static_cast<int>(tableCount_) - 1; }  // indexed only
     // Gamma estimated from the profile's tone curves; 0 when it cannot be estimated.
     double estimateGamma() const;
@@ -80,7 +87,7 @@ public:
 
     struct Private;
 
-private:
+  private:
     ColorSpace() = default;
     ColorModel model_ = ColorModel::Unknown;
     std::string name_;
