@@ -1,0 +1,66 @@
+// A 2-D drawing context (cairo) over a pixel buffer, in a y-up space like the description's
+// drawing layer: origin at the bottom-left corner, one unit per pixel.
+//
+// Ownership: the context borrows the pixels; they must outlive it and must not be touched by other
+// code while it is open. Drawing reaches the pixels at the latest when the context is destroyed
+// (or at flush()).
+// Layouts: premultiplied 8-bit RGBA (alpha info 1) and 8-bit RGBX (alpha info 5) are drawn into
+// directly (components swapped in place to cairo's order while the context is open); every other
+// RGBA or single-channel layout (16-bit, float, grey) gets a transparent 8-bit drawing layer that
+// is composited source-over onto the pixels when the context is flushed, so untouched pixels keep
+// their full precision.
+// Threads: one thread at a time.
+#pragma once
+
+#include <memory>
+
+#include "platform/graphics/AffineTransform.hpp"
+#include "platform/graphics/ImageFormat.hpp"
+#include "platform/graphics/PixelBuffer.hpp"
+
+namespace lvp {
+
+class DrawingContext {
+  public:
+    // nullptr for layouts we cannot draw into (see above) or when cairo fails.
+    static std::unique_ptr<DrawingContext> create(const PixelView& pixels,
+                                                  const ImageFormat& format);
+    ~DrawingContext();
+    DrawingContext(const DrawingContext&) = delete;
+    DrawingContext& operator=(const DrawingContext&) = delete;
+
+    std::uint64_t width() const { return width_; }
+    std::uint64_t height() const { return height_; }
+
+    // The current transform from user space to the y-up pixel space.
+    AffineTransform transform() const;
+    void setTransform(const AffineTransform& t);
+    void concat(const AffineTransform& t);  // t applies first to points, as in AffineTransform
+    void translate(double dx, double dy);
+    void scale(double sx, double sy);
+    void rotate(double angle);
+    void saveState();
+    void restoreState();
+
+    // Writes everything drawn so far into the pixels (the context stays usable).
+    void flush();
+
+    // The cairo_t* for platform code that draws (text, images, shadows). Its matrix already holds
+    // the y flip; use transform()/setTransform() to work in the y-up space.
+    void* cairo() const { return cr_; }
+
+  private:
+    DrawingContext() = default;
+    void restorePixels();
+
+    PixelView pixels_;
+    ImageFormat format_;
+    std::uint64_t width_ = 0, height_ = 0;
+    void* surface_ = nullptr;  // cairo_surface_t*
+    void* cr_ = nullptr;       // cairo_t*
+    PixelBuffer layer_;        // drawing layer for the layouts not drawn into directly
+    bool direct_ = false;
+    bool swapped_ = false;
+};
+
+}  // namespace lvp
