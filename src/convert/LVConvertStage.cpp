@@ -1,0 +1,303 @@
+// The base conversion stage: generic parameters walked from the kind's table, archive, copy,
+// equality, hash, undo-recording setters, observation and the default forecasts.
+#include "convert/LVConvertStage.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bitmap/LVBitmap.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+
+namespace K = LVConvertStageKey;
+
+// Builds stages of kinds that are not built yet: the base behaviour under the kind's identity.
+struct LVConvertStageAccess {
+    static std::shared_ptr<LVConvertStage> pending(const LVStageKind& kind) {
+        auto stage = std::make_shared<LVConvertStage>();
+        stage->kind_ = &kind;
+        stage->pending_ = true;
+        return stage;
+    }
+};
+
+LVConvertStage::LVConvertStage() : kind_(kindForID(-1)), table_(&LVParameterTable::none()) {}
+
+LVConvertStage::LVConvertStage(std::int32_t stageID, const LVParameterTable& table)
+    : kind_(kindForID(stageID)), table_(&table) {
+    if (!kind_) kind_ = kindForID(-1);
+    values_.reserve(table.size());
+    for (const LVStageParameter& p : table) values_.push_back(p.initialValue());
+}
+
+LVConvertStage::~LVConvertStage() = default;
+
+// --- Registry ---
+
+std::shared_ptr<LVConvertStage> LVConvertStage::convertStageWithID(
+    std::int32_t stageID, const lvp::Dictionary* dictionary) {
+    const LVStageKind* kind = kindForID(stageID);
+    if (!kind) return nullptr;
+    std::shared_ptr<LVConvertStage> stage;
+    if (kind->create)
+        stage = kind->create();
+    else if (stageID == -1)
+        stage = std::make_shared<LVConvertStage>();
+    else
+        stage = LVConvertStageAccess::pending(*kind);
+    if (!stage) return nullptr;
+    if (dictionary) stage->initWithDictionary(*dictionary);
+    return stage;
+}
+
+std::shared_ptr<LVConvertStage> LVConvertStage::stageWithDictionary(
+    const lvp::Dictionary& dictionary) {
+    const lvp::Value* id = dictionary.find(K::kStageID);
+    std::int64_t stageID = id ? id->integerOr(0) : 0;
+    if (stageID < -1 || stageID > 38) return nullptr;
+    return convertStageWithID(static_cast<std::int32_t>(stageID), &dictionary);
+}
+
+std::string LVConvertStage::stageName() const {
+    return std::string(kind_->stageName);
+}
+
+// --- Archive ---
+
+void LVConvertStage::initWithDictionary(const lvp::Dictionary& dictionary) {
+    auto flag = [&](std::string_view key) {
+        const lvp::Value* v = dictionary.find(key);
+        return v ? v->boolOr(false) : false;
+    };
+    active_ = flag(K::kStageIsActive);
+    expanded_ = flag(K::kStageIsExpanded);
+    for (std::size_t i = 0; i < table_->size(); ++i) {
+        const LVStageParameter& p = (*table_)[i];
+        if (!p.has(LVParameterFlag::kArchived)) continue;
+        values_[i] = p.unarchived(dictionary.find(p.archiveName()));
+    }
+    if (pending_) {
+        for (const auto& [key, value] : dictionary)
+            if (key != K::kStageID && key != K::kStageIsActive && key != K::kStageIsExpanded)
+                pendingEntries_.set(key, value);
+    }
+}
+
+lvp::Dictionary LVConvertStage::dictionaryRepresentation() const {
+    lvp::Dictionary d;
+    d.set(K::kStageID, lvp::Value(stageID()));
+    d.set(K::kStageIsActive, lvp::Value(active_));
+    d.set(K::kStageIsExpanded, lvp::Value(expanded_));
+    for (std::size_t i = 0; i < table_->size(); ++i) {
+        const LVStageParameter& p = (*table_)[i];
+        if (!p.has(LVParameterFlag::kArchived)) continue;
+        lvp::Value v = p.archived(values_[i]);
+        if (!v.isNull()) d.set(p.archiveName(), std::move(v));
+    }
+    for (const auto& [key, value] : pendingEntries_) d.set(key, value);
+    return d;
+}
+
+std::shared_ptr<LVConvertStage> LVConvertStage::copy() const {
+    std::shared_ptr<LVConvertStage> c = convertStageWithID(stageID());
+    if (!c) return nullptr;
+    c->active_ = active_;
+    c->expanded_ = expanded_;
+    c->values_ = values_;
+    if (pending_) c->pendingEntries_ = pendingEntries_;
+    return c;
+}
+
+bool LVConvertStage::isEqual(const LVConvertStage& other) const {
+    if (this == &other) return true;
+    if (typeid(*this) != typeid(other) || stageID() != other.stageID()) return false;
+    return active_ == other.active_ && expanded_ == other.expanded_ && values_ == other.values_ &&
+           pendingEntries_ == other.pendingEntries_;
+}
+
+std::size_t LVConvertStage::hash() const {
+    std::size_t h = static_cast<std::size_t>(std::int64_t(stageID()) * 4 + (active_ ? 2 : 0) +
+                                             (expanded_ ? 1 : 0));
+    for (const lvp::Value& v : values_) h = h * 31 + LVStageArchive::hashValue(v);
+    if (!pendingEntries_.empty())
+        h = h * 31 + LVStageArchive::hashValue(lvp::Value(pendingEntries_));
+    return h;
+}
+
+// --- Flags and parameters ---
+
+void LVConvertStage::setActive(bool active) {
+    if (active == active_) return;
+    std::weak_ptr<LVConvertStage> self = weak_from_this();
+    bool old = active_;
+    recordUndo([self, old] {
+        if (auto s = self.lock()) s->setActive(old);
+    });
+    active_ = active;
+    didChangeValueForKey(K::kActive);
+}
+
+void LVConvertStage::setExpanded(bool expanded) {
+    if (expanded == expanded_) return;
+    expanded_ = expanded;
+    didChangeValueForKey(K::kExpanded);
+}
+
+bool LVConvertStage::setParameter(int index, const lvp::Value& value) {
+    if (index < 0 || std::size_t(index) >= table_->size()) return false;
+    const LVStageParameter& p = (*table_)[std::size_t(index)];
+    std::optional<lvp::Value> v = p.normalized(value);
+    if (!v) return false;
+    lvp::Value& current = values_[std::size_t(index)];
+    if (*v == current) return true;
+    std::weak_ptr<LVConvertStage> self = weak_from_this();
+    recordUndo([self, index, old = current] {
+        if (auto s = self.lock()) s->setParameter(index, old);
+    });
+    current = std::move(*v);
+    didChangeValueForKey(p.name);
+    return true;
+}
+
+lvp::Value LVConvertStage::valueForKey(std::string_view key) const {
+    if (key == K::kActive) return lvp::Value(active_);
+    if (key == K::kExpanded) return lvp::Value(expanded_);
+    int i = table_->indexOf(key);
+    return i < 0 ? lvp::Value() : values_[std::size_t(i)];
+}
+
+bool LVConvertStage::setValueForKey(std::string_view key, const lvp::Value& value) {
+    if (key == K::kActive || key == K::kExpanded) {
+        std::optional<bool> b = value.toBool();
+        if (!b) return false;
+        key == K::kActive ? setActive(*b) : setExpanded(*b);
+        return true;
+    }
+    int i = table_->indexOf(key);
+    return i >= 0 && setParameter(i, value);
+}
+
+std::optional<double> LVConvertStage::minimumForKey(std::string_view key) const {
+    int i = table_->indexOf(key);
+    return i < 0 ? std::nullopt : (*table_)[std::size_t(i)].minimum;
+}
+
+std::optional<double> LVConvertStage::maximumForKey(std::string_view key) const {
+    int i = table_->indexOf(key);
+    return i < 0 ? std::nullopt : (*table_)[std::size_t(i)].maximum;
+}
+
+void LVConvertStage::resetToDefaults() {
+    if (!isResettable()) return;
+    for (std::size_t i = 0; i < table_->size(); ++i) {
+        const LVStageParameter& p = (*table_)[i];
+        if (p.has(LVParameterFlag::kResettable)) setParameter(int(i), p.valueForReset());
+    }
+}
+
+std::optional<std::string> LVConvertStage::string(int index) const {
+    const std::string* s = parameter(index).string();
+    return s ? std::optional<std::string>(*s) : std::nullopt;
+}
+
+lvp::Date LVConvertStage::date(int index) const {
+    const lvp::Date* d = parameter(index).date();
+    return d ? *d : lvp::Date::fromUnixSeconds(0);
+}
+
+// --- Observation ---
+
+std::vector<std::string> LVConvertStage::keyPathsForObserver() const {
+    std::vector<std::string> keys{std::string(K::kActive)};
+    for (const LVStageParameter& p : *table_)
+        if (p.has(LVParameterFlag::kAffectsOutput)) keys.emplace_back(p.name);
+    return keys;
+}
+
+std::vector<std::string> LVConvertStage::resizeKeyPathsForObserver() const {
+    std::vector<std::string> keys{std::string(K::kExpanded)};
+    for (const LVStageParameter& p : *table_)
+        if (p.has(LVParameterFlag::kResizesEditor)) keys.emplace_back(p.name);
+    return keys;
+}
+
+void LVConvertStage::registerNotificationsForObserver(LVStageObserver* observer) {
+    if (observer) observers_.push_back({observer, false});
+}
+
+void LVConvertStage::unregisterNotificationsForObserver(LVStageObserver* observer) {
+    auto it = std::find_if(observers_.begin(), observers_.end(), [&](const Observation& o) {
+        return o.observer == observer && !o.resize;
+    });
+    if (it != observers_.end()) observers_.erase(it);
+}
+
+void LVConvertStage::registerResizeNotificationsForObserver(LVStageObserver* observer) {
+    if (observer) observers_.push_back({observer, true});
+}
+
+void LVConvertStage::unregisterResizeNotificationsForObserver(LVStageObserver* observer) {
+    auto it = std::find_if(observers_.begin(), observers_.end(), [&](const Observation& o) {
+        return o.observer == observer && o.resize;
+    });
+    if (it != observers_.end()) observers_.erase(it);
+}
+
+void LVConvertStage::didChangeValueForKey(std::string_view key) {
+    if (observers_.empty()) return;
+    auto contains = [&](const std::vector<std::string>& keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    bool output = contains(keyPathsForObserver());
+    bool resize = contains(resizeKeyPathsForObserver());
+    // Observers may unregister while being told; walk a snapshot.
+    std::vector<Observation> snapshot = observers_;
+    for (const Observation& o : snapshot)
+        if (o.resize ? resize : output) o.observer->stageDidChangeValueForKey(*this, key);
+}
+
+// --- Forecasts and conversion ---
+
+lvp::Size LVConvertStage::imageSizeForSize(lvp::Size size, std::uint32_t*) const {
+    return size;
+}
+
+std::uint64_t LVConvertStage::resolutionForResolution(std::uint64_t dpi) const {
+    return dpi;
+}
+
+std::string LVConvertStage::colorProfileNameForName(const std::string& name) const {
+    return name;
+}
+
+bool LVConvertStage::convertBitmap(LVBitmap&, lvp::Dictionary&, const LVConvertItem*, LVError*) {
+    return true;
+}
+
+void LVConvertStage::updateSizeMetadata(lvp::Dictionary& metadata, lvp::Size size) {
+    // Sizes are truncated towards zero; negative or non-finite sizes cannot occur for a bitmap.
+    auto whole = [](double d) {
+        return lvp::Value(static_cast<std::int64_t>(d > 0 && std::isfinite(d) ? d : 0));
+    };
+    if (lvp::Value* exif = metadata.find(lvp::prop::kExifDictionary)) {
+        if (lvp::Dictionary* d = exif->dictionary()) {
+            d->set(lvp::prop::exif::kPixelXDimension, whole(size.width));
+            d->set(lvp::prop::exif::kPixelYDimension, whole(size.height));
+        }
+    }
+    metadata.set(lvp::prop::kPixelWidth, whole(size.width));
+    metadata.set(lvp::prop::kPixelHeight, whole(size.height));
+}
+
+void LVConvertStage::updateSizeMetadata(lvp::Dictionary& metadata, const LVBitmap& bitmap) {
+    updateSizeMetadata(metadata, bitmap.size());
+}
+
+// --- Undo and deferred calls (through the foundation) ---
+
+void LVConvertStage::recordUndo(std::function<void()> inverse) {
+    (void)inverse;  // INTERIM until the undo manager lands
+}
+
+void LVConvertStage::setNilValueForKey(std::string_view key) {
+    (void)key;  // INTERIM until the main queue lands
+}

@@ -1,0 +1,75 @@
+// The registry of stage kinds: one row per identifier −1…38 (4 is not assigned).
+//
+// A kind joins by its two files and by naming its factory in its row
+// (`&LVConvertStage::make<LVConvertContrast>`); a row whose factory is nullptr is a kind not built
+// yet, which behaves as the base stage but keeps its identity, name, order, uniqueness and
+// resettability. No self-registering statics: this table is the whole registry.
+#include <array>
+
+#include "convert/LVConvertStage.hpp"
+#include "convert/stages/LVConvertResolution.hpp"
+
+namespace {
+
+constexpr bool kUnique = true;
+constexpr bool kNotUnique = false;
+constexpr bool kResettable = true;
+constexpr bool kNotResettable = false;
+
+// clang-format off
+const std::array<LVStageKind, 39> kStageKinds = {{
+    // id  class                                  display name                     order  unique      resettable      factory
+    {-1, "LVConvertStage",                     "<Unknown Stage>",                 0, kNotUnique, kNotResettable, nullptr},
+    { 0, "LVConvertAutoContrast",              "Auto Contrast",                   0, kNotUnique, kResettable,    nullptr},
+    { 1, "LVConvertCrop",                      "Crop",                            0, kNotUnique, kResettable,    nullptr},
+    { 2, "LVConvertCurves",                    "Curves",                          0, kNotUnique, kResettable,    nullptr},
+    { 3, "LVConvertRemovePrivateTags",         "Remove Private Tags",             0, kNotUnique, kNotResettable, nullptr},
+    { 5, "LVConvertScale",                     "Scale",                           0, kNotUnique, kResettable,    nullptr},
+    { 6, "LVConvertTrim",                      "Trim",                            0, kNotUnique, kResettable,    nullptr},
+    { 7, "LVConvertResolution",                "Change Resolution",               0, kUnique,    kResettable,    &LVConvertStage::make<LVConvertResolution>},
+    { 8, "LVConvertColorProfile",              "Convert to Profile",              1, kUnique,    kNotResettable, nullptr},
+    { 9, "LVConvertGamma",                     "Gamma",                           0, kNotUnique, kResettable,    nullptr},
+    {10, "LVConvertExposure",                  "Exposure",                        0, kNotUnique, kResettable,    nullptr},
+    {11, "LVConvertHSV",                       "Adjust HSV",                      0, kNotUnique, kResettable,    nullptr},
+    {12, "LVConvertHSL",                       "Adjust HSL",                      0, kNotUnique, kResettable,    nullptr},
+    {13, "LVConvertSharpness",                 "Sharpness",                       0, kNotUnique, kResettable,    nullptr},
+    {14, "LVConvertWatermarkText",             "Watermark Text",                  0, kNotUnique, kNotResettable, nullptr},
+    {15, "LVConvertWatermarkImage",            "Watermark Image",                 0, kNotUnique, kNotResettable, nullptr},
+    {16, "LVConvertSepia",                     "Sepia",                           0, kNotUnique, kResettable,    nullptr},
+    {17, "LVConvertAWB",                       "Auto White Balance",              0, kNotUnique, kResettable,    nullptr},
+    {18, "LVConvertTemperature",               "Temperature",                     0, kNotUnique, kResettable,    nullptr},
+    {19, "LVConvertRGB",                       "Adjust RGB",                      0, kNotUnique, kResettable,    nullptr},
+    {20, "LVConvertContrast",                  "Contrast",                        0, kNotUnique, kResettable,    nullptr},
+    {21, "LVConvertColorize",                  "Colorize",                        0, kNotUnique, kResettable,    nullptr},
+    {22, "LVConvertGrayscale",                 "Grayscale",                       0, kNotUnique, kResettable,    nullptr},
+    {23, "LVConvertAlphaMask",                 "Alpha Mask",                      0, kNotUnique, kNotResettable, nullptr},
+    {24, "LVConvertColorToAlpha",              "Color to Alpha",                  0, kNotUnique, kResettable,    nullptr},
+    {25, "LVConvertAlphaToColor",              "Alpha to Color",                  0, kNotUnique, kResettable,    nullptr},
+    {26, "LVConvertSetCaptureDate",            "Set Capture Date",                0, kNotUnique, kResettable,    nullptr},
+    {27, "LVConvertTrimColor",                 "Trim Color",                      0, kNotUnique, kResettable,    nullptr},
+    {28, "LVConvertShiftCaptureDate",          "Shift Capture Date",              0, kNotUnique, kResettable,    nullptr},
+    {29, "LVConvertSetCaptureDateFromCreated", "File Creation to Capture Date",   0, kNotUnique, kResettable,    nullptr},
+    {30, "LVConvertAddKeyword",                "Add Keywords",                    0, kNotUnique, kNotResettable, nullptr},
+    {31, "LVConvertSetCopyrightAndOwner",      "Set Copyright and Owner",         0, kNotUnique, kNotResettable, nullptr},
+    {32, "LVConvertSetRating",                 "Set Rating",                      0, kNotUnique, kNotResettable, nullptr},
+    {33, "LVConvertRotate",                    "Rotate & Flip",                   0, kNotUnique, kResettable,    nullptr},
+    {34, "LVConvertAssignProfile",             "Assign Profile",                  1, kUnique,    kNotResettable, nullptr},
+    {35, "LVConvertProofProfile",              "Proof with Profile",              0, kNotUnique, kNotResettable, nullptr},
+    {36, "LVConvertAddBorder",                 "Add Borders",                     0, kNotUnique, kResettable,    nullptr},
+    {37, "LVConvertWatermarkRect",             "Watermark Rectangle",             0, kNotUnique, kNotResettable, nullptr},
+    {38, "LVConvertBlur",                      "Blur",                            0, kNotUnique, kResettable,    nullptr},
+}};
+// clang-format on
+
+}  // namespace
+
+const LVStageKind* LVConvertStage::kindForID(std::int32_t stageID) {
+    // Rows are in identifier order with 4 missing: −1..3 sit at id + 1, 5..38 at id.
+    if (stageID < -1 || stageID > 38 || stageID == 4) return nullptr;
+    const LVStageKind& row = kStageKinds[std::size_t(stageID < 4 ? stageID + 1 : stageID)];
+    return &row;
+}
+
+std::span<const LVStageKind> LVConvertStage::allKinds() {
+    return kStageKinds;
+}
