@@ -1,0 +1,65 @@
+// Geometry routines on pixel rows: mirroring, quarter-turn rotation and Lanczos-3 resampling.
+//
+// Principles for every function here:
+// - Views are borrowed; nothing is allocated for the caller's pixels. Results are lvp::ImageError
+//   codes (0 on success): kNullPointerArgument for a view without data, kInvalidRowBytes when a
+//   row is shorter than width × pixel size, kInvalidParameter for sizes that do not fit the
+//   operation or an unsupported pixel size / channel count.
+// - Mirror and rotation move whole pixels of `pixelBytes` bytes (1, 2, 4, 8 or 16), so they serve
+//   8-bit and float planes as well as interleaved buffers.
+// - Work is spread over the parallel sweep (lvp::concurrentApply); the calls return when done.
+//   Reentrant: concurrent calls on different buffers are safe.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/graphics/PixelBuffer.hpp"
+
+namespace lvp {
+
+// Mirror left-to-right / top-to-bottom. src and dst must have the same size; they may be the
+// same buffer (in place), but must not otherwise overlap.
+int mirrorHorizontally(const PixelView& src, const PixelView& dst, std::size_t pixelBytes);
+int mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pixelBytes);
+
+// Rotates by `quarterTurns` (0..3) counter-clockwise as seen on screen: one turn moves the top
+// edge to the left, so the old top row becomes the new left column read from bottom to top.
+// dst is height × width for odd turns, width × height otherwise; it must be another buffer
+// (kOutOfPlaceOperationRequired when it is the same data).
+int rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTurns,
+                       std::size_t pixelBytes);
+
+enum class SampleType { UInt8, Float32 };
+
+// Up to four channels of one image for scaling: planes (one view each) or interleaved pixels.
+// Channel c of pixel (x, y) is at channel[c] + y × rowBytes[c] + x × pixelStride samples.
+struct ScaleImage {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    SampleType type = SampleType::UInt8;
+    int channels = 0;       // 1..4
+    int alphaChannel = -1;  // the channel that carries coverage, or -1
+    std::array<void*, 4> channel{};
+    std::array<std::uint64_t, 4> rowBytes{};
+    std::uint32_t pixelStride = 1;  // in samples: 1 for planes, the channel count when interleaved
+
+    // planes[0..count) of the same size; alphaPlane is an index into them or -1.
+    static ScaleImage planar(const PixelView* planes, int count, SampleType type,
+                             int alphaPlane = -1);
+    // `channels` samples per pixel in one buffer, alpha at index alphaChannel (or -1).
+    static ScaleImage interleaved(const PixelView& view, int channels, SampleType type,
+                                  int alphaChannel = -1);
+};
+
+// Resamples src into dst (its own width and height, any ratio per axis) with a Lanczos-3 window;
+// when reducing, the window widens by the reduction factor so every source pixel contributes.
+// Pixels beyond the edges are copies of the edge pixels. With an alpha channel, colours are
+// weighted by alpha (premultiplied filtering), so transparent pixels lend no colour; colour of a
+// fully transparent result is 0. 8-bit results are rounded and clamped to 0..255; float results
+// are not clamped, except alpha to 0..1. Both images must have the same type, channel count and
+// alpha channel; src and dst must not overlap.
+int scaleLanczos3(const ScaleImage& src, const ScaleImage& dst);
+
+}  // namespace lvp
