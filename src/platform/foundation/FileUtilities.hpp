@@ -1,0 +1,46 @@
+// File helpers every writer uses: atomic writes, replacing a file through its own volume, bounded
+// whole-file reads, and unique "name 2.ext" names.
+//
+// Threads: all functions are safe to call from any thread; they touch only the paths given.
+// Errors: functions return false / nullopt and fill the LVError (domain kFileErrorDomain, code =
+// errno of the failing call, description naming the file).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Error.hpp"
+
+namespace lvp {
+
+inline constexpr const char* kFileErrorDomain = "lvp.File";
+
+// Writes `bytes` to a new temporary file in the folder of `path`, flushes it to disk and renames it
+// over `path`, so readers see either the old or the new contents, never a torn file. A file already
+// at `path` keeps its permissions; a new one gets 0666 less the umask. The folder must exist. On
+// failure `path` is untouched and the temporary file is removed.
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         LVError* error = nullptr);
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         LVError* error = nullptr);
+
+// Moves the file `replacement` over `destination`, atomically for readers of `destination`. When
+// the two lie on different volumes the contents are first copied into a temporary file beside
+// `destination` (so the final step is still a rename on its volume). `replacement` is consumed.
+bool replaceFile(const std::filesystem::path& destination, const std::filesystem::path& replacement,
+                 LVError* error = nullptr);
+
+// Reads a whole regular file. Files larger than maxBytes are refused (no unbounded allocation).
+std::optional<std::vector<std::uint8_t>> readFileContents(const std::filesystem::path& path,
+                                                          LVError* error = nullptr,
+                                                          std::uint64_t maxBytes = 1ull << 32);
+
+// `desired` if nothing exists there, otherwise the first free "stem 2.ext", "stem 3.ext", … in the
+// same folder. Only a suggestion: another process may take the name before it is used.
+std::filesystem::path uniqueFilePath(const std::filesystem::path& desired);
+
+}  // namespace lvp
