@@ -17,11 +17,12 @@ inline constexpr const char* LVErrorDomain = "LVErrorDomain";
 struct LVError {
     std::string domain;
     std::int64_t code = 0;
-    std::string description;          // one sentence for the user
-    std::string failureReason;        // why it failed, when known
-    std::string recoverySuggestion;   // what the user can do
+    std::string description;         // one sentence for the user
+    std::string failureReason;       // why it failed, when known
+    std::string recoverySuggestion;  // what the user can do
 
-    // Fills *out when the caller asked for an error; returns false so that `return fail(...)` reads well.
+    // Fills *out when the caller asked for an error; returns false so that `return fail(...)` reads
+    // well.
     static bool fill(LVError* out, std::string domain, std::int64_t code, std::string description,
                      std::string failureReason = {}, std::string recoverySuggestion = {}) {
         if (out) {
