@@ -1,0 +1,47 @@
+// Date helpers: nil-tolerant comparison, the date and time pattern tables offered wherever the
+// user picks a date format, and the EXIF date-time text form.
+//
+// Dates are lvp::Date; "absent" is std::nullopt. Patterns are CLDR patterns, rendered by
+// lvp::DateFormatter in the user's locale. Every function is thread-safe; the tables and the
+// shared EXIF formatter are created once on first use.
+#pragma once
+
+#include "platform/value/Value.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lv {
+
+// Both absent → 0, absent first → -1, absent second → +1, otherwise earlier < later.
+int compareDate(const std::optional<lvp::Date>& a, const std::optional<lvp::Date>& b);
+// Both absent → true, exactly one absent → false, otherwise the same instant.
+bool isEqualDate(const std::optional<lvp::Date>& a, const std::optional<lvp::Date>& b);
+
+// True when both are absent or |date - fromDate| ≤ rangeSeconds; false when exactly one is absent.
+bool isDateInTimeRange(const std::optional<lvp::Date>& date,
+                       const std::optional<lvp::Date>& fromDate, double rangeSeconds);
+
+// The 16 date patterns and 13 time patterns; entry 0 of each is "" (no date / no time part). The
+// positions are what settings store as date and time format identifiers.
+std::span<const std::string_view> dateFormats();
+std::span<const std::string_view> timeFormats();
+
+// The combined pattern: the date pattern, a space when both parts are non-empty, the time pattern.
+// An identifier outside its table (from a damaged preset) counts as 0.
+std::string stringFromDateFormat(std::int64_t dateFormat, std::int64_t timeFormat);
+
+// The date formatted with stringFromDateFormat's pattern in the user's locale (or the given one)
+// and the current time zone; "" when both identifiers select no part.
+std::string stringFromDate(lvp::Date date, std::int64_t dateFormat, std::int64_t timeFormat,
+                           std::string_view localeIdentifier = {});
+
+// EXIF "yyyy:MM:dd HH:mm:ss" in the current time zone. Absent or unparsable text → nullopt
+// (including the all-zero and blank dates some cameras write).
+std::optional<lvp::Date> dateFromExifString(std::optional<std::string_view> text);
+std::string exifString(lvp::Date date);
+
+}  // namespace lv
