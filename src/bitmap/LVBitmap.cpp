@@ -1,8 +1,152 @@
-// LVBitmap core: reading, representations, drawing, layout conversion, orientation and saving.
+// LVBitmap core: reading, representations, drawing, compositing context, layout conversion,
+// orientation and saving.
 #include "bitmap/LVBitmap.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+#include "platform/color/ColorSpace.hpp"
+#include "platform/graphics/ImageDrawing.hpp"
+#include "platform/graphics/PixelConversion.hpp"
+#ifdef LV_HAVE_IMAGE_DESTINATION
+#include "platform/imageio/ImageDestination.hpp"
+#endif
+#include "util/Localization.hpp"
+
+namespace {
+
+// Samples per pixel and bytes per sample of the layouts that split into planes; 0 otherwise.
+struct PlaneLayout {
+    int channels = 0;
+    int bytesPerSample = 0;
+};
+
+PlaneLayout planeLayout(std::uint32_t bpc, std::uint32_t bpp) {
+    if (bpc == 8 && (bpp == 24 || bpp == 32)) return {static_cast<int>(bpp / 8), 1};
+    if (bpc == 32 && (bpp == 96 || bpp == 128)) return {static_cast<int>(bpp / 32), 4};
+    return {};
+}
+
+bool isSingleChannel(std::uint32_t bpc, std::uint32_t bpp) {
+    return (bpc == 8 && bpp == 8) || (bpc == 32 && bpp == 32);
+}
+
+bool isEditingRGBA(std::uint32_t bpc, std::uint32_t bpp) {
+    return (bpc == 8 && bpp == 32) || (bpc == 32 && bpp == 128);
+}
+
+// A buffer that can be reused for width × height pixels of bitsPerPixel bits.
+bool fits(const lvp::PixelBuffer& b, std::uint64_t width, std::uint64_t height,
+          std::uint32_t bitsPerPixel) {
+    return !b.empty() && b.width() == width && b.height() == height &&
+           b.rowBytes() >= (width * bitsPerPixel + 7) / 8;
+}
+
+std::array<lvp::PixelView, 4> views(const std::array<lvp::PixelBuffer, 4>& planes) {
+    return {planes[0].view(), planes[1].view(), planes[2].view(), planes[3].view()};
+}
+
+constexpr const char* kCouldNotConvert = "“%@” could not be converted.";
+constexpr const char* kCheckSettings = "Make sure that the convert settings are proper.";
+
+}  // namespace
+
+// --- Creation and copying ---
+
+std::unique_ptr<LVBitmap> LVBitmap::fromImage(
+    const LVDrawableImage& image, lvp::ColorSpaceRef colorSpace, std::uint32_t bitmapInfo,
+    std::uint32_t bitsPerComponent, std::uint32_t bitsPerPixel, lvp::Size fittedInSize,
+    double angle, bool flippedHorizontally, bool flippedVertically) {
+    const double sx = flippedHorizontally ? -1 : 1, sy = flippedVertically ? -1 : 1;
+    const lvp::AffineTransform orientation =
+        lvp::AffineTransform::identity().rotated(angle).scaled(sx, sy);
+    const lvp::Rect box = orientation.apply(lvp::Rect{
+        {0, 0}, {static_cast<double>(image.width()), static_cast<double>(image.height())}});
+    const double W = box.width(), H = box.height();
+    if (!(W >= 1) || !(H >= 1)) return nullptr;
+
+    double targetW = W, targetH = H, fx = 1.0, fy = 1.0;
+    if (!fittedInSize.isZero()) {
+        const double fw = std::min(fittedInSize.width, W), fh = std::min(fittedInSize.height, H);
+        if (fw / W <= fh / H) {
+            targetW = std::round(fw);
+            targetH = std::round((fw / W) * H);
+        } else {
+            targetW = std::round((fh / H) * W);
+            targetH = std::round(fh);
+        }
+        fx = targetW / W;
+        fy = targetH / H;
+    }
+    if (!(targetW >= 1) || !(targetH >= 1)) return nullptr;
+
+    lvp::PixelBuffer buffer =
+        lvp::PixelBuffer::allocate(static_cast<std::uint64_t>(targetW),
+                                   static_cast<std::uint64_t>(targetH), bitsPerPixel, true);
+    if (buffer.empty()) return nullptr;
+
+    // Applied to a point: flip, rotate, shift the bounding box to the origin, scale.
+    const lvp::AffineTransform draw = lvp::AffineTransform::identity()
+                                          .scaled(fx, fy)
+                                          .translated(-box.minX(), -box.minY())
+                                          .rotated(angle)
+                                          .scaled(sx, sy);
+    lvp::ImageFormat format;
+    format.bitsPerComponent = bitsPerComponent;
+    format.bitsPerPixel = bitsPerPixel;
+    format.colorSpace = std::move(colorSpace);
+    format.bitmapInfo = bitmapInfo;
+    format.version = 0;
+    format.renderingIntent = image.renderingIntent();
+    const lvp::PixelView view = buffer.view();
+    if (image.drawInBuffer(&view, &format, &draw) != lvp::ImageError::kNoError) return nullptr;
+
+    auto bitmap = std::make_unique<LVBitmap>();
+    bitmap->imageBuffer_ = std::move(buffer);
+    bitmap->originalColorSpace_ = format.colorSpace;
+    bitmap->imageFormat_ = std::move(format);
+    bitmap->scaleX_ = fx;
+    bitmap->scaleY_ = fy;
+    bitmap->editMode_ = kEditModeBuffer;
+    return bitmap;
+}
+
+std::unique_ptr<LVBitmap> LVBitmap::fromDecodedImage(lvp::DecodedImage image) {
+    if (image.buffer.empty()) return nullptr;
+    image.format.version = 0;
+    image.format.decode.clear();
+    if (!lvp::isReadableSourceFormat(image.format)) return nullptr;
+    const std::uint64_t minRow = (image.buffer.width() * image.format.bitsPerPixel + 7) / 8;
+    if (image.buffer.rowBytes() < minRow) return nullptr;
+    auto bitmap = std::make_unique<LVBitmap>();
+    bitmap->imageBuffer_ = std::move(image.buffer);
+    bitmap->originalColorSpace_ = image.format.colorSpace;
+    bitmap->imageFormat_ = std::move(image.format);
+    return bitmap;
+}
+
+std::unique_ptr<LVBitmap> LVBitmap::copy() const {
+    auto out = std::make_unique<LVBitmap>();
+    if (editMode_ == kEditModeBuffer) {
+        out->imageBuffer_ = imageBuffer_.clone();
+        if (out->imageBuffer_.empty() != imageBuffer_.empty()) return nullptr;
+    } else {
+        for (std::size_t i = 0; i < 4; ++i) {
+            out->imageChannels_[i] = imageChannels_[i].clone();
+            if (out->imageChannels_[i].empty() != imageChannels_[i].empty()) return nullptr;
+        }
+    }
+    out->imageFormat_ = imageFormat_;
+    out->scaleX_ = scaleX_;
+    out->scaleY_ = scaleY_;
+    out->assignedColorSpace_ = assignedColorSpace_;
+    out->originalColorSpace_ = originalColorSpace_;
+    out->editMode_ = editMode_;
+    return out;
+}
+
+// --- Properties ---
 
 std::uint64_t LVBitmap::width() const {
     return editMode_ == kEditModeChannels ? imageChannels_[0].width() : imageBuffer_.width();
@@ -16,68 +160,264 @@ lvp::Size LVBitmap::size() const {
     return {static_cast<double>(width()), static_cast<double>(height())};
 }
 
-std::unique_ptr<LVBitmap> LVBitmap::fromImage(const LVDrawableImage&, lvp::ColorSpaceRef,
-                                              std::uint32_t, std::uint32_t, std::uint32_t,
-                                              lvp::Size, double, bool, bool) {
-    return nullptr;  // filled in with the drawing layer
-}
-
-std::unique_ptr<LVBitmap> LVBitmap::fromDecodedImage(lvp::DecodedImage) {
-    return nullptr;
-}
-
-std::unique_ptr<LVBitmap> LVBitmap::copy() const {
-    return nullptr;
-}
-
 double LVBitmap::profileGamma() const {
+    const lvp::ColorSpaceRef& cs = imageFormat_.colorSpace;
+    if (cs && cs->hasICCProfile()) {
+        double g = cs->estimateGamma();
+        if (g > 0) return g;
+    }
     return 2.2;
 }
 
-std::optional<lvp::Color> LVBitmap::colorAtPoint(lvp::Point) const {
-    return std::nullopt;
+std::optional<lvp::Color> LVBitmap::colorAtPoint(lvp::Point point) const {
+    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    const bool single = isSingleChannel(bpc, bpp);
+    if (!single && !isEditingRGBA(bpc, bpp)) return std::nullopt;
+    // Outside the pixels there is no colour (rather than a read past the buffer).
+    if (!(point.x >= 0) || !(point.y >= 0)) return std::nullopt;
+    const auto x = static_cast<std::uint64_t>(point.x), y = static_cast<std::uint64_t>(point.y);
+    if (x >= width() || y >= height()) return std::nullopt;
+    const bool isFloat = bpc == 32;
+    const int channels = single ? 1 : 4;
+    auto sample = [&](int c) -> double {
+        if (editMode_ == kEditModeChannels) {
+            const lvp::PixelBuffer& p = imageChannels_[c];
+            if (p.empty()) return 0.0;
+            return isFloat ? p.row<float>(y)[x] : p.row<std::uint8_t>(y)[x] / 255.0;
+        }
+        return isFloat ? imageBuffer_.row<float>(y)[x * channels + c]
+                       : imageBuffer_.row<std::uint8_t>(y)[x * channels + c] / 255.0;
+    };
+    lvp::Color color{imageFormat_.colorSpace, {}};
+    if (single) {
+        color.components = {sample(0), 1.0};
+    } else {
+        color.components = {sample(0), sample(1), sample(2), sample(3)};
+    }
+    return color;
 }
 
-bool LVBitmap::useImageBuffer() {
-    return false;
-}
-bool LVBitmap::useImageChannels() {
-    return false;
-}
-int LVBitmap::allocateBuffer() {
-    return lvp::ImageError::kMemoryAllocation;
-}
+// --- Representations ---
+
 int LVBitmap::allocateChannels() {
-    return lvp::ImageError::kMemoryAllocation;
+    const std::uint64_t w = imageBuffer_.width(), h = imageBuffer_.height();
+    const std::uint32_t bits = imageFormat_.bitsPerComponent;
+    for (auto& plane : imageChannels_) {
+        if (fits(plane, w, h, bits)) continue;
+        plane = lvp::PixelBuffer::allocate(w, h, bits);
+        if (plane.empty()) {
+            for (auto& p : imageChannels_) p.reset();
+            return lvp::ImageError::kMemoryAllocation;
+        }
+    }
+    return lvp::ImageError::kNoError;
 }
 
-int LVBitmap::drawInBuffer(const lvp::PixelView*, const lvp::ImageFormat*,
-                           const lvp::AffineTransform*) const {
-    return lvp::ImageError::kInvalidImageFormat;
+int LVBitmap::allocateBuffer() {
+    const lvp::PixelBuffer& p0 = imageChannels_[0];
+    if (fits(imageBuffer_, p0.width(), p0.height(), imageFormat_.bitsPerPixel))
+        return lvp::ImageError::kNoError;
+    imageBuffer_ = lvp::PixelBuffer::allocate(p0.width(), p0.height(), imageFormat_.bitsPerPixel);
+    return imageBuffer_.empty() ? lvp::ImageError::kMemoryAllocation : lvp::ImageError::kNoError;
 }
 
-std::unique_ptr<lvp::DrawingContext> LVBitmap::beginContext(int) {
-    return nullptr;
-}
-bool LVBitmap::endContext(std::unique_ptr<lvp::DrawingContext>) {
+// A failed switch keeps the current representation: its pixels are the only valid ones.
+bool LVBitmap::useImageChannels() {
+    if (editMode_ == kEditModeChannels) return true;
+    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    if (imageBuffer_.empty()) return false;
+    if (isSingleChannel(bpc, bpp)) {
+        std::swap(imageBuffer_, imageChannels_[0]);
+        editMode_ = kEditModeChannels;
+        return true;
+    }
+    const PlaneLayout layout = planeLayout(bpc, bpp);
+    if (layout.channels == 0) return false;  // kInvalidImageFormat
+    if (allocateChannels() != lvp::ImageError::kNoError) return false;
+    if (lvp::splitPlanes(imageBuffer_.view(), layout.channels, layout.bytesPerSample,
+                         views(imageChannels_)) != lvp::ImageError::kNoError)
+        return false;
+    editMode_ = kEditModeChannels;
     return true;
 }
 
-bool LVBitmap::convertToBitmapInfo(std::uint32_t, std::uint32_t, const lvp::Color*, LVError*) {
+bool LVBitmap::useImageBuffer() {
+    if (editMode_ == kEditModeBuffer) return true;
+    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    if (imageChannels_[0].empty()) return false;
+    if (isSingleChannel(bpc, bpp)) {
+        std::swap(imageBuffer_, imageChannels_[0]);
+        editMode_ = kEditModeBuffer;
+        return true;
+    }
+    const PlaneLayout layout = planeLayout(bpc, bpp);
+    if (layout.channels == 0) return false;
+    if (allocateBuffer() != lvp::ImageError::kNoError) return false;
+    if (lvp::mergePlanes(views(imageChannels_), layout.channels, layout.bytesPerSample,
+                         imageBuffer_.view()) != lvp::ImageError::kNoError)
+        return false;
+    editMode_ = kEditModeBuffer;
+    return true;
+}
+
+// --- Drawing ---
+
+int LVBitmap::drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
+                           const lvp::AffineTransform* transform) const {
+    if (editMode_ == kEditModeBuffer)
+        return lvp::drawImage(imageBuffer_.view(), imageFormat_, buffer, format, transform);
+    // Planar: interleave into a scratch buffer; the bitmap itself stays as it is.
+    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    const lvp::PixelBuffer& p0 = imageChannels_[0];
+    if (isSingleChannel(bpc, bpp))
+        return lvp::drawImage(p0.view(), imageFormat_, buffer, format, transform);
+    const PlaneLayout layout = planeLayout(bpc, bpp);
+    if (layout.channels == 0) return lvp::ImageError::kInvalidImageFormat;
+    lvp::PixelBuffer merged = lvp::PixelBuffer::allocate(p0.width(), p0.height(), bpp);
+    if (merged.empty()) return lvp::ImageError::kMemoryAllocation;
+    if (int err = lvp::mergePlanes(views(imageChannels_), layout.channels, layout.bytesPerSample,
+                                   merged.view()))
+        return err;
+    return lvp::drawImage(merged.view(), imageFormat_, buffer, format, transform);
+}
+
+std::unique_ptr<lvp::DrawingContext> LVBitmap::beginContext(int orientation) {
+    if (!useImageBuffer()) return nullptr;
+    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    std::uint32_t alpha = lvp::BitmapInfo::alphaInfo(imageFormat_.bitmapInfo);
+    if (alpha == lvp::BitmapInfo::kAlphaLast && isEditingRGBA(bpc, bpp)) {
+        const lvp::PixelView v = imageBuffer_.view();
+        int err = bpc == 8 ? lvp::premultiplyRGBA8888(v, v) : lvp::premultiplyRGBAFFFF(v, v);
+        if (err == lvp::ImageError::kNoError) {
+            imageFormat_.bitmapInfo = (imageFormat_.bitmapInfo & ~lvp::BitmapInfo::kAlphaInfoMask) |
+                                      lvp::BitmapInfo::kAlphaPremultipliedLast;
+            alpha = lvp::BitmapInfo::kAlphaPremultipliedLast;
+        }
+    }
+    const bool drawable = alpha == lvp::BitmapInfo::kAlphaPremultipliedLast ||
+                          alpha == lvp::BitmapInfo::kAlphaNoneSkipLast || bpp == bpc;
+    if (!drawable) return nullptr;
+    auto ctx = lvp::DrawingContext::create(imageBuffer_.view(), imageFormat_);
+    if (!ctx) return nullptr;
+    const double w = static_cast<double>(imageBuffer_.width());
+    const double h = static_cast<double>(imageBuffer_.height());
+    if (flipsVerticallyFromOrientation(orientation)) {
+        ctx->translate(0, h);
+        ctx->scale(1, -1);
+    }
+    if (flipsHorizontallyFromOrientation(orientation)) {
+        ctx->translate(w, 0);
+        ctx->scale(-1, 1);
+    }
+    if (int r = bitmapRotationFromOrientation(orientation); r != 0) {
+        ctx->translate(w / 2, h / 2);
+        ctx->rotate(-r * std::numbers::pi / 2);
+        ctx->translate(-w / 2, -h / 2);
+    }
+    return ctx;
+}
+
+bool LVBitmap::endContext(std::unique_ptr<lvp::DrawingContext> context) {
+    context.reset();  // writes the drawing into the pixels and releases them
+    if (!useImageBuffer()) return true;
+    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    if (lvp::BitmapInfo::alphaInfo(imageFormat_.bitmapInfo) !=
+            lvp::BitmapInfo::kAlphaPremultipliedLast ||
+        !isEditingRGBA(bpc, bpp))
+        return true;
+    const lvp::PixelView v = imageBuffer_.view();
+    int err = bpc == 8 ? lvp::unpremultiplyRGBA8888(v, v) : lvp::unpremultiplyRGBAFFFF(v, v);
+    if (err != lvp::ImageError::kNoError) return false;
+    imageFormat_.bitmapInfo =
+        (imageFormat_.bitmapInfo & ~lvp::BitmapInfo::kAlphaInfoMask) | lvp::BitmapInfo::kAlphaLast;
+    return true;
+}
+
+// --- Layout and colour ---
+
+bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
+                                   const lvp::Color* background, LVError*) {
+    if (!useImageBuffer()) return false;
+    lvp::ImageFormat target = imageFormat_;
+    target.bitmapInfo = bitmapInfo;
+    target.bitsPerComponent = bitsPerComponent;
+    target.decode.clear();
+    const std::size_t comps = lvp::colorComponentCount(imageFormat_);
+    target.bitsPerPixel = static_cast<std::uint32_t>(
+        (comps + (lvp::BitmapInfo::hasAlphaSlot(bitmapInfo) ? 1 : 0)) * bitsPerComponent);
+    if (lvp::LayoutConverter::validate(imageFormat_, target) != lvp::ImageError::kNoError)
+        return false;
+
+    // The background in the bitmap's components: grey and RGB colours adapt to each other.
+    std::vector<double> bg(comps, 0.0);
+    if (background && background->components.size() >= 2) {
+        const auto& c = background->components;
+        const std::size_t given = c.size() - 1;
+        if (given == comps) {
+            for (std::size_t i = 0; i < comps; ++i) bg[i] = c[i];
+        } else if (given == 1 && comps == 3) {
+            bg = {c[0], c[0], c[0]};
+        } else if (given == 3 && comps == 1) {
+            bg[0] = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+        }
+    }
+
+    const lvp::PixelView src = imageBuffer_.view();
+    if (lvp::LayoutConverter::canConvertInPlace(imageFormat_, target)) {
+        if (lvp::LayoutConverter::convert(src, imageFormat_, src, target, bg.data()) !=
+            lvp::ImageError::kNoError)
+            return false;
+    } else {
+        lvp::PixelBuffer out =
+            lvp::PixelBuffer::allocate(src.width, src.height, target.bitsPerPixel);
+        if (out.empty()) return false;
+        if (lvp::LayoutConverter::convert(src, imageFormat_, out.view(), target, bg.data()) !=
+            lvp::ImageError::kNoError)
+            return false;
+        imageBuffer_ = std::move(out);
+    }
+    imageFormat_ = std::move(target);
+    return true;
+}
+
+bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                                        std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
+                                        const lvp::Color* background, LVError* error) {
+    if (!useImageBuffer()) return false;
+    if (bitmapInfo != imageFormat_.bitmapInfo ||
+        bitsPerComponent != imageFormat_.bitsPerComponent) {
+        if (!convertToBitmapInfo(bitmapInfo, bitsPerComponent, background, error)) return false;
+    }
+    if (colorSpace == imageFormat_.colorSpace) return true;
+    // Colour conversion into another space belongs to colour management (color.cpp).
     return false;
 }
 
-bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef&, std::uint32_t, std::uint32_t,
-                                        const lvp::Color*, LVError*) {
-    return false;
+// --- Saving ---
+
+bool LVBitmap::saveAtURL(const std::filesystem::path& url, std::string_view type,
+                         const lvp::Dictionary& metadata, LVError* error) {
+    if (!useImageBuffer()) return false;
+    LVError reason;
+    bool ok = false;
+#ifdef LV_HAVE_IMAGE_DESTINATION
+    auto destination = lvp::ImageDestination::create(url, type, 1, &reason);
+    ok = destination &&
+         destination->addImage(imageBuffer_.view(), imageFormat_, metadata, &reason) &&
+         destination->finalize(&reason);
+#else
+    (void)type;
+    (void)metadata;
+    reason.description = "Image encoding is not available in this build.";
+#endif
+    if (ok) return true;
+    return LVError::fill(error, LVErrorDomain, 1,
+                         lv::formatText(lv::localized(kCouldNotConvert), {url.filename().string()}),
+                         reason.failureReason.empty() ? reason.description : reason.failureReason,
+                         lv::localized(kCheckSettings));
 }
 
-bool LVBitmap::saveAtURL(const std::filesystem::path&, std::string_view, const lvp::Dictionary&,
-                         LVError*) {
-    return false;
-}
-
-// Orientation table (EXIF numbering).
+// --- Orientation (EXIF numbering) ---
 
 bool LVBitmap::flipsHorizontallyFromOrientation(int orientation) {
     return orientation == 2;

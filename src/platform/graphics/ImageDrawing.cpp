@@ -1,0 +1,690 @@
+// Drawing any decoded layout through an affine transform into RGBA buffers: colour matching,
+// exact pixel moves, separable Lanczos resampling and bilinear sampling.
+#include "platform/graphics/ImageDrawing.hpp"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+#include <vector>
+
+#include "platform/color/ColorSpace.hpp"
+#include "platform/dispatch/ConcurrentApply.hpp"
+#include "platform/graphics/PixelCodec.hpp"
+
+namespace lvp {
+
+namespace {
+
+using detail::Layout;
+
+// Creating transforms reads profile tags lazily; profiles are shared, so serialise it.
+std::mutex& lcmsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+struct TransformHandle {
+    cmsHTRANSFORM h = nullptr;
+    TransformHandle() = default;
+    TransformHandle(const TransformHandle&) = delete;
+    TransformHandle& operator=(const TransformHandle&) = delete;
+    ~TransformHandle() {
+        if (h) cmsDeleteTransform(h);
+    }
+};
+
+cmsUInt32Number lcmsIntent(RenderingIntent intent) {
+    switch (intent) {
+        case RenderingIntent::AbsoluteColorimetric:
+            return INTENT_ABSOLUTE_COLORIMETRIC;
+        case RenderingIntent::RelativeColorimetric:
+            return INTENT_RELATIVE_COLORIMETRIC;
+        case RenderingIntent::Saturation:
+            return INTENT_SATURATION;
+        default:
+            return INTENT_PERCEPTUAL;
+    }
+}
+
+// The profile that stands for a space: its own, or the generic one of its model.
+void* profileFor(const ColorSpaceRef& space, ColorModel model) {
+    if (space && space->hasICCProfile()) return space->lcmsProfile();
+    ColorSpaceRef generic = ColorSpace::genericForModel(model);
+    return generic ? generic->lcmsProfile() : nullptr;
+}
+
+bool sameProfile(const ColorSpaceRef& a, const ColorSpaceRef& b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    if (a->hasICCProfile() && b->hasICCProfile()) return a->iccData() == b->iccData();
+    return false;
+}
+
+// Whether colours of `src` (components of model `model`) need matching into the RGB `dst` space.
+// Device and unknown RGB/grey spaces are taken as the target's own, as drawing layers do.
+bool needsTransform(const ColorSpaceRef& src, ColorModel model, const ColorSpaceRef& dst) {
+    if (model == ColorModel::CMYK || model == ColorModel::Lab) return true;
+    if (!src || !src->hasICCProfile()) return false;
+    if (model == ColorModel::RGB && (!dst || !dst->hasICCProfile())) return false;
+    return !sameProfile(src, dst);
+}
+
+struct Target {
+    Layout layout;
+    int depth = 8;            // 8, 16, 32
+    std::uint32_t alpha = 0;  // 1, 3 or 5
+    std::size_t bytesPerPixel = 4;
+    bool plainRGBA8 = false;  // 8-bit R, G, B, A in memory order
+};
+
+// One source row → one target row, in the target's depth and alpha representation.
+class RowConverter {
+  public:
+    int prepare(const Layout& src, const Target& dst, const ColorSpaceRef& dstSpace,
+                RenderingIntent intent) {
+        src_ = &src;
+        dst_ = &dst;
+        transformNeeded_ = needsTransform(src.outSpace, src.outModel, dstSpace);
+        fastU8_ = dst.plainRGBA8 && src.bpc == 8 && src.decode.empty() && !src.premultiplied &&
+                  (src.outModel == ColorModel::RGB || src.outModel == ColorModel::Monochrome) &&
+                  src.model != ColorModel::Indexed;
+        if (!transformNeeded_) return ImageError::kNoError;
+        void* in = profileFor(src.outSpace, src.outModel);
+        void* out = profileFor(dstSpace, ColorModel::RGB);
+        if (!out) out = ColorSpace::sRGB()->lcmsProfile();
+        if (!in || !out) {
+            // Without profiles grey and RGB still draw (uncorrected); CMYK and Lab cannot.
+            transformNeeded_ = false;
+            return src.outModel == ColorModel::CMYK || src.outModel == ColorModel::Lab
+                       ? ImageError::kInvalidImageFormat
+                       : ImageError::kNoError;
+        }
+        cmsUInt32Number inFormat = 0;
+        if (fastU8_) {
+            inFormat = src.outModel == ColorModel::RGB ? TYPE_RGB_8 : TYPE_GRAY_8;
+        } else {
+            switch (src.outModel) {
+                case ColorModel::Monochrome:
+                    inFormat = TYPE_GRAY_FLT;
+                    break;
+                case ColorModel::RGB:
+                    inFormat = TYPE_RGB_FLT;
+                    break;
+                case ColorModel::CMYK:
+                    inFormat = TYPE_CMYK_FLT;
+                    break;
+                case ColorModel::Lab:
+                    inFormat = TYPE_Lab_FLT;
+                    break;
+                default:
+                    return ImageError::kInvalidImageFormat;
+            }
+        }
+        std::lock_guard<std::mutex> lock(lcmsMutex());
+        transform_.h = cmsCreateTransform(in, inFormat, out, fastU8_ ? TYPE_RGB_8 : TYPE_RGB_FLT,
+                                          lcmsIntent(intent), cmsFLAGS_NOCACHE);
+        return transform_.h ? ImageError::kNoError : ImageError::kInvalidImageFormat;
+    }
+
+    struct Scratch {
+        std::vector<float> comps, alpha, rgb;
+        std::vector<std::uint8_t> bytesIn, bytesOut;
+    };
+
+    // Converts to the target layout (finalised alpha representation).
+    void toTarget(const std::uint8_t* row, std::uint64_t n, std::uint8_t* out, Scratch& s) const {
+        if (fastU8_) {
+            toRGBA8(row, n, out, s);
+            finaliseRGBA8(out, n);
+            return;
+        }
+        toFloat(row, n, s);
+        if (dst_->alpha == BitmapInfo::kAlphaNoneSkipLast && src_->alphaUsed) {
+            for (std::uint64_t x = 0; x < n; ++x)
+                for (int c = 0; c < 3; ++c) s.rgb[x * 3 + c] *= s.alpha[x];
+        }
+        detail::packRow(dst_->layout, s.rgb.data(), s.alpha.data(), n, out);
+    }
+
+    // Converts to premultiplied float RGBA (4 floats a pixel).
+    void toPremultipliedFloat(const std::uint8_t* row, std::uint64_t n, float* out,
+                              Scratch& s) const {
+        toFloat(row, n, s);
+        for (std::uint64_t x = 0; x < n; ++x) {
+            float a = std::clamp(s.alpha[x], 0.0f, 1.0f);
+            out[4 * x] = s.rgb[3 * x] * a;
+            out[4 * x + 1] = s.rgb[3 * x + 1] * a;
+            out[4 * x + 2] = s.rgb[3 * x + 2] * a;
+            out[4 * x + 3] = a;
+        }
+    }
+
+    bool sourceHasAlpha() const { return src_->alphaUsed; }
+
+  private:
+    void toFloat(const std::uint8_t* row, std::uint64_t n, Scratch& s) const {
+        const int oc = src_->outComps;
+        s.comps.resize(n * oc);
+        s.alpha.resize(n);
+        s.rgb.resize(n * 3);
+        detail::unpackRow(*src_, row, n, s.comps.data(), s.alpha.data());
+        if (transformNeeded_) {
+            if (src_->outModel == ColorModel::CMYK) {
+                for (float& v : s.comps) v *= 100.0f;  // lcms float CMYK is in percent
+            }
+            cmsDoTransform(transform_.h, s.comps.data(), s.rgb.data(),
+                           static_cast<cmsUInt32Number>(n));
+        } else if (oc == 1) {
+            for (std::uint64_t x = 0; x < n; ++x)
+                s.rgb[3 * x] = s.rgb[3 * x + 1] = s.rgb[3 * x + 2] = s.comps[x];
+        } else {
+            std::memcpy(s.rgb.data(), s.comps.data(), n * 3 * sizeof(float));
+        }
+    }
+
+    void toRGBA8(const std::uint8_t* row, std::uint64_t n, std::uint8_t* out, Scratch& s) const {
+        const Layout& l = *src_;
+        const int ns = l.samples;
+        auto idx = [&](int sample) { return l.reversed8 ? ns - 1 - sample : sample; };
+        const int ai = l.alphaUsed ? idx(l.alphaSlot) : -1;
+        if (transformNeeded_) {
+            const int nc = l.colorComps;
+            s.bytesIn.resize(n * nc);
+            s.bytesOut.resize(n * 3);
+            for (std::uint64_t x = 0; x < n; ++x)
+                for (int c = 0; c < nc; ++c)
+                    s.bytesIn[x * nc + c] = row[x * ns + idx(l.firstColor + c)];
+            cmsDoTransform(transform_.h, s.bytesIn.data(), s.bytesOut.data(),
+                           static_cast<cmsUInt32Number>(n));
+            for (std::uint64_t x = 0; x < n; ++x) {
+                out[4 * x] = s.bytesOut[3 * x];
+                out[4 * x + 1] = s.bytesOut[3 * x + 1];
+                out[4 * x + 2] = s.bytesOut[3 * x + 2];
+                out[4 * x + 3] = ai >= 0 ? row[x * ns + ai] : 255;
+            }
+            return;
+        }
+        if (l.colorComps == 3 && ns == 3) {
+            for (std::uint64_t x = 0; x < n; ++x) {
+                out[4 * x] = row[3 * x];
+                out[4 * x + 1] = row[3 * x + 1];
+                out[4 * x + 2] = row[3 * x + 2];
+                out[4 * x + 3] = 255;
+            }
+            return;
+        }
+        if (l.colorComps == 3 && ns == 4 && !l.reversed8 && l.firstColor == 0) {
+            std::memcpy(out, row, n * 4);
+            if (!l.alphaUsed)
+                for (std::uint64_t x = 0; x < n; ++x) out[4 * x + 3] = 255;
+            return;
+        }
+        if (l.colorComps == 1) {
+            const int gi = idx(l.firstColor);
+            for (std::uint64_t x = 0; x < n; ++x) {
+                std::uint8_t g = row[x * ns + gi];
+                out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = g;
+                out[4 * x + 3] = ai >= 0 ? row[x * ns + ai] : 255;
+            }
+            return;
+        }
+        const int r = idx(l.firstColor), g = idx(l.firstColor + 1), b = idx(l.firstColor + 2);
+        for (std::uint64_t x = 0; x < n; ++x) {
+            const std::uint8_t* p = row + x * ns;
+            out[4 * x] = p[r];
+            out[4 * x + 1] = p[g];
+            out[4 * x + 2] = p[b];
+            out[4 * x + 3] = ai >= 0 ? p[ai] : 255;
+        }
+    }
+
+    void finaliseRGBA8(std::uint8_t* p, std::uint64_t n) const {
+        if (!src_->alphaUsed || dst_->alpha == BitmapInfo::kAlphaLast) return;
+        const bool skip = dst_->alpha == BitmapInfo::kAlphaNoneSkipLast;
+        for (std::uint64_t x = 0; x < n; ++x, p += 4) {
+            unsigned a = p[3];
+            if (a != 255) {
+                for (int c = 0; c < 3; ++c) {
+                    unsigned t = p[c] * a + 128;
+                    p[c] = static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+                }
+            }
+            if (skip) p[3] = 255;
+        }
+    }
+
+    const Layout* src_ = nullptr;
+    const Target* dst_ = nullptr;
+    bool transformNeeded_ = false;
+    bool fastU8_ = false;
+    TransformHandle transform_;
+};
+
+// Packs premultiplied float RGBA into the target's representation.
+void packPremultiplied(const Target& t, float* rgba, std::uint64_t n, std::uint8_t* out,
+                       std::vector<float>& rgb, std::vector<float>& alpha) {
+    rgb.resize(n * 3);
+    alpha.resize(n);
+    for (std::uint64_t x = 0; x < n; ++x) {
+        float a = std::clamp(rgba[4 * x + 3], 0.0f, 1.0f);
+        float k = (t.alpha == BitmapInfo::kAlphaNoneSkipLast || a <= 0.0f) ? 1.0f : 1.0f / a;
+        for (int c = 0; c < 3; ++c) rgb[3 * x + c] = std::max(rgba[4 * x + c], 0.0f) * k;
+        if (a <= 0.0f) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = 0.0f;
+        alpha[x] = a;
+    }
+    detail::packRow(t.layout, rgb.data(), alpha.data(), n, out);
+}
+
+// Target index = (a·i + c·j + kx, b·i + d·j + ky) for a signed permutation (a, b, c, d).
+struct PixelMove {
+    int a = 1, b = 0, c = 0, d = 1;
+    std::int64_t kx = 0, ky = 0;
+};
+
+// Range of v with s·v + k in [0, n).
+void clipAxis(int s, std::int64_t k, std::int64_t n, std::int64_t& lo, std::int64_t& hi) {
+    std::int64_t l = s > 0 ? -k : k - n + 1;
+    std::int64_t h = s > 0 ? n - k : k + 1;
+    lo = std::max(lo, l);
+    hi = std::min(hi, h);
+}
+
+template <class Pixel>
+void movePixelsT(const std::uint8_t* src, std::uint64_t srcRowBytes, std::int64_t i0,
+                 std::int64_t j0, std::int64_t iw, std::int64_t jh, const PixelMove& m,
+                 const PixelView& dst) {
+    std::int64_t ilo = i0, ihi = i0 + iw, jlo = j0, jhi = j0 + jh;
+    const auto W = static_cast<std::int64_t>(dst.width), H = static_cast<std::int64_t>(dst.height);
+    if (m.a != 0) {
+        clipAxis(m.a, m.kx, W, ilo, ihi);
+        clipAxis(m.d, m.ky, H, jlo, jhi);
+        for (std::int64_t j = jlo; j < jhi; ++j) {
+            const auto* s =
+                reinterpret_cast<const Pixel*>(src + (j - j0) * srcRowBytes) + (ilo - i0);
+            auto* drow = dst.row<Pixel>(static_cast<std::uint64_t>(m.d * j + m.ky));
+            if (m.a > 0) {
+                std::memcpy(drow + (ilo + m.kx), s,
+                            static_cast<std::size_t>(ihi - ilo) * sizeof(Pixel));
+            } else {
+                Pixel* dp = drow + (m.kx - ilo);
+                for (std::int64_t i = ilo; i < ihi; ++i) *dp-- = *s++;
+            }
+        }
+        return;
+    }
+    // Quarter turns: source column i lands in target row b·i + ky.
+    clipAxis(m.b, m.ky, H, ilo, ihi);
+    clipAxis(m.c, m.kx, W, jlo, jhi);
+    for (std::int64_t i = ilo; i < ihi; ++i) {
+        Pixel* drow = dst.row<Pixel>(static_cast<std::uint64_t>(m.b * i + m.ky));
+        const std::uint8_t* scol = src + (i - i0) * static_cast<std::int64_t>(sizeof(Pixel));
+        for (std::int64_t j = jlo; j < jhi; ++j) {
+            drow[m.c * j + m.kx] = *reinterpret_cast<const Pixel*>(scol + (j - j0) * srcRowBytes);
+        }
+    }
+}
+
+struct Px8 {
+    std::uint32_t v;
+};
+struct Px16 {
+    std::uint64_t v;
+};
+struct Px32 {
+    std::uint64_t v[2];
+};
+
+void movePixels(const std::uint8_t* src, std::uint64_t srcRowBytes, std::int64_t i0,
+                std::int64_t j0, std::int64_t iw, std::int64_t jh, std::size_t bytesPerPixel,
+                const PixelMove& m, const PixelView& dst) {
+    switch (bytesPerPixel) {
+        case 4:
+            movePixelsT<Px8>(src, srcRowBytes, i0, j0, iw, jh, m, dst);
+            break;
+        case 8:
+            movePixelsT<Px16>(src, srcRowBytes, i0, j0, iw, jh, m, dst);
+            break;
+        default:
+            movePixelsT<Px32>(src, srcRowBytes, i0, j0, iw, jh, m, dst);
+            break;
+    }
+}
+
+// Runs fn(begin, end) over [0, n) in about one chunk per thread (at least `grain` items each).
+template <class Fn>
+void parallelRanges(std::uint64_t n, std::uint64_t grain, Fn&& fn) {
+    if (n == 0) return;
+    std::uint64_t threads = static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
+    std::uint64_t chunks =
+        std::max<std::uint64_t>(1, std::min(threads * 4, (n + grain - 1) / grain));
+    std::uint64_t per = (n + chunks - 1) / chunks;
+    chunks = (n + per - 1) / per;
+    concurrentApply(static_cast<std::size_t>(chunks), [&](std::size_t k) {
+        std::uint64_t b = k * per, e = std::min(n, b + per);
+        if (b < e) fn(b, e);
+    });
+}
+
+// Separable filter weights for one axis: output i covers source [start, start + count).
+struct AxisWeights {
+    std::vector<std::int64_t> start;
+    std::vector<int> count;
+    std::vector<float> weights;  // `stride` per output
+    int stride = 0;
+};
+
+double lanczos3(double x) {
+    x = std::abs(x);
+    if (x < 1e-9) return 1.0;
+    if (x >= 3.0) return 0.0;
+    double px = std::numbers::pi * x;
+    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// Outputs i in [lo, hi) at centre positions (i + 0.5 - u) / scale of a source axis of n pixels.
+AxisWeights axisWeights(std::int64_t lo, std::int64_t hi, double scale, double u, std::int64_t n) {
+    AxisWeights w;
+    const double filterScale = std::min(scale, 1.0);
+    const double support = 3.0 / filterScale;
+    w.stride = static_cast<int>(std::ceil(support) * 2 + 2);
+    const auto count = static_cast<std::size_t>(hi - lo);
+    w.start.resize(count);
+    w.count.resize(count);
+    w.weights.assign(count * static_cast<std::size_t>(w.stride), 0.0f);
+    for (std::int64_t i = lo; i < hi; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i - lo);
+        double centre = (static_cast<double>(i) + 0.5 - u) / scale;
+        std::int64_t a =
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(centre - support)));
+        std::int64_t b =
+            std::min<std::int64_t>(n - 1, static_cast<std::int64_t>(std::ceil(centre + support)));
+        if (b - a + 1 > w.stride) b = a + w.stride - 1;
+        double sum = 0;
+        float* wk = &w.weights[k * static_cast<std::size_t>(w.stride)];
+        for (std::int64_t s = a; s <= b; ++s) {
+            double v = lanczos3((static_cast<double>(s) + 0.5 - centre) * filterScale);
+            wk[s - a] = static_cast<float>(v);
+            sum += v;
+        }
+        if (std::abs(sum) < 1e-12) {  // degenerate: take the nearest sample
+            std::int64_t s = std::clamp<std::int64_t>(static_cast<std::int64_t>(centre), 0, n - 1);
+            a = b = s;
+            wk[0] = 1.0f;
+            sum = 1.0;
+        }
+        for (std::int64_t s = a; s <= b; ++s) wk[s - a] = static_cast<float>(wk[s - a] / sum);
+        w.start[k] = a;
+        w.count[k] = static_cast<int>(b - a + 1);
+    }
+    return w;
+}
+
+int parseTarget(const PixelView* target, const ImageFormat* format, Target& t) {
+    if (!target || !format) return ImageError::kNullPointerArgument;
+    if (!target->data) return ImageError::kInvalidParameter;
+    if (target->rowBytes < 4 * target->width) return ImageError::kInvalidRowBytes;
+    const std::uint32_t bpc = format->bitsPerComponent;
+    if (bpc != 8 && bpc != 16 && bpc != 32) return ImageError::kInvalidImageFormat;
+    if (format->bitsPerPixel != 4 * bpc) return ImageError::kInvalidImageFormat;
+    if (!format->colorSpace || format->colorSpace->model() != ColorModel::RGB)
+        return ImageError::kInvalidImageFormat;
+    if (bpc == 32 && !BitmapInfo::isFloat(format->bitmapInfo))
+        return ImageError::kInvalidImageFormat;
+    const std::uint32_t ai = BitmapInfo::alphaInfo(format->bitmapInfo);
+    if (ai != BitmapInfo::kAlphaPremultipliedLast && ai != BitmapInfo::kAlphaNoneSkipLast &&
+        ai != BitmapInfo::kAlphaLast)
+        return ImageError::kInvalidImageFormat;
+    ImageFormat f = *format;
+    f.decode.clear();
+    if (!detail::parseLayout(f, t.layout, true)) return ImageError::kInvalidImageFormat;
+    t.depth = static_cast<int>(bpc);
+    t.alpha = ai;
+    t.bytesPerPixel = bpc / 2;
+    t.plainRGBA8 = bpc == 8 && !t.layout.reversed8;
+    // Rows must hold the pixels at this depth (the 4 × width check above is for 8-bit).
+    if (target->rowBytes < t.bytesPerPixel * target->width) return ImageError::kInvalidRowBytes;
+    return ImageError::kNoError;
+}
+
+// Pixel-space map (y down) of a transform between y-up spaces of heights h and H.
+AffineTransform pixelMap(const AffineTransform& t, double h, double H) {
+    AffineTransform flipSrc{1, 0, 0, -1, 0, h};
+    AffineTransform flipDst{1, 0, 0, -1, 0, H};
+    return AffineTransform::concat(AffineTransform::concat(flipSrc, t), flipDst);
+}
+
+bool near(double v, double target, double eps = 1e-9) {
+    return std::abs(v - target) <= eps;
+}
+
+int drawExact(const PixelView& src, const Layout&, const RowConverter& conv, const Target& t,
+              const PixelMove& m, const PixelView& dst) {
+    const std::uint64_t w = src.width, h = src.height;
+    const std::uint64_t stripRows = m.a != 0 ? 64 : 16;
+    const std::uint64_t strips = (h + stripRows - 1) / stripRows;
+    const std::uint64_t stripRowBytes = (w * t.bytesPerPixel + 63) / 64 * 64;
+    bool ok = true;
+    std::mutex okMutex;
+    parallelRanges(strips, 1, [&](std::uint64_t b, std::uint64_t e) {
+        PixelBuffer strip = PixelBuffer::allocateWithRowBytes(w, stripRows, stripRowBytes);
+        if (strip.empty()) {
+            std::lock_guard<std::mutex> lock(okMutex);
+            ok = false;
+            return;
+        }
+        RowConverter::Scratch scratch;
+        for (std::uint64_t s = b; s < e; ++s) {
+            std::uint64_t y0 = s * stripRows, y1 = std::min(h, y0 + stripRows);
+            for (std::uint64_t y = y0; y < y1; ++y)
+                conv.toTarget(src.row<std::uint8_t>(y), w, strip.row<std::uint8_t>(y - y0),
+                              scratch);
+            movePixels(strip.row<std::uint8_t>(0), stripRowBytes, 0, static_cast<std::int64_t>(y0),
+                       static_cast<std::int64_t>(w), static_cast<std::int64_t>(y1 - y0),
+                       t.bytesPerPixel, m, dst);
+        }
+    });
+    return ok ? ImageError::kNoError : ImageError::kMemoryAllocation;
+}
+
+int drawResampled(const PixelView& src, const RowConverter& conv, const Target& t,
+                  const PixelMove& m, double dx, double dy, double ux, double uy,
+                  const PixelView& dst) {
+    const auto w = static_cast<std::int64_t>(src.width), h = static_cast<std::int64_t>(src.height);
+    // Intermediate pixels whose centres fall inside the scaled source, clipped to the target.
+    std::int64_t ilo = static_cast<std::int64_t>(std::ceil(ux - 0.5));
+    std::int64_t ihi = static_cast<std::int64_t>(std::ceil(dx * static_cast<double>(w) + ux - 0.5));
+    std::int64_t jlo = static_cast<std::int64_t>(std::ceil(uy - 0.5));
+    std::int64_t jhi = static_cast<std::int64_t>(std::ceil(dy * static_cast<double>(h) + uy - 0.5));
+    const auto W = static_cast<std::int64_t>(dst.width), H = static_cast<std::int64_t>(dst.height);
+    if (m.a != 0) {
+        clipAxis(m.a, m.kx, W, ilo, ihi);
+        clipAxis(m.d, m.ky, H, jlo, jhi);
+    } else {
+        clipAxis(m.b, m.ky, H, ilo, ihi);
+        clipAxis(m.c, m.kx, W, jlo, jhi);
+    }
+    if (ilo >= ihi || jlo >= jhi) return ImageError::kNoError;
+    const std::int64_t iw = ihi - ilo, jh = jhi - jlo;
+
+    AxisWeights wx = axisWeights(ilo, ihi, dx, ux, w);
+    AxisWeights wy = axisWeights(jlo, jhi, dy, uy, h);
+    std::int64_t rowLo = h, rowHi = 0;
+    for (std::size_t k = 0; k < wy.start.size(); ++k) {
+        rowLo = std::min(rowLo, wy.start[k]);
+        rowHi = std::max(rowHi, wy.start[k] + wy.count[k]);
+    }
+    const auto rows = static_cast<std::uint64_t>(rowHi - rowLo);
+    PixelBuffer horiz = PixelBuffer::allocate(static_cast<std::uint64_t>(iw), rows, 128);
+    PixelBuffer out =
+        PixelBuffer::allocate(static_cast<std::uint64_t>(iw), static_cast<std::uint64_t>(jh),
+                              static_cast<std::uint32_t>(t.bytesPerPixel * 8));
+    if (horiz.empty() || out.empty()) return ImageError::kMemoryAllocation;
+
+    parallelRanges(rows, 16, [&](std::uint64_t b, std::uint64_t e) {
+        RowConverter::Scratch scratch;
+        std::vector<float> line(static_cast<std::size_t>(w) * 4);
+        for (std::uint64_t r = b; r < e; ++r) {
+            conv.toPremultipliedFloat(src.row<std::uint8_t>(static_cast<std::uint64_t>(rowLo) + r),
+                                      static_cast<std::uint64_t>(w), line.data(), scratch);
+            float* o = horiz.row<float>(r);
+            for (std::int64_t i = 0; i < iw; ++i) {
+                const float* wk = &wx.weights[static_cast<std::size_t>(i) * wx.stride];
+                const float* s = &line[static_cast<std::size_t>(wx.start[i]) * 4];
+                float acc[4] = {0, 0, 0, 0};
+                for (int k = 0; k < wx.count[i]; ++k, s += 4)
+                    for (int c = 0; c < 4; ++c) acc[c] += wk[k] * s[c];
+                for (int c = 0; c < 4; ++c) o[4 * i + c] = acc[c];
+            }
+        }
+    });
+    parallelRanges(static_cast<std::uint64_t>(jh), 8, [&](std::uint64_t b, std::uint64_t e) {
+        std::vector<float> line(static_cast<std::size_t>(iw) * 4), rgb, alpha;
+        for (std::uint64_t j = b; j < e; ++j) {
+            std::fill(line.begin(), line.end(), 0.0f);
+            const float* wk = &wy.weights[j * static_cast<std::size_t>(wy.stride)];
+            for (int k = 0; k < wy.count[j]; ++k) {
+                const float* s =
+                    horiz.row<float>(static_cast<std::uint64_t>(wy.start[j] - rowLo + k));
+                const float wt = wk[k];
+                for (std::int64_t x = 0; x < iw * 4; ++x)
+                    line[static_cast<std::size_t>(x)] += wt * s[x];
+            }
+            packPremultiplied(t, line.data(), static_cast<std::uint64_t>(iw),
+                              out.row<std::uint8_t>(j), rgb, alpha);
+        }
+    });
+    movePixels(out.row<std::uint8_t>(0), out.rowBytes(), ilo, jlo, iw, jh, t.bytesPerPixel, m, dst);
+    return ImageError::kNoError;
+}
+
+int drawGeneral(const PixelView& src, const RowConverter& conv, const Target& t,
+                const AffineTransform& map, const PixelView& dst) {
+    const std::uint64_t w = src.width, h = src.height;
+    PixelBuffer pre = PixelBuffer::allocate(w, h, 128);
+    if (pre.empty()) return ImageError::kMemoryAllocation;
+    parallelRanges(h, 16, [&](std::uint64_t b, std::uint64_t e) {
+        RowConverter::Scratch scratch;
+        for (std::uint64_t y = b; y < e; ++y)
+            conv.toPremultipliedFloat(src.row<std::uint8_t>(y), w, pre.row<float>(y), scratch);
+    });
+    const AffineTransform inv = map.inverted();
+    const double det = std::abs(map.determinant());
+    // Supersample when reducing so that every source pixel contributes.
+    const int n = det < 1.0 ? std::min(4, static_cast<int>(std::ceil(1.0 / std::sqrt(det)))) : 1;
+    const double fw = static_cast<double>(w), fh = static_cast<double>(h);
+    parallelRanges(dst.height, 8, [&](std::uint64_t b, std::uint64_t e) {
+        std::vector<float> px(4), rgb, alpha;
+        for (std::uint64_t R = b; R < e; ++R) {
+            std::uint8_t* drow = dst.row<std::uint8_t>(R);
+            for (std::uint64_t X = 0; X < dst.width; ++X) {
+                float acc[4] = {0, 0, 0, 0};
+                int inside = 0;
+                for (int sy = 0; sy < n; ++sy) {
+                    for (int sx = 0; sx < n; ++sx) {
+                        Point p = inv.apply(Point{static_cast<double>(X) + (sx + 0.5) / n,
+                                                  static_cast<double>(R) + (sy + 0.5) / n});
+                        if (p.x < 0 || p.y < 0 || p.x >= fw || p.y >= fh) continue;
+                        ++inside;
+                        double fx = std::clamp(p.x - 0.5, 0.0, fw - 1),
+                               fy = std::clamp(p.y - 0.5, 0.0, fh - 1);
+                        auto x0 = static_cast<std::uint64_t>(fx),
+                             y0 = static_cast<std::uint64_t>(fy);
+                        std::uint64_t x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+                        float ax = static_cast<float>(fx - static_cast<double>(x0));
+                        float ay = static_cast<float>(fy - static_cast<double>(y0));
+                        const float* r0 = pre.row<float>(y0);
+                        const float* r1 = pre.row<float>(y1);
+                        for (int c = 0; c < 4; ++c) {
+                            float top = r0[4 * x0 + c] * (1 - ax) + r0[4 * x1 + c] * ax;
+                            float bot = r1[4 * x0 + c] * (1 - ax) + r1[4 * x1 + c] * ax;
+                            acc[c] += top * (1 - ay) + bot * ay;
+                        }
+                    }
+                }
+                if (inside == 0) continue;
+                for (int c = 0; c < 4; ++c) px[c] = acc[c] / static_cast<float>(n * n);
+                packPremultiplied(t, px.data(), 1, drow + X * t.bytesPerPixel, rgb, alpha);
+            }
+        }
+    });
+    return ImageError::kNoError;
+}
+
+}  // namespace
+
+std::size_t colorComponentCount(const ImageFormat& format) {
+    Layout l;
+    if (detail::parseLayout(format, l)) return static_cast<std::size_t>(l.colorComps);
+    if (format.colorSpace) return format.colorSpace->numberOfComponents();
+    return format.bitsPerComponent && format.bitsPerPixel / format.bitsPerComponent <= 2 ? 1 : 3;
+}
+
+bool isReadableSourceFormat(const ImageFormat& format) {
+    Layout l;
+    return detail::parseLayout(format, l);
+}
+
+int drawImage(const PixelView& source, const ImageFormat& sourceFormat, const PixelView* target,
+              const ImageFormat* targetFormat, const AffineTransform* transform) {
+    Target t;
+    if (int err = parseTarget(target, targetFormat, t)) return err;
+    Layout src;
+    if (!detail::parseLayout(sourceFormat, src)) return ImageError::kInvalidImageFormat;
+    if (!source.data || source.width == 0 || source.height == 0)
+        return ImageError::kInvalidParameter;
+    if (source.rowBytes < src.minRowBytes(source.width)) return ImageError::kInvalidRowBytes;
+    if (target->width == 0 || target->height == 0) return ImageError::kNoError;
+
+    RowConverter conv;
+    if (int err = conv.prepare(src, t, targetFormat->colorSpace, targetFormat->renderingIntent))
+        return err;
+
+    const double w = static_cast<double>(source.width), h = static_cast<double>(source.height);
+    const double W = static_cast<double>(target->width), H = static_cast<double>(target->height);
+    AffineTransform map =
+        transform ? pixelMap(*transform, h, H) : AffineTransform::scaling(W / w, H / h);
+    if (!std::isfinite(map.a) || !std::isfinite(map.b) || !std::isfinite(map.c) ||
+        !std::isfinite(map.d) || !std::isfinite(map.tx) || !std::isfinite(map.ty) ||
+        map.determinant() == 0)
+        return ImageError::kInvalidParameter;
+
+    const double eps = 1e-9;
+    const bool straight = near(map.b, 0, eps) && near(map.c, 0, eps);
+    const bool swapped = near(map.a, 0, eps) && near(map.d, 0, eps);
+    if (straight || swapped) {
+        PixelMove m;
+        double dx, dy, ux, uy;
+        const double rtx = std::round(map.tx), rty = std::round(map.ty);
+        if (straight) {
+            m.a = map.a > 0 ? 1 : -1;
+            m.d = map.d > 0 ? 1 : -1;
+            m.b = m.c = 0;
+            dx = std::abs(map.a);
+            dy = std::abs(map.d);
+            ux = m.a * (map.tx - rtx);
+            uy = m.d * (map.ty - rty);
+        } else {
+            m.a = m.d = 0;
+            m.c = map.c > 0 ? 1 : -1;  // target x from source y
+            m.b = map.b > 0 ? 1 : -1;  // target y from source x
+            dx = std::abs(map.b);
+            dy = std::abs(map.c);
+            ux = m.b * (map.ty - rty);
+            uy = m.c * (map.tx - rtx);
+        }
+        // Pixel centres map to centres: index = P·(i, j) + round(t) + (rowsum(P) - 1) / 2.
+        m.kx = static_cast<std::int64_t>(rtx) + ((m.a + m.c) - 1) / 2;
+        m.ky = static_cast<std::int64_t>(rty) + ((m.b + m.d) - 1) / 2;
+        const bool exact = near(dx, 1, 1e-9) && near(dy, 1, 1e-9) && near(map.tx, rtx, 1e-6) &&
+                           near(map.ty, rty, 1e-6);
+        if (exact) return drawExact(source, src, conv, t, m, *target);
+        return drawResampled(source, conv, t, m, dx, dy, ux, uy, *target);
+    }
+    return drawGeneral(source, conv, t, map, *target);
+}
+
+}  // namespace lvp

@@ -1,0 +1,280 @@
+// Premultiplication, planar split and merge, and the any-to-any layout converter.
+#include "platform/graphics/PixelConversion.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/dispatch/ConcurrentApply.hpp"
+#include "platform/graphics/PixelCodec.hpp"
+
+namespace lvp {
+
+namespace {
+
+int checkSameSize(const PixelView& a, const PixelView& b, std::uint64_t bytesPerPixel) {
+    if (!a.data || !b.data) return ImageError::kNullPointerArgument;
+    if (a.width != b.width || a.height != b.height) return ImageError::kInvalidParameter;
+    if (a.rowBytes < a.width * bytesPerPixel || b.rowBytes < b.width * bytesPerPixel)
+        return ImageError::kInvalidRowBytes;
+    return ImageError::kNoError;
+}
+
+// Rows in parallel, in about one chunk per thread.
+template <class Fn>
+void forRows(std::uint64_t height, Fn&& fn) {
+    const std::uint64_t threads =
+        static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
+    const std::uint64_t chunks = std::max<std::uint64_t>(1, std::min(threads, height / 32));
+    const std::uint64_t per = (height + chunks - 1) / chunks;
+    concurrentApply(static_cast<std::size_t>(chunks), [&](std::size_t k) {
+        for (std::uint64_t y = k * per; y < std::min(height, (k + 1) * per); ++y) fn(y);
+    });
+}
+
+inline std::uint8_t mul255(unsigned c, unsigned a) {
+    unsigned t = c * a + 128;
+    return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+}
+
+inline std::uint16_t mul65535(std::uint32_t c, std::uint32_t a) {
+    std::uint64_t t = static_cast<std::uint64_t>(c) * a + 32768;
+    return static_cast<std::uint16_t>((t + (t >> 16)) >> 16);
+}
+
+}  // namespace
+
+int premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
+    if (int err = checkSameSize(src, dst, 4)) return err;
+    forRows(src.height, [&](std::uint64_t y) {
+        const std::uint8_t* s = src.row(y);
+        std::uint8_t* d = dst.row(y);
+        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
+            unsigned a = s[3];
+            d[0] = mul255(s[0], a);
+            d[1] = mul255(s[1], a);
+            d[2] = mul255(s[2], a);
+            d[3] = static_cast<std::uint8_t>(a);
+        }
+    });
+    return ImageError::kNoError;
+}
+
+int unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
+    if (int err = checkSameSize(src, dst, 4)) return err;
+    forRows(src.height, [&](std::uint64_t y) {
+        const std::uint8_t* s = src.row(y);
+        std::uint8_t* d = dst.row(y);
+        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
+            unsigned a = s[3];
+            if (a == 255) {
+                if (d != s) std::memcpy(d, s, 4);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                d[c] = a == 0
+                           ? 0
+                           : static_cast<std::uint8_t>(std::min(255u, (s[c] * 255u + a / 2) / a));
+            d[3] = static_cast<std::uint8_t>(a);
+        }
+    });
+    return ImageError::kNoError;
+}
+
+int premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
+    if (int err = checkSameSize(src, dst, 8)) return err;
+    forRows(src.height, [&](std::uint64_t y) {
+        const auto* s = src.row<std::uint16_t>(y);
+        auto* d = dst.row<std::uint16_t>(y);
+        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
+            std::uint32_t a = s[3];
+            for (int c = 0; c < 3; ++c) d[c] = mul65535(s[c], a);
+            d[3] = static_cast<std::uint16_t>(a);
+        }
+    });
+    return ImageError::kNoError;
+}
+
+int unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
+    if (int err = checkSameSize(src, dst, 8)) return err;
+    forRows(src.height, [&](std::uint64_t y) {
+        const auto* s = src.row<std::uint16_t>(y);
+        auto* d = dst.row<std::uint16_t>(y);
+        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
+            std::uint64_t a = s[3];
+            for (int c = 0; c < 3; ++c)
+                d[c] = a == 0 ? 0
+                              : static_cast<std::uint16_t>(
+                                    std::min<std::uint64_t>(65535, (s[c] * 65535ull + a / 2) / a));
+            d[3] = static_cast<std::uint16_t>(a);
+        }
+    });
+    return ImageError::kNoError;
+}
+
+int premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
+    if (int err = checkSameSize(src, dst, 16)) return err;
+    forRows(src.height, [&](std::uint64_t y) {
+        const float* s = src.row<float>(y);
+        float* d = dst.row<float>(y);
+        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
+            float a = s[3];
+            d[0] = s[0] * a;
+            d[1] = s[1] * a;
+            d[2] = s[2] * a;
+            d[3] = a;
+        }
+    });
+    return ImageError::kNoError;
+}
+
+int unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
+    if (int err = checkSameSize(src, dst, 16)) return err;
+    forRows(src.height, [&](std::uint64_t y) {
+        const float* s = src.row<float>(y);
+        float* d = dst.row<float>(y);
+        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
+            float a = s[3];
+            float k = a == 0.0f ? 0.0f : 1.0f / a;
+            d[0] = s[0] * k;
+            d[1] = s[1] * k;
+            d[2] = s[2] * k;
+            d[3] = a;
+        }
+    });
+    return ImageError::kNoError;
+}
+
+namespace {
+
+template <class T>
+void splitRows(const PixelView& src, int channels, const std::array<PixelView, 4>& planes) {
+    forRows(src.height, [&](std::uint64_t y) {
+        const T* s = src.row<T>(y);
+        T* p[4];
+        for (int c = 0; c < channels; ++c) p[c] = planes[c].row<T>(y);
+        if (channels == 4) {
+            for (std::uint64_t x = 0; x < src.width; ++x, s += 4) {
+                p[0][x] = s[0];
+                p[1][x] = s[1];
+                p[2][x] = s[2];
+                p[3][x] = s[3];
+            }
+        } else {
+            for (std::uint64_t x = 0; x < src.width; ++x, s += channels)
+                for (int c = 0; c < channels; ++c) p[c][x] = s[c];
+        }
+    });
+}
+
+template <class T>
+void mergeRows(const std::array<PixelView, 4>& planes, int channels, const PixelView& dst) {
+    forRows(dst.height, [&](std::uint64_t y) {
+        T* d = dst.row<T>(y);
+        const T* p[4];
+        for (int c = 0; c < channels; ++c) p[c] = planes[c].row<T>(y);
+        if (channels == 4) {
+            for (std::uint64_t x = 0; x < dst.width; ++x, d += 4) {
+                d[0] = p[0][x];
+                d[1] = p[1][x];
+                d[2] = p[2][x];
+                d[3] = p[3][x];
+            }
+        } else {
+            for (std::uint64_t x = 0; x < dst.width; ++x, d += channels)
+                for (int c = 0; c < channels; ++c) d[c] = p[c][x];
+        }
+    });
+}
+
+int checkPlanes(const PixelView& inter, int channels, int bytesPerSample,
+                const std::array<PixelView, 4>& planes) {
+    if (channels < 1 || channels > 4 || (bytesPerSample != 1 && bytesPerSample != 4))
+        return ImageError::kInvalidParameter;
+    if (!inter.data) return ImageError::kNullPointerArgument;
+    if (inter.rowBytes < inter.width * static_cast<std::uint64_t>(channels * bytesPerSample))
+        return ImageError::kInvalidRowBytes;
+    for (int c = 0; c < channels; ++c) {
+        if (!planes[c].data) return ImageError::kNullPointerArgument;
+        if (planes[c].width != inter.width || planes[c].height != inter.height)
+            return ImageError::kInvalidParameter;
+        if (planes[c].rowBytes < inter.width * static_cast<std::uint64_t>(bytesPerSample))
+            return ImageError::kInvalidRowBytes;
+    }
+    return ImageError::kNoError;
+}
+
+}  // namespace
+
+int splitPlanes(const PixelView& src, int channels, int bytesPerSample,
+                const std::array<PixelView, 4>& planes) {
+    if (int err = checkPlanes(src, channels, bytesPerSample, planes)) return err;
+    if (bytesPerSample == 1)
+        splitRows<std::uint8_t>(src, channels, planes);
+    else
+        splitRows<float>(src, channels, planes);
+    return ImageError::kNoError;
+}
+
+int mergePlanes(const std::array<PixelView, 4>& planes, int channels, int bytesPerSample,
+                const PixelView& dst) {
+    if (int err = checkPlanes(dst, channels, bytesPerSample, planes)) return err;
+    if (bytesPerSample == 1)
+        mergeRows<std::uint8_t>(planes, channels, dst);
+    else
+        mergeRows<float>(planes, channels, dst);
+    return ImageError::kNoError;
+}
+
+int LayoutConverter::validate(const ImageFormat& source, const ImageFormat& target) {
+    detail::Layout s, t;
+    if (!detail::parseLayout(source, s) || !detail::parseLayout(target, t, true))
+        return ImageError::kInvalidImageFormat;
+    if (s.outComps != t.colorComps) return ImageError::kInvalidImageFormat;
+    return ImageError::kNoError;
+}
+
+bool LayoutConverter::canConvertInPlace(const ImageFormat& source, const ImageFormat& target) {
+    return target.bitsPerPixel <= source.bitsPerPixel;
+}
+
+int LayoutConverter::convert(const PixelView& src, const ImageFormat& sourceFormat,
+                             const PixelView& dst, const ImageFormat& targetFormat,
+                             const double* background) {
+    detail::Layout s, t;
+    if (!src.data || !dst.data) return ImageError::kNullPointerArgument;
+    if (!detail::parseLayout(sourceFormat, s) || !detail::parseLayout(targetFormat, t, true))
+        return ImageError::kInvalidImageFormat;
+    if (s.outComps != t.colorComps) return ImageError::kInvalidImageFormat;
+    if (src.width != dst.width || src.height != dst.height) return ImageError::kInvalidParameter;
+    if (src.rowBytes < s.minRowBytes(src.width) || dst.rowBytes < t.minRowBytes(dst.width))
+        return ImageError::kInvalidRowBytes;
+    if (src.data == dst.data &&
+        (src.rowBytes != dst.rowBytes || !canConvertInPlace(sourceFormat, targetFormat)))
+        return ImageError::kOutOfPlaceOperationRequired;
+
+    const int nc = t.colorComps;
+    const bool flatten = s.alphaUsed && !t.alphaUsed;
+    std::vector<float> bg(static_cast<std::size_t>(nc), 0.0f);
+    if (background)
+        for (int c = 0; c < nc; ++c) bg[c] = static_cast<float>(background[c]);
+    forRows(src.height, [&](std::uint64_t y) {
+        thread_local std::vector<float> comps, alpha;
+        comps.resize(src.width * static_cast<std::uint64_t>(nc));
+        alpha.resize(src.width);
+        detail::unpackRow(s, src.row(y), src.width, comps.data(), alpha.data());
+        if (flatten) {
+            for (std::uint64_t x = 0; x < src.width; ++x) {
+                float a = std::clamp(alpha[x], 0.0f, 1.0f);
+                for (int c = 0; c < nc; ++c) {
+                    float& v = comps[x * nc + c];
+                    v = v * a + bg[c] * (1.0f - a);
+                }
+            }
+        }
+        detail::packRow(t, comps.data(), alpha.data(), dst.width, dst.row(y));
+    });
+    return ImageError::kNoError;
+}
+
+}  // namespace lvp
