@@ -1,0 +1,37 @@
+// Small arithmetic helpers shared by the kernel sources; written so that GCC vectorises the loops
+// that use them (selects instead of branches, no library calls).
+#pragma once
+
+#include <cstdint>
+
+namespace lvp::kernel_math {
+
+inline float minf(float a, float b) {
+    return b < a ? b : a;
+}
+inline float maxf(float a, float b) {
+    return a < b ? b : a;
+}
+inline float absf(float a) {
+    return a < 0.0f ? -a : a;
+}
+// NaN goes to lo.
+inline float clampf(float v, float lo, float hi) {
+    v = v > lo ? v : lo;
+    return v < hi ? v : hi;
+}
+
+// Round to nearest, ties to even, after clamping to 0..255. Adding 1.5 × 2^23 leaves no fraction
+// bits for values of this size, so the default rounding mode does the work without a rint call.
+inline std::uint8_t roundEvenToByte(float v) {
+    v = clampf(v, 0.0f, 255.0f);
+    v = (v + 12582912.0f) - 12582912.0f;
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>(v));
+}
+
+// Truncation toward zero after clamping to 0..255.
+inline std::uint8_t truncToByte(float v) {
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(v, 0.0f, 255.0f)));
+}
+
+}  // namespace lvp::kernel_math

@@ -1,0 +1,478 @@
+// Plane-level lookups, gains, gamma, matrix multiply, histograms, box blur and 3 × 3 convolution.
+#include "platform/kernels/PlaneKernels.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/graphics/ImageFormat.hpp"
+#include "platform/kernels/KernelMath.hpp"
+#include "platform/kernels/Sweep.hpp"
+
+namespace lvp {
+
+using namespace kernel_math;
+
+int checkPlane(const PixelView& plane, std::uint64_t sampleBytes) {
+    if (!plane.data) return ImageError::kInvalidParameter;
+    if (plane.width == 0 || plane.height == 0) return ImageError::kInvalidParameter;
+    if (plane.rowBytes / sampleBytes < plane.width) return ImageError::kInvalidRowBytes;
+    return ImageError::kNoError;
+}
+
+int checkPlanes(const PixelView* const* planes, int n, std::uint64_t sampleBytes) {
+    for (int i = 0; i < n; ++i) {
+        if (!planes[i]) return ImageError::kNullPointerArgument;
+        if (int err = checkPlane(*planes[i], sampleBytes)) return err;
+        if (planes[i]->width != planes[0]->width || planes[i]->height != planes[0]->height ||
+            planes[i]->rowBytes != planes[0]->rowBytes)
+            return ImageError::kInvalidParameter;
+    }
+    return ImageError::kNoError;
+}
+
+namespace {
+
+template <class T>
+T* elements(const PixelView& plane) {
+    return static_cast<T*>(plane.data);
+}
+
+// Two planes of one filter call: same size, distinct memory.
+int checkFilterPlanes(const PixelView& src, const PixelView& dst, std::uint64_t sampleBytes) {
+    const PixelView* planes[] = {&src, &dst};
+    if (int err = checkPlanes(planes, 2, sampleBytes)) return err;
+    if (src.data == dst.data) return ImageError::kInvalidParameter;
+    return ImageError::kNoError;
+}
+
+}  // namespace
+
+// --- Lookups and gains ---
+
+int tableLookup8(const PixelView& plane, const std::uint8_t table[256]) {
+    if (!table) return ImageError::kNullPointerArgument;
+    if (int err = checkPlane(plane, 1)) return err;
+    std::uint8_t* p = elements<std::uint8_t>(plane);
+    sweepPlaneElements<std::uint8_t>(plane, [&](std::uint64_t begin, std::uint64_t end) {
+        std::uint8_t local[256];
+        std::memcpy(local, table, 256);
+        for (std::uint64_t i = begin; i < end; ++i) p[i] = local[p[i]];
+    });
+    return ImageError::kNoError;
+}
+
+int interpolatedLookupF(const PixelView& plane, const float table[256]) {
+    if (!table) return ImageError::kNullPointerArgument;
+    if (int err = checkPlane(plane, sizeof(float))) return err;
+    // Entry 256 repeats entry 255 so that a sample of exactly 1.0 needs no special case.
+    std::array<float, 257> t;
+    std::copy(table, table + 256, t.begin());
+    t[256] = table[255];
+    float* p = elements<float>(plane);
+    sweepPlaneElements<float>(plane, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) {
+            const float f = clampf(p[i], 0.0f, 1.0f) * 255.0f;
+            const int k = static_cast<int>(f);
+            const float frac = f - static_cast<float>(k);
+            p[i] = t[k] + (t[k + 1] - t[k]) * frac;
+        }
+    });
+    return ImageError::kNoError;
+}
+
+int multiplyMinF(const PixelView& plane, float factor, float maximum) {
+    if (int err = checkPlane(plane, sizeof(float))) return err;
+    float* p = elements<float>(plane);
+    sweepPlaneElements<float>(plane, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) p[i] = minf(p[i] * factor, maximum);
+    });
+    return ImageError::kNoError;
+}
+
+void gainTable8(float factor, std::uint8_t table[256]) {
+    for (int i = 0; i < 256; ++i) {
+        float v = static_cast<float>(i) * factor;
+        // Negative and NaN products would not fit a byte: they go to 0.
+        v = v > 0.0f ? std::min(v, 255.0f) : 0.0f;
+        table[i] = static_cast<std::uint8_t>(std::lround(v));
+    }
+}
+
+// --- Gamma ---
+
+int gamma8(const PixelView& plane, float exponent) {
+    std::uint8_t table[256];
+    for (int i = 0; i < 256; ++i) {
+        float v = std::pow(static_cast<float>(i) / 255.0f, exponent) * 255.0f;
+        v = v > 0.0f ? std::min(v, 255.0f) : 0.0f;
+        table[i] = static_cast<std::uint8_t>(std::lround(v));
+    }
+    return tableLookup8(plane, table);
+}
+
+int gammaF(const PixelView& plane, float exponent) {
+    if (int err = checkPlane(plane, sizeof(float))) return err;
+    float* p = elements<float>(plane);
+    sweepPlaneElements<float>(plane, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) {
+            const float x = p[i];
+            p[i] = x >= 0.0f ? std::pow(x, exponent) : -std::pow(-x, exponent);
+        }
+    });
+    return ImageError::kNoError;
+}
+
+// --- Planar matrix multiply ---
+
+int matrixMultiply8(const PixelView& p0, const PixelView& p1, const PixelView& p2,
+                    const std::int16_t matrix[9], std::int32_t divisor) {
+    if (!matrix) return ImageError::kNullPointerArgument;
+    const PixelView* planes[] = {&p0, &p1, &p2};
+    if (int err = checkPlanes(planes, 3, 1)) return err;
+    if (divisor <= 0) return ImageError::kInvalidParameter;
+    std::uint8_t* a = elements<std::uint8_t>(p0);
+    std::uint8_t* b = elements<std::uint8_t>(p1);
+    std::uint8_t* c = elements<std::uint8_t>(p2);
+    float m[9];
+    for (int i = 0; i < 9; ++i) m[i] = matrix[i];
+    const std::int64_t d = divisor;
+    if (divisor < 65536) {
+        // Every product of an int16 and a byte, and every sum of two, is exact in float; a sum of
+        // three beyond 2^24 clamps anyway. Below 2^24 the float division by a divisor under 2^16
+        // cannot cross an integer, so truncating it is the exact floor.
+        const float half = static_cast<float>(divisor / 2);
+        const float df = static_cast<float>(divisor);
+        const float top = static_cast<float>(256 * d - 1);
+        sweepPlaneElements<std::uint8_t>(p0, [=](std::uint64_t begin, std::uint64_t end) {
+            // Locals and __restrict: byte stores could otherwise alias anything.
+            std::uint8_t* __restrict pa = a;
+            std::uint8_t* __restrict pb = b;
+            std::uint8_t* __restrict pc = c;
+            const float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
+            const float m6 = m[6], m7 = m[7], m8 = m[8], h = half, dv = df, hi = top;
+            for (std::uint64_t i = begin; i < end; ++i) {
+                const float r = pa[i], g = pb[i], bl = pc[i];
+                const float s0 = m0 * r + m1 * g + m2 * bl + h;
+                const float s1 = m3 * r + m4 * g + m5 * bl + h;
+                const float s2 = m6 * r + m7 * g + m8 * bl + h;
+                pa[i] =
+                    static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(s0, 0, hi) / dv));
+                pb[i] =
+                    static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(s1, 0, hi) / dv));
+                pc[i] =
+                    static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(s2, 0, hi) / dv));
+            }
+        });
+        return ImageError::kNoError;
+    }
+    sweepPlaneElements<std::uint8_t>(p0, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) {
+            const std::int64_t in[3] = {a[i], b[i], c[i]};
+            std::uint8_t out[3];
+            for (int k = 0; k < 3; ++k) {
+                std::int64_t s = matrix[3 * k] * in[0] + matrix[3 * k + 1] * in[1] +
+                                 matrix[3 * k + 2] * in[2] + d / 2;
+                s = s < 0 ? 0 : s / d;
+                out[k] = static_cast<std::uint8_t>(std::min<std::int64_t>(s, 255));
+            }
+            a[i] = out[0];
+            b[i] = out[1];
+            c[i] = out[2];
+        }
+    });
+    return ImageError::kNoError;
+}
+
+int matrixMultiplyF(const PixelView& p0, const PixelView& p1, const PixelView& p2,
+                    const float matrix[9]) {
+    if (!matrix) return ImageError::kNullPointerArgument;
+    const PixelView* planes[] = {&p0, &p1, &p2};
+    if (int err = checkPlanes(planes, 3, sizeof(float))) return err;
+    float* a = elements<float>(p0);
+    float* b = elements<float>(p1);
+    float* c = elements<float>(p2);
+    float m[9];
+    std::copy(matrix, matrix + 9, m);
+    sweepPlaneElements<float>(p0, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) {
+            const float r = a[i], g = b[i], bl = c[i];
+            a[i] = m[0] * r + m[1] * g + m[2] * bl;
+            b[i] = m[3] * r + m[4] * g + m[5] * bl;
+            c[i] = m[6] * r + m[7] * g + m[8] * bl;
+        }
+    });
+    return ImageError::kNoError;
+}
+
+// --- Histograms ---
+
+namespace {
+
+// Rows are counted in parallel into private histograms that are summed at the end. Four
+// interleaved sub-histograms per worker avoid stalls on runs of equal values.
+template <class Bin>
+void countRows(const PixelView& plane, std::uint64_t histogram[256], Bin bin) {
+    std::fill(histogram, histogram + 256, 0);
+    std::mutex merge;
+    sweepRows(plane.height, [&](std::uint64_t y0, std::uint64_t y1) {
+        std::vector<std::uint32_t> local(4 * 256, 0);
+        std::array<std::uint64_t, 256> total{};
+        for (std::uint64_t y = y0; y < y1; ++y) {
+            std::uint64_t x = 0;
+            for (; x + 4 <= plane.width; x += 4) {
+                ++local[bin(plane, y, x)];
+                ++local[256 + bin(plane, y, x + 1)];
+                ++local[512 + bin(plane, y, x + 2)];
+                ++local[768 + bin(plane, y, x + 3)];
+            }
+            for (; x < plane.width; ++x) ++local[bin(plane, y, x)];
+            // Flush before a 32-bit count could overflow on very wide rows.
+            if ((y - y0) % 4096 == 4095 || y + 1 == y1) {
+                for (int i = 0; i < 256; ++i) {
+                    total[i] +=
+                        std::uint64_t{local[i]} + local[256 + i] + local[512 + i] + local[768 + i];
+                }
+                std::fill(local.begin(), local.end(), 0);
+            }
+        }
+        std::lock_guard<std::mutex> lock(merge);
+        for (int i = 0; i < 256; ++i) histogram[i] += total[i];
+    });
+}
+
+}  // namespace
+
+int histogram8(const PixelView& plane, std::uint64_t histogram[256]) {
+    if (!histogram) return ImageError::kNullPointerArgument;
+    if (int err = checkPlane(plane, 1)) return err;
+    countRows(plane, histogram, [](const PixelView& p, std::uint64_t y, std::uint64_t x) {
+        return static_cast<unsigned>(p.row<std::uint8_t>(y)[x]);
+    });
+    return ImageError::kNoError;
+}
+
+int histogramF(const PixelView& plane, std::uint64_t histogram[256]) {
+    if (!histogram) return ImageError::kNullPointerArgument;
+    if (int err = checkPlane(plane, sizeof(float))) return err;
+    countRows(plane, histogram, [](const PixelView& p, std::uint64_t y, std::uint64_t x) {
+        const float v = clampf(p.row<float>(y)[x] * 256.0f, 0.0f, 255.0f);
+        return static_cast<unsigned>(v);
+    });
+    return ImageError::kNoError;
+}
+
+// --- Box blur ---
+
+namespace {
+
+// The box is clipped to the image, so a radius beyond the larger side changes nothing more; the
+// clip keeps hostile radii from sizing the work buffers.
+std::uint64_t effectiveRadius(const PixelView& p, std::uint32_t radius) {
+    return std::min<std::uint64_t>(radius, std::max(p.width, p.height));
+}
+
+// Number of pixels of [i − r, i + r] inside [0, n).
+inline std::uint64_t clippedCount(std::uint64_t i, std::uint64_t r, std::uint64_t n) {
+    const std::uint64_t lo = i >= r ? i - r : 0;
+    const std::uint64_t hi = std::min(n - 1, i + r);
+    return hi - lo + 1;
+}
+
+// Separable running sums. Each worker keeps, for its current row y, the column sums over rows
+// [y − r, y + r] (clipped), padded with r + 1 zeros on both sides so that the horizontal running
+// sum needs no edge tests; sliding to the next row adds one row and removes one.
+template <class In, class Sum, class Store>
+void boxRows(const PixelView& src, std::uint64_t r, Store store) {
+    const std::uint64_t w = src.width, h = src.height;
+    sweepRows(h, [&](std::uint64_t y0, std::uint64_t y1) {
+        std::vector<Sum> padded(w + 2 * r + 2, Sum(0));
+        Sum* col = padded.data() + r + 1;
+        const std::uint64_t first = y0 >= r ? y0 - r : 0;
+        const std::uint64_t last = std::min(h - 1, y0 + r);
+        for (std::uint64_t y = first; y <= last; ++y) {
+            const In* s = src.row<In>(y);
+            for (std::uint64_t x = 0; x < w; ++x) col[x] += static_cast<Sum>(s[x]);
+        }
+        for (std::uint64_t y = y0; y < y1; ++y) {
+            store(y, col, clippedCount(y, r, h));
+            if (y + 1 == y1) break;
+            if (y + r + 1 < h) {
+                const In* s = src.row<In>(y + r + 1);
+                for (std::uint64_t x = 0; x < w; ++x) col[x] += static_cast<Sum>(s[x]);
+            }
+            if (y >= r) {
+                const In* s = src.row<In>(y - r);
+                for (std::uint64_t x = 0; x < w; ++x) col[x] -= static_cast<Sum>(s[x]);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+int boxBlur8(const PixelView& src, const PixelView& dst, std::uint32_t radius) {
+    if (int err = checkFilterPlanes(src, dst, 1)) return err;
+    const std::uint64_t r = effectiveRadius(src, radius);
+    const std::uint64_t w = src.width;
+    // 1 / (2 × columns in the box) per x; the row factor is applied per row.
+    std::vector<double> invCols(w);
+    std::vector<std::uint64_t> cols(w);
+    for (std::uint64_t x = 0; x < w; ++x) {
+        cols[x] = clippedCount(x, r, w);
+        invCols[x] = 1.0 / static_cast<double>(2 * cols[x]);
+    }
+    boxRows<std::uint8_t, std::uint32_t>(
+        src, r, [&](std::uint64_t y, const std::uint32_t* col, std::uint64_t rows) {
+            std::uint8_t* out = dst.row<std::uint8_t>(y);
+            const double invRows = 1.0 / static_cast<double>(rows);
+            std::uint64_t sum = 0;
+            for (std::uint64_t x = 0; x <= r && x < w; ++x) sum += col[x];
+            for (std::uint64_t x = 0; x < w; ++x) {
+                // Rounded half up: floor((2 sum + area) / (2 area)); the estimate through the
+                // reciprocals is off by at most one and corrected exactly.
+                const std::uint64_t area = cols[x] * rows;
+                const std::uint64_t num = 2 * sum + area, den = 2 * area;
+                std::uint64_t q =
+                    static_cast<std::uint64_t>(static_cast<double>(num) * invCols[x] * invRows);
+                if (q * den > num)
+                    --q;
+                else if ((q + 1) * den <= num)
+                    ++q;
+                out[x] = static_cast<std::uint8_t>(std::min<std::uint64_t>(q, 255));
+                sum += col[x + r + 1];
+                sum -= col[static_cast<std::int64_t>(x) - static_cast<std::int64_t>(r)];
+            }
+        });
+    return ImageError::kNoError;
+}
+
+int boxBlurF(const PixelView& src, const PixelView& dst, std::uint32_t radius) {
+    if (int err = checkFilterPlanes(src, dst, sizeof(float))) return err;
+    const std::uint64_t r = effectiveRadius(src, radius);
+    const std::uint64_t w = src.width;
+    std::vector<double> invCols(w);
+    for (std::uint64_t x = 0; x < w; ++x)
+        invCols[x] = 1.0 / static_cast<double>(clippedCount(x, r, w));
+    boxRows<float, double>(src, r, [&](std::uint64_t y, const double* col, std::uint64_t rows) {
+        float* out = dst.row<float>(y);
+        const double invRows = 1.0 / static_cast<double>(rows);
+        double sum = 0;
+        for (std::uint64_t x = 0; x <= r && x < w; ++x) sum += col[x];
+        for (std::uint64_t x = 0; x < w; ++x) {
+            out[x] = static_cast<float>(sum * invCols[x] * invRows);
+            sum += col[x + r + 1];
+            sum -= col[static_cast<std::int64_t>(x) - static_cast<std::int64_t>(r)];
+        }
+    });
+    return ImageError::kNoError;
+}
+
+// --- 3 × 3 convolution ---
+
+namespace {
+
+template <class T, class Inner>
+void convolveRows(const PixelView& src, const PixelView& dst, Inner inner) {
+    const std::uint64_t w = src.width, h = src.height;
+    sweepRows(h, [&](std::uint64_t y0, std::uint64_t y1) {
+        for (std::uint64_t y = y0; y < y1; ++y) {
+            const T* s = src.row<T>(y);
+            T* d = dst.row<T>(y);
+            if (y == 0 || y + 1 == h || w < 3) {
+                std::memcpy(d, s, w * sizeof(T));
+                continue;
+            }
+            d[0] = s[0];
+            d[w - 1] = s[w - 1];
+            inner(src.row<T>(y - 1), s, src.row<T>(y + 1), d, w - 1);
+        }
+    });
+}
+
+}  // namespace
+
+int convolve3x3_8(const PixelView& src, const PixelView& dst, const std::int16_t kernel[9],
+                  std::int32_t divisor) {
+    if (!kernel) return ImageError::kNullPointerArgument;
+    if (int err = checkFilterPlanes(src, dst, 1)) return err;
+    if (divisor <= 0) return ImageError::kInvalidParameter;
+    std::int64_t magnitude = 0;
+    for (int i = 0; i < 9; ++i) magnitude += std::abs(std::int64_t{kernel[i]});
+    const std::int64_t d = divisor;
+    if (magnitude * 255 < (1 << 24) && divisor < 65536) {
+        // Every partial sum stays below 2^24 in magnitude, so float arithmetic is exact here and
+        // the division truncates to the exact floor (see matrixMultiply8).
+        float k[9];
+        for (int i = 0; i < 9; ++i) k[i] = kernel[i];
+        const float half = static_cast<float>(divisor / 2);
+        const float df = static_cast<float>(divisor);
+        const float top = static_cast<float>(256 * d - 1);
+        convolveRows<std::uint8_t>(
+            src, dst,
+            [=](const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                std::uint8_t* __restrict out, std::uint64_t end) {
+                const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4], k5 = k[5];
+                const float k6 = k[6], k7 = k[7], k8 = k[8], h = half, dv = df, hi = top;
+                for (std::uint64_t x = 1; x < end; ++x) {
+                    const float s = k0 * a[x - 1] + k1 * a[x] + k2 * a[x + 1] + k3 * b[x - 1] +
+                                    k4 * b[x] + k5 * b[x + 1] + k6 * c[x - 1] + k7 * c[x] +
+                                    k8 * c[x + 1] + h;
+                    out[x] =
+                        static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(s, 0, hi) / dv));
+                }
+            });
+        return ImageError::kNoError;
+    }
+    convolveRows<std::uint8_t>(
+        src, dst,
+        [&](const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint8_t* out,
+            std::uint64_t end) {
+            for (std::uint64_t x = 1; x < end; ++x) {
+                const std::uint8_t* rows[3] = {a, b, c};
+                std::int64_t s = d / 2;
+                for (int j = 0; j < 3; ++j)
+                    for (int i = 0; i < 3; ++i)
+                        s += kernel[3 * j + i] * std::int64_t{rows[j][x + i - 1]};
+                s = s < 0 ? 0 : s / d;
+                out[x] = static_cast<std::uint8_t>(std::min<std::int64_t>(s, 255));
+            }
+        });
+    return ImageError::kNoError;
+}
+
+int convolve3x3F(const PixelView& src, const PixelView& dst, const float kernel[9]) {
+    if (!kernel) return ImageError::kNullPointerArgument;
+    if (int err = checkFilterPlanes(src, dst, sizeof(float))) return err;
+    float k[9];
+    std::copy(kernel, kernel + 9, k);
+    convolveRows<float>(
+        src, dst,
+        [=](const float* a, const float* b, const float* c, float* __restrict out,
+            std::uint64_t end) {
+            const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4], k5 = k[5];
+            const float k6 = k[6], k7 = k[7], k8 = k[8];
+            for (std::uint64_t x = 1; x < end; ++x) {
+                out[x] = k0 * a[x - 1] + k1 * a[x] + k2 * a[x + 1] + k3 * b[x - 1] + k4 * b[x] +
+                         k5 * b[x + 1] + k6 * c[x - 1] + k7 * c[x] + k8 * c[x + 1];
+            }
+        });
+    return ImageError::kNoError;
+}
+
+int copyPlane(const PixelView& src, const PixelView& dst, std::uint64_t sampleBytes) {
+    if (sampleBytes == 0) return ImageError::kInvalidParameter;
+    const PixelView* planes[] = {&src, &dst};
+    if (int err = checkPlanes(planes, 2, sampleBytes)) return err;
+    if (src.data == dst.data) return ImageError::kNoError;
+    sweepRows(src.height, [&](std::uint64_t y0, std::uint64_t y1) {
+        for (std::uint64_t y = y0; y < y1; ++y)
+            std::memcpy(dst.row(y), src.row(y), src.width * sampleBytes);
+    });
+    return ImageError::kNoError;
+}
+
+}  // namespace lvp
