@@ -7,11 +7,13 @@
 
 namespace lv::cli {
 
+int runInfo(CommandArgs args);  // InfoCommand.cpp
+
 namespace {
 
 // One row per subcommand, in the order the help lists them.
 const std::vector<Subcommand> kSubcommands = {
-    // {"info", "FILE…", "print each file's type and image properties", &runInfo},
+    {"info", "[--plist] FILE…", "print each file's type and image properties", &runInfo},
 };
 
 void printHelp(std::FILE* out) {

@@ -31,7 +31,7 @@ enum class ValueKind : std::uint8_t {
     GpsCoordinate,  // three rationals d, m, s ↔ one unsigned real d + m/60 + s/3600
     GpsTime,        // three rationals h, m, s ↔ text "HH:mm:ss.SS"
     Comment,        // EXIF UserComment: text without its 8-byte character-code prefix
-    Version,        // four ASCII digits "0232" ↔ array of integers (2, 3, 2); "0100" ↔ (1, 0)
+    Version,  // four ASCII digits "0232" ↔ array of integers (2, 3, 2); "0100" ↔ (1, 0, 0)
 };
 
 // Which direction a row serves.

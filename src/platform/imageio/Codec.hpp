@@ -1,0 +1,92 @@
+// The narrow interface every decoder implements, and the table that lists them.
+//
+// Internal to the imageio module. A reader works on bytes the ImageSource keeps alive for the
+// reader's whole life. Readers never throw and never longjmp out: failures come back as false
+// with a one-sentence reason. A reader is used by one thread at a time (ImageSource serialises).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/ImageFormat.hpp"
+#include "platform/value/Value.hpp"
+
+namespace lvp::imageio {
+
+using Bytes = std::span<const std::uint8_t>;
+
+enum class Model { Gray, RGB, CMYK, Lab };
+
+// What a decoder tells about one image without decoding its pixels.
+struct ImageHeader {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint32_t depth = 8;  // bits per component in the file
+    Model model = Model::RGB;
+    bool hasAlpha = false;
+    bool isFloat = false;
+    bool isIndexed = false;
+    double dpiX = 0, dpiY = 0;  // 0: the file does not say
+    Data icc;                   // embedded ICC profile, if any
+    std::string profileName;    // a name when the file names its space without a profile (sRGB)
+    int orientation = 0;        // 1..8 when the codec knows better than the metadata; 0 otherwise
+    Dictionary properties;      // the codec's own sub-dictionaries ({PNG}, {JFIF}, {GIF}, …)
+    Data exif;                  // EXIF as a TIFF-structured block, for containers exiv2 cannot read
+    std::string xmp;            // XMP packet, likewise
+};
+
+struct DecodeRequest {
+    // 0: full size. Otherwise the decoder may return a reduced image as long as its longer side is
+    // at least this many pixels (a JPEG DCT-scaled decode, a RAW preview, a JPEG 2000 level).
+    std::uint32_t minimumSize = 0;
+};
+
+class CodecReader {
+  public:
+    virtual ~CodecReader() = default;
+    virtual std::size_t imageCount() { return 1; }
+    virtual bool readHeader(std::size_t index, ImageHeader& header, std::string& error) = 0;
+    virtual bool decode(std::size_t index, const DecodeRequest& request, DecodedImage& out,
+                        std::string& error) = 0;
+    // Whether exiv2 should read EXIF/IPTC/XMP from the container itself.
+    virtual bool containerHasMetadata() const { return true; }
+    // Facts the codec read from its own metadata, used where exiv2 found nothing (RAW).
+    virtual void fallbackMetadata(Dictionary& /*properties*/) {}
+};
+
+using OpenFunction = std::unique_ptr<CodecReader> (*)(Bytes data, std::string_view type,
+                                                      std::string& error);
+
+struct CodecEntry {
+    std::string_view name;  // the codec name the type table refers to ("jpeg", "raw", …)
+    OpenFunction open;
+};
+
+// The explicit codec table, commonest formats first.
+std::span<const CodecEntry> codecTable();
+const CodecEntry* codecNamed(std::string_view name);
+
+// The largest image we decode: 2^30 pixels (a 32768 × 32768 square). Every decoder checks its
+// output size against this before allocating.
+inline constexpr std::uint64_t kMaxPixelCount = 1ull << 30;
+bool checkPixelLimit(std::uint64_t width, std::uint64_t height, std::string& error);
+
+// The openers, one per decoder source.
+std::unique_ptr<CodecReader> openJpeg(Bytes, std::string_view, std::string&);
+std::unique_ptr<CodecReader> openPng(Bytes, std::string_view, std::string&);
+std::unique_ptr<CodecReader> openTiff(Bytes, std::string_view, std::string&);
+std::unique_ptr<CodecReader> openGif(Bytes, std::string_view, std::string&);
+std::unique_ptr<CodecReader> openJpeg2000(Bytes, std::string_view, std::string&);
+std::unique_ptr<CodecReader> openBmp(Bytes, std::string_view, std::string&);
+std::unique_ptr<CodecReader> openWebp(Bytes, std::string_view, std::string&);
+std::unique_ptr<CodecReader> openHeif(Bytes, std::string_view, std::string&);
+std::unique_ptr<CodecReader> openRaw(Bytes, std::string_view, std::string&);
+
+// Helpers shared by decoders.
+ColorSpaceRef spaceForModel(Model model, const Data& icc);
+ColorSpaceRef indexedSpace(const std::uint8_t* rgbTable, int entries);
+
+}  // namespace lvp::imageio

@@ -1,0 +1,68 @@
+// The table of decoders and the helpers they share (pixel limit, colour spaces).
+#include <array>
+
+#include "platform/color/ColorSpace.hpp"
+#include "platform/imageio/Codec.hpp"
+
+namespace lvp::imageio {
+
+namespace {
+
+// Commonest formats first; the type table (TypeIdentifiers.cpp) names these codecs.
+constexpr CodecEntry kCodecs[] = {
+    {"jpeg", &openJpeg}, {"png", &openPng},           {"heif", &openHeif},
+    {"tiff", &openTiff}, {"raw", &openRaw},           {"gif", &openGif},
+    {"webp", &openWebp}, {"jpeg2000", &openJpeg2000}, {"bmp", &openBmp},
+};
+
+}  // namespace
+
+std::span<const CodecEntry> codecTable() {
+    return kCodecs;
+}
+
+const CodecEntry* codecNamed(std::string_view name) {
+    for (const CodecEntry& c : kCodecs)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+bool checkPixelLimit(std::uint64_t width, std::uint64_t height, std::string& error) {
+    if (width == 0 || height == 0) {
+        error = "The image has no pixels.";
+        return false;
+    }
+    if (width > kMaxPixelCount || height > kMaxPixelCount || width * height > kMaxPixelCount) {
+        error = "The image is too large (" + std::to_string(width) + " × " +
+                std::to_string(height) + " pixels; at most 2^30 pixels are decoded).";
+        return false;
+    }
+    return true;
+}
+
+ColorSpaceRef spaceForModel(Model model, const Data& icc) {
+    const ColorModel wanted = model == Model::Gray   ? ColorModel::Monochrome
+                              : model == Model::CMYK ? ColorModel::CMYK
+                              : model == Model::Lab  ? ColorModel::Lab
+                                                     : ColorModel::RGB;
+    if (!icc.empty())
+        if (ColorSpaceRef s = ColorSpace::fromICCData(icc); s && s->model() == wanted) return s;
+    switch (model) {
+        case Model::Gray:
+            return ColorSpace::genericGray();
+        case Model::CMYK:
+            return ColorSpace::genericCMYK();
+        case Model::Lab:
+            return ColorSpace::genericLab();
+        case Model::RGB:
+            break;
+    }
+    return ColorSpace::sRGB();
+}
+
+ColorSpaceRef indexedSpace(const std::uint8_t* rgbTable, int entries) {
+    if (entries < 1) return nullptr;
+    return ColorSpace::indexed(ColorSpace::sRGB(), std::min(entries, 256) - 1, rgbTable);
+}
+
+}  // namespace lvp::imageio

@@ -1,0 +1,273 @@
+// ImageSource: file bytes → type, codec reader, properties dictionary, decoded images, thumbnails.
+#include "platform/imageio/ImageSource.hpp"
+
+#include <lcms2.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "platform/imageio/Codec.hpp"
+#include "platform/imageio/MetadataReader.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+#include "platform/imageio/Thumbnail.hpp"
+#include "platform/imageio/TypeIdentifiers.hpp"
+
+namespace lvp {
+
+using namespace imageio;
+
+namespace {
+
+std::string iccDescription(const Data& icc) {
+    cmsHPROFILE p = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    if (!p) return {};
+    char buf[512] = {};
+    cmsUInt32Number n = cmsGetProfileInfoASCII(p, cmsInfoDescription, "en", "US", buf, sizeof buf);
+    cmsCloseProfile(p);
+    std::string s(buf, n > 0 ? std::min<std::size_t>(n - 1, sizeof buf - 1) : 0);
+    while (!s.empty() && (s.back() == '\0' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+std::string_view modelName(Model m) {
+    switch (m) {
+        case Model::Gray:
+            return prop::kColorModelGray;
+        case Model::CMYK:
+            return prop::kColorModelCMYK;
+        case Model::Lab:
+            return prop::kColorModelLab;
+        case Model::RGB:
+            break;
+    }
+    return prop::kColorModelRGB;
+}
+
+const Value* entry(const Dictionary& props, std::string_view dict, std::string_view key) {
+    const Value* d = props.find(dict);
+    return d ? d->find(key) : nullptr;
+}
+
+// Merges sub-dictionary `from` into `into`, keeping entries already there.
+void mergeDictionaries(Dictionary& into, const Dictionary& from) {
+    for (const auto& [key, value] : from) {
+        Value* mine = into.find(key);
+        if (!mine) {
+            into.set(key, value);
+        } else if (mine->isDictionary() && value.isDictionary()) {
+            for (const auto& [k, v] : *value.dictionary())
+                if (!mine->dictionary()->contains(k)) mine->dictionary()->set(k, v);
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<ImageSource> ImageSource::createWithPath(const std::filesystem::path& path,
+                                                         LVError* error) {
+    const std::string name = path.filename().string();
+    auto fail = [&](const std::string& reason) -> std::unique_ptr<ImageSource> {
+        LVError::fill(error, LVErrorDomain, kReadError,
+                      "Could not load an image from “" + name + "”.", reason);
+        return nullptr;
+    };
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return fail("It is a folder.");
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return fail("The file cannot be opened.");
+    const std::streamoff size = in.tellg();
+    if (size < 0) return fail("The file cannot be read.");
+    if (static_cast<std::uint64_t>(size) > kMaxFileBytes) return fail("The file is too large.");
+    Data data(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))
+        return fail("The file cannot be read.");
+    auto source = createWithData(std::move(data), name);
+    source->name_ = name;
+    return source;
+}
+
+std::unique_ptr<ImageSource> ImageSource::createWithData(Data data, std::string_view nameHint) {
+    std::unique_ptr<ImageSource> s(new ImageSource());
+    s->name_ = nameHint.empty() ? std::string("image") : std::string(nameHint);
+    s->bytes_ = std::make_shared<const Data>(std::move(data));
+    const Data& bytes = *s->bytes_;
+    if (bytes.empty()) {
+        s->status_ = Status::UnexpectedEOF;
+        s->statusMessage_ = "The file is empty.";
+        return s;
+    }
+    const std::string ext = std::filesystem::path(std::string(nameHint)).extension().string();
+    s->type_ = typeForData(std::span(bytes.data(), std::min<std::size_t>(bytes.size(), 4096)), ext);
+    const TypeInfo* info = typeInfo(s->type_);
+    const CodecEntry* codec = info ? codecNamed(info->codec) : nullptr;
+    if (!codec) {
+        s->type_.clear();
+        s->status_ = Status::UnknownType;
+        s->statusMessage_ = "The file is not in an image format that can be read.";
+        return s;
+    }
+    std::string reason;
+    s->reader_ = codec->open(Bytes(bytes.data(), bytes.size()), s->type_, reason);
+    if (!s->reader_) {
+        s->status_ = Status::InvalidData;
+        s->statusMessage_ = reason.empty() ? "The image data is damaged." : reason;
+        return s;
+    }
+    // The first image's header must be readable and sane for the source to count as complete.
+    ImageHeader header;
+    if (s->reader_->imageCount() == 0) {
+        s->status_ = Status::InvalidData;
+        s->statusMessage_ = "The file holds no image.";
+        return s;
+    }
+    if (!s->reader_->readHeader(0, header, reason)) {
+        s->status_ = Status::InvalidData;
+        s->statusMessage_ = reason.empty() ? "The image data is damaged." : reason;
+        return s;
+    }
+    s->status_ = Status::Complete;
+    s->propertiesCache_.resize(s->reader_->imageCount());
+    return s;
+}
+
+ImageSource::~ImageSource() = default;
+
+ImageSource::Status ImageSource::status() const {
+    return status_;
+}
+
+std::string ImageSource::statusMessage() const {
+    return statusMessage_;
+}
+
+std::size_t ImageSource::count() const {
+    std::lock_guard lock(mutex_);
+    return status_ == Status::Complete ? reader_->imageCount() : 0;
+}
+
+Dictionary ImageSource::sourceProperties() const {
+    Dictionary d;
+    d.set(prop::kFileSize, static_cast<std::int64_t>(bytes_ ? bytes_->size() : 0));
+    d.set(prop::kImageCount, static_cast<std::int64_t>(count()));
+    return d;
+}
+
+bool ImageSource::failImage(LVError* error, const std::string& reason) const {
+    return LVError::fill(error, LVErrorDomain, kReadError,
+                         "Could not load an image from “" + name_ + "”.", reason,
+                         "It may be damaged or use a file format that Lumivorant doesn’t "
+                         "recognize as image.");
+}
+
+std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* error) const {
+    std::lock_guard lock(mutex_);
+    if (status_ != Status::Complete) {
+        failImage(error, statusMessage_);
+        return std::nullopt;
+    }
+    if (index >= propertiesCache_.size()) {
+        failImage(error, "There is no image number " + std::to_string(index) + ".");
+        return std::nullopt;
+    }
+    if (propertiesCache_[index]) return propertiesCache_[index];
+
+    ImageHeader h;
+    std::string reason;
+    if (!reader_->readHeader(index, h, reason)) {
+        failImage(error, reason);
+        return std::nullopt;
+    }
+    Dictionary meta;
+    std::string warning;
+    const Bytes file(bytes_->data(), bytes_->size());
+    if (reader_->containerHasMetadata())
+        readFileMetadata(file, type_ == UTType::kCRW, meta, warning);
+    if (!h.exif.empty() || !h.xmp.empty())
+        readMetadataBlocks(Bytes(h.exif.data(), h.exif.size()), h.xmp, meta, warning);
+    reader_->fallbackMetadata(meta);
+
+    Dictionary props;
+    props.set(prop::kPixelWidth, static_cast<std::int64_t>(h.width));
+    props.set(prop::kPixelHeight, static_cast<std::int64_t>(h.height));
+
+    double dpiX = h.dpiX, dpiY = h.dpiY;
+    if (dpiX <= 0 || dpiY <= 0) {
+        const Value* xr = entry(meta, prop::kTIFFDictionary, prop::tiff::kXResolution);
+        const Value* yr = entry(meta, prop::kTIFFDictionary, prop::tiff::kYResolution);
+        const Value* unit = entry(meta, prop::kTIFFDictionary, prop::tiff::kResolutionUnit);
+        const std::int64_t u = unit ? unit->integerOr(2) : 2;
+        if (xr && yr && (u == 2 || u == 3)) {
+            const double f = u == 3 ? 2.54 : 1.0;
+            dpiX = xr->realOr(0) * f;
+            dpiY = yr->realOr(0) * f;
+        }
+    }
+    if (!(dpiX > 0 && dpiY > 0 && std::isfinite(dpiX) && std::isfinite(dpiY))) dpiX = dpiY = 72.0;
+    props.set(prop::kDPIWidth, dpiX);
+    props.set(prop::kDPIHeight, dpiY);
+    props.set(prop::kDepth, static_cast<std::int64_t>(h.depth));
+    props.set(prop::kColorModel, modelName(h.model));
+    props.set(prop::kHasAlpha, h.hasAlpha);
+    props.set(prop::kIsFloat, h.isFloat);
+    props.set(prop::kIsIndexed, h.isIndexed);
+
+    int orientation = h.orientation;
+    if (orientation == 0)
+        if (const Value* o = entry(meta, prop::kTIFFDictionary, prop::tiff::kOrientation)) {
+            const std::int64_t v = o->integerOr(0);
+            if (v >= 1 && v <= 8) orientation = static_cast<int>(v);
+        }
+    if (orientation != 0) props.set(prop::kOrientation, orientation);
+
+    std::string profile = h.icc.empty() ? std::string() : iccDescription(h.icc);
+    if (profile.empty()) profile = h.profileName;
+    if (!profile.empty()) props.set(prop::kProfileName, profile);
+
+    mergeDictionaries(props, h.properties);
+    mergeDictionaries(props, meta);
+    propertiesCache_[index] = props;
+    return props;
+}
+
+bool ImageSource::createImage(std::size_t index, DecodedImage& out, LVError* error) const {
+    std::lock_guard lock(mutex_);
+    if (status_ != Status::Complete) return failImage(error, statusMessage_);
+    if (index >= reader_->imageCount())
+        return failImage(error, "There is no image number " + std::to_string(index) + ".");
+    std::string reason;
+    DecodedImage image;
+    if (!reader_->decode(index, DecodeRequest{}, image, reason) || image.buffer.empty())
+        return failImage(error, reason.empty() ? "The image data is damaged." : reason);
+    out = std::move(image);
+    return true;
+}
+
+bool ImageSource::createThumbnail(std::size_t index, std::uint32_t maxPixelSize, DecodedImage& out,
+                                  LVError* error, bool applyOrientation) const {
+    if (maxPixelSize == 0) return failImage(error, "The thumbnail size must be at least 1 pixel.");
+    int orientation = 1;
+    if (applyOrientation) {
+        auto props = properties(index, error);
+        if (!props) return false;
+        if (const Value* o = props->find(prop::kOrientation))
+            orientation = static_cast<int>(o->integerOr(1));
+    }
+    std::lock_guard lock(mutex_);
+    if (status_ != Status::Complete) return failImage(error, statusMessage_);
+    if (index >= reader_->imageCount())
+        return failImage(error, "There is no image number " + std::to_string(index) + ".");
+    std::string reason;
+    DecodedImage image;
+    DecodeRequest request;
+    request.minimumSize = maxPixelSize;
+    if (!reader_->decode(index, request, image, reason) || image.buffer.empty())
+        return failImage(error, reason.empty() ? "The image data is damaged." : reason);
+    DecodedImage thumb;
+    if (!renderThumbnail(image, maxPixelSize, orientation, thumb, reason))
+        return failImage(error, reason);
+    out = std::move(thumb);
+    return true;
+}
+
+}  // namespace lvp

@@ -1,0 +1,103 @@
+// Reading image files: what a file holds (type, image count, status), each image's properties
+// dictionary, its pixels in the decoder's own layout, and thumbnails.
+//
+// Ownership: an ImageSource owns a copy of the file's bytes (read once at creation) and the codec
+// reader over them; results (dictionaries, DecodedImage) are independent values.
+// Threads: every method may be called from any thread; calls on one source are serialised by an
+// internal lock. Different sources share nothing and run in parallel.
+// Errors: creation fails (nullptr) only when the file cannot be read at all; a file that is no
+// image we decode still gives a source whose status() says why. Decoding and property reading
+// return false / nullopt and fill the LVError (domain LVErrorDomain, code kReadError) with a
+// sentence naming the file and the reason. Hostile input (truncated, garbage, absurd sizes) fails
+// that way: library errors, longjmps and exceptions are contained here.
+// Limits: images above kMaxPixelCount pixels (2^30) are refused before any pixel memory is
+// allocated (checked by every decoder, see imageio/Codec.hpp); files above kMaxFileBytes are not
+// read.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.hpp"
+#include "platform/graphics/ImageFormat.hpp"
+#include "platform/value/Value.hpp"
+
+namespace lvp {
+
+namespace imageio {
+class CodecReader;
+}
+
+class ImageSource {
+  public:
+    // Numbered as image-source statuses are conventionally numbered (logs print the number).
+    enum class Status : int {
+        Complete = 0,
+        Incomplete = -1,
+        ReadingHeader = -2,
+        UnknownType = -3,
+        InvalidData = -4,
+        UnexpectedEOF = -5,
+    };
+
+    static constexpr std::uint64_t kMaxPixelCount = 1ull << 30;
+    static constexpr std::uint64_t kMaxFileBytes = 4ull << 30;
+    static constexpr std::int64_t kReadError = 259;  // "file corrupt / not readable as an image"
+
+    // Reads the file. nullptr (with the error filled) when it cannot be opened or read.
+    static std::unique_ptr<ImageSource> createWithPath(const std::filesystem::path& path,
+                                                       LVError* error = nullptr);
+    // Over bytes in memory; `nameHint` (a file name) helps tell apart TIFF-based RAW formats.
+    static std::unique_ptr<ImageSource> createWithData(Data data, std::string_view nameHint = {});
+
+    ~ImageSource();
+    ImageSource(const ImageSource&) = delete;
+    ImageSource& operator=(const ImageSource&) = delete;
+
+    // Complete when the type is known and the first image's header was read.
+    Status status() const;
+    // Why the status is not Complete (one sentence), else empty.
+    std::string statusMessage() const;
+    // The file's type identifier (TypeIdentifiers.hpp), empty when unknown.
+    const std::string& type() const { return type_; }
+    std::size_t count() const;
+
+    // Properties of the file as a whole: FileSize, ImageCount and the type's own dictionaries.
+    Dictionary sourceProperties() const;
+    // Properties of image `index`: the top-level keys (PixelWidth, Depth, ColorModel, Orientation,
+    // …) and the sub-dictionaries ({Exif}, {TIFF}, {IPTC}, {GPS}, …) of PropertyKeys.hpp.
+    std::optional<Dictionary> properties(std::size_t index, LVError* error = nullptr) const;
+
+    // The pixels of image `index` at full size, stored orientation, in the decoder's layout:
+    // 8/16-bit integers (16-bit in host byte order, flagged kByteOrder16Little) or 32-bit floats,
+    // gray/RGB/CMYK/Lab/indexed colour spaces, alpha last, decode arrays where the file needs them.
+    bool createImage(std::size_t index, DecodedImage& out, LVError* error = nullptr) const;
+
+    // A thumbnail whose longer side is at most maxPixelSize (never enlarged), 8-bit RGBA in an RGB
+    // space (alpha info kAlphaLast, or kAlphaNoneSkipLast for opaque images), with the EXIF
+    // orientation applied when `applyOrientation`. Uses reduced decoding (JPEG DCT scaling, RAW
+    // embedded previews, JPEG 2000 resolution levels, WebP scaling) whenever that gives enough
+    // pixels.
+    bool createThumbnail(std::size_t index, std::uint32_t maxPixelSize, DecodedImage& out,
+                         LVError* error = nullptr, bool applyOrientation = true) const;
+
+  private:
+    ImageSource() = default;
+    bool failImage(LVError* error, const std::string& reason) const;
+
+    std::shared_ptr<const Data> bytes_;
+    std::string name_;  // last path component, for messages
+    std::string type_;
+    Status status_ = Status::UnknownType;
+    std::string statusMessage_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<imageio::CodecReader> reader_;
+    mutable std::vector<std::optional<Dictionary>> propertiesCache_;
+};
+
+}  // namespace lvp
