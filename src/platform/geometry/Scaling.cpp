@@ -1,4 +1,4 @@
-// Lanczos-3 resampling: separable, row-streamed through a small ring of filtered rows, alpha
+// Lanczos-3 resampling: separable, row-streamed through a small ring of source rows, alpha
 // weighted, run in bands of output rows on the parallel sweep.
 #include <algorithm>
 #include <cmath>
@@ -101,35 +101,86 @@ S* sampleRowOut(const ScaleImage& img, int c, std::uint64_t y) {
 template <class S>
 constexpr float kUnit = std::is_same_v<S, std::uint8_t> ? 255.0f : 1.0f;
 
+// The kernels are inlined into two copies of the band driver: one for the baseline instruction
+// set and one for AVX2 with FMA, chosen at run time.
+#define LV_KERNEL inline __attribute__((always_inline))
+
+// Interleaved pixels whose channels sit side by side in channel order (RGBA, RGB, …).
+bool isPacked(const ScaleImage& img) {
+    const std::size_t bytes = img.type == SampleType::UInt8 ? 1 : 4;
+    if (img.pixelStride != static_cast<std::uint32_t>(img.channels)) return false;
+    for (int c = 1; c < img.channels; ++c) {
+        if (static_cast<const std::uint8_t*>(img.channel[c]) !=
+                static_cast<const std::uint8_t*>(img.channel[0]) + c * bytes ||
+            img.rowBytes[c] != img.rowBytes[0]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads source row y into lanes, premultiplied by alpha when there is one.
 template <int L, class S>
-void loadRow(const ScaleImage& src, std::uint64_t y, Lane<L>* out) {
+LV_KERNEL void loadRow(const ScaleImage& src, bool packed, std::uint64_t y, Lane<L>* out) {
     const std::uint64_t w = src.width;
     const std::uint32_t step = src.pixelStride;
     if constexpr (L == 1) {
         const S* s = sampleRow<S>(src, 0, y);
         for (std::uint64_t x = 0; x < w; ++x) out[x] = static_cast<float>(s[x * step]);
     } else {
-        for (std::uint64_t x = 0; x < w; ++x) out[x] = v4f{0, 0, 0, 0};
-        for (int c = 0; c < src.channels; ++c) {
-            const S* s = sampleRow<S>(src, c, y);
-            for (std::uint64_t x = 0; x < w; ++x) out[x][c] = static_cast<float>(s[x * step]);
+        if (packed && src.channels == 4) {
+            // Contiguous samples: a plain conversion loop that vectorises.
+            const S* __restrict s = sampleRow<S>(src, 0, y);
+            float* __restrict o = reinterpret_cast<float*>(out);
+            for (std::uint64_t i = 0; i < w * 4; ++i) o[i] = static_cast<float>(s[i]);
+        } else if (step == 1 && src.channels == 4) {
+            const S *s0 = sampleRow<S>(src, 0, y), *s1 = sampleRow<S>(src, 1, y);
+            const S *s2 = sampleRow<S>(src, 2, y), *s3 = sampleRow<S>(src, 3, y);
+            for (std::uint64_t x = 0; x < w; ++x) {
+                out[x] = v4f{static_cast<float>(s0[x]), static_cast<float>(s1[x]),
+                             static_cast<float>(s2[x]), static_cast<float>(s3[x])};
+            }
+        } else {
+            for (std::uint64_t x = 0; x < w; ++x) out[x] = v4f{0, 0, 0, 0};
+            for (int c = 0; c < src.channels; ++c) {
+                const S* s = sampleRow<S>(src, c, y);
+                for (std::uint64_t x = 0; x < w; ++x) out[x][c] = static_cast<float>(s[x * step]);
+            }
         }
         if (src.alphaChannel >= 0) {
             const int a = src.alphaChannel;
-            const float inv = 1.0f / kUnit<S>;
-            for (std::uint64_t x = 0; x < w; ++x) {
-                v4f m = v4f{0, 0, 0, 0} + out[x][a] * inv;
-                m[a] = 1.0f;
-                out[x] *= m;
-            }
+            v4f colour{1, 1, 1, 1}, alpha{0, 0, 0, 0};
+            colour[a] = 0.0f;
+            alpha[a] = 1.0f;
+            const v4f scaled = colour * (1.0f / kUnit<S>);
+            for (std::uint64_t x = 0; x < w; ++x) out[x] *= out[x][a] * scaled + alpha;
         }
     }
 }
 
 template <int L>
-void filterRow(const Taps& h, const Lane<L>* in, Lane<L>* out, std::uint64_t outWidth) {
-    for (std::uint64_t x = 0; x < outWidth; ++x) {
+LV_KERNEL void filterRow(const Taps& h, const Lane<L>* in, Lane<L>* out, std::uint64_t outWidth) {
+    std::uint64_t x = 0;
+    if constexpr (L == 4) {
+        // Two output pixels per 8-lane vector. Their windows may differ in length; the shorter
+        // one reads zero weights, and the line buffer is padded so the reads stay inside it.
+        using v8f = float __attribute__((vector_size(32)));
+        for (; x + 1 < outWidth; x += 2) {
+            const float* wa = &h.weights[x * h.stride];
+            const float* wb = wa + h.stride;
+            const v4f* pa = in + h.start[x];
+            const v4f* pb = in + h.start[x + 1];
+            const std::uint32_t n = std::max(h.count[x], h.count[x + 1]);
+            v8f acc{};
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const v8f wv{wa[k], wa[k], wa[k], wa[k], wb[k], wb[k], wb[k], wb[k]};
+                acc += wv * __builtin_shufflevector(pa[k], pb[k], 0, 1, 2, 3, 4, 5, 6, 7);
+            }
+            out[x] = __builtin_shufflevector(acc, acc, 0, 1, 2, 3);
+            out[x + 1] = __builtin_shufflevector(acc, acc, 4, 5, 6, 7);
+        }
+    }
+    for (; x < outWidth; ++x) {
         const float* w = &h.weights[x * h.stride];
         const Lane<L>* p = in + h.start[x];
         const std::uint32_t n = h.count[x];
@@ -139,25 +190,43 @@ void filterRow(const Taps& h, const Lane<L>* in, Lane<L>* out, std::uint64_t out
     }
 }
 
-// acc[0..n) = sum of weights[k] × rows[k][0..n), in blocks that stay in the first-level cache.
-void combineRows(const float* const* rows, const float* weights, std::uint32_t taps,
-                 float* __restrict acc, std::size_t n) {
-    constexpr std::size_t kBlock = 2048;
-    for (std::size_t b = 0; b < n; b += kBlock) {
-        const std::size_t e = std::min(n, b + kBlock);
-        const float w0 = weights[0];
-        const float* __restrict r0 = rows[0];
-        for (std::size_t i = b; i < e; ++i) acc[i] = w0 * r0[i];
-        for (std::uint32_t k = 1; k < taps; ++k) {
-            const float wk = weights[k];
-            const float* __restrict rk = rows[k];
-            for (std::size_t i = b; i < e; ++i) acc[i] += wk * rk[i];
+// acc[0..n) = sum of weights[k] × rows[k][0..n). Each stretch of 32 samples is summed in
+// registers over all taps, so the accumulator is written once. Written with explicit vectors:
+// after inlining the compiler can no longer prove that rows and accumulator do not overlap.
+LV_KERNEL void combineRows(const float* const* rows, const float* weights, std::uint32_t taps,
+                           float* acc, std::size_t n) {
+    using v8f = float __attribute__((vector_size(32), aligned(4)));
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        v8f a0{}, a1{}, a2{}, a3{};
+        for (std::uint32_t k = 0; k < taps; ++k) {
+            const float* r = rows[k] + i;
+            const float w = weights[k];
+            a0 += w * *reinterpret_cast<const v8f*>(r);
+            a1 += w * *reinterpret_cast<const v8f*>(r + 8);
+            a2 += w * *reinterpret_cast<const v8f*>(r + 16);
+            a3 += w * *reinterpret_cast<const v8f*>(r + 24);
         }
+        *reinterpret_cast<v8f*>(acc + i) = a0;
+        *reinterpret_cast<v8f*>(acc + i + 8) = a1;
+        *reinterpret_cast<v8f*>(acc + i + 16) = a2;
+        *reinterpret_cast<v8f*>(acc + i + 24) = a3;
+    }
+    for (; i + 8 <= n; i += 8) {
+        v8f a{};
+        for (std::uint32_t k = 0; k < taps; ++k)
+            a += weights[k] * *reinterpret_cast<const v8f*>(rows[k] + i);
+        *reinterpret_cast<v8f*>(acc + i) = a;
+    }
+    for (; i < n; ++i) {
+        float a = 0.0f;
+        for (std::uint32_t k = 0; k < taps; ++k) a += weights[k] * rows[k][i];
+        acc[i] = a;
     }
 }
 
 template <class S>
-S toSample(float v) {
+LV_KERNEL S toSample(float v) {
     if constexpr (std::is_same_v<S, std::uint8_t>) {
         return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
     } else {
@@ -166,7 +235,7 @@ S toSample(float v) {
 }
 
 template <int L, class S>
-void storeRow(const ScaleImage& dst, std::uint64_t y, const float* acc) {
+LV_KERNEL void storeRow(const ScaleImage& dst, bool packed, std::uint64_t y, float* acc) {
     const std::uint64_t w = dst.width;
     const std::uint32_t step = dst.pixelStride;
     if constexpr (L == 1) {
@@ -174,56 +243,95 @@ void storeRow(const ScaleImage& dst, std::uint64_t y, const float* acc) {
         for (std::uint64_t x = 0; x < w; ++x) d[x * step] = toSample<S>(acc[x]);
         return;
     } else {
+        v4f* px = reinterpret_cast<v4f*>(acc);
         const int a = dst.alphaChannel;
-        for (int c = 0; c < dst.channels; ++c) {
-            S* d = sampleRowOut<S>(dst, c, y);
-            if (a < 0 || c == a) {
-                for (std::uint64_t x = 0; x < w; ++x) {
-                    float v = acc[x * 4 + static_cast<std::uint64_t>(c)];
-                    if (c == a) v = std::clamp(v, 0.0f, kUnit<S>);
-                    d[x * step] = toSample<S>(v);
-                }
-            } else {
-                // Below half an 8-bit step of alpha the colour is noise of the window's lobes.
-                constexpr float kFloor = 0.5f * kUnit<S> / 255.0f;
-                for (std::uint64_t x = 0; x < w; ++x) {
-                    const float alpha = acc[x * 4 + static_cast<std::uint64_t>(a)];
-                    const float v = acc[x * 4 + static_cast<std::uint64_t>(c)];
-                    d[x * step] = toSample<S>(alpha < kFloor ? 0.0f : v * kUnit<S> / alpha);
-                }
+        if (a >= 0) {
+            // Below half an 8-bit step of alpha the colour is noise of the window's lobes.
+            constexpr float kFloor = 0.5f * kUnit<S> / 255.0f;
+            v4f colour{1, 1, 1, 1}, alpha{0, 0, 0, 0};
+            colour[a] = 0.0f;
+            alpha[a] = 1.0f;
+            for (std::uint64_t x = 0; x < w; ++x) {
+                const float al = px[x][a];
+                const float f = al < kFloor ? 0.0f : kUnit<S> / al;
+                v4f v = px[x] * (f * colour + alpha);
+                v[a] = std::clamp(al, 0.0f, kUnit<S>);
+                px[x] = v;
             }
         }
+        if (packed && dst.channels == 4 && std::is_same_v<S, std::uint8_t>) {
+            using v4i = std::int32_t __attribute__((vector_size(16)));
+            using v4u8 = std::uint8_t __attribute__((vector_size(4)));
+            S* d = sampleRowOut<S>(dst, 0, y);
+            const v4f lo{0, 0, 0, 0}, hi{255, 255, 255, 255}, half{0.5f, 0.5f, 0.5f, 0.5f};
+            for (std::uint64_t x = 0; x < w; ++x) {
+                v4f v = px[x];
+                v = v < lo ? lo : v;
+                v = v > hi ? hi : v;
+                v4u8 b = __builtin_convertvector(__builtin_convertvector(v + half, v4i), v4u8);
+                std::memcpy(d + x * 4, &b, 4);
+            }
+            return;
+        }
+        for (int c = 0; c < dst.channels; ++c) {
+            S* d = sampleRowOut<S>(dst, c, y);
+            for (std::uint64_t x = 0; x < w; ++x) d[x * step] = toSample<S>(px[x][c]);
+        }
+    }
+}
+
+// Vertical pass first: it runs on whole rows at the source width, where it vectorises fully, and
+// leaves the costlier horizontal pass only the output rows.
+template <int L, class S>
+LV_KERNEL void scaleBandBody(const ScaleImage& src, const ScaleImage& dst, const Taps& h,
+                             const Taps& v, std::uint64_t y0, std::uint64_t y1) {
+    const std::uint64_t inW = src.width, outW = dst.width;
+    const std::uint32_t ringSize = v.maxCount;
+    const bool srcPacked = isPacked(src), dstPacked = isPacked(dst);
+    std::vector<Lane<L>> ring(static_cast<std::size_t>(ringSize) * inW);
+    std::vector<Lane<L>> line(inW + h.stride);  // zero padding for filterRow
+    std::vector<Lane<L>> out(outW);
+    std::vector<const float*> rows(ringSize);
+    // Windows only move down, so the ring holds every row the current output row needs.
+    std::int64_t next = v.start[y0];  // first source row not yet loaded
+    for (std::uint64_t y = y0; y < y1; ++y) {
+        const std::int64_t s = v.start[y];
+        const std::int64_t e = s + v.count[y];
+        for (std::int64_t r = std::max(next, s); r < e; ++r) {
+            loadRow<L, S>(src, srcPacked, static_cast<std::uint64_t>(r),
+                          &ring[static_cast<std::size_t>(r % ringSize) * inW]);
+        }
+        next = std::max(next, e);
+        for (std::uint32_t k = 0; k < v.count[y]; ++k) {
+            rows[k] = reinterpret_cast<const float*>(
+                &ring[static_cast<std::size_t>((s + k) % ringSize) * inW]);
+        }
+        combineRows(rows.data(), &v.weights[y * v.stride], v.count[y],
+                    reinterpret_cast<float*>(line.data()), inW * L);
+        filterRow<L>(h, line.data(), out.data(), outW);
+        storeRow<L, S>(dst, dstPacked, y, reinterpret_cast<float*>(out.data()));
     }
 }
 
 template <int L, class S>
 void scaleBand(const ScaleImage& src, const ScaleImage& dst, const Taps& h, const Taps& v,
                std::uint64_t y0, std::uint64_t y1) {
-    const std::uint64_t outW = dst.width;
-    const std::uint32_t ringSize = v.maxCount;
-    std::vector<Lane<L>> line(src.width);
-    std::vector<Lane<L>> ring(static_cast<std::size_t>(ringSize) * outW);
-    std::vector<float> acc(outW * L);
-    std::vector<const float*> rows(ringSize);
-    // Windows only move down, so the ring holds every row the current output row needs.
-    std::int64_t next = v.start[y0];  // first source row not yet filtered
-    for (std::uint64_t y = y0; y < y1; ++y) {
-        const std::int64_t s = v.start[y];
-        const std::int64_t e = s + v.count[y];
-        for (std::int64_t r = std::max(next, s); r < e; ++r) {
-            loadRow<L, S>(src, static_cast<std::uint64_t>(r), line.data());
-            filterRow<L>(h, line.data(), &ring[static_cast<std::size_t>(r % ringSize) * outW],
-                         outW);
-        }
-        next = std::max(next, e);
-        for (std::uint32_t k = 0; k < v.count[y]; ++k) {
-            rows[k] = reinterpret_cast<const float*>(
-                &ring[static_cast<std::size_t>((s + k) % ringSize) * outW]);
-        }
-        combineRows(rows.data(), &v.weights[y * v.stride], v.count[y], acc.data(), outW * L);
-        storeRow<L, S>(dst, y, acc.data());
-    }
+    scaleBandBody<L, S>(src, dst, h, v, y0, y1);
 }
+
+#if defined(__x86_64__)
+template <int L, class S>
+__attribute__((target("avx2,fma"))) void scaleBandAVX2(const ScaleImage& src, const ScaleImage& dst,
+                                                       const Taps& h, const Taps& v,
+                                                       std::uint64_t y0, std::uint64_t y1) {
+    scaleBandBody<L, S>(src, dst, h, v, y0, y1);
+}
+
+bool hasAVX2() {
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes;
+}
+#endif
 
 int checkImage(const ScaleImage& img) {
     if (img.channels < 1 || img.channels > 4) return ImageError::kInvalidParameter;
@@ -275,7 +383,11 @@ void scaleAll(const ScaleImage& src, const ScaleImage& dst) {
     bands = (outH + perBand - 1) / perBand;
     concurrentApply(static_cast<std::size_t>(bands), [&](std::size_t b) {
         const std::uint64_t y0 = b * perBand;
-        scaleBand<L, S>(src, dst, h, v, y0, std::min(outH, y0 + perBand));
+        const std::uint64_t y1 = std::min(outH, y0 + perBand);
+#if defined(__x86_64__)
+        if (hasAVX2()) return scaleBandAVX2<L, S>(src, dst, h, v, y0, y1);
+#endif
+        scaleBand<L, S>(src, dst, h, v, y0, y1);
     });
 }
 
