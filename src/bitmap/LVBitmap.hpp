@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "bitmap/LVDrawableImage.hpp"
 #include "platform/foundation/Error.hpp"
@@ -147,9 +148,86 @@ class LVBitmap : public LVDrawableImage {
 
     // --- Tone and colour (tone.cpp) ---
 
+    // Pixel kernels (tone.cpp, grayscale.cpp, blur.cpp). Each makes the planes current and picks
+    // its path by (bitsPerComponent, bitsPerPixel): (8, 8) and (32, 32) work on plane 0, (8, 32)
+    // and (32, 128) on planes 0..2 (R, G, B); alpha (plane 3) is never touched unless the
+    // operation is about alpha. Any other layout, or planes that cannot be made current, leaves
+    // the pixels unchanged and reports success. false when a kernel routine fails (stopping at the
+    // first failing plane) or a parameter is out of range. `error` is never filled. Work is spread
+    // over all processors; the caller's thread waits.
+
+    // Luminance contrast: factor c around the pivot s (0..1); black stays black.
+    bool adjustContrast(float factor, float shift, LVError* error = nullptr);
+    // Gain f ≥ 0 on each colour plane (8-bit rounds and clamps at 255, float caps at 1.0).
+    bool adjustExposure(float gain, LVError* error = nullptr);
+    // Power g on each colour plane; false (unchanged) unless 0.1 ≤ g ≤ 10.
+    bool adjustGamma(float exponent, LVError* error = nullptr);
+    // Hue shift in turns (−1..1), saturation factor, lightness / value factor. Single-channel
+    // bitmaps get the gain of the last factor.
+    bool adjustHSL(float hue, float saturation, float lightness, LVError* error = nullptr);
+    bool adjustHSV(float hue, float saturation, float value, LVError* error = nullptr);
+    // Gains per colour plane; single-channel bitmaps get their mean.
+    bool adjustRGB(float red, float green, float blue, LVError* error = nullptr);
+    // The identity blended with the sepia matrix by `amount` 0..1 (RGBA only).
+    bool adjustSepia(float amount, LVError* error = nullptr);
+    // Colorize with hue (turns), saturation 0..1 and lightness factor; single channel: gain.
+    bool colorize(float hue, float saturation, float lightness, LVError* error = nullptr);
+    // Gains that turn the blackbody colour of `kelvin` (truncated to whole kelvin) grey (RGBA
+    // only).
+    bool adjustTemperature(double kelvin, LVError* error = nullptr);
+    // Histogram stretch with clip fraction 0..1 at both ends: one stretch for R, G and B together,
+    // or one per plane.
+    bool autoContrast(float clip, LVError* error = nullptr);
+    bool autoWhiteBalance(float clip, LVError* error = nullptr);
+
+    // The per-plane gains adjustTemperature applies (R, G, B); nullopt when the temperature gives
+    // no colour (below 1 K, or a spectrum that vanishes in double precision).
+    static std::optional<std::array<float, 3>> temperatureGains(double kelvin);
+    // The low and high cuts (0..255) of the automatic stretches for one 256-bin histogram of
+    // `count` samples.
+    static std::array<int, 2> histogramCuts(const std::uint64_t histogram[256], std::uint64_t count,
+                                            float clip);
+
     // --- Grayscale and alpha (grayscale.cpp) ---
 
+    // Grey from R, G and B written to all three colour planes; alpha kept (RGBA layouts only).
+    bool grayscaleAverage(LVError* error = nullptr);
+    bool grayscaleMinimum(LVError* error = nullptr);
+    bool grayscaleMaximum(LVError* error = nullptr);
+    bool grayscaleLightness(LVError* error = nullptr);
+    // One colour plane copied over the other two.
+    bool grayscaleChannelR(LVError* error = nullptr);
+    bool grayscaleChannelG(LVError* error = nullptr);
+    bool grayscaleChannelB(LVError* error = nullptr);
+    // Weighted sum of R, G, B, computed on values decoded with `gamma` (≠ 1) and encoded again;
+    // false (unchanged) when gamma is outside 0.1..10.
+    bool grayscaleWeighted(std::array<float, 3> weights, float gamma, LVError* error = nullptr);
+    // Flattens alpha onto `color` (red, green, blue, alpha 0..1); the result's alpha mixes the
+    // colour's alpha in the same way.
+    bool alphaToColor(const lvp::Color& color, LVError* error = nullptr);
+    // Makes `color` (red, green, blue 0..1) transparent, and pixels near it partly so.
+    bool colorToAlpha(const lvp::Color& color, LVError* error = nullptr);
+    // Replaces alpha by the grey levels of `mask` (white opaque, black transparent), stretched
+    // over the bitmap, or turned a quarter turn first when the mask is portrait and the bitmap
+    // landscape. RGBA 8-bit or float; false for depths other than 8, 16 and 32 bits or when the
+    // mask cannot be drawn.
+    bool applyAlphaMask(const LVDrawableImage& mask, LVError* error = nullptr);
+
     // --- Blur, sharpen, histogram, curves (blur.cpp) ---
+
+    // Box blur of (2r + 1) × (2r + 1), the box truncated at the edges; r = 0 changes nothing.
+    // Writes new colour planes and swaps them in; on failure the bitmap is unchanged.
+    bool blurWithRadius(std::uint32_t radius, LVError* error = nullptr);
+    // 3 × 3 sharpening by `amount` (neighbours −s, centre 1 + 8s); the outermost pixels are kept.
+    bool adjustSharpness(float amount, LVError* error = nullptr);
+    // Tone curves: control points of the master, red, green and blue curves (in that order; a
+    // missing curve or one of fewer than 2 points acts as the identity), applied as tables.
+    bool histogram(const std::vector<std::vector<lvp::Point>>& curves, LVError* error = nullptr);
+    // The natural cubic spline through `controlPoints` (whole numbers 0..255, x increasing)
+    // sampled at x = 0..255 and mapped into `rect` (x0 + width / 255 × x, y0 + height / 255 × y);
+    // empty for fewer than 2 points. Points whose x does not increase are ignored.
+    static std::vector<lvp::Point> splinePointsInRect(lvp::Rect rect,
+                                                      const std::vector<lvp::Point>& controlPoints);
 
     // --- Geometry (geometry.cpp) ---
 

@@ -1,0 +1,472 @@
+// Tests of the graphics layer: transforms, drawing any layout into RGBA, exact pixel moves,
+// resampling, premultiplication, planes, layout conversion and drawing contexts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "platform/color/ColorSpace.hpp"
+#include "platform/graphics/AffineTransform.hpp"
+#include "platform/graphics/DrawingContext.hpp"
+#include "platform/graphics/ImageDrawing.hpp"
+#include "platform/graphics/PixelConversion.hpp"
+
+#include <cairo.h>
+
+namespace {
+
+using namespace lvp;
+namespace BI = BitmapInfo;
+
+ImageFormat rgba8(std::uint32_t alpha = BI::kAlphaLast) {
+    return {8, 32, ColorSpace::sRGB(), alpha, 0, {}, RenderingIntent::Default};
+}
+ImageFormat rgbaF() {
+    return {32,
+            128,
+            ColorSpace::sRGB(),
+            BI::kAlphaLast | BI::kFloatComponents | BI::kByteOrder32Little,
+            0,
+            {},
+            RenderingIntent::Default};
+}
+
+// A w × h 8-bit RGBA buffer whose pixel (x, y) encodes its position.
+PixelBuffer positions(std::uint64_t w, std::uint64_t h) {
+    PixelBuffer b = PixelBuffer::allocate(w, h, 32);
+    for (std::uint64_t y = 0; y < h; ++y)
+        for (std::uint64_t x = 0; x < w; ++x) {
+            std::uint8_t* p = b.row(y) + 4 * x;
+            p[0] = static_cast<std::uint8_t>(x);
+            p[1] = static_cast<std::uint8_t>(y);
+            p[2] = static_cast<std::uint8_t>(x * 7 + y * 13);
+            p[3] = 255;
+        }
+    return b;
+}
+
+std::uint32_t px(const PixelBuffer& b, std::uint64_t x, std::uint64_t y) {
+    std::uint32_t v;
+    std::memcpy(&v, b.row(y) + 4 * x, 4);
+    return v;
+}
+
+TEST(AffineTransform, OperationsApplyBeforeTheExistingTransform) {
+    AffineTransform t = AffineTransform::identity().scaled(2, 3).translated(10, 0);
+    Point p = t.apply(Point{1, 1});  // shift first, then scale
+    EXPECT_DOUBLE_EQ(p.x, 22);
+    EXPECT_DOUBLE_EQ(p.y, 3);
+    AffineTransform r = AffineTransform::identity().rotated(std::numbers::pi / 2);
+    Point q = r.apply(Point{1, 0});  // counter-clockwise, exact
+    EXPECT_EQ(q.x, 0);
+    EXPECT_EQ(q.y, 1);
+    Point back = t.inverted().apply(t.apply(Point{5, -7}));
+    EXPECT_NEAR(back.x, 5, 1e-12);
+    EXPECT_NEAR(back.y, -7, 1e-12);
+}
+
+TEST(DrawImage, RefusesTargetsWithTheirCodes) {
+    PixelBuffer src = positions(4, 4);
+    PixelBuffer dst = PixelBuffer::allocate(4, 4, 128);
+    PixelView v = dst.view();
+    PixelView noData = v;
+    noData.data = nullptr;
+    PixelView shortRows = v;
+    shortRows.rowBytes = 15;
+    ImageFormat gray{8, 32, ColorSpace::genericGray(), BI::kAlphaLast, 0, {}, {}};
+    ImageFormat bpc12 = rgba8();
+    bpc12.bitsPerComponent = 12;
+    bpc12.bitsPerPixel = 48;
+    ImageFormat bpp24 = rgba8();
+    bpp24.bitsPerPixel = 24;
+    ImageFormat int32 = rgbaF();
+    int32.bitmapInfo = BI::kAlphaLast;
+    struct Case {
+        const char* name;
+        const PixelView* target;
+        ImageFormat format;
+        bool nullFormat;
+        int code;
+    } cases[] = {
+        {"null buffer", nullptr, rgba8(), false, ImageError::kNullPointerArgument},
+        {"null format", &v, rgba8(), true, ImageError::kNullPointerArgument},
+        {"no data", &noData, rgba8(), false, ImageError::kInvalidParameter},
+        {"short rows", &shortRows, rgba8(), false, ImageError::kInvalidRowBytes},
+        {"12-bit", &v, bpc12, false, ImageError::kInvalidImageFormat},
+        {"24 bpp", &v, bpp24, false, ImageError::kInvalidImageFormat},
+        {"grey space", &v, gray, false, ImageError::kInvalidImageFormat},
+        {"32-bit integers", &v, int32, false, ImageError::kInvalidImageFormat},
+        {"alpha first", &v, rgba8(BI::kAlphaFirst), false, ImageError::kInvalidImageFormat},
+        {"premultiplied first", &v, rgba8(BI::kAlphaPremultipliedFirst), false,
+         ImageError::kInvalidImageFormat},
+        {"alpha last", &v, rgba8(BI::kAlphaLast), false, ImageError::kNoError},
+        {"premultiplied last", &v, rgba8(BI::kAlphaPremultipliedLast), false, ImageError::kNoError},
+        {"skip last", &v, rgba8(BI::kAlphaNoneSkipLast), false, ImageError::kNoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            drawImage(src.view(), rgba8(), c.target, c.nullFormat ? nullptr : &c.format, nullptr),
+            c.code);
+    }
+}
+
+// Quarter turns and flips are pure pixel moves: compare every pixel with where it must land.
+TEST(DrawImage, QuarterTurnsAndFlipsMovePixelsExactly) {
+    const std::uint64_t w = 37, h = 23;  // odd sizes catch off-by-one centres
+    PixelBuffer src = positions(w, h);
+    struct Case {
+        int quarterTurns;
+        bool flip;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {0, true}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quarterTurns * 10 + c.flip);
+        const bool swap = c.quarterTurns % 2 == 1;
+        const std::uint64_t W = swap ? h : w, H = swap ? w : h;
+        // Flip horizontally, rotate counter-clockwise, then shift back onto the target.
+        AffineTransform t = AffineTransform::identity()
+                                .rotated(c.quarterTurns * std::numbers::pi / 2)
+                                .scaled(c.flip ? -1 : 1, 1);
+        Rect box = t.apply(Rect{{0, 0}, {double(w), double(h)}});
+        t = AffineTransform::concat(t, AffineTransform::translation(-box.minX(), -box.minY()));
+        PixelBuffer dst = PixelBuffer::allocate(W, H, 32, true);
+        PixelView v = dst.view();
+        ImageFormat f = rgba8();
+        ASSERT_EQ(drawImage(src.view(), rgba8(), &v, &f, &t), ImageError::kNoError);
+        for (std::uint64_t y = 0; y < h; ++y) {
+            for (std::uint64_t x = 0; x < w; ++x) {
+                std::uint64_t fx = c.flip ? w - 1 - x : x;  // y-down pixel space, flip first
+                std::uint64_t X = fx, Y = y;
+                switch (c.quarterTurns) {  // counter-clockwise on screen
+                    case 1:
+                        X = y, Y = w - 1 - fx;
+                        break;
+                    case 2:
+                        X = w - 1 - fx, Y = h - 1 - y;
+                        break;
+                    case 3:
+                        X = h - 1 - y, Y = fx;
+                        break;
+                }
+                ASSERT_EQ(px(dst, X, Y), px(src, x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(DrawImage, ScalingDownFiltersInsteadOfPickingPixels) {
+    // One-pixel black and white stripes reduced 4× must come out mid-grey everywhere.
+    const std::uint64_t w = 400, h = 200;
+    PixelBuffer src = PixelBuffer::allocate(w, h, 32);
+    for (std::uint64_t y = 0; y < h; ++y)
+        for (std::uint64_t x = 0; x < w; ++x) {
+            std::uint8_t v = (x % 2) ? 255 : 0;
+            std::uint8_t* p = src.row(y) + 4 * x;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    PixelBuffer dst = PixelBuffer::allocate(100, 50, 32, true);
+    PixelView v = dst.view();
+    ImageFormat f = rgba8();
+    ASSERT_EQ(drawImage(src.view(), rgba8(), &v, &f, nullptr), ImageError::kNoError);
+    for (std::uint64_t y = 0; y < 50; ++y)
+        for (std::uint64_t x = 0; x < 100; ++x) {
+            const std::uint8_t* p = dst.row(y) + 4 * x;
+            // The kernel is cut at the borders, so the outermost column may drift a little.
+            const bool border = x == 0 || x == 99;
+            ASSERT_NEAR(p[0], 128, border ? 16 : 3) << x << "," << y;
+            ASSERT_EQ(p[3], 255);
+        }
+}
+
+TEST(DrawImage, AlphaRepresentationsOfTheTarget) {
+    // Straight (200, 100, 50, 128) drawn exactly and through resampling.
+    PixelBuffer src = PixelBuffer::allocate(8, 8, 32);
+    for (std::uint64_t y = 0; y < 8; ++y)
+        for (std::uint64_t x = 0; x < 8; ++x) {
+            std::uint8_t* p = src.row(y) + 4 * x;
+            p[0] = 200, p[1] = 100, p[2] = 50, p[3] = 128;
+        }
+    struct Case {
+        std::uint32_t alpha;
+        std::uint64_t size;  // 8: exact move, 4: resampled
+        int r, g, b, a;
+    } cases[] = {
+        {BI::kAlphaLast, 8, 200, 100, 50, 128},
+        {BI::kAlphaLast, 4, 200, 100, 50, 128},
+        {BI::kAlphaPremultipliedLast, 8, 100, 50, 25, 128},
+        {BI::kAlphaPremultipliedLast, 4, 100, 50, 25, 128},
+        {BI::kAlphaNoneSkipLast, 8, 100, 50, 25, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alpha * 100 + c.size);
+        PixelBuffer dst = PixelBuffer::allocate(c.size, c.size, 32, true);
+        PixelView v = dst.view();
+        ImageFormat f = rgba8(c.alpha);
+        ASSERT_EQ(drawImage(src.view(), rgba8(), &v, &f, nullptr), ImageError::kNoError);
+        const std::uint8_t* p = dst.row(1) + 4;
+        EXPECT_NEAR(p[0], c.r, 1);
+        EXPECT_NEAR(p[1], c.g, 1);
+        EXPECT_NEAR(p[2], c.b, 1);
+        EXPECT_NEAR(p[3], c.a, 1);
+    }
+}
+
+// Every source layout the decoders produce, read into float RGBA: one known pixel each.
+TEST(DrawImage, ReadsEveryDecodedLayout) {
+    struct Case {
+        const char* name;
+        ImageFormat format;
+        std::vector<std::uint8_t> pixel;  // one pixel's bytes
+        float r, g, b, a;
+        float tolerance;
+    };
+    auto f32 = [](float v) {
+        std::vector<std::uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+        std::vector<std::uint8_t> out;
+        for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::uint8_t table[] = {10, 20, 30, 250, 128, 0};
+    ColorSpaceRef palette = ColorSpace::indexed(ColorSpace::sRGB(), 1, table);
+    const float K = 1.0f / 255;
+    std::vector<Case> cases = {
+        {"rgb8",
+         {8, 24, ColorSpace::sRGB(), BI::kAlphaNone, 0, {}, {}},
+         {255, 128, 0},
+         1,
+         128 * K,
+         0,
+         1,
+         1e-6f},
+        {"rgbx8",
+         {8, 32, ColorSpace::sRGB(), BI::kAlphaNoneSkipLast, 0, {}, {}},
+         {1, 2, 3, 0},
+         K,
+         2 * K,
+         3 * K,
+         1,
+         1e-6f},
+        {"argb8",
+         {8, 32, ColorSpace::sRGB(), BI::kAlphaFirst, 0, {}, {}},
+         {51, 255, 0, 0},
+         1,
+         0,
+         0,
+         0.2f,
+         1e-6f},
+        {"bgra8 premultiplied",
+         {8,
+          32,
+          ColorSpace::sRGB(),
+          BI::kAlphaPremultipliedFirst | BI::kByteOrder32Little,
+          0,
+          {},
+          {}},
+         {0, 0, 100, 200},
+         0.5f,
+         0,
+         0,
+         200 * K,
+         1e-6f},
+        {"gray16 little",
+         {16,
+          16,
+          ColorSpace::device(ColorModel::Monochrome),
+          BI::kAlphaNone | BI::kByteOrder16Little,
+          0,
+          {},
+          {}},
+         {0xff, 0x7f},
+         0x7fff / 65535.0f,
+         0x7fff / 65535.0f,
+         0x7fff / 65535.0f,
+         1,
+         1e-5f},
+        {"rgba16 big",
+         {16, 64, ColorSpace::sRGB(), BI::kAlphaLast, 0, {}, {}},
+         {0xff, 0xff, 0, 0, 0, 0, 0xff, 0xff},
+         1,
+         0,
+         0,
+         1,
+         1e-6f},
+        {"rgb float",
+         {32, 96, ColorSpace::sRGB(), BI::kFloatComponents | BI::kByteOrder32Little, 0, {}, {}},
+         join({f32(0.25f), f32(0.5f), f32(0.75f)}),
+         0.25f,
+         0.5f,
+         0.75f,
+         1,
+         1e-6f},
+        {"gray 1-bit",
+         {1, 1, ColorSpace::device(ColorModel::Monochrome), BI::kAlphaNone, 0, {}, {}},
+         {0x80},
+         1,
+         1,
+         1,
+         1,
+         1e-6f},
+        {"indexed 4-bit",
+         {4, 4, palette, BI::kAlphaNone, 0, {}, {}},
+         {0x10},
+         250 * K,
+         128 * K,
+         0,
+         1,
+         1e-6f},
+        {"inverted cmyk (white)",
+         {8, 32, ColorSpace::genericCMYK(), BI::kAlphaNone, 0, {1, 0, 1, 0, 1, 0, 1, 0}, {}},
+         {255, 255, 255, 255},
+         1,
+         1,
+         1,
+         1,
+         0.03f},
+        {"lab white",
+         {8, 24, ColorSpace::genericLab(), BI::kAlphaNone, 0, {}, {}},
+         {255, 128, 128},
+         1,
+         1,
+         1,
+         1,
+         0.03f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.format.colorSpace) GTEST_SKIP() << "colour space missing on this system";
+        ASSERT_TRUE(isReadableSourceFormat(c.format));
+        PixelBuffer src = PixelBuffer::allocate(1, 1, c.format.bitsPerPixel, true);
+        std::memcpy(src.data(), c.pixel.data(), c.pixel.size());
+        PixelBuffer dst = PixelBuffer::allocate(1, 1, 128, true);
+        PixelView v = dst.view();
+        ImageFormat f = rgbaF();
+        ASSERT_EQ(drawImage(src.view(), c.format, &v, &f, nullptr), ImageError::kNoError);
+        const float* p = dst.row<float>(0);
+        EXPECT_NEAR(p[0], c.r, c.tolerance);
+        EXPECT_NEAR(p[1], c.g, c.tolerance);
+        EXPECT_NEAR(p[2], c.b, c.tolerance);
+        EXPECT_NEAR(p[3], c.a, c.tolerance);
+    }
+}
+
+TEST(DrawImage, RefusesInconsistentSources) {
+    PixelBuffer src = PixelBuffer::allocate(4, 4, 32);
+    PixelBuffer dst = PixelBuffer::allocate(4, 4, 32);
+    PixelView v = dst.view();
+    ImageFormat f = rgba8();
+    ImageFormat badDecode = rgba8();
+    badDecode.decode = {0, 1};
+    ImageFormat cmykIn32 = {8,  32, ColorSpace::sRGB(), BI::kAlphaNone, 0,
+                            {}, {}};  // 4 samples, RGB
+    EXPECT_EQ(drawImage(src.view(), badDecode, &v, &f, nullptr), ImageError::kInvalidImageFormat);
+    EXPECT_EQ(drawImage(src.view(), cmykIn32, &v, &f, nullptr), ImageError::kInvalidImageFormat);
+    PixelView shortRows = src.view();
+    shortRows.rowBytes = 8;
+    EXPECT_EQ(drawImage(shortRows, rgba8(), &v, &f, nullptr), ImageError::kInvalidRowBytes);
+}
+
+TEST(PixelConversion, PremultiplyRoundTripsAndZeroAlpha) {
+    PixelBuffer b = PixelBuffer::allocate(256, 1, 32);
+    for (int a = 0; a < 256; ++a) {
+        std::uint8_t* p = b.row(0) + 4 * a;
+        p[0] = 255, p[1] = 128, p[2] = 7, p[3] = static_cast<std::uint8_t>(a);
+    }
+    PixelBuffer copy = b.clone();
+    ASSERT_EQ(premultiplyRGBA8888(b.view(), b.view()), 0);
+    EXPECT_EQ(b.row(0)[4 * 128], 128);  // 255 × 128 / 255
+    ASSERT_EQ(unpremultiplyRGBA8888(b.view(), b.view()), 0);
+    EXPECT_EQ(std::memcmp(b.row(0) + 4 * 255, copy.row(0) + 4 * 255, 4), 0);  // opaque: exact
+    EXPECT_EQ(b.row(0)[0], 0);                                                // alpha 0: no colour
+    EXPECT_NEAR(b.row(0)[4 * 200 + 1], 128, 1);
+}
+
+TEST(PixelConversion, PlanesRoundTrip) {
+    PixelBuffer src = positions(33, 7);
+    std::array<PixelBuffer, 4> planes;
+    std::array<PixelView, 4> views;
+    for (int i = 0; i < 4; ++i) {
+        planes[i] = PixelBuffer::allocate(33, 7, 8);
+        views[i] = planes[i].view();
+    }
+    ASSERT_EQ(splitPlanes(src.view(), 4, 1, views), 0);
+    EXPECT_EQ(planes[1].row(5)[3], 5);  // G holds y
+    PixelBuffer back = PixelBuffer::allocate(33, 7, 32, true);
+    ASSERT_EQ(mergePlanes(views, 4, 1, back.view()), 0);
+    for (std::uint64_t y = 0; y < 7; ++y)
+        EXPECT_EQ(std::memcmp(back.row(y), src.row(y), 33 * 4), 0);
+    views[2].data = nullptr;
+    EXPECT_EQ(splitPlanes(src.view(), 4, 1, views), ImageError::kNullPointerArgument);
+}
+
+TEST(LayoutConverter, FlattensWidensAndRefusesGrowingInPlace) {
+    PixelBuffer b = PixelBuffer::allocate(2, 1, 32);
+    std::uint8_t init[8] = {255, 0, 0, 128, 0, 0, 255, 255};
+    std::memcpy(b.data(), init, 8);
+    ImageFormat rgb = {8, 24, ColorSpace::sRGB(), BI::kAlphaNone, 0, {}, {}};
+    const double white[3] = {1, 1, 1};
+    // In place, 32 → 24 bits per pixel: half-transparent red over white.
+    ASSERT_EQ(LayoutConverter::convert(b.view(), rgba8(), b.view(), rgb, white), 0);
+    EXPECT_EQ(b.row(0)[0], 255);
+    EXPECT_NEAR(b.row(0)[1], 127, 1);
+    EXPECT_EQ(b.row(0)[5], 255);  // the opaque blue pixel keeps its colour
+    ImageFormat rgba16 = {16, 64, ColorSpace::sRGB(), BI::kAlphaLast | BI::kByteOrder16Little, 0,
+                          {}, {}};
+    EXPECT_EQ(LayoutConverter::convert(b.view(), rgb, b.view(), rgba16, nullptr),
+              ImageError::kOutOfPlaceOperationRequired);
+    PixelBuffer wide = PixelBuffer::allocate(2, 1, 64);
+    ASSERT_EQ(LayoutConverter::convert(b.view(), rgb, wide.view(), rgba16, nullptr), 0);
+    EXPECT_EQ(wide.row<std::uint16_t>(0)[0], 65535);
+    EXPECT_EQ(wide.row<std::uint16_t>(0)[3], 65535);
+    ImageFormat gray = {8, 8, ColorSpace::genericGray(), BI::kAlphaNone, 0, {}, {}};
+    EXPECT_EQ(LayoutConverter::validate(rgba8(), gray), ImageError::kInvalidImageFormat);
+}
+
+TEST(DrawingContext, YUpSpaceAndComponentOrder) {
+    // Fill the bottom-left 2 × 1 pixels red: they are in the last row of the buffer.
+    PixelBuffer b = PixelBuffer::allocate(4, 3, 32, true);
+    ImageFormat f = rgba8(BI::kAlphaPremultipliedLast);
+    {
+        auto ctx = DrawingContext::create(b.view(), f);
+        ASSERT_TRUE(ctx);
+        auto* cr = static_cast<cairo_t*>(ctx->cairo());
+        cairo_set_source_rgba(cr, 1, 0, 0, 1);
+        cairo_rectangle(cr, 0, 0, 2, 1);
+        cairo_fill(cr);
+    }
+    const std::uint8_t* p = b.row(2);
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(p[3], 255);
+    EXPECT_EQ(b.row(0)[3], 0);
+    EXPECT_EQ(b.row(2)[4 * 2 + 3], 0);
+}
+
+TEST(DrawingContext, FloatPixelsGetTheLayerCompositedOver) {
+    PixelBuffer b = PixelBuffer::allocate(2, 1, 128);
+    float init[8] = {0.2f, 0.4f, 0.6f, 1.0f, 0.123456f, 0.5f, 0.5f, 1.0f};
+    std::memcpy(b.data(), init, sizeof init);
+    ImageFormat f = rgbaF();
+    f.bitmapInfo = BI::kAlphaPremultipliedLast | BI::kFloatComponents | BI::kByteOrder32Little;
+    {
+        auto ctx = DrawingContext::create(b.view(), f);
+        ASSERT_TRUE(ctx);
+        auto* cr = static_cast<cairo_t*>(ctx->cairo());
+        cairo_set_source_rgba(cr, 0, 0, 1, 0.5);
+        cairo_rectangle(cr, 0, 0, 1, 1);
+        cairo_fill(cr);
+    }
+    const float* p = b.row<float>(0);
+    EXPECT_NEAR(p[0], 0.1f, 0.01f);
+    EXPECT_NEAR(p[2], 0.8f, 0.01f);
+    EXPECT_EQ(p[4], 0.123456f);  // untouched pixels keep full precision
+}
+
+}  // namespace
