@@ -73,21 +73,53 @@ int sign(long long v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
+bool isDigit(char32_t c) {
+    return c < 0x80 ? (c >= '0' && c <= '9') : u_isdigit(static_cast<UChar32>(c)) != 0;
+}
+int digitValue(char32_t c) {
+    return c < 0x80 ? static_cast<int>(c - '0') : u_charDigitValue(static_cast<UChar32>(c));
+}
+
+// ASCII text read as code points, optionally folded, without a copy.
+struct AsciiView {
+    std::string_view text;
+    bool fold;
+    std::size_t size() const { return text.size(); }
+    char32_t operator[](std::size_t i) const {
+        char32_t c = static_cast<unsigned char>(text[i]);
+        return fold && c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    }
+};
+
 // Compares the digit runs starting at a[i] and b[j] by value and advances both past them.
-int compareDigitRuns(const std::u32string& a, std::size_t& i, const std::u32string& b,
-                     std::size_t& j) {
-    auto run = [](const std::u32string& s, std::size_t& k) {
-        std::u32string digits;  // digit values as small numbers, leading zeros dropped
-        for (; k < s.size() && u_isdigit(static_cast<UChar32>(s[k])); ++k) {
-            auto value = static_cast<char32_t>(u_charDigitValue(static_cast<UChar32>(s[k])));
-            if (digits.empty() && value == 0) continue;
-            digits.push_back(value);
+template <class A, class B>
+int compareDigitRuns(const A& a, std::size_t& i, const B& b, std::size_t& j) {
+    while (i < a.size() && isDigit(a[i]) && digitValue(a[i]) == 0) ++i;  // leading zeros
+    while (j < b.size() && isDigit(b[j]) && digitValue(b[j]) == 0) ++j;
+    std::size_t ei = i, ej = j;
+    while (ei < a.size() && isDigit(a[ei])) ++ei;
+    while (ej < b.size() && isDigit(b[ej])) ++ej;
+    if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;  // more significant digits
+    for (; i < ei; ++i, ++j)
+        if (int d = digitValue(a[i]) - digitValue(b[j])) return d < 0 ? -1 : 1;
+    return 0;
+}
+
+template <class A, class B>
+int compareSequences(const A& a, const B& b, bool numeric) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (numeric && isDigit(a[i]) && isDigit(b[j])) {
+            if (int r = compareDigitRuns(a, i, b, j)) return r;
+            continue;
         }
-        return digits;
-    };
-    std::u32string da = run(a, i), db = run(b, j);
-    if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
-    return sign(da.compare(db));
+        if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
 }
 
 }  // namespace
@@ -95,23 +127,12 @@ int compareDigitRuns(const std::u32string& a, std::size_t& i, const std::u32stri
 int compareText(std::string_view a, std::string_view b, TextCompareOptions options) {
     if (options == TextCompareOptions::None)
         return sign(a.compare(b));  // UTF-8 order = code point order
-    const std::u32string ca = comparisonForm(a, options), cb = comparisonForm(b, options);
-    if (!hasOption(options, TextCompareOptions::Numeric)) return sign(ca.compare(cb));
-    std::size_t i = 0, j = 0;
-    while (i < ca.size() && j < cb.size()) {
-        const bool da = u_isdigit(static_cast<UChar32>(ca[i])),
-                   db = u_isdigit(static_cast<UChar32>(cb[j]));
-        if (da && db) {
-            if (int r = compareDigitRuns(ca, i, cb, j)) return r;
-            continue;
-        }
-        if (ca[i] != cb[j]) return ca[i] < cb[j] ? -1 : 1;
-        ++i;
-        ++j;
+    const bool numeric = hasOption(options, TextCompareOptions::Numeric);
+    if (isAscii(a) && isAscii(b)) {  // the common case for file names: no conversion at all
+        const bool fold = hasOption(options, TextCompareOptions::CaseInsensitive);
+        return compareSequences(AsciiView{a, fold}, AsciiView{b, fold}, numeric);
     }
-    if (i < ca.size()) return 1;
-    if (j < cb.size()) return -1;
-    return 0;
+    return compareSequences(comparisonForm(a, options), comparisonForm(b, options), numeric);
 }
 
 std::string foldCase(std::string_view text) {
