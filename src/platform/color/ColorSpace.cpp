@@ -144,8 +144,11 @@ Data buildGray() {
 Data buildLab() {
     ProfileHandle h(cmsCreateLab4Profile(nullptr));
     if (!h) return {};
-    // lcms makes it an abstract profile; as the space of pixels it is a colour-space profile.
+    // lcms makes it an abstract profile; as the space of pixels it is a colour-space profile,
+    // which needs the identity in both directions to serve as a destination too.
     cmsSetDeviceClass(h.get(), cmsSigColorSpaceClass);
+    auto* identity = static_cast<cmsPipeline*>(cmsReadTag(h.get(), cmsSigAToB0Tag));
+    if (!identity || !cmsWriteTag(h.get(), cmsSigBToA0Tag, identity)) return {};
     describe(h.get(), "Generic Lab Profile");
     return saveProfile(h.get());
 }

@@ -63,6 +63,7 @@ inline constexpr int kNullPointerArgument = -21772;
 inline constexpr int kInvalidParameter = -21773;
 inline constexpr int kInvalidRowBytes = -21777;
 inline constexpr int kInvalidImageFormat = -21778;
+inline constexpr int kInternalError = -21776;  // colour management failed
 inline constexpr int kOutOfPlaceOperationRequired = -21780;
 }  // namespace ImageError
 
