@@ -1,9 +1,10 @@
 // LVMutableCollection: the editable ordered key→object collection.
 //
 // Adds to LVCollection (same contract for keys, objects, not-found and threads) the operations
-// that add, move, remove, sort and group entries. Comparators return an ordering like
-// lv::compareString: negative, zero or positive. Sorting is stable. Removal of positions or keys
-// that are not there does nothing.
+// that add, move, remove, sort and group entries. Keys are taken by value, so a key read from
+// the collection itself (`c.addObject(o, *c.firstKey())`) stays valid while its entry moves.
+// Comparators return an ordering like lv::compareString: negative, zero or positive. Sorting is
+// stable. Removal of positions or keys that are not there does nothing.
 #pragma once
 
 #include "library/LVCollection.hpp"
@@ -25,19 +26,19 @@ class LVMutableCollection : public LVCollection<Key, Object, Hash, KeyEqual> {
 
     // Appends the entry; a present key is first taken out of its position (re-adding moves the
     // entry to the end).
-    void addObject(Object object, const Key& key) {
+    void addObject(Object object, Key key) {
         if (this->containsKey(key)) eraseKeyAt(this->position(key));
         this->keys_.push_back(key);
         this->map_.insert_or_assign(key, std::move(object));
     }
 
     // A new key is appended; a present key keeps its position and takes the new object.
-    void setObject(Object object, const Key& key) { this->put(key, std::move(object)); }
+    void setObject(Object object, Key key) { this->put(key, std::move(object)); }
 
     // Only for index ≤ count (otherwise nothing happens). A new key goes in at `index`; a key
     // already at `index` just takes the object; a key elsewhere moves to `index`, or to
     // `index - 1` when it stood before it (its removal shifted the later positions down).
-    void insertObject(Object object, const Key& key, std::size_t index) {
+    void insertObject(Object object, Key key, std::size_t index) {
         if (index > this->count()) return;
         if (this->containsKey(key)) {
             const std::size_t old = this->position(key);
@@ -116,7 +117,7 @@ class LVMutableCollection : public LVCollection<Key, Object, Hash, KeyEqual> {
     // entries [location, location + length) (clipped to the collection, assumed sorted by
     // `comparator(key1, object1, key2, object2)`) puts it: after any entries that compare equal.
     template <class Comparator>
-    void addObject(Object object, const Key& key, std::size_t location, std::size_t length,
+    void addObject(Object object, Key key, std::size_t location, std::size_t length,
                    Comparator&& comparator) {
         if (this->containsKey(key)) {
             this->map_.insert_or_assign(key, std::move(object));

@@ -109,6 +109,15 @@ TEST(LVMutableCollection, InsertRules) {
     }
 }
 
+TEST(LVMutableCollection, KeysReadFromTheCollectionItselfCanBeMoved) {
+    Mutable m = abcd();
+    m.addObject(0, *m.firstKey());
+    m.insertObject(9, *m.keyAtIndex(3), 0);
+    m.setObject(7, *m.lastKey());
+    EXPECT_EQ(m.allKeys(), (Keys{"a", "b", "c", "d"}));
+    EXPECT_EQ(m.allObjects(), (Objects{9, 2, 3, 7}));
+}
+
 TEST(LVMutableCollection, AddEntriesKeepsPresentKeys) {
     Mutable m{{"a", 1}, {"b", 2}};
     m.addEntriesFromCollection(Collection{{"c", 3}, {"a", 100}, {"d", 4}});
