@@ -62,9 +62,10 @@ class LVMutableCollection : public LVCollection<Key, Object, Hash, KeyEqual> {
 
     // Removes every entry whose object equals `object`.
     void removeObject(const Object& object) {
+        const Object target = object;  // `object` may live in this collection
         std::erase_if(this->keys_, [&](const Key& key) {
             auto it = this->map_.find(key);
-            if (!(it->second == object)) return false;
+            if (!(it->second == target)) return false;
             this->map_.erase(it);
             return true;
         });
@@ -73,7 +74,7 @@ class LVMutableCollection : public LVCollection<Key, Object, Hash, KeyEqual> {
     void removeObjectForKey(const Key& key) {
         if (this->containsKey(key)) eraseKeyAt(this->position(key));
     }
-    void removeObjectsForKeys(const std::vector<Key>& keys) {
+    void removeObjectsForKeys(std::vector<Key> keys) {  // a copy: it may be allKeys() itself
         for (const Key& key : keys) removeObjectForKey(key);
     }
 

@@ -116,6 +116,12 @@ TEST(LVMutableCollection, KeysReadFromTheCollectionItselfCanBeMoved) {
     m.setObject(7, *m.lastKey());
     EXPECT_EQ(m.allKeys(), (Keys{"a", "b", "c", "d"}));
     EXPECT_EQ(m.allObjects(), (Objects{9, 2, 3, 7}));
+
+    Mutable r{{"a", 1}, {"b", 2}, {"c", 1}};
+    r.removeObject(*r.firstObject());  // the object lives in the entry it removes
+    EXPECT_EQ(r.allKeys(), (Keys{"b"}));
+    r.removeObjectsForKeys(r.allKeys());
+    EXPECT_TRUE(r.empty());
 }
 
 TEST(LVMutableCollection, AddEntriesKeepsPresentKeys) {
