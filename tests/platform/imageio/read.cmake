@@ -1,0 +1,5 @@
+# Tests of the reading half of image I/O (fixtures are made by the tests themselves).
+lv_test(imageio_read_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ImageSourceFormatTests.cpp
+  DEPS lv_platform_imageio_read lv::tiff)
