@@ -7,12 +7,15 @@
 
 namespace lv::cli {
 
-int runInfo(CommandArgs args);  // InfoCommand.cpp
+int runConvert(CommandArgs args);  // ConvertCommand.cpp
+int runInfo(CommandArgs args);     // InfoCommand.cpp
 
 namespace {
 
 // One row per subcommand, in the order the help lists them.
 const std::vector<Subcommand> kSubcommands = {
+    {"convert", "[options] FILE-OR-FOLDER… --output DIR", "convert photos into a folder",
+     &runConvert},
     {"info", "[--plist] FILE…", "print each file's type and image properties", &runInfo},
 };
 

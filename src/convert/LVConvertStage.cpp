@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "bitmap/LVBitmap.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/UndoManager.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace K = LVConvertStageKey;
@@ -133,13 +135,13 @@ void LVConvertStage::setActive(bool active) {
         if (auto s = self.lock()) s->setActive(old);
     });
     active_ = active;
-    didChangeValueForKey(K::kActive);
+    didChangeValueForKey(K::kActive, lvp::Value(old), lvp::Value(active));
 }
 
 void LVConvertStage::setExpanded(bool expanded) {
     if (expanded == expanded_) return;
     expanded_ = expanded;
-    didChangeValueForKey(K::kExpanded);
+    didChangeValueForKey(K::kExpanded, lvp::Value(!expanded), lvp::Value(expanded));
 }
 
 bool LVConvertStage::setParameter(int index, const lvp::Value& value) {
@@ -150,11 +152,12 @@ bool LVConvertStage::setParameter(int index, const lvp::Value& value) {
     lvp::Value& current = values_[std::size_t(index)];
     if (*v == current) return true;
     std::weak_ptr<LVConvertStage> self = weak_from_this();
-    recordUndo([self, index, old = current] {
+    lvp::Value old = current;
+    recordUndo([self, index, old] {
         if (auto s = self.lock()) s->setParameter(index, old);
     });
     current = std::move(*v);
-    didChangeValueForKey(p.name);
+    didChangeValueForKey(p.name, old, current);
     return true;
 }
 
@@ -220,39 +223,25 @@ std::vector<std::string> LVConvertStage::resizeKeyPathsForObserver() const {
     return keys;
 }
 
-void LVConvertStage::registerNotificationsForObserver(LVStageObserver* observer) {
-    if (observer) observers_.push_back({observer, false});
+std::vector<lvp::ObserverToken> LVConvertStage::registerNotificationsForObserver(
+    ObserverCallback callback) {
+    std::vector<lvp::ObserverToken> tokens;
+    for (std::string& key : keyPathsForObserver())
+        tokens.push_back(observers_.observe(std::move(key), callback));
+    return tokens;
 }
 
-void LVConvertStage::unregisterNotificationsForObserver(LVStageObserver* observer) {
-    auto it = std::find_if(observers_.begin(), observers_.end(), [&](const Observation& o) {
-        return o.observer == observer && !o.resize;
-    });
-    if (it != observers_.end()) observers_.erase(it);
+std::vector<lvp::ObserverToken> LVConvertStage::registerResizeNotificationsForObserver(
+    ObserverCallback callback) {
+    std::vector<lvp::ObserverToken> tokens;
+    for (std::string& key : resizeKeyPathsForObserver())
+        tokens.push_back(observers_.observe(std::move(key), callback));
+    return tokens;
 }
 
-void LVConvertStage::registerResizeNotificationsForObserver(LVStageObserver* observer) {
-    if (observer) observers_.push_back({observer, true});
-}
-
-void LVConvertStage::unregisterResizeNotificationsForObserver(LVStageObserver* observer) {
-    auto it = std::find_if(observers_.begin(), observers_.end(), [&](const Observation& o) {
-        return o.observer == observer && o.resize;
-    });
-    if (it != observers_.end()) observers_.erase(it);
-}
-
-void LVConvertStage::didChangeValueForKey(std::string_view key) {
-    if (observers_.empty()) return;
-    auto contains = [&](const std::vector<std::string>& keys) {
-        return std::find(keys.begin(), keys.end(), key) != keys.end();
-    };
-    bool output = contains(keyPathsForObserver());
-    bool resize = contains(resizeKeyPathsForObserver());
-    // Observers may unregister while being told; walk a snapshot.
-    std::vector<Observation> snapshot = observers_;
-    for (const Observation& o : snapshot)
-        if (o.resize ? resize : output) o.observer->stageDidChangeValueForKey(*this, key);
+void LVConvertStage::didChangeValueForKey(std::string_view key, const lvp::Value& oldValue,
+                                          const lvp::Value& newValue) {
+    observers_.notify(key, oldValue, newValue);
 }
 
 // --- Forecasts and conversion ---
@@ -292,12 +281,19 @@ void LVConvertStage::updateSizeMetadata(lvp::Dictionary& metadata, const LVBitma
     updateSizeMetadata(metadata, bitmap.size());
 }
 
-// --- Undo and deferred calls (through the foundation) ---
+// --- Undo and deferred calls ---
 
 void LVConvertStage::recordUndo(std::function<void()> inverse) {
-    (void)inverse;  // INTERIM until the undo manager lands
+    if (undoManager_) undoManager_->registerUndo(std::move(inverse), this);
 }
 
 void LVConvertStage::setNilValueForKey(std::string_view key) {
-    (void)key;  // INTERIM until the main queue lands
+    int i = table_->indexOf(key);
+    if (i < 0 || !(*table_)[std::size_t(i)].isNumeric()) return;
+    // After the current event, so that the emptied field is not re-filled while it is edited.
+    double minimum = (*table_)[std::size_t(i)].minimum.value_or(0.0);
+    std::weak_ptr<LVConvertStage> self = weak_from_this();
+    lvp::MainQueue::async([self, i, minimum] {
+        if (auto s = self.lock()) s->setParameter(i, lvp::Value(minimum));
+    });
 }

@@ -28,6 +28,7 @@
 
 #include "convert/LVStageParameter.hpp"
 #include "platform/foundation/Error.hpp"
+#include "platform/foundation/PropertyObservers.hpp"
 #include "platform/graphics/AffineTransform.hpp"
 #include "platform/value/Value.hpp"
 
@@ -157,11 +158,14 @@ class LVConvertStage : public std::enable_shared_from_this<LVConvertStage> {
     std::vector<std::string> keyPathsForObserver() const;
     // "expanded" plus every parameter that changes the height of the stage's editor.
     std::vector<std::string> resizeKeyPathsForObserver() const;
-    // Observers are not owned; unregister before destroying one.
-    void registerNotificationsForObserver(LVStageObserver* observer);
-    void unregisterNotificationsForObserver(LVStageObserver* observer);
-    void registerResizeNotificationsForObserver(LVStageObserver* observer);
-    void unregisterResizeNotificationsForObserver(LVStageObserver* observer);
+    // Observes every key of keyPathsForObserver / resizeKeyPathsForObserver: `callback` is told
+    // the key path, old and new value after each change. Dropping the tokens unregisters.
+    using ObserverCallback = lvp::PropertyObservers::Callback;
+    std::vector<lvp::ObserverToken> registerNotificationsForObserver(ObserverCallback callback);
+    std::vector<lvp::ObserverToken> registerResizeNotificationsForObserver(
+        ObserverCallback callback);
+    // Every property of the stage ("active", "expanded" and each parameter's name).
+    lvp::PropertyObservers& propertyObservers() { return observers_; }
 
     // --- Undo and target settings (plain accessors; the converter sets them) ---
 
@@ -220,7 +224,8 @@ class LVConvertStage : public std::enable_shared_from_this<LVConvertStage> {
     lvp::Date date(int index) const;
 
     // Called after a parameter or flag changed (undo recorded, value stored).
-    void didChangeValueForKey(std::string_view key);
+    void didChangeValueForKey(std::string_view key, const lvp::Value& oldValue,
+                              const lvp::Value& newValue);
 
   private:
     friend struct LVConvertStageAccess;
@@ -242,11 +247,7 @@ class LVConvertStage : public std::enable_shared_from_this<LVConvertStage> {
     bool targetHasAlpha_ = false;
     lvp::UndoManager* undoManager_ = nullptr;
 
-    struct Observation {
-        LVStageObserver* observer;
-        bool resize;
-    };
-    std::vector<Observation> observers_;
+    lvp::PropertyObservers observers_;
 };
 
 inline bool operator==(const LVConvertStage& a, const LVConvertStage& b) {

@@ -69,13 +69,6 @@ std::shared_ptr<AllTypesStage> roundTrip(const AllTypesStage& s) {
     return back;
 }
 
-struct Recorder : LVStageObserver {
-    std::vector<std::string> keys;
-    void stageDidChangeValueForKey(LVConvertStage&, std::string_view key) override {
-        keys.emplace_back(key);
-    }
-};
-
 }  // namespace
 
 TEST(ConvertStageRegistry, IdentifiersOutsideTheTableGiveNoStage) {
@@ -280,21 +273,30 @@ TEST(StageParameterTable, LimitsAndObservationKeyPaths) {
 
 TEST(StageParameterTable, ObserversHearTheirKeysOnlyOnChange) {
     AllTypesStage s;
-    Recorder output, resize;
-    s.registerNotificationsForObserver(&output);
-    s.registerResizeNotificationsForObserver(&resize);
+    std::vector<std::string> output, resize;
+    auto outputTokens = s.registerNotificationsForObserver(
+        [&](const std::string& key, const Value&, const Value&) { output.push_back(key); });
+    auto resizeTokens = s.registerResizeNotificationsForObserver(
+        [&](const std::string& key, const Value&, const Value&) { resize.push_back(key); });
+    Value oldAmount, newAmount;
+    auto amountToken = s.propertyObservers().observe(
+        "amount", [&](const std::string&, const Value& o, const Value& n) {
+            oldAmount = o;
+            newAmount = n;
+        });
     s.setParameter(AllTypesStage::kAmount, Value(2.2));  // unchanged: silent
-    s.setParameter(AllTypesStage::kAmount, Value(3.0));
+    s.setParameter(AllTypesStage::kAmount, Value(3));
     s.setActive(false);
     s.setExpanded(false);
     s.setValueForKey("collapsedGroup", Value(false));
     s.setValueForKey("mode", Value(2));
-    EXPECT_EQ(output.keys, (std::vector<std::string>{"amount", "active"}));
-    EXPECT_EQ(resize.keys, (std::vector<std::string>{"expanded", "collapsedGroup"}));
-    s.unregisterNotificationsForObserver(&output);
+    EXPECT_EQ(output, (std::vector<std::string>{"amount", "active"}));
+    EXPECT_EQ(resize, (std::vector<std::string>{"expanded", "collapsedGroup"}));
+    EXPECT_EQ(oldAmount, Value(2.2));
+    EXPECT_EQ(newAmount, Value(3.0));  // stored as a real
+    outputTokens.clear();
     s.setActive(true);
-    EXPECT_EQ(output.keys.size(), 2u);
-    s.unregisterResizeNotificationsForObserver(&resize);
+    EXPECT_EQ(output.size(), 2u);
 }
 
 TEST(ConvertStage, SizeMetadataUpdateTruncates) {

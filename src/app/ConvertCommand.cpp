@@ -1,0 +1,248 @@
+// `lumivorant convert`: converts photo files and folders into a folder with one converter setup.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/CommandLine.hpp"
+#include "convert/LVBatchConversion.hpp"
+#include "convert/LVBitmapConverter.hpp"
+
+namespace lv::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "Usage: lumivorant convert [options] FILE-OR-FOLDER… --output DIR\n"
+    "\n"
+    "Options:\n"
+    "  --output DIR                 folder for the converted photos (must exist)\n"
+    "  --format FORMAT              gif, jpeg, jpeg2000, pdf, png, tiff or bmp (default jpeg)\n"
+    "  --quality Q                  JPEG and JPEG 2000 quality, 0.0 to 1.0 (default 0.8)\n"
+    "  --color-model MODEL          gray, rgb, cmyk or lab (default rgb)\n"
+    "  --depth BITS                 8, 16 or 32 bits per component (default 8)\n"
+    "  --alpha, --no-alpha          keep or drop transparency (default: kept for PNG and TIFF)\n"
+    "  --tiff-compression METHOD    none, lzw or packbits (default none)\n"
+    "  --no-autorotate              keep the stored orientation instead of turning photos upright\n"
+    "  --stages FILE                actions from a property list: an array of action\n"
+    "                               dictionaries, or a convert preset file\n"
+    "  --jobs N                     photos converted at once (default: number of cores)\n"
+    "  --on-conflict POLICY         skip, replace, keep-both or fail (default fail)\n";
+
+struct Options {
+    fs::path output;
+    std::vector<fs::path> inputs;
+    std::optional<std::int32_t> format, colorModel, depth, tiffCompression;
+    std::optional<double> quality;
+    std::optional<bool> alpha;
+    bool autorotate = true;
+    std::optional<fs::path> stages;
+    int jobs = 0;
+    LVConflictPolicy policy = LVConflictPolicy::Fail;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "lumivorant convert: %s\n\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+// Index of `word` in `words`, or -1.
+int choose(std::string_view word, std::initializer_list<std::string_view> words) {
+    int i = 0;
+    for (std::string_view w : words) {
+        if (w == word) return i;
+        ++i;
+    }
+    return -1;
+}
+
+std::optional<double> parseNumber(const char* text) {
+    errno = 0;
+    char* end = nullptr;
+    double d = std::strtod(text, &end);
+    if (errno || end == text || *end != '\0') return std::nullopt;
+    return d;
+}
+
+// Parses argv into options; returns 0 to continue, otherwise the exit status.
+int parse(CommandArgs args, Options& o) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return -1;
+        } else if (a == "--alpha") {
+            o.alpha = true;
+        } else if (a == "--no-alpha") {
+            o.alpha = false;
+        } else if (a == "--no-autorotate") {
+            o.autorotate = false;
+        } else if (a == "--output" || a == "-o") {
+            if (!value(v)) return usageError("--output needs a folder");
+            o.output = v;
+        } else if (a == "--format") {
+            if (!value(v)) return usageError("--format needs a value");
+            int f = choose(v, {"gif", "jpeg", "jpeg2000", "pdf", "png", "tiff", "bmp"});
+            if (f < 0) f = choose(v, {"", "jpg", "jp2", "", "", "tif", ""});
+            if (f < 0 || !*v) return usageError(std::string("unknown format “") + v + "”");
+            o.format = f;
+        } else if (a == "--quality") {
+            if (!value(v)) return usageError("--quality needs a value");
+            std::optional<double> q = parseNumber(v);
+            if (!q || *q < 0.0 || *q > 1.0)
+                return usageError(std::string("quality must lie between 0.0 and 1.0, not “") + v +
+                                  "”");
+            o.quality = *q;
+        } else if (a == "--color-model") {
+            if (!value(v)) return usageError("--color-model needs a value");
+            int m = choose(v, {"gray", "rgb", "cmyk", "lab"});
+            if (m < 0) return usageError(std::string("unknown colour model “") + v + "”");
+            o.colorModel = m;
+        } else if (a == "--depth") {
+            if (!value(v)) return usageError("--depth needs a value");
+            int d = choose(v, {"8", "16", "32"});
+            if (d < 0) return usageError(std::string("depth must be 8, 16 or 32, not “") + v + "”");
+            o.depth = d;
+        } else if (a == "--tiff-compression") {
+            if (!value(v)) return usageError("--tiff-compression needs a value");
+            int c = choose(v, {"none", "lzw", "packbits"});
+            if (c < 0) return usageError(std::string("unknown TIFF compression “") + v + "”");
+            o.tiffCompression = c;
+        } else if (a == "--stages") {
+            if (!value(v)) return usageError("--stages needs a file");
+            o.stages = fs::path(v);
+        } else if (a == "--jobs" || a == "-j") {
+            if (!value(v)) return usageError("--jobs needs a number");
+            std::optional<double> n = parseNumber(v);
+            if (!n || *n < 1 || *n > 256 || *n != static_cast<int>(*n))
+                return usageError(std::string("--jobs needs a whole number from 1, not “") + v +
+                                  "”");
+            o.jobs = static_cast<int>(*n);
+        } else if (a == "--on-conflict") {
+            if (!value(v)) return usageError("--on-conflict needs a value");
+            int p = choose(v, {"fail", "skip", "replace", "keep-both"});
+            if (p < 0) return usageError(std::string("unknown conflict policy “") + v + "”");
+            o.policy = static_cast<LVConflictPolicy>(p);
+        } else if (a.size() > 1 && a.front() == '-') {
+            return usageError(std::string("unknown option “") + std::string(a) + "”");
+        } else {
+            o.inputs.emplace_back(a);
+        }
+    }
+    if (o.output.empty()) return usageError("--output is required");
+    if (o.inputs.empty()) return usageError("no photos given");
+    return 0;
+}
+
+std::string describe(const LVError& e) {
+    std::string s = e.description;
+    if (!e.failureReason.empty()) s += " (" + e.failureReason + ")";
+    return s;
+}
+
+// One line redrawn in place on a terminal.
+void drawProgress(std::size_t done, std::size_t total, const fs::path& file) {
+    constexpr int kWidth = 30;
+    int filled = total ? static_cast<int>(kWidth * done / total) : kWidth;
+    std::string bar(std::size_t(filled), '=');
+    bar.resize(kWidth, ' ');
+    std::string name = file.filename().string();
+    if (name.size() > 40) name = name.substr(0, 39) + "…";
+    std::fprintf(stderr, "\r[%s] %zu/%zu %-40s", bar.c_str(), done, total, name.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int runConvert(CommandArgs args) {
+    Options o;
+    if (int status = parse(args, o)) return status < 0 ? 0 : status;
+
+    std::error_code ec;
+    if (!fs::is_directory(o.output, ec)) {
+        std::fprintf(stderr, "lumivorant convert: the output folder “%s” does not exist.\n",
+                     o.output.c_str());
+        return 2;
+    }
+
+    LVBitmapConverter converter;
+    if (o.stages) {
+        std::vector<std::string> warnings;
+        LVError error;
+        if (!LVBatchConversion::loadStagesFile(*o.stages, converter, &warnings, &error)) {
+            std::fprintf(stderr, "lumivorant convert: %s\n", describe(error).c_str());
+            return 2;
+        }
+        for (const std::string& w : warnings)
+            std::fprintf(stderr, "lumivorant convert: warning: %s\n", w.c_str());
+    }
+    if (o.format) {
+        // As choosing a format in the convert view: the other output settings start afresh.
+        converter.setImageFormat(*o.format);
+        converter.setImageColorModel(LVColorModelRGB);
+        converter.setImageColorDepth(LVColorDepth8);
+        converter.setImageQuality(0.8);
+        converter.setImageTIFFCompression(LVTIFFCompressionNone);
+        converter.setImageHasAlpha(*o.format == LVImageFormatTIFF || *o.format == LVImageFormatPNG);
+    }
+    if (o.colorModel) converter.setImageColorModel(*o.colorModel);
+    if (o.depth) converter.setImageColorDepth(*o.depth);
+    if (o.alpha) converter.setImageHasAlpha(*o.alpha);
+    if (o.quality) converter.setImageQuality(*o.quality);
+    if (o.tiffCompression) converter.setImageTIFFCompression(*o.tiffCompression);
+    converter.setShouldAutorotate(o.autorotate);
+    converter.setAlphaColor(lvp::Color::rgb(1, 1, 1, 1));
+
+    std::vector<std::string> problems;
+    std::vector<fs::path> files = LVBatchConversion::collectImageFiles(o.inputs, &problems);
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "lumivorant convert: %s\n", p.c_str());
+
+    std::vector<LVBatchItem> items = LVBatchConversion::itemsForFiles(files, o.output, converter);
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    std::vector<LVBatchResult> results =
+        LVBatchConversion::run(converter, items, o.policy, o.jobs,
+                               [&](std::size_t done, std::size_t total, const LVBatchResult& r) {
+                                   if (terminal) drawProgress(done, total, r.source);
+                               });
+    if (terminal && !items.empty()) std::fprintf(stderr, "\n");
+
+    std::size_t converted = 0, skipped = 0, failed = problems.size();
+    for (const LVBatchResult& r : results) {
+        switch (r.status) {
+            case LVBatchResult::Status::Converted:
+                ++converted;
+                break;
+            case LVBatchResult::Status::Skipped:
+                ++skipped;
+                break;
+            case LVBatchResult::Status::Failed:
+                ++failed;
+                std::fprintf(stderr, "lumivorant convert: %s: %s\n", r.source.c_str(),
+                             describe(r.error).c_str());
+                break;
+        }
+    }
+    if (skipped)
+        std::printf("%zu converted, %zu failed, %zu skipped\n", converted, failed, skipped);
+    else
+        std::printf("%zu converted, %zu failed\n", converted, failed);
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace lv::cli

@@ -1,0 +1,316 @@
+// Batch conversion: file collection, output names, conflict policy, temporary files and parallel
+// jobs.
+#include "convert/LVBatchConversion.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <system_error>
+#include <thread>
+
+#include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertItem.hpp"
+#include "platform/dispatch/ConcurrentApply.hpp"
+#include "platform/imageio/TypeIdentifiers.hpp"
+#include "platform/value/PropertyList.hpp"
+#include "util/Localization.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isHidden(const fs::path& p) {
+    std::string name = p.filename().string();
+    return !name.empty() && name.front() == '.';
+}
+
+bool isImageFile(const fs::path& p) {
+    std::string ext = p.extension().string();
+    return !ext.empty() && !lvp::typeForExtension(ext).empty();
+}
+
+std::string name(const fs::path& p) {
+    return p.filename().string();
+}
+
+LVError fileError(const fs::path& destination, const std::string& reason) {
+    LVError e;
+    LVError::fill(
+        &e, LVErrorDomain, 1,
+        lv::formatText(lv::localized("“%@” could not be converted."), {name(destination)}), reason);
+    return e;
+}
+
+LVError existsError(const fs::path& destination) {
+    LVError e;
+    LVError::fill(&e, LVErrorDomain, EEXIST,
+                  lv::formatText(lv::localized("“%@” already exists."), {name(destination)}), {},
+                  lv::localized("Choose another policy with --on-conflict."));
+    return e;
+}
+
+// Moves `from` to `to` without replacing an existing `to` (atomic check and move). Returns 0 or
+// errno (EEXIST when `to` exists).
+int moveNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS) return err;
+    // File systems without RENAME_NOREPLACE: a hard link fails with EEXIST just the same.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+// A hidden name in the destination folder for the output until it is complete. The file is not
+// created here: the encoder writes it (with the permissions a new file gets) and we move it.
+bool makeTemporary(const fs::path& destination, fs::path& temporary, std::string& why) {
+    static std::atomic<std::uint64_t> counter{0};
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::uint64_t tag = (std::uint64_t(random()) << 32) ^ random() ^ counter.fetch_add(1);
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(tag));
+        fs::path candidate =
+            destination.parent_path() / ("." + name(destination) + ".lumivorant-" + suffix);
+        std::error_code ec;
+        if (!fs::exists(candidate, ec) && !ec) {
+            temporary = candidate;
+            return true;
+        }
+    }
+    why = std::strerror(EEXIST);
+    return false;
+}
+
+}  // namespace
+
+std::vector<fs::path> LVBatchConversion::collectImageFiles(const std::vector<fs::path>& inputs,
+                                                           std::vector<std::string>* problems) {
+    std::vector<fs::path> files;
+    auto problem = [&](const std::string& text) {
+        if (problems) problems->push_back(text);
+    };
+    for (const fs::path& input : inputs) {
+        std::error_code ec;
+        fs::file_status st = fs::status(input, ec);
+        if (ec || !fs::exists(st)) {
+            problem(lv::formatText(lv::localized("“%@” does not exist."), {input.string()}));
+            continue;
+        }
+        if (fs::is_regular_file(st)) {
+            if (isImageFile(input))
+                files.push_back(input);
+            else
+                problem(lv::formatText(lv::localized("“%@” is not an image file we can read."),
+                                       {input.string()}));
+            continue;
+        }
+        if (!fs::is_directory(st)) continue;
+        std::vector<fs::path> found;
+        fs::recursive_directory_iterator it(input, fs::directory_options::skip_permission_denied,
+                                            ec);
+        if (ec) {
+            problem(
+                lv::formatText(lv::localized("The folder “%@” cannot be read."), {input.string()}));
+            continue;
+        }
+        for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            const fs::path& p = it->path();
+            if (isHidden(p)) {
+                if (it->is_directory(ec)) it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_regular_file(ec) && isImageFile(p)) found.push_back(p);
+        }
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
+
+std::vector<LVBatchItem> LVBatchConversion::itemsForFiles(const std::vector<fs::path>& files,
+                                                          const fs::path& folder,
+                                                          const LVBitmapConverter& converter) {
+    std::vector<LVBatchItem> items;
+    items.reserve(files.size());
+    const std::string ext = converter.imageFileExtension();
+    for (const fs::path& f : files) items.push_back({f, folder / (f.stem().string() + "." + ext)});
+    return items;
+}
+
+int LVBatchConversion::kernelThreadsPerJob(int jobs) {
+    int cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::max(1, cores / std::max(1, jobs));
+}
+
+LVBatchResult LVBatchConversion::convertOne(const LVBitmapConverter& converter,
+                                            const LVBatchItem& item, LVConflictPolicy policy) {
+    LVBatchResult r;
+    r.source = item.source;
+    r.destination = item.destination;
+    std::error_code ec;
+    // Cheap early answers; the move below decides for good.
+    if (fs::exists(item.destination, ec)) {
+        if (policy == LVConflictPolicy::Skip) {
+            r.status = LVBatchResult::Status::Skipped;
+            return r;
+        }
+        if (policy == LVConflictPolicy::Fail) {
+            r.error = existsError(item.destination);
+            return r;
+        }
+    }
+
+    fs::path temporary;
+    std::string why;
+    if (!makeTemporary(item.destination, temporary, why)) {
+        r.error = fileError(item.destination, why);
+        return r;
+    }
+    LVConvertFileItem file(item.source);
+    LVError error;
+    // The destination's own name goes to the stages ("Filename"), not the temporary one.
+    if (!converter.convertFile(file, temporary, &error, item.destination.filename().string())) {
+        fs::remove(temporary, ec);
+        r.error = error.domain.empty() ? fileError(item.destination, {}) : error;
+        return r;
+    }
+
+    int err = 0;
+    switch (policy) {
+        case LVConflictPolicy::Replace:
+            err = ::rename(temporary.c_str(), item.destination.c_str()) == 0 ? 0 : errno;
+            break;
+        case LVConflictPolicy::Fail:
+        case LVConflictPolicy::Skip:
+            err = moveNoReplace(temporary, item.destination);
+            if (err == EEXIST && policy == LVConflictPolicy::Skip) {
+                fs::remove(temporary, ec);
+                r.status = LVBatchResult::Status::Skipped;
+                return r;
+            }
+            break;
+        case LVConflictPolicy::KeepBoth: {
+            fs::path target = item.destination;
+            for (int k = 2; (err = moveNoReplace(temporary, target)) == EEXIST && k < 100000; ++k) {
+                std::string candidate = item.destination.stem().string() + " " + std::to_string(k);
+                if (item.destination.has_extension())
+                    candidate += item.destination.extension().string();
+                target = item.destination.parent_path() / candidate;
+            }
+            r.destination = target;
+            break;
+        }
+    }
+    if (err != 0) {
+        fs::remove(temporary, ec);
+        r.error = err == EEXIST ? existsError(item.destination)
+                                : fileError(item.destination, std::strerror(err));
+        return r;
+    }
+    r.status = LVBatchResult::Status::Converted;
+    return r;
+}
+
+std::vector<LVBatchResult> LVBatchConversion::run(const LVBitmapConverter& converter,
+                                                  const std::vector<LVBatchItem>& items,
+                                                  LVConflictPolicy policy, int jobs,
+                                                  const Progress& progress) {
+    std::vector<LVBatchResult> results(items.size());
+    if (items.empty()) return results;
+    if (jobs < 1) jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    jobs = std::min<int>(jobs, int(items.size()));
+    const int kernelThreads = kernelThreadsPerJob(jobs);
+
+    std::atomic<std::size_t> next{0};
+    std::size_t done = 0;
+    std::mutex progressMutex;
+    auto worker = [&] {
+        // Each photo's kernels get their share of the cores, so jobs × threads fits the machine.
+        lvp::ConcurrentApplyThreadLimit limit(kernelThreads);
+        for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
+            results[i] = convertOne(converter, items[i], policy);
+            std::lock_guard lock(progressMutex);
+            ++done;
+            if (progress) progress(done, items.size(), results[i]);
+        }
+    };
+    if (jobs == 1) {
+        worker();
+        return results;
+    }
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j) threads.emplace_back(worker);
+    for (auto& t : threads) t.join();
+    return results;
+}
+
+bool LVBatchConversion::loadStagesFile(const fs::path& path, LVBitmapConverter& converter,
+                                       std::vector<std::string>* warnings, LVError* error) {
+    LVError readError;
+    std::optional<lvp::Value> plist = lvp::PropertyList::readFile(path, &readError);
+    auto fail = [&](const std::string& reason) {
+        return LVError::fill(error, LVErrorDomain, 3,
+                             lv::formatText(lv::localized("The stages file “%@” cannot be used."),
+                                            {path.filename().string()}),
+                             reason);
+    };
+    if (!plist) return fail(readError.description);
+    const lvp::Dictionary* preset = plist->dictionary();
+    const lvp::Value* stagesValue = preset ? preset->find("stages") : &*plist;
+    if (!preset && !plist->isArray())
+        return fail(lv::localized("It holds neither a list of actions nor a convert preset."));
+    if (stagesValue && !stagesValue->isArray())
+        return fail(lv::localized("Its “stages” entry is not a list."));
+
+    LVStageArray stages;
+    std::size_t index = 0;
+    for (const lvp::Value& entry : stagesValue ? *stagesValue->array() : lvp::Array{}) {
+        ++index;
+        const lvp::Dictionary* d = entry.dictionary();
+        std::shared_ptr<LVConvertStage> stage =
+            d ? LVConvertStage::stageWithDictionary(*d) : nullptr;
+        if (!stage) {
+            if (warnings)
+                warnings->push_back(lv::formatText(
+                    lv::localized("Action %@ names no known action; it is left out."),
+                    {std::to_string(index)}));
+            continue;
+        }
+        if (!stage->isImplemented() && warnings)
+            warnings->push_back(lv::formatText(
+                lv::localized("Action “%@” is not available in this version; it changes nothing."),
+                {stage->stageName()}));
+        stages.push_back(std::move(stage));
+    }
+
+    if (preset) {
+        auto integer = [&](std::string_view key) {
+            const lvp::Value* v = preset->find(key);
+            return static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(v ? v->integerOr(0) : 0, INT32_MIN, INT32_MAX));
+        };
+        const lvp::Value* alpha = preset->find("hasAlpha");
+        const lvp::Value* quality = preset->find("quality");
+        const lvp::Value* rename = preset->find("renameSettings");
+        converter.setImageFormat(integer("format"));
+        converter.setImageColorModel(integer("colorModel"));
+        converter.setImageColorDepth(integer("colorDepth"));
+        converter.setImageHasAlpha(alpha ? alpha->boolOr(false) : false);
+        converter.setImageQuality(quality ? quality->realOr(0) : 0);
+        converter.setImageTIFFCompression(integer("TIFFCompression"));
+        converter.setRenameSettings(rename ? *rename : lvp::Value());
+    }
+    converter.setStagesFromArray(stages);
+    return true;
+}
