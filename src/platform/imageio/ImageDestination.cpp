@@ -1,0 +1,333 @@
+// ImageDestination: options from the properties dictionary, the encoder table, exiv2 metadata and
+// the temporary-file-then-rename discipline that keeps a destination whole or untouched.
+#include "platform/imageio/ImageDestination.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+#include "platform/imageio/ImageEncoder.hpp"
+#include "platform/imageio/MetadataWriter.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+
+namespace lvp {
+
+using namespace imageio;
+
+namespace {
+
+bool fail(LVError* error, const std::filesystem::path& path, const std::string& reason,
+          std::string suggestion = {}) {
+    const std::string name = path.filename().string();
+    return LVError::fill(error, LVErrorDomain, ImageDestination::kWriteErrorCode,
+                         "The file \u201c" + name + "\u201d could not be written.", reason,
+                         std::move(suggestion));
+}
+
+std::string systemReason(int err) {
+    return std::strerror(err);
+}
+
+std::string suggestionFor(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return "Free some space on the disk, then try again.";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "Choose a folder you can write to.";
+        default:
+            return {};
+    }
+}
+
+std::optional<double> positive(const Value* v) {
+    if (!v) return std::nullopt;
+    auto d = v->toReal();
+    if (!d || !std::isfinite(*d) || *d <= 0.0 || *d > 1.0e6) return std::nullopt;
+    return d;
+}
+
+// Resolution: the top-level entries, else the TIFF tags (inch or centimetre), else PNG's
+// pixels per metre, else JFIF density; 72 dpi when nothing says otherwise.
+void readResolution(const Dictionary& p, EncodeOptions& o) {
+    std::optional<double> x = positive(p.find(prop::kDPIWidth));
+    std::optional<double> y = positive(p.find(prop::kDPIHeight));
+    if (!x && !y) {
+        x = positive(findEntry(p, prop::kTIFFDictionary, prop::tiff::kXResolution));
+        y = positive(findEntry(p, prop::kTIFFDictionary, prop::tiff::kYResolution));
+        const Value* unit = findEntry(p, prop::kTIFFDictionary, prop::tiff::kResolutionUnit);
+        const std::int64_t u = unit ? unit->integerOr(2) : 2;
+        if (u == 3) {
+            if (x) *x *= 2.54;
+            if (y) *y *= 2.54;
+        } else if (u != 2) {
+            x.reset(), y.reset();
+        }
+    }
+    if (!x && !y) {
+        x = positive(findEntry(p, prop::kPNGDictionary, prop::png::kXPixelsPerMeter));
+        y = positive(findEntry(p, prop::kPNGDictionary, prop::png::kYPixelsPerMeter));
+        if (x) *x *= 0.0254;
+        if (y) *y *= 0.0254;
+    }
+    if (!x && !y) {
+        const Value* unit = findEntry(p, prop::kJFIFDictionary, prop::jfif::kDensityUnit);
+        const std::int64_t u = unit ? unit->integerOr(0) : 0;
+        if (u == 1 || u == 2) {
+            x = positive(findEntry(p, prop::kJFIFDictionary, prop::jfif::kXDensity));
+            y = positive(findEntry(p, prop::kJFIFDictionary, prop::jfif::kYDensity));
+            if (u == 2) {
+                if (x) *x *= 2.54;
+                if (y) *y *= 2.54;
+            }
+        }
+    }
+    if (x || y) {
+        o.dpiX = x.value_or(*y);
+        o.dpiY = y.value_or(*x);
+        o.dpiGiven = true;
+    }
+}
+
+EncodeOptions readOptions(const Dictionary& p) {
+    EncodeOptions o;
+    if (const Value* q = p.find(DestinationOption::kLossyCompressionQuality))
+        if (auto d = q->toReal(); d && std::isfinite(*d)) o.quality = std::clamp(*d, 0.0, 1.0);
+    if (const Value* c = findEntry(p, prop::kTIFFDictionary, prop::tiff::kCompression))
+        o.tiffCompression = static_cast<int>(c->integerOr(TIFFCompression::kNone));
+    const Value* orientation = p.find(prop::kOrientation);
+    if (!orientation) orientation = findEntry(p, prop::kTIFFDictionary, prop::tiff::kOrientation);
+    if (orientation) {
+        const std::int64_t v = orientation->integerOr(0);
+        o.orientation = v >= 1 && v <= 8 ? static_cast<int>(v) : 0;
+    }
+    readResolution(p, o);
+    return o;
+}
+
+// The process umask without changing it (umask(2) would race with other threads).
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    return 022;
+}
+
+// A file beside the destination that becomes the destination only when complete.
+class TemporaryFile {
+  public:
+    ~TemporaryFile() {
+        if (file_) std::fclose(file_);
+        if (!path_.empty() && !committed_) ::unlink(path_.c_str());
+    }
+
+    bool create(const std::filesystem::path& destination, int* err) {
+        std::filesystem::path folder = destination.parent_path();
+        if (folder.empty()) folder = ".";
+        std::string stem = destination.filename().string().substr(0, 200);
+        std::string pattern = (folder / ("." + stem + ".XXXXXX")).string();
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            *err = errno;
+            return false;
+        }
+        path_ = pattern;
+        mode_ = 0666 & ~currentUmask();
+        ::fchmod(fd, mode_);
+        file_ = ::fdopen(fd, "w+b");
+        if (!file_) {
+            *err = errno;
+            ::close(fd);
+            return false;
+        }
+        return true;
+    }
+
+    std::FILE* file() const { return file_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Flushes and closes the stream (the metadata writer reopens by path).
+    bool close(int* err) {
+        errno = 0;
+        bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+        if (!ok) *err = errno ? errno : EIO;
+        if (std::fclose(file_) != 0 && ok) {
+            *err = errno ? errno : EIO;
+            ok = false;
+        }
+        file_ = nullptr;
+        return ok;
+    }
+
+    // Makes the bytes durable, then atomically replaces the destination.
+    bool commit(const std::filesystem::path& destination, int* err) {
+        ::chmod(path_.c_str(), mode_);  // exiv2 may have replaced the file
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            *err = errno;
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        ::close(fd);
+        if (::rename(path_.c_str(), destination.c_str()) != 0) {
+            *err = errno;
+            return false;
+        }
+        committed_ = true;
+        std::filesystem::path folder = destination.parent_path();
+        if (folder.empty()) folder = ".";
+        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);  // best effort: the rename itself has happened
+            ::close(dfd);
+        }
+        return true;
+    }
+
+  private:
+    std::filesystem::path path_;
+    std::FILE* file_ = nullptr;
+    mode_t mode_ = 0644;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+struct ImageDestination::State {
+    std::filesystem::path path;
+    const EncoderEntry* encoder = nullptr;
+    bool hasImage = false;
+    bool finalized = false;
+    PixelView pixels;
+    SourceLayout source;
+    Dictionary properties;
+};
+
+ImageDestination::~ImageDestination() = default;
+
+std::unique_ptr<ImageDestination> ImageDestination::create(const std::filesystem::path& path,
+                                                           std::string_view type,
+                                                           std::size_t imageCount, LVError* error) {
+    const EncoderEntry* encoder = findEncoder(type);
+    if (!encoder) {
+        fail(error, path,
+             "Images of type \u201c" + std::string(type) + "\u201d cannot be written.");
+        return nullptr;
+    }
+    if (imageCount != 1) {
+        fail(error, path, "Only one image can be written to a file.");
+        return nullptr;
+    }
+    if (path.empty() || path.filename().empty()) {
+        fail(error, path, "The destination has no file name.");
+        return nullptr;
+    }
+    std::unique_ptr<ImageDestination> d(new ImageDestination());
+    d->state_ = std::make_unique<State>();
+    d->state_->path = path;
+    d->state_->encoder = encoder;
+    return d;
+}
+
+bool ImageDestination::addImage(const PixelView& pixels, const ImageFormat& format,
+                                const Dictionary& properties, LVError* error) {
+    State& s = *state_;
+    if (s.hasImage || s.finalized)
+        return fail(error, s.path, "Only one image can be written to a file.");
+    std::string why;
+    if (!describeSource(format, pixels, &s.source, &why)) return fail(error, s.path, why);
+    s.pixels = pixels;
+    s.properties = properties;
+    s.hasImage = true;
+    return true;
+}
+
+bool ImageDestination::finalize(LVError* error) {
+    State& s = *state_;
+    if (s.finalized) return fail(error, s.path, "The file has already been written.");
+    if (!s.hasImage) return fail(error, s.path, "No image was given.");
+    s.finalized = true;
+    std::error_code ec;
+    if (std::filesystem::is_directory(s.path, ec))
+        return fail(error, s.path, "A folder of that name is in the way.");
+
+    const EncoderEntry& encoder = *s.encoder;
+    const LayoutChoice choice = encoder.layout(s.source);
+    std::string why;
+    std::unique_ptr<RowConverter> rows =
+        RowConverter::create(s.pixels, s.source, choice.layout, choice.toSRGB, &why);
+    if (!rows) return fail(error, s.path, why);
+    const EncodeOptions options = readOptions(s.properties);
+
+    TemporaryFile temp;
+    int err = 0;
+    if (!temp.create(s.path, &err))
+        return fail(error, s.path, systemReason(err), suggestionFor(err));
+    EncodeJob job{temp.file(), rows.get(), &options, &s.properties};
+    errno = 0;
+    if (!encoder.encode(job, &why)) {
+        // Codecs report "write error"; the system says why (full disk, quota, I/O).
+        const int e = errno;
+        const bool storage = e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO || e == EROFS;
+        if (storage) why += " (" + systemReason(e) + ")";
+        return fail(error, s.path, why, storage ? suggestionFor(e) : std::string());
+    }
+    if (!temp.close(&err)) return fail(error, s.path, systemReason(err), suggestionFor(err));
+
+    MetadataFacts facts;
+    facts.width = rows->width();
+    facts.height = rows->height();
+    facts.orientation = options.orientation;
+    facts.dpiX = options.dpiX;
+    facts.dpiY = options.dpiY;
+    facts.sRGB = rows->isSRGBOutput();
+    facts.blocks = encoder.metadata;
+    const Data profile =
+        encoder.profileByMetadataWriter && !rows->target().alpha ? rows->profile() : Data();
+    if (!profile.empty()) facts.profile = &profile;
+    rows.reset();
+    if (hasMetadataToWrite(s.properties, facts) &&
+        !writeMetadata(temp.path(), s.properties, facts, &why))
+        return fail(error, s.path, why);
+
+    if (!temp.commit(s.path, &err))
+        return fail(error, s.path, systemReason(err), suggestionFor(err));
+    return true;
+}
+
+bool ImageDestination::write(const std::filesystem::path& path, std::string_view type,
+                             const PixelView& pixels, const ImageFormat& format,
+                             const Dictionary& properties, LVError* error) {
+    auto d = create(path, type, 1, error);
+    return d && d->addImage(pixels, format, properties, error) && d->finalize(error);
+}
+
+std::vector<std::string> ImageDestination::typeIdentifiers() {
+    std::vector<std::string> out;
+    for (const EncoderEntry& e : encoderTable()) out.emplace_back(e.typeIdentifier);
+    return out;
+}
+
+bool ImageDestination::canWrite(std::string_view type) {
+    return findEncoder(type) != nullptr;
+}
+
+std::string ImageDestination::preferredExtension(std::string_view type) {
+    const EncoderEntry* e = findEncoder(type);
+    return e ? std::string(e->extension) : std::string();
+}
+
+}  // namespace lvp

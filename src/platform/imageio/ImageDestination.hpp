@@ -1,0 +1,110 @@
+// Writing one image to a file — GIF, JPEG, JPEG 2000, PDF, PNG, TIFF or BMP — with encoder options
+// and the photo's metadata taken from a properties dictionary.
+//
+// Use: create() for a path and a type identifier, addImage() once, finalize(). Or write() for all
+// three at once.
+//
+// Pixels: any layout of lvp::ImageFormat in a gray, RGB, CMYK or Lab colour space, 8-bit or 16-bit
+// integers or 32-bit floats, with or without alpha (first/last, premultiplied or not, or a padding
+// slot). Each format stores the richest layout it can and converts the rest; docs/output-formats.md
+// has the table. The colour space's ICC profile is embedded where the format can carry one.
+//
+// Properties: the dictionary vocabulary of PropertyKeys.hpp. Options (below) tune the encoder;
+// "{Exif}", "{TIFF}", "{GPS}", "{IPTC}", "{ExifAux}" entries are written through exiv2 as EXIF,
+// IPTC and XMP where the format carries them (MetadataMapping.hpp decides which tag each entry
+// becomes); "{PNG}" text entries become PNG text chunks. Only what the dictionary holds is written:
+// an entry removed from it does not appear in the file. Entries that describe the pixels (size,
+// depth, colour model, compression, EXIF colour space, pixel dimensions) are not copied; the
+// writer states the new ones itself.
+//
+// Safety: the file is written completely or not at all. Encoding goes to a temporary file beside
+// the destination, which is flushed to disk and then renamed over the destination; on any failure
+// the temporary file is removed and an existing destination file is left untouched.
+// Errors: LVErrorDomain, code kWriteErrorCode; the description names the file, the failure reason
+// says why (unknown type, unwritable folder, disk full, unsupported pixel layout, codec message).
+// Nothing here throws or aborts on bad input.
+// Ownership: addImage() borrows the pixels (and the colour space) until finalize() returns.
+// Threads: one destination belongs to one thread at a time; separate destinations may be written
+// concurrently.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Error.hpp"
+#include "platform/graphics/ImageFormat.hpp"
+#include "platform/graphics/PixelBuffer.hpp"
+#include "platform/value/Value.hpp"
+
+namespace lvp {
+
+// Type identifiers of the formats we write.
+namespace ImageType {
+inline constexpr std::string_view kGIF = "com.compuserve.gif";
+inline constexpr std::string_view kJPEG = "public.jpeg";
+inline constexpr std::string_view kJPEG2000 = "public.jpeg-2000";
+inline constexpr std::string_view kPDF = "com.adobe.pdf";
+inline constexpr std::string_view kPNG = "public.png";
+inline constexpr std::string_view kTIFF = "public.tiff";
+inline constexpr std::string_view kBMP = "com.microsoft.bmp";
+}  // namespace ImageType
+
+// Top-level option entries of the properties dictionary. Orientation uses the top-level
+// "Orientation" entry (prop::kOrientation), resolution "DPIWidth"/"DPIHeight" (prop::kDPIWidth,
+// prop::kDPIHeight); TIFF compression is "{TIFF}" "Compression" (prop::tiff::kCompression).
+namespace DestinationOption {
+// real 0..1: JPEG and JPEG 2000 quality (default 0.8); 1.0 makes JPEG 2000 lossless.
+inline constexpr std::string_view kLossyCompressionQuality = "LossyCompressionQuality";
+}  // namespace DestinationOption
+
+// Values of "{TIFF}" "Compression" we write (others fall back to none).
+namespace TIFFCompression {
+inline constexpr int kNone = 1;
+inline constexpr int kLZW = 5;
+inline constexpr int kDeflate = 8;
+inline constexpr int kPackBits = 32773;
+}  // namespace TIFFCompression
+
+class ImageDestination {
+  public:
+    static constexpr std::int64_t kWriteErrorCode = 1;
+
+    // A destination for one image of `type` at `path`; nullptr (and *error) when the type is not
+    // one we write or `imageCount` is not 1. Nothing touches the disk until finalize().
+    static std::unique_ptr<ImageDestination> create(const std::filesystem::path& path,
+                                                    std::string_view type,
+                                                    std::size_t imageCount = 1,
+                                                    LVError* error = nullptr);
+
+    // The image and its properties. The pixels are borrowed until finalize(). A second image, or
+    // a layout we cannot encode, is refused.
+    bool addImage(const PixelView& pixels, const ImageFormat& format, const Dictionary& properties,
+                  LVError* error = nullptr);
+
+    // Encodes, writes the metadata and moves the file into place. Once only.
+    bool finalize(LVError* error = nullptr);
+
+    // create + addImage + finalize.
+    static bool write(const std::filesystem::path& path, std::string_view type,
+                      const PixelView& pixels, const ImageFormat& format,
+                      const Dictionary& properties, LVError* error = nullptr);
+
+    // The type identifiers we write, commonest first, and each one's preferred extension.
+    static std::vector<std::string> typeIdentifiers();
+    static bool canWrite(std::string_view type);
+    static std::string preferredExtension(std::string_view type);  // "jpg", …; empty if unknown
+
+    ~ImageDestination();
+    ImageDestination(const ImageDestination&) = delete;
+    ImageDestination& operator=(const ImageDestination&) = delete;
+
+  private:
+    ImageDestination() = default;
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace lvp

@@ -1,0 +1,380 @@
+// EXIF, IPTC and XMP written from a properties dictionary through exiv2, by the shared mapping
+// table.
+#include "platform/imageio/MetadataWriter.hpp"
+
+#include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/imageio/ImageEncoder.hpp"
+#include "platform/imageio/MetadataMapping.hpp"
+
+namespace lvp::imageio {
+
+namespace {
+
+using metadata::MappingEntry;
+using metadata::ValueKind;
+
+void initExiv2() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize();
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    });
+}
+
+// Stated by the writer itself: they describe the new pixels or come from the options.
+constexpr std::string_view kOwnKeys[] = {
+    "Exif.Image.Orientation",    "Exif.Image.XResolution",     "Exif.Image.YResolution",
+    "Exif.Image.ResolutionUnit", "Exif.Image.WhitePoint",      "Exif.Image.PrimaryChromaticities",
+    "Exif.Photo.ColorSpace",     "Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension",
+};
+
+bool isOwnKey(std::string_view key) {
+    return std::find(std::begin(kOwnKeys), std::end(kOwnKeys), key) != std::end(kOwnKeys);
+}
+
+bool isWritable(const MappingEntry& row) {
+    return (row.use & metadata::kWrite) && !isOwnKey(row.exiv2Key);
+}
+
+enum class Family { Exif, Iptc, Xmp, Other };
+
+Family familyOf(std::string_view key) {
+    if (key.starts_with("Exif.")) return Family::Exif;
+    if (key.starts_with("Iptc.")) return Family::Iptc;
+    if (key.starts_with("Xmp.")) return Family::Xmp;
+    return Family::Other;
+}
+
+bool carries(unsigned blocks, Family f) {
+    return (f == Family::Exif && (blocks & kExif)) || (f == Family::Iptc && (blocks & kIptc)) ||
+           (f == Family::Xmp && (blocks & kXmp));
+}
+
+const Value* entryOf(const Dictionary& props, const MappingEntry& row) {
+    return findEntry(props, row.dictionary, row.entry);
+}
+
+// The best fraction for v with a denominator up to maxDen (continued fractions): 0.004 → 1/250.
+std::pair<std::int64_t, std::int64_t> rational(double v, std::int64_t maxNum, std::int64_t maxDen) {
+    if (!std::isfinite(v)) return {0, 1};
+    const bool negative = v < 0;
+    double x = std::fabs(v);
+    if (x > static_cast<double>(maxNum)) return {negative ? -maxNum : maxNum, 1};
+    std::int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+    double f = x;
+    for (int i = 0; i < 40; ++i) {
+        const double a = std::floor(f);
+        if (a > static_cast<double>(maxNum)) break;
+        const auto ai = static_cast<std::int64_t>(a);
+        const std::int64_t h2 = ai * h1 + h0, k2 = ai * k1 + k0;
+        if (k2 > maxDen || h2 > maxNum) break;
+        h0 = h1, h1 = h2, k0 = k1, k1 = k2;
+        if (std::fabs(static_cast<double>(h1) / static_cast<double>(k1) - x) <
+            1e-12 * std::max(1.0, x))
+            break;
+        const double frac = f - a;
+        if (frac < 1e-15) break;
+        f = 1.0 / frac;
+    }
+    if (k1 == 0) return {0, 1};
+    return {negative ? -h1 : h1, k1};
+}
+
+std::string rationalText(double v, bool isSigned) {
+    const std::int64_t limit = isSigned ? 0x7FFFFFFF : 0xFFFFFFFF;
+    auto [n, d] = rational(isSigned ? v : std::fabs(v), limit, limit);
+    return std::to_string(n) + "/" + std::to_string(d);
+}
+
+std::vector<const Value*> itemsOf(const Value& v) {
+    std::vector<const Value*> out;
+    if (const Array* a = v.array())
+        for (const Value& item : *a) out.push_back(&item);
+    else
+        out.push_back(&v);
+    return out;
+}
+
+std::optional<std::string> plainText(const Value& v) {
+    if (const std::string* s = v.string()) return *s;
+    if (v.isInteger()) return std::to_string(*v.toInteger());
+    if (v.isReal()) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.10g", *v.toReal());
+        return std::string(buf);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> number(const Value& v) {
+    if (auto r = v.toReal()) return r;
+    if (const std::string* s = v.string()) {
+        char* end = nullptr;
+        const double d = std::strtod(s->c_str(), &end);
+        if (end != s->c_str()) return d;
+    }
+    return std::nullopt;
+}
+
+bool isRationalType(Exiv2::TypeId t) {
+    return t == Exiv2::unsignedRational || t == Exiv2::signedRational;
+}
+
+// One number in the text form exiv2 reads for `type`.
+std::optional<std::string> numberText(const Value& v, Exiv2::TypeId type) {
+    auto n = number(v);
+    if (!n) return std::nullopt;
+    if (isRationalType(type)) return rationalText(*n, type == Exiv2::signedRational);
+    if (type == Exiv2::tiffFloat || type == Exiv2::tiffDouble) return plainText(Value(*n));
+    return std::to_string(std::llround(*n));
+}
+
+// "0232" for (2, 3, 2); "0100" for (1, 0).
+std::optional<std::string> versionDigits(const Value& v) {
+    if (const std::string* s = v.string()) return s->size() == 4 ? std::optional(*s) : std::nullopt;
+    const Array* a = v.array();
+    if (!a || a->empty()) return std::nullopt;
+    std::string digits;
+    char first[8];
+    std::snprintf(first, sizeof first, "%02lld",
+                  static_cast<long long>((*a)[0].integerOr(0) % 100));
+    digits = first;
+    for (std::size_t i = 1; i < a->size() && digits.size() < 4; ++i)
+        digits += static_cast<char>('0' + (*a)[i].integerOr(0) % 10);
+    while (digits.size() < 4) digits += '0';
+    return digits;
+}
+
+// The EXIF value text for a dictionary value; nullopt skips the entry.
+std::optional<std::string> exifText(const Value& v, ValueKind kind, Exiv2::TypeId type) {
+    switch (kind) {
+        case ValueKind::String:
+            if (type == Exiv2::asciiString || type == Exiv2::undefined) return plainText(v);
+            return numberText(v, type);
+        case ValueKind::Integer:
+        case ValueKind::Real:
+            return numberText(v, type);
+        case ValueKind::IntegerArray:
+        case ValueKind::RealArray: {
+            std::string out;
+            for (const Value* item : itemsOf(v)) {
+                auto t = numberText(*item, type);
+                if (!t) return std::nullopt;
+                if (!out.empty()) out += ' ';
+                out += *t;
+            }
+            return out.empty() ? std::nullopt : std::optional(out);
+        }
+        case ValueKind::GpsCoordinate: {
+            auto d = number(v);
+            if (!d) return std::nullopt;
+            const double deg = std::fabs(*d);
+            const double whole = std::floor(deg);
+            const double minutes = std::floor((deg - whole) * 60.0);
+            double seconds = ((deg - whole) * 60.0 - minutes) * 60.0;
+            seconds = std::max(0.0, seconds);
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%.0f/1 %.0f/1 %lld/10000", whole, minutes,
+                          static_cast<long long>(std::llround(seconds * 10000.0)));
+            return std::string(buf);
+        }
+        case ValueKind::GpsTime: {
+            const std::string* s = v.string();
+            int hh = 0, mm = 0;
+            double ss = 0;
+            if (!s || std::sscanf(s->c_str(), "%d:%d:%lf", &hh, &mm, &ss) != 3) return std::nullopt;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%d/1 %d/1 %lld/100", hh, mm,
+                          static_cast<long long>(std::llround(ss * 100.0)));
+            return std::string(buf);
+        }
+        case ValueKind::Comment: {
+            auto t = plainText(v);
+            if (!t) return std::nullopt;
+            const bool ascii = std::all_of(
+                t->begin(), t->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            return (ascii ? "charset=Ascii " : "charset=Unicode ") + *t;
+        }
+        case ValueKind::Version: {
+            auto digits = versionDigits(v);
+            if (!digits) return std::nullopt;
+            std::string out;
+            for (char c : *digits) {
+                if (!out.empty()) out += ' ';
+                out += std::to_string(static_cast<int>(static_cast<unsigned char>(c)));
+            }
+            return out;
+        }
+        default:
+            return plainText(v);
+    }
+}
+
+void setExif(Exiv2::ExifData& exif, const std::string& key, const std::string& text) {
+    Exiv2::ExifKey k(key);
+    Exiv2::Value::AutoPtr value = Exiv2::Value::create(k.defaultTypeId());
+    if (value->read(text) != 0) return;
+    auto it = exif.findKey(k);
+    if (it != exif.end()) exif.erase(it);
+    exif.add(k, value.get());
+}
+
+void writeExifRow(Exiv2::ExifData& exif, const MappingEntry& row, const Value& v) {
+    Exiv2::ExifKey key{std::string(row.exiv2Key)};
+    if (auto text = exifText(v, row.kind, key.defaultTypeId()))
+        setExif(exif, std::string(row.exiv2Key), *text);
+}
+
+void writeIptcRow(Exiv2::IptcData& iptc, const MappingEntry& row, const Value& v) {
+    Exiv2::IptcKey key{std::string(row.exiv2Key)};
+    const Exiv2::TypeId type = Exiv2::IptcDataSets::dataSetType(key.tag(), key.record());
+    std::vector<std::string> texts;
+    for (const Value* item : itemsOf(v)) {
+        if (auto t = plainText(*item); t && !t->empty()) texts.push_back(*t);
+        if (row.kind != ValueKind::StringArray) break;
+    }
+    // Later rows replace earlier ones, repeated datasets included.
+    for (auto it = iptc.findKey(key); it != iptc.end(); it = iptc.findKey(key)) iptc.erase(it);
+    for (const std::string& t : texts) {
+        Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);
+        if (value->read(t) == 0) iptc.add(key, value.get());
+    }
+}
+
+void writeXmpRow(Exiv2::XmpData& xmp, const MappingEntry& row, const Value& v) {
+    Exiv2::XmpKey key{std::string(row.exiv2Key)};
+    const Exiv2::TypeId type = Exiv2::XmpProperties::propertyType(key);
+    auto it = xmp.findKey(key);
+    if (it != xmp.end()) xmp.erase(it);
+    if (type == Exiv2::xmpBag || type == Exiv2::xmpSeq || type == Exiv2::xmpAlt) {
+        Exiv2::XmpArrayValue value(type);
+        bool any = false;
+        for (const Value* item : itemsOf(v))
+            if (auto t = plainText(*item); t && !t->empty()) {
+                value.read(*t);
+                any = true;
+            }
+        if (any) xmp.add(key, &value);
+    } else if (type == Exiv2::langAlt || row.kind == ValueKind::LangAlt) {
+        auto t = plainText(v);
+        if (!t || t->empty()) return;
+        Exiv2::LangAltValue value;
+        value.read("lang=x-default " + *t);
+        xmp.add(key, &value);
+    } else if (auto t = plainText(v)) {
+        Exiv2::XmpTextValue value(*t);
+        xmp.add(key, &value);
+    }
+}
+
+bool hasPhotoIfd(const Exiv2::ExifData& exif) {
+    for (const Exiv2::Exifdatum& d : exif)
+        if (d.groupName() == "Photo") return true;
+    return false;
+}
+
+}  // namespace
+
+bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts) {
+    if (facts.profile && !facts.profile->empty()) return true;
+    if (facts.blocks == kNoMetadata) return false;
+    if ((facts.blocks & kExif) && facts.orientation >= 1 && facts.orientation <= 8) return true;
+    for (const MappingEntry& row : metadata::metadataMapping())
+        if (isWritable(row) && carries(facts.blocks, familyOf(row.exiv2Key)) &&
+            entryOf(properties, row))
+            return true;
+    return false;
+}
+
+bool writeMetadata(const std::filesystem::path& file, const Dictionary& properties,
+                   const MetadataFacts& facts, std::string* failure) {
+    initExiv2();
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string());
+        if (!image.get()) {
+            *failure = "The metadata could not be written (the file type is not supported).";
+            return false;
+        }
+        // What the encoder put there (TIFF structure, ICC profile) must survive the rewrite.
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        Exiv2::IptcData& iptc = image->iptcData();
+        Exiv2::XmpData& xmp = image->xmpData();
+
+        bool wroteExif = false, wroteIptc = false;
+        for (const MappingEntry& row : metadata::metadataMapping()) {
+            if (!isWritable(row)) continue;
+            const Family family = familyOf(row.exiv2Key);
+            if (!carries(facts.blocks, family)) continue;
+            const Value* v = entryOf(properties, row);
+            if (!v || v->isNull()) continue;
+            try {
+                switch (family) {
+                    case Family::Exif:
+                        writeExifRow(exif, row, *v);
+                        wroteExif = true;
+                        break;
+                    case Family::Iptc:
+                        writeIptcRow(iptc, row, *v);
+                        wroteIptc = true;
+                        break;
+                    case Family::Xmp:
+                        writeXmpRow(xmp, row, *v);
+                        break;
+                    case Family::Other:
+                        break;
+                }
+            } catch (const Exiv2::AnyError&) {
+                // One unusable entry (unknown key, malformed value) must not lose the others.
+            }
+        }
+
+        const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
+        if ((facts.blocks & kExif) && (wroteExif || orientation)) {
+            if (orientation)
+                setExif(exif, "Exif.Image.Orientation", std::to_string(facts.orientation));
+            setExif(exif, "Exif.Image.XResolution", rationalText(facts.dpiX, false));
+            setExif(exif, "Exif.Image.YResolution", rationalText(facts.dpiY, false));
+            setExif(exif, "Exif.Image.ResolutionUnit", "2");
+            if (hasPhotoIfd(exif)) {
+                setExif(exif, "Exif.Photo.PixelXDimension", std::to_string(facts.width));
+                setExif(exif, "Exif.Photo.PixelYDimension", std::to_string(facts.height));
+                setExif(exif, "Exif.Photo.ColorSpace", facts.sRGB ? "1" : "65535");
+                if (exif.findKey(Exiv2::ExifKey("Exif.Photo.ExifVersion")) == exif.end())
+                    setExif(exif, "Exif.Photo.ExifVersion", "48 50 51 50");
+            }
+        }
+        if (wroteIptc && !iptc.empty()) {
+            // UTF-8, so that keywords and names outside ASCII read back as written.
+            Exiv2::IptcKey charset("Iptc.Envelope.CharacterSet");
+            for (auto it = iptc.findKey(charset); it != iptc.end(); it = iptc.findKey(charset))
+                iptc.erase(it);
+            Exiv2::StringValue utf8("\x1b%G");
+            iptc.add(charset, &utf8);
+        }
+        if (facts.profile && !facts.profile->empty()) {
+            Exiv2::DataBuf icc(facts.profile->data(), static_cast<long>(facts.profile->size()));
+            image->setIccProfile(icc, true);
+        }
+        image->writeMetadata();
+        return true;
+    } catch (const Exiv2::AnyError& e) {
+        *failure = std::string("The metadata could not be written: ") + e.what();
+    } catch (const std::exception& e) {
+        *failure = std::string("The metadata could not be written: ") + e.what();
+    } catch (...) {
+        *failure = "The metadata could not be written.";
+    }
+    return false;
+}
+
+}  // namespace lvp::imageio

@@ -1,0 +1,390 @@
+// Decoding the caller's pixel layout and converting rows to the layout an encoder stores.
+#include "platform/imageio/OutputLayout.hpp"
+
+#include <lcms2.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace lvp::imageio {
+
+namespace {
+
+int colorsOf(ColorModel model) {
+    switch (model) {
+        case ColorModel::Monochrome:
+            return 1;
+        case ColorModel::RGB:
+            return 3;
+        case ColorModel::CMYK:
+            return 4;
+        case ColorModel::Lab:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+// NaN and out-of-range values clamp (NaN to 0) so that integer casts stay defined.
+inline float clamp01(float v) {
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+cmsUInt32Number lcmsIntent(RenderingIntent intent) {
+    switch (intent) {
+        case RenderingIntent::AbsoluteColorimetric:
+            return INTENT_ABSOLUTE_COLORIMETRIC;
+        case RenderingIntent::RelativeColorimetric:
+            return INTENT_RELATIVE_COLORIMETRIC;
+        case RenderingIntent::Saturation:
+            return INTENT_SATURATION;
+        default:
+            return INTENT_PERCEPTUAL;
+    }
+}
+
+// The profile the pixels are in; lcms built-ins stand in for spaces without ICC data.
+cmsHPROFILE openSourceProfile(const SourceLayout& source) {
+    if (source.colorSpace && source.colorSpace->hasICCProfile()) {
+        const Data& icc = source.colorSpace->iccData();
+        if (cmsHPROFILE p =
+                cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())))
+            return p;
+    }
+    switch (source.packed.model) {
+        case ColorModel::RGB:
+            return cmsCreate_sRGBProfile();
+        case ColorModel::Lab:
+            return cmsCreateLab4Profile(nullptr);
+        case ColorModel::Monochrome: {
+            cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+            cmsCIExyY d65{0.3127, 0.3290, 1.0};
+            cmsHPROFILE p = cmsCreateGrayProfile(&d65, gamma);
+            cmsFreeToneCurve(gamma);
+            return p;
+        }
+        default:
+            return nullptr;  // CMYK without a profile has no standard meaning
+    }
+}
+
+cmsUInt32Number lcmsFloatType(ColorModel model) {
+    switch (model) {
+        case ColorModel::Monochrome:
+            return TYPE_GRAY_FLT;
+        case ColorModel::CMYK:
+            return TYPE_CMYK_FLT;
+        case ColorModel::Lab:
+            return TYPE_Lab_FLT;
+        default:
+            return TYPE_RGB_FLT;
+    }
+}
+
+}  // namespace
+
+int PackedLayout::colorChannels() const {
+    return colorsOf(model);
+}
+
+bool describeSource(const ImageFormat& format, const PixelView& pixels, SourceLayout* out,
+                    std::string* why) {
+    auto refuse = [&](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (!pixels.data) return refuse("The image has no pixels.");
+    if (pixels.width == 0 || pixels.height == 0) return refuse("The image is empty.");
+    if (pixels.width > (1u << 30) || pixels.height > (1u << 30))
+        return refuse("The image is too large.");
+
+    SourceLayout s;
+    const std::uint32_t bpc = format.bitsPerComponent;
+    const bool isFloat = BitmapInfo::isFloat(format.bitmapInfo);
+    if (bpc == 8 && !isFloat)
+        s.packed.sample = Sample::U8;
+    else if (bpc == 16 && !isFloat)
+        s.packed.sample = Sample::U16;
+    else if (bpc == 32 && isFloat)
+        s.packed.sample = Sample::F32;
+    else
+        return refuse(
+            "Only 8-bit and 16-bit integer and 32-bit floating-point samples can be written.");
+
+    const std::uint32_t alphaInfo = BitmapInfo::alphaInfo(format.bitmapInfo);
+    if (alphaInfo == BitmapInfo::kAlphaOnly) return refuse("Alpha-only images cannot be written.");
+    if (alphaInfo > BitmapInfo::kAlphaNoneSkipFirst) return refuse("The alpha layout is unknown.");
+    s.packed.alpha = BitmapInfo::hasAlpha(format.bitmapInfo);
+    s.premultiplied = BitmapInfo::isPremultiplied(format.bitmapInfo);
+    s.paddingSlot =
+        alphaInfo == BitmapInfo::kAlphaNoneSkipLast || alphaInfo == BitmapInfo::kAlphaNoneSkipFirst;
+    s.alphaFirst = alphaInfo == BitmapInfo::kAlphaPremultipliedFirst ||
+                   alphaInfo == BitmapInfo::kAlphaFirst ||
+                   alphaInfo == BitmapInfo::kAlphaNoneSkipFirst;
+    const int extra = BitmapInfo::hasAlphaSlot(format.bitmapInfo) ? 1 : 0;
+
+    s.colorSpace = format.colorSpace;
+    s.intent = format.renderingIntent;
+    if (format.colorSpace) {
+        s.packed.model = format.colorSpace->model();
+        if (colorsOf(s.packed.model) == 0)
+            return refuse("Only gray, RGB, CMYK and Lab images can be written.");
+    } else {
+        // Without a colour space the component count decides.
+        const std::uint32_t slots = bpc ? format.bitsPerPixel / bpc : 0;
+        switch (static_cast<int>(slots) - extra) {
+            case 1:
+                s.packed.model = ColorModel::Monochrome;
+                break;
+            case 3:
+                s.packed.model = ColorModel::RGB;
+                break;
+            case 4:
+                s.packed.model = ColorModel::CMYK;
+                break;
+            default:
+                return refuse("The number of components does not match a colour model.");
+        }
+    }
+    if (s.packed.model == ColorModel::Lab && s.premultiplied)
+        return refuse("Premultiplied Lab images cannot be written.");
+    const std::uint64_t slots = static_cast<std::uint64_t>(colorsOf(s.packed.model) + extra);
+    if (format.bitsPerPixel != slots * bpc)
+        return refuse("Bits per pixel do not match the components and their depth.");
+    if (pixels.rowBytes < pixels.width * (format.bitsPerPixel / 8))
+        return refuse("The row bytes are smaller than a row of pixels.");
+    *out = std::move(s);
+    return true;
+}
+
+bool isSRGB(const ColorSpaceRef& space) {
+    if (!space) return true;
+    if (space->name() == ColorSpaceName::kSRGB) return true;
+    return space->model() == ColorModel::RGB && !space->hasICCProfile();
+}
+
+const Data& sRGBProfileData() {
+    static const Data data = [] {
+        if (ColorSpaceRef srgb = ColorSpace::sRGB(); srgb && srgb->hasICCProfile())
+            return srgb->iccData();
+        Data bytes;
+        cmsHPROFILE p = cmsCreate_sRGBProfile();
+        cmsUInt32Number size = 0;
+        if (p && cmsSaveProfileToMem(p, nullptr, &size) && size > 0) {
+            bytes.resize(size);
+            if (!cmsSaveProfileToMem(p, bytes.data(), &size)) bytes.clear();
+        }
+        if (p) cmsCloseProfile(p);
+        return bytes;
+    }();
+    return data;
+}
+
+std::unique_ptr<RowConverter> RowConverter::create(const PixelView& pixels,
+                                                   const SourceLayout& source,
+                                                   const PackedLayout& target, bool toSRGB,
+                                                   std::string* why) {
+    std::unique_ptr<RowConverter> c(new RowConverter());
+    c->pixels_ = pixels;
+    c->source_ = source;
+    c->target_ = target;
+    static const Data kNoProfile;
+    c->profile_ = source.colorSpace ? &source.colorSpace->iccData() : &kNoProfile;
+
+    const bool modelChanges = source.packed.model != target.model;
+    const bool spaceChanges =
+        target.model == ColorModel::RGB && toSRGB && !isSRGB(source.colorSpace);
+    if (modelChanges && target.model != ColorModel::RGB) {
+        if (why) *why = "Colour models can only be converted to RGB.";
+        return nullptr;
+    }
+    if (modelChanges || spaceChanges) {
+        c->profile_ = &sRGBProfileData();
+        const bool untaggedGray = source.packed.model == ColorModel::Monochrome &&
+                                  !(source.colorSpace && source.colorSpace->hasICCProfile());
+        cmsHPROFILE from = untaggedGray ? nullptr : openSourceProfile(source);
+        if (untaggedGray) {
+            c->grayToRGB_ = true;  // untagged stays untagged
+            c->profile_ = &kNoProfile;
+        } else if (!from && source.packed.model == ColorModel::CMYK) {
+            c->naiveCMYK_ = true;
+        } else {
+            // The very profile that gets embedded, so that readers undo exactly this step.
+            const Data& srgb = sRGBProfileData();
+            cmsHPROFILE to =
+                srgb.empty()
+                    ? cmsCreate_sRGBProfile()
+                    : cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+            if (from && to)
+                c->transform_ =
+                    cmsCreateTransform(from, lcmsFloatType(source.packed.model), to, TYPE_RGB_FLT,
+                                       lcmsIntent(source.intent), cmsFLAGS_NOCACHE);
+            if (from) cmsCloseProfile(from);
+            if (to) cmsCloseProfile(to);
+            if (!c->transform_) {
+                if (why) *why = "The colour profile of the image cannot be used for conversion.";
+                return nullptr;
+            }
+        }
+    }
+    c->passThrough_ = !c->colorConverted() && source.isPlain() && source.packed == target;
+    if (!c->passThrough_) {
+        const std::size_t w = static_cast<std::size_t>(pixels.width);
+        c->work_.resize(w * 5);
+        if (c->colorConverted()) {
+            c->colours_.resize(w * 4);
+            c->rgb_.resize(w * 3);
+            c->converted_.resize(w * 4);
+        }
+        c->out_.resize(c->rowBytes());
+    }
+    return c;
+}
+
+bool RowConverter::isSRGBOutput() const {
+    return target_.model == ColorModel::RGB && (colorConverted() || isSRGB(source_.colorSpace));
+}
+
+RowConverter::~RowConverter() {
+    if (transform_) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
+}
+
+// Source row → work: colours of the source model (Lab as real values, others 0..1) then alpha.
+void RowConverter::unpack(const std::uint8_t* src, float* work) const {
+    const int colors = source_.packed.colorChannels();
+    const int slots = source_.slots();
+    const bool hasSlot = source_.packed.alpha || source_.paddingSlot;
+    const int colorBase = source_.alphaFirst && hasSlot ? 1 : 0;
+    const int alphaSlot = source_.alphaFirst ? 0 : colors;
+    const std::size_t w = static_cast<std::size_t>(pixels_.width);
+    const int stride = colors + 1;
+    float sample[5];
+    for (std::size_t x = 0; x < w; ++x) {
+        for (int i = 0; i < slots; ++i) {
+            const std::size_t at =
+                x * static_cast<std::size_t>(slots) + static_cast<std::size_t>(i);
+            switch (source_.packed.sample) {
+                case Sample::U8:
+                    sample[i] = src[at] * (1.0f / 255.0f);
+                    break;
+                case Sample::U16: {
+                    std::uint16_t v;
+                    std::memcpy(&v, src + at * 2, 2);
+                    sample[i] = v * (1.0f / 65535.0f);
+                    break;
+                }
+                case Sample::F32:
+                    std::memcpy(&sample[i], src + at * 4, 4);
+                    break;
+            }
+        }
+        float* px = work + x * static_cast<std::size_t>(stride);
+        const float alpha = source_.packed.alpha ? sample[alphaSlot] : 1.0f;
+        for (int i = 0; i < colors; ++i) px[i] = sample[colorBase + i];
+        if (source_.premultiplied) {
+            const float inv = alpha > 0.0f ? 1.0f / alpha : 0.0f;
+            for (int i = 0; i < colors; ++i) px[i] *= inv;
+        }
+        if (source_.packed.model == ColorModel::Lab && source_.packed.sample != Sample::F32) {
+            const float range = source_.packed.sample == Sample::U8 ? 255.0f : 65535.0f;
+            const float unit = source_.packed.sample == Sample::U8 ? 1.0f : 257.0f;
+            px[0] *= 100.0f;
+            px[1] = px[1] * range / unit - 128.0f;
+            px[2] = px[2] * range / unit - 128.0f;
+        }
+        px[colors] = alpha;
+    }
+}
+
+// Work (in the target model) → target row; alpha is flattened over white when the target has none.
+void RowConverter::pack(const float* work, std::uint8_t* dst) const {
+    const int colors = target_.colorChannels();
+    const int stride = colors + 1;
+    const int channels = target_.channels();
+    const std::size_t w = static_cast<std::size_t>(pixels_.width);
+    const bool flatten = !target_.alpha && source_.packed.alpha;
+    const bool lab = target_.model == ColorModel::Lab;
+    float v[5];
+    for (std::size_t x = 0; x < w; ++x) {
+        const float* px = work + x * static_cast<std::size_t>(stride);
+        const float a = px[colors];
+        for (int i = 0; i < colors; ++i) {
+            float c = px[i];
+            if (flatten) {
+                float white = 1.0f;
+                if (target_.model == ColorModel::CMYK || (lab && i > 0)) white = 0.0f;
+                if (lab && i == 0) white = 100.0f;
+                const float ac = clamp01(a);
+                c = c * ac + white * (1.0f - ac);
+            }
+            v[i] = c;
+        }
+        if (lab && target_.sample != Sample::F32) {
+            const float range = target_.sample == Sample::U8 ? 255.0f : 65535.0f;
+            const float unit = target_.sample == Sample::U8 ? 1.0f : 257.0f;
+            v[0] = v[0] / 100.0f;
+            v[1] = (v[1] + 128.0f) * unit / range;
+            v[2] = (v[2] + 128.0f) * unit / range;
+        }
+        if (target_.alpha) v[colors] = a;
+        for (int i = 0; i < channels; ++i) {
+            const std::size_t at =
+                x * static_cast<std::size_t>(channels) + static_cast<std::size_t>(i);
+            switch (target_.sample) {
+                case Sample::U8:
+                    dst[at] = static_cast<std::uint8_t>(clamp01(v[i]) * 255.0f + 0.5f);
+                    break;
+                case Sample::U16: {
+                    const auto s = static_cast<std::uint16_t>(clamp01(v[i]) * 65535.0f + 0.5f);
+                    std::memcpy(dst + at * 2, &s, 2);
+                    break;
+                }
+                case Sample::F32:
+                    std::memcpy(dst + at * 4, &v[i], 4);
+                    break;
+            }
+        }
+    }
+}
+
+const std::uint8_t* RowConverter::row(std::uint64_t y) {
+    const std::uint8_t* src = pixels_.row<const std::uint8_t>(y);
+    if (passThrough_) return src;
+    unpack(src, work_.data());
+    if (!colorConverted()) {
+        pack(work_.data(), out_.data());
+        return out_.data();
+    }
+    // Colours through the transform (or the textbook formula) into RGB; alpha carried over.
+    const std::size_t w = static_cast<std::size_t>(pixels_.width);
+    const std::size_t from = static_cast<std::size_t>(source_.packed.colorChannels());
+    const float inkScale = source_.packed.model == ColorModel::CMYK && transform_ ? 100.0f : 1.0f;
+    float* colours = colours_.data();
+    float* rgba = converted_.data();
+    for (std::size_t x = 0; x < w; ++x)
+        for (std::size_t i = 0; i < from; ++i)
+            colours[x * from + i] = work_[x * (from + 1) + i] * inkScale;
+    if (grayToRGB_) {
+        for (std::size_t x = 0; x < w; ++x)
+            for (std::size_t i = 0; i < 3; ++i) rgb_[x * 3 + i] = colours[x];
+    } else if (transform_) {
+        // lcms writes packed RGB; spread it to RGBA afterwards.
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), colours, rgb_.data(),
+                       static_cast<cmsUInt32Number>(w));
+    } else {
+        for (std::size_t x = 0; x < w; ++x) {
+            const float* k = colours + x * 4;
+            const float white = 1.0f - clamp01(k[3]);
+            for (std::size_t i = 0; i < 3; ++i) rgb_[x * 3 + i] = (1.0f - clamp01(k[i])) * white;
+        }
+    }
+    for (std::size_t x = 0; x < w; ++x) {
+        for (std::size_t i = 0; i < 3; ++i) rgba[x * 4 + i] = rgb_[x * 3 + i];
+        rgba[x * 4 + 3] = work_[x * (from + 1) + from];
+    }
+    pack(rgba, out_.data());
+    return out_.data();
+}
+
+}  // namespace lvp::imageio
