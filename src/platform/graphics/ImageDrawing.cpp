@@ -2,8 +2,6 @@
 // exact pixel moves, separable Lanczos resampling and bilinear sampling.
 #include "platform/graphics/ImageDrawing.hpp"
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/color/ColorTransform.hpp"
 #include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/graphics/PixelCodec.hpp"
 
@@ -20,42 +19,6 @@ namespace lvp {
 namespace {
 
 using detail::Layout;
-
-// Creating transforms reads profile tags lazily; profiles are shared, so serialise it.
-std::mutex& lcmsMutex() {
-    static std::mutex m;
-    return m;
-}
-
-struct TransformHandle {
-    cmsHTRANSFORM h = nullptr;
-    TransformHandle() = default;
-    TransformHandle(const TransformHandle&) = delete;
-    TransformHandle& operator=(const TransformHandle&) = delete;
-    ~TransformHandle() {
-        if (h) cmsDeleteTransform(h);
-    }
-};
-
-cmsUInt32Number lcmsIntent(RenderingIntent intent) {
-    switch (intent) {
-        case RenderingIntent::AbsoluteColorimetric:
-            return INTENT_ABSOLUTE_COLORIMETRIC;
-        case RenderingIntent::RelativeColorimetric:
-            return INTENT_RELATIVE_COLORIMETRIC;
-        case RenderingIntent::Saturation:
-            return INTENT_SATURATION;
-        default:
-            return INTENT_PERCEPTUAL;
-    }
-}
-
-// The profile that stands for a space: its own, or the generic one of its model.
-void* profileFor(const ColorSpaceRef& space, ColorModel model) {
-    if (space && space->hasICCProfile()) return space->lcmsProfile();
-    ColorSpaceRef generic = ColorSpace::genericForModel(model);
-    return generic ? generic->lcmsProfile() : nullptr;
-}
 
 bool sameProfile(const ColorSpaceRef& a, const ColorSpaceRef& b) {
     if (a == b) return true;
@@ -93,41 +56,14 @@ class RowConverter {
                   (src.outModel == ColorModel::RGB || src.outModel == ColorModel::Monochrome) &&
                   src.model != ColorModel::Indexed;
         if (!transformNeeded_) return ImageError::kNoError;
-        void* in = profileFor(src.outSpace, src.outModel);
-        void* out = profileFor(dstSpace, ColorModel::RGB);
-        if (!out) out = ColorSpace::sRGB()->lcmsProfile();
-        if (!in || !out) {
-            // Without profiles grey and RGB still draw (uncorrected); CMYK and Lab cannot.
-            transformNeeded_ = false;
-            return src.outModel == ColorModel::CMYK || src.outModel == ColorModel::Lab
-                       ? ImageError::kInvalidImageFormat
-                       : ImageError::kNoError;
-        }
-        cmsUInt32Number inFormat = 0;
-        if (fastU8_) {
-            inFormat = src.outModel == ColorModel::RGB ? TYPE_RGB_8 : TYPE_GRAY_8;
-        } else {
-            switch (src.outModel) {
-                case ColorModel::Monochrome:
-                    inFormat = TYPE_GRAY_FLT;
-                    break;
-                case ColorModel::RGB:
-                    inFormat = TYPE_RGB_FLT;
-                    break;
-                case ColorModel::CMYK:
-                    inFormat = TYPE_CMYK_FLT;
-                    break;
-                case ColorModel::Lab:
-                    inFormat = TYPE_Lab_FLT;
-                    break;
-                default:
-                    return ImageError::kInvalidImageFormat;
-            }
-        }
-        std::lock_guard<std::mutex> lock(lcmsMutex());
-        transform_.h = cmsCreateTransform(in, inFormat, out, fastU8_ ? TYPE_RGB_8 : TYPE_RGB_FLT,
-                                          lcmsIntent(intent), cmsFLAGS_NOCACHE);
-        return transform_.h ? ImageError::kNoError : ImageError::kInvalidImageFormat;
+        ColorSpaceRef out = dstSpace ? dstSpace : ColorSpace::sRGB();
+        transform_ = ColorTransform::between(src.outSpace, out, intent, false);
+        if (transform_) return ImageError::kNoError;
+        // Without profiles grey and RGB still draw (uncorrected); CMYK and Lab cannot.
+        transformNeeded_ = false;
+        return src.outModel == ColorModel::CMYK || src.outModel == ColorModel::Lab
+                   ? ImageError::kInvalidImageFormat
+                   : ImageError::kNoError;
     }
 
     struct Scratch {
@@ -173,11 +109,7 @@ class RowConverter {
         s.rgb.resize(n * 3);
         detail::unpackRow(*src_, row, n, s.comps.data(), s.alpha.data());
         if (transformNeeded_) {
-            if (src_->outModel == ColorModel::CMYK) {
-                for (float& v : s.comps) v *= 100.0f;  // lcms float CMYK is in percent
-            }
-            cmsDoTransform(transform_.h, s.comps.data(), s.rgb.data(),
-                           static_cast<cmsUInt32Number>(n));
+            convertRow(s.comps.data(), oc * 4, s.rgb.data(), 12, n, 32);
         } else if (oc == 1) {
             for (std::uint64_t x = 0; x < n; ++x)
                 s.rgb[3 * x] = s.rgb[3 * x + 1] = s.rgb[3 * x + 2] = s.comps[x];
@@ -198,8 +130,7 @@ class RowConverter {
             for (std::uint64_t x = 0; x < n; ++x)
                 for (int c = 0; c < nc; ++c)
                     s.bytesIn[x * nc + c] = row[x * ns + idx(l.firstColor + c)];
-            cmsDoTransform(transform_.h, s.bytesIn.data(), s.bytesOut.data(),
-                           static_cast<cmsUInt32Number>(n));
+            convertRow(s.bytesIn.data(), nc, s.bytesOut.data(), 3, n, 8);
             for (std::uint64_t x = 0; x < n; ++x) {
                 out[4 * x] = s.bytesOut[3 * x];
                 out[4 * x + 1] = s.bytesOut[3 * x + 1];
@@ -257,11 +188,20 @@ class RowConverter {
         }
     }
 
+    // One row of packed colour samples (no alpha) through the colour transform.
+    void convertRow(void* in, std::uint64_t inPixelBytes, void* out, std::uint64_t outPixelBytes,
+                    std::uint64_t n, std::uint32_t depth) const {
+        PixelView src{in, 1, n, n * inPixelBytes};
+        PixelView dst{out, 1, n, n * outPixelBytes};
+        PixelLayout layout{depth, depth == 32 ? BitmapInfo::kFloatComponents : 0};
+        transform_->convert(src, layout, dst, layout);
+    }
+
     const Layout* src_ = nullptr;
     const Target* dst_ = nullptr;
     bool transformNeeded_ = false;
     bool fastU8_ = false;
-    TransformHandle transform_;
+    ColorTransformRef transform_;
 };
 
 // Packs premultiplied float RGBA into the target's representation.

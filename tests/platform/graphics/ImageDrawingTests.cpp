@@ -356,6 +356,25 @@ TEST(DrawImage, ReadsEveryDecodedLayout) {
     }
 }
 
+// Grey with a profile is matched into sRGB through the 8-bit path: neutral stays neutral, black
+// and white stay at the ends, mid grey lands near its sRGB value (gamma 2.2 vs the sRGB curve).
+TEST(DrawImage, ProfiledGreyIntoEightBitRGBA) {
+    PixelBuffer src = PixelBuffer::allocate(3, 1, 8);
+    src.row(0)[0] = 0, src.row(0)[1] = 128, src.row(0)[2] = 255;
+    ImageFormat gray{8, 8, ColorSpace::genericGray(), BI::kAlphaNone, 0, {}, {}};
+    PixelBuffer dst = PixelBuffer::allocate(3, 1, 32, true);
+    PixelView v = dst.view();
+    ImageFormat f = rgba8();
+    ASSERT_EQ(drawImage(src.view(), gray, &v, &f, nullptr), ImageError::kNoError);
+    const std::uint8_t* p = dst.row(0);
+    EXPECT_LE(p[0], 2);
+    EXPECT_NEAR(p[4], 128, 6);
+    EXPECT_EQ(p[4], p[5]);
+    EXPECT_EQ(p[5], p[6]);
+    EXPECT_GE(p[8], 253);
+    EXPECT_EQ(p[11], 255);
+}
+
 TEST(DrawImage, RefusesInconsistentSources) {
     PixelBuffer src = PixelBuffer::allocate(4, 4, 32);
     PixelBuffer dst = PixelBuffer::allocate(4, 4, 32);
