@@ -85,8 +85,9 @@ class BinaryChecker {
   private:
     struct Object {
         unsigned type = 0;
-        std::uint64_t count = 0;  // children (arrays, dictionaries) or payload bytes
-        std::uint64_t payload = 0;
+        std::uint64_t count = 0;  // children of arrays and dictionaries
+        std::uint64_t start = 0;  // where the payload (or the references) start
+        std::uint64_t size = 0;   // payload bytes
         std::uint64_t ownWeight = 0;
     };
     struct Frame {
@@ -123,7 +124,7 @@ class BinaryChecker {
         };
         auto fits = [&](std::uint64_t units, std::uint64_t unitSize) -> bool {
             if (units > (end - pos) / unitSize) return malformed(error_, "An object is truncated.");
-            o.payload = units * unitSize;
+            o.size = units * unitSize;
             return true;
         };
         constexpr std::uint64_t kNodeCost = 64;  // roughly what one parsed node costs in memory
@@ -148,7 +149,7 @@ class BinaryChecker {
             case 0x4:  // data
             case 0x5:  // ASCII string
                 if (!readCount() || !fits(o.count, 1)) return false;
-                o.ownWeight = o.payload;
+                o.ownWeight = o.size;
                 o.count = 0;
                 break;
             case 0x6:  // UTF-16 string: up to 3 UTF-8 bytes per unit once converted
@@ -172,13 +173,13 @@ class BinaryChecker {
             default:
                 return malformed(error_, "An object has an unsupported type.");
         }
-        o.payload = pos;  // from here on: where the payload (or the references) start
+        o.start = pos;
         o.ownWeight += kNodeCost;
         return true;
     }
 
     std::uint64_t childRef(const Object& o, std::uint64_t i) const {
-        return readBigEndian(b_.data() + o.payload + i * refSize_, refSize_);
+        return readBigEndian(b_.data() + o.start + i * refSize_, refSize_);
     }
     std::uint64_t childCount(const Object& o) const {
         return o.type == 0xA ? o.count : o.type == 0xD ? o.count * 2 : 0;
@@ -203,8 +204,7 @@ class BinaryChecker {
                 std::uint64_t i = f.nextChild++;
                 std::uint64_t child = childRef(f.object, i);
                 if (child >= count_) return malformed(error_, "An object reference is invalid.");
-                if (f.object.type == 0xD && i < f.object.count && !isString(child))
-                    return malformed(error_, "A dictionary key is not a string.");
+                if (f.object.type == 0xD && i < f.object.count && !isKey(child)) return false;
                 if (state_[child] == 1)
                     return malformed(error_, "The property list refers to itself.");
                 if (state_[child] == 2) {
@@ -236,12 +236,18 @@ class BinaryChecker {
                             : parent.weight + childWeight;
     }
 
-    bool isString(std::uint64_t index) const {
-        std::uint64_t offset =
-            readBigEndian(b_.data() + tableOffset_ + index * offsetSize_, offsetSize_);
-        if (offset < sizeof kBinaryMagic || offset >= tableOffset_) return false;
-        unsigned type = b_[offset] >> 4;
-        return type == 0x5 || type == 0x6;
+    // Keys must be strings without NUL characters: libplist 2.2 aborts on reading such a key.
+    bool isKey(std::uint64_t index) {
+        Object o;
+        if (!decode(index, o)) return false;
+        if (o.type != 0x5 && o.type != 0x6)
+            return malformed(error_, "A dictionary key is not a string.");
+        const std::uint8_t* p = b_.data() + o.start;
+        for (std::uint64_t i = 0; i < o.size; i += (o.type == 0x6 ? 2 : 1)) {
+            if (p[i] == 0 && (o.type == 0x5 || p[i + 1] == 0))
+                return malformed(error_, "A dictionary key contains a NUL character.");
+        }
+        return true;
     }
 
     bool tooLarge() {
