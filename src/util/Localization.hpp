@@ -21,7 +21,8 @@ std::string localized(std::string_view englishText);
 // English text → translated text. A translation may keep "%@" placeholders for formatText().
 using LocalizationCatalogue = std::unordered_map<std::string, std::string>;
 
-// Replaces the catalogue in use; null removes it (English again).
+// Replaces the catalogue in use; null removes it (English again). Install it at start-up: helpers
+// that build their texts once (the file-size units) keep the texts they found first.
 void installLocalizationCatalogue(std::shared_ptr<const LocalizationCatalogue> catalogue);
 
 // Fills a localised template: each "%@" takes the next argument in turn (none left: ""), "%%"

@@ -142,14 +142,15 @@ std::optional<std::string> commonPathForPaths(std::span<const std::string> paths
     }
 
     std::string result;
-    for (std::size_t i = 0; i < common; ++i) {
+    std::size_t i = 0;
+    if (reference.parts.front() == "/") {
+        result.push_back('/');
+        i = 1;
+    }
+    for (; i < common; ++i) {
         const std::string_view part = reference.parts[i];
-        if (part == "/") {
-            result = "/";
-            continue;
-        }
-        if (!result.empty() && result.back() != '/') result += '/';
-        result += part;
+        if (!result.empty() && result.back() != '/') result.push_back('/');
+        result.append(part.data(), part.size());
     }
     return result;
 }

@@ -27,7 +27,7 @@ bool isEqualString(std::optional<std::string_view> a, std::optional<std::string_
 
 // A byte count in decimal units: "999 B", "1.5 KB", "1.00 MB", at most "TB" ("1000 TB" for
 // 10^15 bytes). Exactly `precision` decimals (capped at 20), always with a '.' whatever the C
-// locale; the unit names go through localized().
+// locale; the unit names go through localized() once, on first use.
 std::string stringFromFileSize(std::uint64_t bytes, unsigned precision);
 
 // Splits the last run of decimal digits (any script) out of a name: returns the run ("" when there
