@@ -389,8 +389,7 @@ bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef& colorSpace,
         if (!convertToBitmapInfo(bitmapInfo, bitsPerComponent, background, error)) return false;
     }
     if (colorSpace == imageFormat_.colorSpace) return true;
-    // Colour conversion into another space belongs to colour management (color.cpp).
-    return false;
+    return convertToColorSpace(colorSpace, imageFormat_.renderingIntent, false, error);
 }
 
 // --- Saving ---

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bitmap/LVDrawableImage.hpp"
+#include "platform/color/ColorTransform.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/graphics/AffineTransform.hpp"
 #include "platform/graphics/Color.hpp"
@@ -230,8 +231,72 @@ class LVBitmap : public LVDrawableImage {
                                                       const std::vector<lvp::Point>& controlPoints);
 
     // --- Geometry (geometry.cpp) ---
+    // These work on every plane, alpha included (1 plane for single-channel layouts, else one per
+    // component; 8-bit and float planes only). Except the inner border they build new planes and
+    // swap them in only when every plane succeeded, so a failure leaves the bitmap as it was. When
+    // the planes cannot be made current the bitmap is left unchanged and the call succeeds.
+
+    // Margins in pixels.
+    struct EdgeInsets {
+        double top = 0, left = 0, bottom = 0, right = 0;
+    };
+
+    // Mirror left-to-right, then top-to-bottom; neither flag changes nothing.
+    bool flipHorizontally(bool horizontally, bool vertically, LVError* error = nullptr);
+    // Quarter turns counter-clockwise (1: the top edge goes to the left); taken modulo 4.
+    bool rotate(int quarterTurns, LVError* error = nullptr);
+    // Lanczos-3 resampling to lround(width) × lround(height), edges repeated, colour weighted by
+    // alpha when the layout has non-premultiplied alpha. Fails for sizes below one pixel.
+    bool scaleToSize(lvp::Size size, LVError* error = nullptr);
+    // Cuts trunc(margin) pixels (negative: 0) off each side; fails when nothing would be left.
+    bool trim(EdgeInsets margins, LVError* error = nullptr);
+    // Cuts away the sides whose alpha is at most `tolerance` (0..1) on the enabled sides; RGBA
+    // layouts only (others succeed unchanged).
+    bool trimTransparentPixels(float tolerance, bool trimsLeft, bool trimsRight, bool trimsTop,
+                               bool trimsBottom, LVError* error = nullptr);
+    // Cuts away the sides whose R, G and B all lie within `tolerance` of `color`'s; RGBA only.
+    bool trimColor(const lvp::Color& color, float tolerance, bool trimsLeft, bool trimsRight,
+                   bool trimsTop, bool trimsBottom, LVError* error = nullptr);
+    // Paints a frame of round(margins) inside the picture (the whole picture when the frame
+    // leaves nothing). Sides are rounded as sums: left + right and top + bottom.
+    bool addInnerBorder(EdgeInsets margins, const lvp::Color& color, LVError* error = nullptr);
+    // Grows the picture by round(left + right) × round(top + bottom) filled with `color`, the old
+    // pixels placed at (round(left), round(top)).
+    bool addOuterBorder(EdgeInsets margins, const lvp::Color& color, LVError* error = nullptr);
+
+    // The sides a trim scan found, in pixels (see trimTransparentPixels / trimColor).
+    struct EdgeScan {
+        std::uint64_t top = 0, left = 0, bottom = 0, right = 0;
+    };
+    // Scans one plane for the first pixels differing from `target` by more than `tolerance`
+    // (8-bit planes compare whole levels). When none differs: height − 1 and width − 1.
+    static EdgeScan scanEdges(const lvp::PixelBuffer& plane, bool isFloat, double target,
+                              double tolerance);
 
     // --- Colour management (color.cpp) ---
+    // Work on the interleaved buffer; when it cannot be made current they succeed unchanged.
+    // Layouts of 8 or 16-bit integers or 32-bit floats, without a decode array.
+
+    static lvp::ManagementIntent managementIntentFromRenderingIntent(lvp::RenderingIntent intent);
+    // A transform from parallel step lists; nullptr when a step is incomplete or lcms refuses.
+    static lvp::ColorTransformRef createTransform(const std::vector<lvp::TransformStep>& steps);
+    // Converts the pixels into `colorSpace` (spaces without a usable profile stand for the
+    // generic space of their model); the component count may change (alpha is kept). False on
+    // an unknown intent or when the transform cannot be built or run; the bitmap is kept then.
+    bool convertToColorSpace(const lvp::ColorSpaceRef& colorSpace, lvp::RenderingIntent intent,
+                             bool blackPointCompensation, LVError* error = nullptr);
+    // The conversion step with a ready transform; lvp::ImageError code (kInternalError when the
+    // conversion fails). Without a space or transform: 0 and no change.
+    int convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                            const lvp::ColorTransform* transform);
+    // Tags the pixels with another space of the same model; false when the models differ.
+    bool assignColorSpace(const lvp::ColorSpaceRef& colorSpace, LVError* error = nullptr);
+    // Simulates printing through `colorSpace`'s profile, staying in the bitmap's own space.
+    // Succeeds unchanged when either space has no ICC profile.
+    bool proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace, lvp::RenderingIntent intent,
+                             bool blackPointCompensation, LVError* error = nullptr);
+    int proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                            const lvp::ColorTransform* transform);
 
     // --- Compositing (compositing.cpp) ---
 
