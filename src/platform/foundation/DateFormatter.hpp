@@ -3,11 +3,15 @@
 // Patterns are the CLDR pattern language ("yyyy-MM-dd", "MMMM", "EEEE", "hh:mm a", quoted
 // literals in '…'). Locales are ICU or POSIX identifiers ("de_DE", "fr_FR.UTF-8", "C"); the empty
 // identifier means the user's locale (see userLocaleIdentifier). Time zones are IANA identifiers
-// ("Europe/Berlin", "UTC"); the empty identifier means the system's current zone.
+// ("Europe/Berlin", "UTC"); the empty identifier means the system's zone (TZ, else
+// /etc/localtime) as ICU found it when first asked; a formatter keeps the zone it was made with.
 //
+// Ownership: a DateFormatter owns its ICU formatter; it is move-only, and a moved-from one must
+// not be used.
 // Threads: a DateFormatter may be shared between threads; calls are serialised by an internal
 // lock. stringFromDate() (the free function) keeps a small cache of formatters per thread.
-// Errors: creation fails (nullopt, *error filled) for an invalid pattern or an unknown time zone;
+// Errors: creation fails (nullopt, *error filled) for an invalid pattern (a letter that names no
+// field, an unterminated quote) or an unknown time zone;
 // an unknown locale falls back to ICU's root data rather than failing.
 #pragma once
 
