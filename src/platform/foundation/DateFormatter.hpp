@@ -11,8 +11,8 @@
 // Threads: a DateFormatter may be shared between threads; calls are serialised by an internal
 // lock. stringFromDate() (the free function) keeps a small cache of formatters per thread.
 // Errors: creation fails (nullopt, *error filled) for an invalid pattern (a letter that names no
-// field, an unterminated quote) or an unknown time zone;
-// an unknown locale falls back to ICU's root data rather than failing.
+// field, an unterminated quote) or an unknown time zone; an unknown locale falls back to ICU's
+// root data rather than failing.
 #pragma once
 
 #include "platform/foundation/Error.hpp"
