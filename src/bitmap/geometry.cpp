@@ -142,8 +142,12 @@ std::array<double, 4> borderComponents(const lvp::Color& color, int planes) {
         if (t && t->convertColor(c.data(), out)) rgb = {out[0], out[1], out[2], alpha};
     }
     for (double& v : rgb) v = std::clamp(std::isnan(v) ? 0.0 : v, 0.0, 1.0);
-    // Gray colours come back unchanged (the weights sum to 1).
-    if (planes == 1) return {0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2], alpha, 0, 0};
+    if (planes == 1) {
+        // Neutral colours keep their exact level (the weighted sum could land just below it and
+        // truncate to the next 8-bit level down).
+        if (rgb[0] == rgb[1] && rgb[1] == rgb[2]) return {rgb[0], alpha, 0, 0};
+        return {0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2], alpha, 0, 0};
+    }
     return rgb;
 }
 
