@@ -93,6 +93,17 @@ int multiplyMinF(const PixelView& plane, float factor, float maximum) {
     return ImageError::kNoError;
 }
 
+int stretchF(const PixelView& plane, float low, float high) {
+    if (int err = checkPlane(plane, sizeof(float))) return err;
+    if (!(high > low)) return ImageError::kInvalidParameter;
+    const float range = high - low;
+    float* p = elements<float>(plane);
+    sweepPlaneElements<float>(plane, [=](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) p[i] = (clampf(p[i], low, high) - low) / range;
+    });
+    return ImageError::kNoError;
+}
+
 void gainTable8(float factor, std::uint8_t table[256]) {
     for (int i = 0; i < 256; ++i) {
         float v = static_cast<float>(i) * factor;

@@ -39,6 +39,10 @@ int interpolatedLookupF(const PixelView& plane, const float table[256]);
 // Float: sample = min(sample × factor, maximum). No lower clamp.
 int multiplyMinF(const PixelView& plane, float factor, float maximum);
 
+// Float: the two-point stretch mapping low to 0 and high to 1, samples clamped to low..high
+// first. high ≤ low gives kInvalidParameter.
+int stretchF(const PixelView& plane, float low, float high);
+
 // The 8-bit gain table: table[i] = round-half-away(min(i × factor, 255)).
 void gainTable8(float factor, std::uint8_t table[256]);
 
