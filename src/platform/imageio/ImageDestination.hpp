@@ -37,19 +37,20 @@
 #include "platform/foundation/Error.hpp"
 #include "platform/graphics/ImageFormat.hpp"
 #include "platform/graphics/PixelBuffer.hpp"
+#include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/value/Value.hpp"
 
 namespace lvp {
 
-// Type identifiers of the formats we write.
+// Type identifiers of the formats we write (the values of TypeIdentifiers.hpp).
 namespace ImageType {
-inline constexpr std::string_view kGIF = "com.compuserve.gif";
-inline constexpr std::string_view kJPEG = "public.jpeg";
-inline constexpr std::string_view kJPEG2000 = "public.jpeg-2000";
-inline constexpr std::string_view kPDF = "com.adobe.pdf";
-inline constexpr std::string_view kPNG = "public.png";
-inline constexpr std::string_view kTIFF = "public.tiff";
-inline constexpr std::string_view kBMP = "com.microsoft.bmp";
+inline constexpr std::string_view kGIF = UTType::kGIF;
+inline constexpr std::string_view kJPEG = UTType::kJPEG;
+inline constexpr std::string_view kJPEG2000 = UTType::kJPEG2000;
+inline constexpr std::string_view kPDF = UTType::kPDF;
+inline constexpr std::string_view kPNG = UTType::kPNG;
+inline constexpr std::string_view kTIFF = UTType::kTIFF;
+inline constexpr std::string_view kBMP = UTType::kBMP;
 }  // namespace ImageType
 
 // Top-level option entries of the properties dictionary. Orientation uses the top-level

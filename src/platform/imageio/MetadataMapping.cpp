@@ -36,6 +36,7 @@ constexpr MappingEntry kTable[] = {
     {kTIFF, tiff::kSoftware, "Exif.Image.Software", K::String, kReadWrite},
     {kTIFF, tiff::kDateTime, "Exif.Image.DateTime", K::String, kReadWrite},
     {kTIFF, tiff::kArtist, "Exif.Image.Artist", K::String, kReadWrite},
+    {kTIFF, tiff::kArtist, "Xmp.dc.creator", K::StringArray, kWrite},  // an IPTC by-line wins
     {kTIFF, tiff::kHostComputer, "Exif.Image.HostComputer", K::String, kReadWrite},
     {kTIFF, tiff::kCopyright, "Exif.Image.Copyright", K::String, kReadWrite},
     {kTIFF, tiff::kWhitePoint, "Exif.Image.WhitePoint", K::RealArray, kReadWrite},
@@ -168,7 +169,7 @@ constexpr MappingEntry kTable[] = {
 
     // {IPTC}: IPTC-IIM first, XMP equivalents as fallbacks (and written alongside)
     {kIPTC, iptc::kObjectName, "Iptc.Application2.ObjectName", K::String, kReadWrite},
-    {kIPTC, iptc::kObjectName, "Xmp.dc.title", K::LangAlt, kRead},
+    {kIPTC, iptc::kObjectName, "Xmp.dc.title", K::LangAlt, kReadWrite},
     {kIPTC, iptc::kEditStatus, "Iptc.Application2.EditStatus", K::String, kReadWrite},
     {kIPTC, iptc::kUrgency, "Iptc.Application2.Urgency", K::Integer, kReadWrite},
     {kIPTC, iptc::kCategory, "Iptc.Application2.Category", K::String, kReadWrite},
@@ -198,7 +199,7 @@ constexpr MappingEntry kTable[] = {
     {kIPTC, iptc::kProgramVersion, "Iptc.Application2.ProgramVersion", K::String, kReadWrite},
     {kIPTC, iptc::kObjectCycle, "Iptc.Application2.ObjectCycle", K::String, kReadWrite},
     {kIPTC, iptc::kByline, "Iptc.Application2.Byline", K::StringArray, kReadWrite},
-    {kIPTC, iptc::kByline, "Xmp.dc.creator", K::StringArray, kRead},
+    {kIPTC, iptc::kByline, "Xmp.dc.creator", K::StringArray, kReadWrite},
     {kIPTC, iptc::kBylineTitle, "Iptc.Application2.BylineTitle", K::StringArray, kReadWrite},
     {kIPTC, iptc::kCity, "Iptc.Application2.City", K::String, kReadWrite},
     {kIPTC, iptc::kCity, "Xmp.photoshop.City", K::String, kRead},

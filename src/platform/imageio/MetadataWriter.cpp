@@ -14,6 +14,7 @@
 
 #include "platform/imageio/ImageEncoder.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
 
 namespace lvp::imageio {
 
@@ -288,6 +289,9 @@ bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts
     if (facts.profile && !facts.profile->empty()) return true;
     if (facts.blocks == kNoMetadata) return false;
     if ((facts.blocks & kExif) && facts.orientation >= 1 && facts.orientation <= 8) return true;
+    if ((facts.blocks & kIptc) &&
+        findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation))
+        return true;
     for (const MappingEntry& row : metadata::metadataMapping())
         if (isWritable(row) && carries(facts.blocks, familyOf(row.exiv2Key)) &&
             entryOf(properties, row))
@@ -353,6 +357,20 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
                     setExif(exif, "Exif.Photo.ExifVersion", "48 50 51 50");
             }
         }
+        // IPTC's image orientation says portrait, landscape or square: state it for the pixels
+        // as they are shown now, not as the source was.
+        if ((facts.blocks & kIptc) &&
+            findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation)) {
+            const bool turned = facts.orientation >= 5 && facts.orientation <= 8;
+            const std::uint64_t w = turned ? facts.height : facts.width;
+            const std::uint64_t h = turned ? facts.width : facts.height;
+            Exiv2::IptcKey key("Iptc.Application2.ImageOrientation");
+            for (auto it = iptc.findKey(key); it != iptc.end(); it = iptc.findKey(key))
+                iptc.erase(it);
+            Exiv2::StringValue value(w > h ? "L" : w < h ? "P" : "S");
+            iptc.add(key, &value);
+            wroteIptc = true;
+        }
         if (wroteIptc && !iptc.empty()) {
             // UTF-8, so that keywords and names outside ASCII read back as written.
             Exiv2::IptcKey charset("Iptc.Envelope.CharacterSet");
@@ -360,6 +378,13 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
                 iptc.erase(it);
             Exiv2::StringValue utf8("\x1b%G");
             iptc.add(charset, &utf8);
+        }
+        // exiv2 keeps a PNG's "Description" text as the image comment and rewrites it from
+        // there; without this the chunk the encoder wrote would be dropped.
+        if (image->mimeType() == "image/png") {
+            const std::string description =
+                textEntry(properties, prop::kPNGDictionary, prop::png::kDescription);
+            if (!description.empty()) image->setComment(description);
         }
         if (facts.profile && !facts.profile->empty()) {
             Exiv2::DataBuf icc(facts.profile->data(), static_cast<long>(facts.profile->size()));

@@ -1,14 +1,13 @@
 # The writing half of image I/O: ImageDestination, one encoder per format behind the table in
 # ImageEncoder.cpp, and the exiv2 metadata writer.
 lv_pkg(exiv2 exiv2)
-lv_pkg(libjpeg libjpeg)
-lv_pkg(libpng libpng)
-lv_pkg(libtiff libtiff-4)
+lv_pkg(jpeg libjpeg)
+lv_pkg(png libpng)
+lv_pkg(tiff libtiff-4)
 lv_pkg(openjp2 libopenjp2)
 lv_pkg(imagequant imagequant)
 lv_pkg(cairo_pdf cairo-pdf)
 lv_pkg(lcms2 lcms2)
-find_library(LV_GIF_LIBRARY gif REQUIRED)
 
 set(LV_IMAGEIO_WRITE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ImageDestination.cpp
@@ -28,5 +27,5 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/MetadataWriter.cpp
 lv_library(lv_platform_imageio_write
   SOURCES ${LV_IMAGEIO_WRITE_SOURCES}
   DEPS lv_platform_value lv_platform_pixels lv_platform_color
-  PRIVATE_DEPS lv_platform_imageio_read lv::exiv2 lv::libjpeg lv::libpng lv::libtiff lv::openjp2
-               lv::imagequant lv::cairo_pdf lv::lcms2 ${LV_GIF_LIBRARY})
+  PRIVATE_DEPS lv_platform_imageio_read lv::exiv2 lv::jpeg lv::png lv::tiff lv::openjp2
+               lv::imagequant lv::cairo_pdf lv::lcms2 gif)
