@@ -214,8 +214,9 @@ class BmpReader final : public CodecReader {
         out.format.bitsPerComponent = 8;
         out.format.bitsPerPixel = indexed ? 8 : alpha ? 32 : 24;
         out.format.bitmapInfo = alpha ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
-        out.format.colorSpace = indexed ? indexedSpace(b.palette.data(), int(b.palette.size() / 3))
-                                        : spaceForModel(Model::RGB, b.icc);
+        out.format.colorSpace =
+            indexed ? indexedSpace(b.palette.data(), int(b.palette.size() / 3), b.icc)
+                    : spaceForModel(Model::RGB, b.icc);
         if (!out.format.colorSpace) {
             error = "The BMP palette cannot be used.";
             return false;

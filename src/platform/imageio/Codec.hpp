@@ -87,6 +87,7 @@ std::unique_ptr<CodecReader> openRaw(Bytes, std::string_view, std::string&);
 
 // Helpers shared by decoders.
 ColorSpaceRef spaceForModel(Model model, const Data& icc);
-ColorSpaceRef indexedSpace(const std::uint8_t* rgbTable, int entries);
+// An indexed space over RGB entries; the base is the ICC profile's space when one is given.
+ColorSpaceRef indexedSpace(const std::uint8_t* rgbTable, int entries, const Data& icc = {});
 
 }  // namespace lvp::imageio

@@ -60,9 +60,10 @@ ColorSpaceRef spaceForModel(Model model, const Data& icc) {
     return ColorSpace::sRGB();
 }
 
-ColorSpaceRef indexedSpace(const std::uint8_t* rgbTable, int entries) {
+ColorSpaceRef indexedSpace(const std::uint8_t* rgbTable, int entries, const Data& icc) {
     if (entries < 1) return nullptr;
-    return ColorSpace::indexed(ColorSpace::sRGB(), std::min(entries, 256) - 1, rgbTable);
+    return ColorSpace::indexed(spaceForModel(Model::RGB, icc), std::min(entries, 256) - 1,
+                               rgbTable);
 }
 
 }  // namespace lvp::imageio

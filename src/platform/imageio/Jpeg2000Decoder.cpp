@@ -190,6 +190,8 @@ class Jpeg2000Reader final : public CodecReader {
         opj_set_default_decoder_parameters(&params);
         params.cp_reduce = static_cast<OPJ_UINT32>(reduce);
         if (!opj_setup_decoder(s.codec, &params)) return fail(s, error);
+        // A truncated codestream is an error here, not a blurrier picture.
+        opj_decoder_set_strict_mode(s.codec, OPJ_TRUE);
         s.mem = MemStream{data_.data(), data_.size(), 0};
         s.stream = opj_stream_create(1 << 16, OPJ_TRUE);
         if (!s.stream) return fail(s, error);

@@ -300,8 +300,8 @@ class PngReader final : public CodecReader {
         Data icc;
         if (job->icc) icc.assign(job->icc, job->icc + job->iccLength);
         const Model model = (job->colorType & PNG_COLOR_MASK_COLOR) ? Model::RGB : Model::Gray;
-        out.format.colorSpace =
-            indexed ? indexedSpace(job->palette, job->paletteCount) : spaceForModel(model, icc);
+        out.format.colorSpace = indexed ? indexedSpace(job->palette, job->paletteCount, icc)
+                                        : spaceForModel(model, icc);
         if (!out.format.colorSpace) {
             error = "The PNG palette cannot be used.";
             return false;

@@ -182,7 +182,7 @@ class TiffReader final : public CodecReader {
                 table[i * 3 + 1] = std::uint8_t(g[i] >> 8);
                 table[i * 3 + 2] = std::uint8_t(b[i] >> 8);
             }
-            out.format.colorSpace = indexedSpace(table.data(), entries);
+            out.format.colorSpace = indexedSpace(table.data(), entries, icc);
         } else {
             out.format.colorSpace = spaceForModel(p.model, icc);
         }

@@ -2,4 +2,5 @@
 lv_test(imageio_read_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ImageSourceFormatTests.cpp
-  DEPS lv_platform_imageio_read lv::tiff)
+    ${CMAKE_CURRENT_LIST_DIR}/ImageSourceInputTests.cpp
+  DEPS lv_platform_imageio_read lv::tiff lv::zlib)
