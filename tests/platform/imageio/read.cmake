@@ -3,4 +3,8 @@ lv_test(imageio_read_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ImageSourceFormatTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageSourceInputTests.cpp
-  DEPS lv_platform_imageio_read lv::tiff lv::zlib)
+    ${CMAKE_CURRENT_LIST_DIR}/RawDecoderTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TypeAndMappingTests.cpp
+  DEPS lv_platform_imageio_read lv::tiff lv::zlib lv::exiv2)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/TypeAndMappingTests.cpp
+  PROPERTIES COMPILE_OPTIONS -Wno-deprecated-declarations)
