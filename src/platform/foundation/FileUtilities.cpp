@@ -34,11 +34,15 @@ class TemporaryFile {
     bool create(const fs::path& target, int& err) {
         static std::atomic<unsigned> counter{0};
         std::random_device device;
+        std::string prefix = ".";
+        prefix += target.filename().string();
         for (int attempt = 0; attempt < 100; ++attempt) {
             unsigned tag = device() ^ (counter++ * 2654435761u);
             char suffix[32];
             std::snprintf(suffix, sizeof suffix, ".%08x.tmp", tag);
-            fs::path candidate = target.parent_path() / ("." + target.filename().string() + suffix);
+            std::string name = prefix;
+            name += suffix;
+            fs::path candidate = target.parent_path() / name;
             fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0) {
                 path_ = candidate;

@@ -63,7 +63,8 @@ class BinaryChecker {
         count_ = readBigEndian(t + 8, 8);
         std::uint64_t top = readBigEndian(t + 16, 8);
         tableOffset_ = readBigEndian(t + 24, 8);
-        auto validWidth = [](unsigned w) { return w == 1 || w == 2 || w == 4 || w == 8; };
+        // Writers pick the fewest bytes that hold the largest value (libplist may pick 3).
+        auto validWidth = [](unsigned w) { return w >= 1 && w <= 8; };
         if (!validWidth(offsetSize_) || !validWidth(refSize_))
             return malformed(error_, "The binary property list has invalid integer widths.");
         const std::uint64_t tableEnd = b_.size() - kTrailerSize;
@@ -394,16 +395,22 @@ bool toValue(plist_t node, int depth, Value& out, LVError* error) {
         }
         case PLIST_ARRAY: {
             Array array;
-            std::uint32_t n = plist_array_get_size(node);
-            array.reserve(n);
-            for (std::uint32_t i = 0; i < n; ++i) {
+            array.reserve(plist_array_get_size(node));
+            // The iterator, not plist_array_get_item(): libplist 2.2 walks a list to find item i.
+            plist_array_iter it = nullptr;
+            plist_array_new_iter(node, &it);
+            bool ok = true;
+            while (it) {
+                plist_t child = nullptr;
+                plist_array_next_item(node, it, &child);
+                if (!child) break;
                 Value item;
-                plist_t child = plist_array_get_item(node, i);
-                if (!child || !toValue(child, depth + 1, item, error)) {
-                    return child ? false : malformed(error, "An array element is missing.");
-                }
+                ok = toValue(child, depth + 1, item, error);
+                if (!ok) break;
                 array.push_back(std::move(item));
             }
+            std::free(it);
+            if (!ok) return false;
             out = Value(std::move(array));
             return true;
         }

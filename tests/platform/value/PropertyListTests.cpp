@@ -126,6 +126,24 @@ TEST_F(PropertyListFiles, KeyedArchiveUidReadsAsDictionary) {
     EXPECT_EQ(*value, Value(Dictionary{{"root", Dictionary{{"CF$UID", 5}}}}));
 }
 
+TEST(PropertyList, LargeListsRoundTrip) {
+    // Over 64 KiB, so libplist writes three-byte offsets; also long arrays, which libplist 2.2
+    // indexes in linear time per item.
+    Array list;
+    for (int i = 0; i < 3000; ++i)
+        list.push_back(Dictionary{{"name", "IMG_" + std::to_string(i) + ".JPG"}, {"size", i}});
+    Value v = Dictionary{{"records", list}};
+    for (auto format : {PropertyListFormat::Binary, PropertyListFormat::Xml}) {
+        auto bytes = PropertyList::serialize(v, format);
+        ASSERT_TRUE(bytes);
+        EXPECT_GT(bytes->size(), 65536u);
+        LVError error;
+        auto back = PropertyList::parse(*bytes, &error);
+        ASSERT_TRUE(back) << error.failureReason;
+        EXPECT_EQ(*back, v);
+    }
+}
+
 TEST(PropertyList, BinaryKeepsDatesExactlyAcrossTheWholeRange) {
     // libplist's own date accessors stop at 32-bit seconds and round to microseconds.
     for (double seconds : {0.0, 0.123456789, -1.5, 1e10 + 0.25, -63114076800.0, 63113904000.0}) {
@@ -266,7 +284,7 @@ TEST(PropertyListHostile, BinaryStructuresAreRefused) {
 
     Data valid = assemble({container({1}, 1), integerObject(7)}, 1);
     Data badWidth = valid;
-    badWidth[badWidth.size() - 26] = 3;  // reference width 3
+    badWidth[badWidth.size() - 26] = 9;  // reference width 9
     Data badTable = valid;
     badTable.back() = 0xF0;  // offset table beyond the end
 
@@ -297,7 +315,7 @@ TEST(PropertyListHostile, BinaryStructuresAreRefused) {
         {"top object missing", assemble({integerObject(1)}, 1, 3), PropertyListError::Malformed},
         {"unknown marker", assemble({{0x70}}, 1), PropertyListError::Malformed},
         {"null marker", assemble({{0x00}}, 1), PropertyListError::Malformed},
-        {"reference width 3", badWidth, PropertyListError::Malformed},
+        {"reference width 9", badWidth, PropertyListError::Malformed},
         {"offset table beyond the end", badTable, PropertyListError::Malformed},
     };
     for (const auto& [what, bytes, code] : cases) expectRefused(bytes, code, what);
