@@ -32,8 +32,35 @@ int checkColorPlanes(const PixelView* const* planes, int n) {
     return ImageError::kNoError;
 }
 
-// The one loop of every colour kernel: pixel(R, G, B) updates the three samples in place. The
-// planes are distinct (checked), which __restrict tells the vectoriser.
+// The inner loops of the colour kernels: pixel(R, G, B[, A]) updates one pixel's samples. The
+// planes are distinct (checked), which __restrict tells the vectoriser; the pixel function is
+// passed by value so that byte stores cannot alias its parameters.
+template <class T, class Pixel>
+LV_KERNEL_CLONES void rgbLoop(T* __restrict R, T* __restrict G, T* __restrict B,
+                              std::uint64_t begin, std::uint64_t end, Pixel px) {
+    for (std::uint64_t i = begin; i < end; ++i) {
+        T r = R[i], g = G[i], b = B[i];
+        px(r, g, b);
+        R[i] = r;
+        G[i] = g;
+        B[i] = b;
+    }
+}
+
+template <class T, class Pixel>
+LV_KERNEL_CLONES void rgbaLoop(T* __restrict R, T* __restrict G, T* __restrict B, T* __restrict A,
+                               std::uint64_t begin, std::uint64_t end, Pixel px) {
+    for (std::uint64_t i = begin; i < end; ++i) {
+        T r = R[i], g = G[i], b = B[i], a = A[i];
+        px(r, g, b, a);
+        R[i] = r;
+        G[i] = g;
+        B[i] = b;
+        A[i] = a;
+    }
+}
+
+// The sweep of every colour kernel over the three colour planes.
 template <class T, class Pixel>
 int sweepRGB(const PixelView& r, const PixelView& g, const PixelView& b, Pixel pixel,
              bool pixelUnits = false) {
@@ -43,17 +70,7 @@ int sweepRGB(const PixelView& r, const PixelView& g, const PixelView& b, Pixel p
     T* const pg = static_cast<T*>(g.data);
     T* const pb = static_cast<T*>(b.data);
     auto work = [&](std::uint64_t begin, std::uint64_t end) {
-        T* __restrict R = pr;
-        T* __restrict G = pg;
-        T* __restrict B = pb;
-        const Pixel px = pixel;  // a local copy: stores through R, G, B cannot alias it
-        for (std::uint64_t i = begin; i < end; ++i) {
-            T r = R[i], g = G[i], b = B[i];
-            px(r, g, b);
-            R[i] = r;
-            G[i] = g;
-            B[i] = b;
-        }
+        rgbLoop<T>(pr, pg, pb, begin, end, pixel);
     };
     if (pixelUnits) {
         parallelSweep(r.rowBytes * r.height / sizeof(T), work);
@@ -74,19 +91,7 @@ int sweepRGBA(const PixelView& r, const PixelView& g, const PixelView& b, const 
     T* const pb = static_cast<T*>(b.data);
     T* const pa = static_cast<T*>(a.data);
     sweepPlaneElements<T>(r, [&](std::uint64_t begin, std::uint64_t end) {
-        T* __restrict R = pr;
-        T* __restrict G = pg;
-        T* __restrict B = pb;
-        T* __restrict A = pa;
-        const Pixel px = pixel;
-        for (std::uint64_t i = begin; i < end; ++i) {
-            T r = R[i], g = G[i], b = B[i], a = A[i];
-            px(r, g, b, a);
-            R[i] = r;
-            G[i] = g;
-            B[i] = b;
-            A[i] = a;
-        }
+        rgbaLoop<T>(pr, pg, pb, pa, begin, end, pixel);
     });
     return ImageError::kNoError;
 }
@@ -103,14 +108,13 @@ int luminanceContrast(const PixelView& r, const PixelView& g, const PixelView& b
         const float Z = 0.0193339f * fr + 0.1191920f * fg + 0.9503041f * fb;
         const float t = X + Y + Z;
         // Black has no chromaticity; it (and Y = 0, possible only with negative float samples)
-        // stays black.
+        // stays black. Keeping the chromaticity (x, y, z) = (X, Y, Z) / t at the new luminance
+        // gives X' = x Y' / y = X Y' / Y and Z' = Z Y' / Y: one division instead of five.
         const bool black = t == 0.0f || Y == 0.0f;
-        const float ts = black ? 1.0f : t;
-        const float x = X / ts, y = Y / ts, z = Z / ts;
-        const float ys = black ? 1.0f : y;
         const float Yn = (Y - p) * c + p;
-        const float Xn = x * Yn / ys;
-        const float Zn = z * Yn / ys;
+        const float k = Yn / (black ? 1.0f : Y);
+        const float Xn = X * k;
+        const float Zn = Z * k;
         float nr = 3.2404542f * Xn - 1.5371385f * Yn - 0.4985314f * Zn;
         float ng = -0.9692660f * Xn + 1.8760108f * Yn + 0.0415560f * Zn;
         float nb = 0.0556434f * Xn - 0.2040259f * Yn + 1.0572252f * Zn;

@@ -4,6 +4,15 @@
 
 #include <cstdint>
 
+// Hot loops are compiled twice, for AVX2 (eight floats per step) and for the baseline (four), and
+// the loader picks one per machine. Neither clone may fuse multiply-adds (AVX2 does not imply
+// FMA, and the kernels build with -ffp-contract=off), so both give bit-identical results.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(LV_NO_KERNEL_CLONES)
+#define LV_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LV_KERNEL_CLONES
+#endif
+
 namespace lvp::kernel_math {
 
 inline float minf(float a, float b) {

@@ -137,6 +137,65 @@ int gammaF(const PixelView& plane, float exponent) {
     return ImageError::kNoError;
 }
 
+namespace {
+
+// Nine weights with the rounding constants of an 8-bit division (half, divisor, clamp top).
+struct Affine3 {
+    float m[9];
+    float half, divisor, top;
+};
+
+inline std::uint8_t dividedToByte(float sum, const Affine3& w) {
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(sum, 0, w.top) / w.divisor));
+}
+
+// Byte stores could alias anything, so the weights come by value and the planes as __restrict.
+LV_KERNEL_CLONES void matrixLoop8(std::uint8_t* __restrict a, std::uint8_t* __restrict b,
+                                  std::uint8_t* __restrict c, std::uint64_t begin,
+                                  std::uint64_t end, Affine3 w) {
+    const float* m = w.m;
+    for (std::uint64_t i = begin; i < end; ++i) {
+        const float r = a[i], g = b[i], bl = c[i];
+        a[i] = dividedToByte(m[0] * r + m[1] * g + m[2] * bl + w.half, w);
+        b[i] = dividedToByte(m[3] * r + m[4] * g + m[5] * bl + w.half, w);
+        c[i] = dividedToByte(m[6] * r + m[7] * g + m[8] * bl + w.half, w);
+    }
+}
+
+LV_KERNEL_CLONES void convolveLoop8(const std::uint8_t* a, const std::uint8_t* b,
+                                    const std::uint8_t* c, std::uint8_t* __restrict out,
+                                    std::uint64_t end, Affine3 w) {
+    const float* k = w.m;
+    for (std::uint64_t x = 1; x < end; ++x) {
+        const float s = k[0] * a[x - 1] + k[1] * a[x] + k[2] * a[x + 1] + k[3] * b[x - 1] +
+                        k[4] * b[x] + k[5] * b[x + 1] + k[6] * c[x - 1] + k[7] * c[x] +
+                        k[8] * c[x + 1] + w.half;
+        out[x] = dividedToByte(s, w);
+    }
+}
+
+LV_KERNEL_CLONES void convolveLoopF(const float* a, const float* b, const float* c,
+                                    float* __restrict out, std::uint64_t end, Affine3 w) {
+    const float* k = w.m;
+    for (std::uint64_t x = 1; x < end; ++x) {
+        out[x] = k[0] * a[x - 1] + k[1] * a[x] + k[2] * a[x + 1] + k[3] * b[x - 1] + k[4] * b[x] +
+                 k[5] * b[x + 1] + k[6] * c[x - 1] + k[7] * c[x] + k[8] * c[x + 1];
+    }
+}
+
+// col[x] ± row[x] over one row: the vertical step of the box blur.
+template <class In, class Sum>
+LV_KERNEL_CLONES void accumulateRow(Sum* __restrict col, const In* __restrict row, std::uint64_t w,
+                                    bool add) {
+    if (add) {
+        for (std::uint64_t x = 0; x < w; ++x) col[x] += static_cast<Sum>(row[x]);
+    } else {
+        for (std::uint64_t x = 0; x < w; ++x) col[x] -= static_cast<Sum>(row[x]);
+    }
+}
+
+}  // namespace
+
 // --- Planar matrix multiply ---
 
 int matrixMultiply8(const PixelView& p0, const PixelView& p1, const PixelView& p2,
@@ -158,25 +217,9 @@ int matrixMultiply8(const PixelView& p0, const PixelView& p1, const PixelView& p
         const float half = static_cast<float>(divisor / 2);
         const float df = static_cast<float>(divisor);
         const float top = static_cast<float>(256 * d - 1);
+        const Affine3 mf{{m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]}, half, df, top};
         sweepPlaneElements<std::uint8_t>(p0, [=](std::uint64_t begin, std::uint64_t end) {
-            // Locals and __restrict: byte stores could otherwise alias anything.
-            std::uint8_t* __restrict pa = a;
-            std::uint8_t* __restrict pb = b;
-            std::uint8_t* __restrict pc = c;
-            const float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
-            const float m6 = m[6], m7 = m[7], m8 = m[8], h = half, dv = df, hi = top;
-            for (std::uint64_t i = begin; i < end; ++i) {
-                const float r = pa[i], g = pb[i], bl = pc[i];
-                const float s0 = m0 * r + m1 * g + m2 * bl + h;
-                const float s1 = m3 * r + m4 * g + m5 * bl + h;
-                const float s2 = m6 * r + m7 * g + m8 * bl + h;
-                pa[i] =
-                    static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(s0, 0, hi) / dv));
-                pb[i] =
-                    static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(s1, 0, hi) / dv));
-                pc[i] =
-                    static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(s2, 0, hi) / dv));
-            }
+            matrixLoop8(a, b, c, begin, end, mf);
         });
         return ImageError::kNoError;
     }
@@ -304,21 +347,13 @@ void boxRows(const PixelView& src, std::uint64_t r, Store store) {
         Sum* col = padded.data() + r + 1;
         const std::uint64_t first = y0 >= r ? y0 - r : 0;
         const std::uint64_t last = std::min(h - 1, y0 + r);
-        for (std::uint64_t y = first; y <= last; ++y) {
-            const In* s = src.row<In>(y);
-            for (std::uint64_t x = 0; x < w; ++x) col[x] += static_cast<Sum>(s[x]);
-        }
+        for (std::uint64_t y = first; y <= last; ++y)
+            accumulateRow<In, Sum>(col, src.row<In>(y), w, true);
         for (std::uint64_t y = y0; y < y1; ++y) {
             store(y, col, clippedCount(y, r, h));
             if (y + 1 == y1) break;
-            if (y + r + 1 < h) {
-                const In* s = src.row<In>(y + r + 1);
-                for (std::uint64_t x = 0; x < w; ++x) col[x] += static_cast<Sum>(s[x]);
-            }
-            if (y >= r) {
-                const In* s = src.row<In>(y - r);
-                for (std::uint64_t x = 0; x < w; ++x) col[x] -= static_cast<Sum>(s[x]);
-            }
+            if (y + r + 1 < h) accumulateRow<In, Sum>(col, src.row<In>(y + r + 1), w, true);
+            if (y >= r) accumulateRow<In, Sum>(col, src.row<In>(y - r), w, false);
         }
     });
 }
@@ -422,20 +457,11 @@ int convolve3x3_8(const PixelView& src, const PixelView& dst, const std::int16_t
         const float half = static_cast<float>(divisor / 2);
         const float df = static_cast<float>(divisor);
         const float top = static_cast<float>(256 * d - 1);
+        const Affine3 w{{k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8]}, half, df, top};
         convolveRows<std::uint8_t>(
             src, dst,
             [=](const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
-                std::uint8_t* __restrict out, std::uint64_t end) {
-                const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4], k5 = k[5];
-                const float k6 = k[6], k7 = k[7], k8 = k[8], h = half, dv = df, hi = top;
-                for (std::uint64_t x = 1; x < end; ++x) {
-                    const float s = k0 * a[x - 1] + k1 * a[x] + k2 * a[x + 1] + k3 * b[x - 1] +
-                                    k4 * b[x] + k5 * b[x + 1] + k6 * c[x - 1] + k7 * c[x] +
-                                    k8 * c[x + 1] + h;
-                    out[x] =
-                        static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(s, 0, hi) / dv));
-                }
-            });
+                std::uint8_t* out, std::uint64_t end) { convolveLoop8(a, b, c, out, end, w); });
         return ImageError::kNoError;
     }
     convolveRows<std::uint8_t>(
@@ -460,17 +486,10 @@ int convolve3x3F(const PixelView& src, const PixelView& dst, const float kernel[
     if (int err = checkFilterPlanes(src, dst, sizeof(float))) return err;
     float k[9];
     std::copy(kernel, kernel + 9, k);
-    convolveRows<float>(
-        src, dst,
-        [=](const float* a, const float* b, const float* c, float* __restrict out,
-            std::uint64_t end) {
-            const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4], k5 = k[5];
-            const float k6 = k[6], k7 = k[7], k8 = k[8];
-            for (std::uint64_t x = 1; x < end; ++x) {
-                out[x] = k0 * a[x - 1] + k1 * a[x] + k2 * a[x + 1] + k3 * b[x - 1] + k4 * b[x] +
-                         k5 * b[x + 1] + k6 * c[x - 1] + k7 * c[x] + k8 * c[x + 1];
-            }
-        });
+    const Affine3 w{{k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8]}, 0, 1, 0};
+    convolveRows<float>(src, dst,
+                        [=](const float* a, const float* b, const float* c, float* out,
+                            std::uint64_t end) { convolveLoopF(a, b, c, out, end, w); });
     return ImageError::kNoError;
 }
 
