@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 #include "bitmap/LVBitmap.hpp"
 
@@ -350,6 +355,30 @@ TEST(BitmapColor, SoftProof) {
         EXPECT_GT(at(*p, 1, 1, 0) + at(*p, 1, 1, 1) + (1 - at(*p, 1, 1, 2)), 0.15);
         EXPECT_EQ(at(*p, 1, 1, 3), 1.0);
     }
+}
+
+// The converter's last two steps for CMYK output: another program must see a CMYK TIFF carrying
+// the profile it was converted to.
+TEST(BitmapColor, CMYKTiffOpensElsewhereWithItsProfile) {
+    if (std::system("command -v tiffinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tiffinfo";
+    auto b = make(Kind::RGBA8, 64, 48, colorful);
+    ASSERT_TRUE(b->convertToFinalColorSpace(ColorSpace::genericCMYK(), BI::kAlphaLast, 8));
+    const auto path = std::filesystem::path(::testing::TempDir()) /
+                      ("lv-cmyk-" + std::to_string(::getpid()) + ".tiff");
+    LVError error;
+    ASSERT_TRUE(b->saveAtURL(path, "public.tiff", {}, &error)) << error.description;
+    std::string report;
+    if (FILE* p = ::popen(("tiffinfo '" + path.string() + "' 2>&1").c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) report += buf;
+        ::pclose(p);
+    }
+    std::filesystem::remove(path);
+    EXPECT_NE(report.find("Photometric Interpretation: separated"), std::string::npos) << report;
+    EXPECT_NE(report.find("Samples/Pixel: 5"), std::string::npos) << report;
+    const std::string icc = "ICC Profile: <present>, " +
+                            std::to_string(ColorSpace::genericCMYK()->iccData().size()) + " bytes";
+    EXPECT_NE(report.find(icc), std::string::npos) << report;
 }
 
 }  // namespace
