@@ -29,6 +29,8 @@
 #include "platform/graphics/DrawingContext.hpp"
 #include "platform/graphics/ImageFormat.hpp"
 #include "platform/graphics/PixelBuffer.hpp"
+#include "platform/text/Compositing.hpp"
+#include "platform/text/TextLayout.hpp"
 #include "platform/value/Value.hpp"
 
 class LVBitmap : public LVDrawableImage {
@@ -299,6 +301,59 @@ class LVBitmap : public LVDrawableImage {
                             const lvp::ColorTransform* transform);
 
     // --- Compositing (compositing.cpp) ---
+    // Watermarks drawn through beginContext/endContext. Lengths (sizes, offsets, tile spacing)
+    // are pixels of the photo at full size; the drawing is scaled by scaleX/scaleY. Placement is
+    // relative to the photo as displayed with `orientation`: position mask bits 1 left, 2 right,
+    // 4 top, 8 bottom (left wins over right, bottom over top, none centres on that axis); the
+    // offset points inwards from the anchoring edge (rightwards / upwards in the centre); rotation
+    // in degrees counter-clockwise about the watermark's centre; opacity 0..1 as global alpha.
+    // Float bitmaps are composited in float through an 8-bit drawing layer. Each returns the result
+    // of endContext, or false when the context cannot be opened; an image that cannot be made
+    // (empty text, sides above 32767 pixels) draws nothing.
+
+    // Bounds of the laid-out text (y up): glyph ink, united with the lines' typographic bounds
+    // unless boundsToGlyph; top from the first line with glyphs, bottom from the last. The zero
+    // rectangle when the text has no glyphs or cannot be laid out.
+    static lvp::Rect boundsOfText(const lvp::AttributedString& text, bool boundsToGlyph);
+    // The largest whole size, shrinking from trunc(f0 × height / h0), at which the text's bounds
+    // fit size.height (the width is not used); stops at 8, and returns a first estimate of 8 or
+    // less as it is. outlineWidth > 0 sets the stroke width to f0 × outlineWidth / 100 while
+    // measuring. `attributes` must hold a font (Helvetica 12 otherwise).
+    static double fontSizeWithString(const std::string& string,
+                                     const lvp::TextAttributes& attributes, lvp::Size toFitInSize,
+                                     bool boundsToGlyph, double outlineWidth);
+    // Draws the laid-out text with its lines' origins added to `position`, each run with its own
+    // attributes overlaid by `attributes` (may be null).
+    static void drawTextInContext(const lvp::AttributedString& text,
+                                  const lvp::TextAttributes* attributes,
+                                  lvp::DrawingContext& context, lvp::Point position);
+    // Grey mask (white, text in black) and RGBA text image (with its shadow outside the glyphs)
+    // of ceil(size), the text drawn at `point`; nullptr when they cannot be made.
+    static std::unique_ptr<lvp::RasterImage> newImageMaskWithSize(lvp::Size size,
+                                                                  const lvp::AttributedString& text,
+                                                                  lvp::Point point);
+    static std::unique_ptr<lvp::RasterImage> newImageWithSize(lvp::Size size,
+                                                              const lvp::AttributedString& text,
+                                                              const lvp::Shadow* shadow,
+                                                              lvp::Point point);
+    // A transparent RGBA canvas of lround(size) with `image` drawn into `inRect` (y up), its
+    // colours matched into this bitmap's colour space; nullptr when it cannot be made.
+    std::unique_ptr<lvp::RasterImage> newImageWithSize(lvp::Size size,
+                                                       const LVDrawableImage& image,
+                                                       lvp::Rect inRect) const;
+
+    bool drawText(const lvp::AttributedString& text, double opacity, const lvp::Shadow* shadow,
+                  std::uint64_t textPositionMask, lvp::Point textOffset, double rotation,
+                  bool tiles, lvp::Size tileOffset, bool boundsToGlyph, int orientation);
+    bool drawImage(const LVDrawableImage& image, lvp::Size size, double opacity,
+                   std::uint64_t imagePositionMask, lvp::Point imageOffset, double rotation,
+                   bool tiles, lvp::Size tileOffset, int orientation);
+    // Corner radii min(roundedRadius, w / 2) and min(roundedRadius, h / 2); with a stroke colour
+    // and strokeThickness > 0 the stroke stays inside `size` and inside the photo.
+    bool drawRectWithSize(lvp::Size size, const lvp::Color& fillColor, double opacity,
+                          std::uint64_t rectPositionMask, lvp::Point rectOffset, double rotation,
+                          double roundedRadius, const lvp::Color* strokeColor,
+                          double strokeThickness, int orientation);
 
   private:
     lvp::PixelBuffer imageBuffer_;
