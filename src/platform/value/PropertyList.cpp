@@ -1,6 +1,6 @@
 // Property lists through libplist, guarded by our own structural checks of binary input, which
-// libplist 2.2 trusts too far (deep nesting overflows its recursive parser; shared references
-// expand without bound).
+// libplist 2.2 trusts too far (deep nesting overflows its recursive parser, shared references
+// expand without bound, a NUL in a dictionary key makes it abort).
 #include "platform/value/PropertyList.hpp"
 
 #include <plist/plist.h>
