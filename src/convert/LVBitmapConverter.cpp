@@ -226,6 +226,7 @@ void LVBitmapConverter::setImageHasAlpha(bool v) {
                [](LVConvertStage& s, bool x) { s.setTargetHasAlpha(x); });
 }
 void LVBitmapConverter::setImageQuality(double v) {
+    if (!std::isfinite(v)) return;  // a NaN would never compare equal and poison the encoder
     setSetting(imageQuality_, v, &LVBitmapConverter::setImageQuality,
                [](LVConvertStage&, double) {});
 }

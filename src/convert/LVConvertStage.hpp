@@ -190,7 +190,8 @@ class LVConvertStage : public std::enable_shared_from_this<LVConvertStage> {
     // --- Conversion ---
 
     // Works on the bitmap in place and may edit the metadata. Kinds return true at once when the
-    // stage is inactive. `file` may be null (previews of photos without a record).
+    // stage is inactive. `file` may be null (previews of photos without a record). A batch runs
+    // the same stage on several photos at once: conversions must not change the stage itself.
     virtual bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary& metadata,
                                const LVConvertItem* file, LVError* error);
     // The live preview (bitmap fitted into the preview area, scale factors ≤ 1).

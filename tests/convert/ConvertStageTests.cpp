@@ -7,6 +7,7 @@
 #include "bitmap/LVBitmap.hpp"
 #include "convert/LVConvertStage.hpp"
 #include "convert/stages/LVConvertResolution.hpp"
+#include "platform/dispatch/MainQueue.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace {
@@ -325,4 +326,22 @@ TEST(ConvertResolution, WritesResolutionAndForecastsOnlyWhenActive) {
     lvp::Dictionary untouched;
     EXPECT_TRUE(s.convertBitmap(bitmap, untouched, nullptr, nullptr));
     EXPECT_TRUE(untouched.empty());
+}
+
+TEST(StageParameterTable, ClearingANumericFieldSetsItsMinimumAfterTheEvent) {
+    auto s = std::make_shared<AllTypesStage>();
+    s->setNilValueForKey("amount");
+    s->setNilValueForKey("length");                   // minimum 0
+    s->setNilValueForKey("label");                    // not numeric: ignored
+    EXPECT_EQ(s->real(AllTypesStage::kAmount), 2.2);  // not yet: deferred to the main queue
+    lvp::MainQueue::runUntilIdle();
+    EXPECT_EQ(s->real(AllTypesStage::kAmount), 1.0);
+    EXPECT_EQ(s->uint64(AllTypesStage::kLength), 0u);
+    EXPECT_EQ(s->string(AllTypesStage::kLabel), "Helvetica");
+
+    // A stage gone before the queue runs is simply not touched.
+    auto gone = std::make_shared<AllTypesStage>();
+    gone->setNilValueForKey("amount");
+    gone.reset();
+    lvp::MainQueue::runUntilIdle();
 }
