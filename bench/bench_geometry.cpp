@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/color/ColorTransform.hpp"
 #include "platform/geometry/Geometry.hpp"
 
 namespace {
@@ -99,6 +100,43 @@ void BM_CopyPlane(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kW * kH * bytes));
 }
 
+// sRGB → the generic CMYK characterisation (a LUT profile), 24 MP, alpha carried over. The
+// transform is built once outside the loop, as a converter reuses it for a photo.
+template <class T>
+void convertToCMYK(benchmark::State& state, std::uint32_t bits, std::uint32_t info, float unit) {
+    auto t = lvp::ColorTransform::between(lvp::ColorSpace::sRGB(), lvp::ColorSpace::genericCMYK(),
+                                          lvp::RenderingIntent::Perceptual, false);
+    auto src = lvp::PixelBuffer::allocate(kW, kH, bits * 4);
+    auto dst = lvp::PixelBuffer::allocate(kW, kH, bits * 5);
+    fill<T>(src, 4, unit);
+    const lvp::PixelLayout layout{bits, info};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t->convert(src.view(), layout, dst.view(), layout));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kW * kH));
+}
+
+void BM_SRGBToCMYK8(benchmark::State& state) {
+    convertToCMYK<std::uint8_t>(state, 8, lvp::BitmapInfo::kAlphaLast, 255.0f);
+}
+
+void BM_SRGBToCMYKFloat(benchmark::State& state) {
+    convertToCMYK<float>(state, 32, lvp::BitmapInfo::kAlphaLast | lvp::BitmapInfo::kFloatComponents,
+                         1.0f);
+}
+
+// Building the transform (profile linking and lcms's optimisation), paid once per conversion.
+void BM_SRGBToCMYKTransformCreation(benchmark::State& state) {
+    for (auto _ : state) {
+        auto t =
+            lvp::ColorTransform::between(lvp::ColorSpace::sRGB(), lvp::ColorSpace::genericCMYK(),
+                                         lvp::RenderingIntent::Perceptual, false);
+        auto src = lvp::PixelBuffer::allocate(1, 1, 32);
+        auto dst = lvp::PixelBuffer::allocate(1, 1, 40);
+        const lvp::PixelLayout layout{8, lvp::BitmapInfo::kAlphaLast};
+        benchmark::DoNotOptimize(t->convert(src.view(), layout, dst.view(), layout));
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScaleRGBA8To2048)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -107,5 +145,9 @@ BENCHMARK(BM_ScaleRGB8To2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleRGBAFloatTo2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuarterTurnPlane)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyPlane)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_SRGBToCMYK8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SRGBToCMYKFloat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SRGBToCMYKTransformCreation)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
