@@ -24,8 +24,13 @@ extern "C" cairo_status_t pdfWrite(void* closure, const unsigned char* data, uns
                                                                     : CAIRO_STATUS_WRITE_ERROR;
 }
 
+// Owns one reference; moves, never copies.
 struct SurfaceRef {
     cairo_surface_t* s = nullptr;
+    SurfaceRef() = default;
+    SurfaceRef(SurfaceRef&& o) noexcept : s(o.s) { o.s = nullptr; }
+    SurfaceRef& operator=(SurfaceRef&&) = delete;
+    SurfaceRef(const SurfaceRef&) = delete;
     ~SurfaceRef() {
         if (s) cairo_surface_destroy(s);
     }

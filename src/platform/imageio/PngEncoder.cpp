@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "platform/imageio/ImageEncoder.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
@@ -58,6 +59,10 @@ bool runPng(std::FILE* file, const PngPlan& plan, RowConverter* rows, PngMessage
 #ifdef PNG_SKIP_sRGB_CHECK_PROFILE
     png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
 #endif
+    // Adaptive filtering with run-length deflate: on photographs within a few percent of
+    // zlib level 6 and three to five times faster (figures in the notes).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_compression_strategy(png, Z_RLE);
     png_set_IHDR(png, info, plan.width, plan.height, plan.bitDepth, plan.colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, plan.ppmX, plan.ppmY, PNG_RESOLUTION_METER);

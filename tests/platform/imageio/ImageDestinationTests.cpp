@@ -21,6 +21,9 @@ using lvp::Dictionary;
 using lvp::ImageDestination;
 namespace ImageType = lvp::ImageType;
 
+void expectWriteError(const LVError& error, const std::string& fileName);
+std::vector<std::string> entriesOf(const fs::path& dir);
+
 bool writeFile(const fs::path& path, std::string_view type, const Picture& p,
                const Dictionary& props = {}, LVError* error = nullptr) {
     return ImageDestination::write(path, type, p.buffer.view(), p.format, props, error);
@@ -108,6 +111,71 @@ const LosslessCase kLosslessCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, LosslessWrite, ::testing::ValuesIn(kLosslessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Input layouts: alpha first, premultiplied, padding slots are all read correctly ----
+
+struct InputLayoutCase {
+    const char* name;
+    std::uint32_t alphaInfo;
+    bool storesAlpha;
+};
+
+class InputLayouts : public ::testing::TestWithParam<InputLayoutCase> {};
+
+TEST_P(InputLayouts, PngStoresStraightRGBA) {
+    REQUIRE_TOOL("convert");
+    const InputLayoutCase& c = GetParam();
+    ScratchDir dir;
+    // Straight RGBA reference, then the same pixels rearranged into the case's layout.
+    const Picture ref = makePicture(3, Depth::U8, true);
+    Picture p = makePicture(3, Depth::U8, true);
+    p.format.bitmapInfo = c.alphaInfo;
+    const bool first = c.alphaInfo == lvp::BitmapInfo::kAlphaFirst ||
+                       c.alphaInfo == lvp::BitmapInfo::kAlphaPremultipliedFirst ||
+                       c.alphaInfo == lvp::BitmapInfo::kAlphaNoneSkipFirst;
+    const bool premultiplied = lvp::BitmapInfo::isPremultiplied(c.alphaInfo);
+    for (std::uint64_t y = 0; y < 23; ++y)
+        for (std::uint64_t x = 0; x < 37; ++x) {
+            const std::uint8_t* s = ref.buffer.row<std::uint8_t>(y) + x * 4;
+            std::uint8_t* d = p.buffer.row<std::uint8_t>(y) + x * 4;
+            std::uint8_t rgb[3];
+            for (int i = 0; i < 3; ++i)
+                rgb[i] =
+                    premultiplied ? static_cast<std::uint8_t>((s[i] * s[3] + 127) / 255) : s[i];
+            std::memcpy(first ? d + 1 : d, rgb, 3);
+            d[first ? 0 : 3] = s[3];
+        }
+    const fs::path file = dir / "in.png";
+    LVError error;
+    ASSERT_TRUE(writeFile(file, ImageType::kPNG, p, {}, &error)) << error.failureReason;
+    const auto got = magickSamples(file, c.storesAlpha ? "rgba" : "rgb", 8);
+    const unsigned channels = c.storesAlpha ? 4 : 3;
+    ASSERT_EQ(got.size(), 37u * 23u * channels);
+    for (std::uint64_t y = 0; y < 23; ++y)
+        for (std::uint64_t x = 0; x < 37; ++x) {
+            const std::uint8_t* s = ref.buffer.row<std::uint8_t>(y) + x * 4;
+            const std::uint32_t* g = &got[(y * 37 + x) * channels];
+            if (c.storesAlpha) {
+                ASSERT_EQ(g[3], s[3]);
+            }
+            // Premultiplying keeps colour only to within 255 / (2 alpha) levels.
+            const int tolerance = !premultiplied ? 0 : s[3] >= 128 ? 1 : 255;
+            for (int i = 0; i < 3; ++i)
+                ASSERT_NEAR(static_cast<int>(g[i]), static_cast<int>(s[i]), tolerance)
+                    << c.name << " at " << x << "," << y;
+        }
+}
+
+const InputLayoutCase kInputLayouts[] = {
+    {"AlphaFirst", lvp::BitmapInfo::kAlphaFirst, true},
+    {"PremultipliedLast", lvp::BitmapInfo::kAlphaPremultipliedLast, true},
+    {"PremultipliedFirst", lvp::BitmapInfo::kAlphaPremultipliedFirst, true},
+    {"SkipLast", lvp::BitmapInfo::kAlphaNoneSkipLast, false},
+    {"SkipFirst", lvp::BitmapInfo::kAlphaNoneSkipFirst, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Alpha, InputLayouts, ::testing::ValuesIn(kInputLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- JPEG: lossy, so within a tolerance; alpha is flattened over white ----
@@ -230,6 +298,33 @@ TEST(PdfWrite, OnePageSizedByResolutionWithDocumentInfo) {
     EXPECT_NE(pdf.find("Harbour at dawn"), std::string::npos);
     EXPECT_NE(pdf.find("/SMask"), std::string::npos) << "alpha should become a soft mask";
     EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+}
+
+TEST(PdfWrite, ImagesWiderThanCairoSurfacesAreTiled) {
+    ScratchDir dir;
+    const Picture p = makePicture(3, Depth::U8, false, 33000, 3);
+    const fs::path file = dir / "wide.pdf";
+    LVError error;
+    ASSERT_TRUE(writeFile(file, ImageType::kPDF, p, {}, &error)) << error.failureReason;
+    const std::string pdf = readFile(file);
+    EXPECT_NE(pdf.find("/MediaBox [ 0 0 33000 3 ]"), std::string::npos);
+    std::size_t images = 0;
+    for (std::size_t at = pdf.find("/Subtype /Image"); at != std::string::npos;
+         at = pdf.find("/Subtype /Image", at + 1))
+        ++images;
+    EXPECT_EQ(images, 9u) << "33000 pixels in tiles of 4096";
+}
+
+TEST(SizeLimits, FormatsRefuseWhatTheyCannotHold) {
+    ScratchDir dir;
+    const Picture wide = makePicture(1, Depth::U8, false, 70000, 1);
+    for (auto [type, name] :
+         {std::pair{ImageType::kJPEG, "wide.jpg"}, {ImageType::kGIF, "wide.gif"}}) {
+        LVError error;
+        EXPECT_FALSE(writeFile(dir / name, type, wide, {}, &error)) << name;
+        expectWriteError(error, name);
+    }
+    EXPECT_TRUE(entriesOf(dir.path).empty());
 }
 
 // ---- TIFF and resolution options, read back with libtiff's own tool ----

@@ -104,6 +104,8 @@ TEST_P(MetadataRoundTrip, CameraJpegMetadataSurvives) {
     props.set(prop::kOrientation, 1);
     sub(props, prop::kTIFFDictionary).set(prop::tiff::kOrientation, 1);
     sub(props, prop::kTIFFDictionary).set(prop::tiff::kSoftware, "Lumivorant 0.1");
+    // LZW strips must survive exiv2 rewriting the TIFF structure around them.
+    sub(props, prop::kTIFFDictionary).set(prop::tiff::kCompression, 5);
 
     const auto [type, name] = GetParam();
     const Picture p = makePicture(3, Depth::U8, false, 37, 23, lvp::ColorSpace::genericRGB());
@@ -183,6 +185,14 @@ TEST_P(MetadataRoundTrip, CameraJpegMetadataSurvives) {
     EXPECT_EQ(tag("Xmp.dc.title"), "lang=\"x-default\" Evening");
     EXPECT_EQ(tag("Xmp.dc.creator"), "Ada Lovelace");
     EXPECT_EQ(tag("Xmp.dc.rights"), "lang=\"x-default\" (c) 2021 Ada Lovelace");
+    // Lossless pixels are intact after exiv2 rewrote the file.
+    if (type == ImageType::kTIFF || type == ImageType::kPNG) {
+        const auto samples = magickSamples(out, "rgb", 8);
+        ASSERT_EQ(samples.size(), 37u * 23u * 3u);
+        for (std::uint64_t i = 0; i < 37 * 23 * 3; i += 97)
+            EXPECT_EQ(samples[i],
+                      expectedSample(p, static_cast<int>(i % 3), (i / 3) % 37, (i / 3) / 37, 8));
+    }
     // The colour profile is still there after exiv2 rewrote the file.
     EXPECT_EQ(run("exiftool -s3 -ICC_Profile:ProfileDescription " + quoted(out)),
               lvp::ColorSpace::genericRGB()->description() + "\n")
