@@ -3,6 +3,7 @@
 // plain memory pass for comparison.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
@@ -10,6 +11,7 @@
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "platform/color/ColorSpace.hpp"
+#include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 
@@ -106,20 +108,27 @@ void BM_OneMemoryPass(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
-BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadJPEG)
     ->ArgsProduct({{0, 1}, {1, 6}})
     ->ArgNames({"float", "orientation"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawDecoded)
     ->ArgsProduct({{0, 1}, {1, 3, 6}})
     ->ArgNames({"float", "orientation"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_DrawPreviewBox)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OneMemoryPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPreviewBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneMemoryPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// One thread by default: CPU time per image is then exact and steady on a busy machine (the
+// drawing step spreads over all cores otherwise). LV_BENCH_THREADS=n changes it.
+int main(int argc, char** argv) {
+    const char* threads = std::getenv("LV_BENCH_THREADS");
+    lvp::setConcurrentApplyThreadLimit(threads ? std::atoi(threads) : 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

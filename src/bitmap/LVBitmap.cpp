@@ -81,9 +81,12 @@ std::unique_ptr<LVBitmap> LVBitmap::fromImage(
     }
     if (!(targetW >= 1) || !(targetH >= 1)) return nullptr;
 
+    // Flips and quarter turns cover every target pixel; only other angles leave corners to zero.
+    const bool axisAligned =
+        (orientation.b == 0 && orientation.c == 0) || (orientation.a == 0 && orientation.d == 0);
     lvp::PixelBuffer buffer =
         lvp::PixelBuffer::allocate(static_cast<std::uint64_t>(targetW),
-                                   static_cast<std::uint64_t>(targetH), bitsPerPixel, true);
+                                   static_cast<std::uint64_t>(targetH), bitsPerPixel, !axisAligned);
     if (buffer.empty()) return nullptr;
 
     // Applied to a point: flip, rotate, shift the bounding box to the origin, scale.

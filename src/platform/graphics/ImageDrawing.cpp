@@ -3,6 +3,7 @@
 #include "platform/graphics/ImageDrawing.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -52,9 +53,13 @@ class RowConverter {
         src_ = &src;
         dst_ = &dst;
         transformNeeded_ = needsTransform(src.outSpace, src.outModel, dstSpace);
-        fastU8_ = dst.plainRGBA8 && src.bpc == 8 && src.decode.empty() && !src.premultiplied &&
-                  (src.outModel == ColorModel::RGB || src.outModel == ColorModel::Monochrome) &&
-                  src.model != ColorModel::Indexed;
+        byteSource_ = src.bpc == 8 && src.decode.empty() && !src.premultiplied &&
+                      (src.outModel == ColorModel::RGB || src.outModel == ColorModel::Monochrome) &&
+                      src.model != ColorModel::Indexed;
+        fastU8_ = byteSource_ && dst.plainRGBA8;
+        hostFloatTarget_ =
+            dst.depth == 32 && dst.layout.bigEndian == (std::endian::native == std::endian::big);
+        for (int i = 0; i < 256; ++i) toUnit_[i] = static_cast<float>(i) / 255.0f;
         if (!transformNeeded_) return ImageError::kNoError;
         ColorSpaceRef out = dstSpace ? dstSpace : ColorSpace::sRGB();
         transform_ = ColorTransform::between(src.outSpace, out, intent, false);
@@ -68,7 +73,7 @@ class RowConverter {
 
     struct Scratch {
         std::vector<float> comps, alpha, rgb;
-        std::vector<std::uint8_t> bytesIn, bytesOut;
+        std::vector<std::uint8_t> bytesIn, bytesOut, rgba;
     };
 
     // Converts to the target layout (finalised alpha representation).
@@ -76,6 +81,14 @@ class RowConverter {
         if (fastU8_) {
             toRGBA8(row, n, out, s);
             finaliseRGBA8(out, n);
+            return;
+        }
+        if (byteSource_ && hostFloatTarget_) {  // 8-bit photos into the float editing layout
+            s.rgba.resize(n * 4);
+            toRGBA8(row, n, s.rgba.data(), s);
+            widen(s.rgba.data(), n, reinterpret_cast<float*>(out),
+                  dst_->alpha != BitmapInfo::kAlphaLast,
+                  dst_->alpha == BitmapInfo::kAlphaNoneSkipLast);
             return;
         }
         toFloat(row, n, s);
@@ -89,6 +102,12 @@ class RowConverter {
     // Converts to premultiplied float RGBA (4 floats a pixel).
     void toPremultipliedFloat(const std::uint8_t* row, std::uint64_t n, float* out,
                               Scratch& s) const {
+        if (byteSource_) {
+            s.rgba.resize(n * 4);
+            toRGBA8(row, n, s.rgba.data(), s);
+            widen(s.rgba.data(), n, out, true, false);
+            return;
+        }
         toFloat(row, n, s);
         for (std::uint64_t x = 0; x < n; ++x) {
             float a = std::clamp(s.alpha[x], 0.0f, 1.0f);
@@ -102,6 +121,20 @@ class RowConverter {
     bool sourceHasAlpha() const { return src_->alphaUsed; }
 
   private:
+    // Straight 8-bit RGBA → float RGBA, premultiplied when asked, opaque when `opaque`.
+    void widen(const std::uint8_t* in, std::uint64_t n, float* out, bool premultiply,
+               bool opaque) const {
+        if (!src_->alphaUsed) premultiply = false;
+        for (std::uint64_t x = 0; x < n; ++x, in += 4, out += 4) {
+            const float a = toUnit_[in[3]];
+            const float k = premultiply ? a : 1.0f;
+            out[0] = toUnit_[in[0]] * k;
+            out[1] = toUnit_[in[1]] * k;
+            out[2] = toUnit_[in[2]] * k;
+            out[3] = opaque ? 1.0f : a;
+        }
+    }
+
     void toFloat(const std::uint8_t* row, std::uint64_t n, Scratch& s) const {
         const int oc = src_->outComps;
         s.comps.resize(n * oc);
@@ -201,6 +234,9 @@ class RowConverter {
     const Target* dst_ = nullptr;
     bool transformNeeded_ = false;
     bool fastU8_ = false;
+    bool byteSource_ = false;       // 8-bit grey/RGB that toRGBA8 reads
+    bool hostFloatTarget_ = false;  // float RGBA in host byte order
+    float toUnit_[256];
     ColorTransformRef transform_;
 };
 
@@ -404,7 +440,7 @@ bool near(double v, double target, double eps = 1e-9) {
 int drawExact(const PixelView& src, const Layout&, const RowConverter& conv, const Target& t,
               const PixelMove& m, const PixelView& dst) {
     const std::uint64_t w = src.width, h = src.height;
-    const std::uint64_t stripRows = m.a != 0 ? 64 : 16;
+    const std::uint64_t stripRows = 64;
     const std::uint64_t strips = (h + stripRows - 1) / stripRows;
     const std::uint64_t stripRowBytes = (w * t.bytesPerPixel + 63) / 64 * 64;
     bool ok = true;
