@@ -105,7 +105,7 @@ struct ColorTransform::Private {
 
     mutable std::mutex mutex;
     struct Entry {
-        cmsUInt32Number in, out;
+        cmsUInt32Number in, out, flags;
         std::unique_ptr<void, TransformDeleter> transform;
     };
     mutable std::vector<Entry> cache;
@@ -114,7 +114,7 @@ struct ColorTransform::Private {
     cmsHTRANSFORM get(cmsUInt32Number in, cmsUInt32Number out, cmsUInt32Number flags) const {
         std::lock_guard<std::mutex> lock(mutex);
         for (const auto& e : cache) {
-            if (e.in == in && e.out == out) return e.transform.get();
+            if (e.in == in && e.out == out && e.flags == flags) return e.transform.get();
         }
         cmsHTRANSFORM t = cmsCreateExtendedTransform(
             nullptr, static_cast<cmsUInt32Number>(profiles.size()),
@@ -127,7 +127,7 @@ struct ColorTransform::Private {
                                  : out,
             flags);
         // Failures are remembered too, so a bad pair is not rebuilt for every call.
-        cache.push_back({in, out, std::unique_ptr<void, TransformDeleter>(t)});
+        cache.push_back({in, out, flags, std::unique_ptr<void, TransformDeleter>(t)});
         return t;
     }
 };
@@ -214,20 +214,37 @@ int ColorTransform::convert(const PixelView& src, const PixelLayout& srcLayout,
     if (src.data == dst.data && (inPixel != outPixel || src.rowBytes != dst.rowBytes)) {
         return ImageError::kOutOfPlaceOperationRequired;
     }
+    // Floats to or from CMYK go through a 16-bit transform that lcms precalculates on a fine grid:
+    // evaluating a CMYK profile's tables per float pixel costs ten times as much, and those tables
+    // clip to 0..1 anyway. Alpha is copied from the source floats, not through 16 bits.
+    const bool floats = isFloatLayout(srcLayout) && isFloatLayout(dstLayout);
+    const bool via16 = floats && (d_->inSpace == cmsSigCmykData || d_->outSpace == cmsSigCmykData);
     // lcms resamples 16-bit transforms onto a grid that errs by up to 14/255 near the gamut
     // edges (sRGB → Adobe RGB → sRGB); 16-bit data is kept for precision, so evaluate exactly.
-    const cmsUInt32Number exact =
-        srcLayout.bitsPerComponent == 16 || dstLayout.bitsPerComponent == 16 ? cmsFLAGS_NOOPTIMIZE
-                                                                             : 0;
-    cmsHTRANSFORM t =
-        d_->get(*inFormat, *outFormat, cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE | exact);
+    const bool ints16 = srcLayout.bitsPerComponent == 16 || dstLayout.bitsPerComponent == 16;
+    cmsUInt32Number inFmt = *inFormat, outFmt = *outFormat;
+    cmsUInt32Number flags = cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE;
+    if (via16) {
+        const auto as16 = [](cmsUInt32Number f) {
+            return (f & ~(FLOAT_SH(1) | BYTES_SH(7))) | BYTES_SH(2);
+        };
+        inFmt = as16(inFmt);
+        outFmt = as16(outFmt);
+        flags |= cmsFLAGS_HIGHRESPRECALC;
+    } else if (ints16) {
+        flags |= cmsFLAGS_NOOPTIMIZE;
+    }
+    cmsHTRANSFORM t = d_->get(inFmt, outFmt, flags);
     if (!t) return ImageError::kInternalError;
 
-    const bool inkIn = isFloatLayout(srcLayout) && d_->inSpace == cmsSigCmykData;
-    const bool inkOut = isFloatLayout(dstLayout) && d_->outSpace == cmsSigCmykData;
+    const bool inkIn = !via16 && isFloatLayout(srcLayout) && d_->inSpace == cmsSigCmykData;
+    const bool inkOut = !via16 && isFloatLayout(dstLayout) && d_->outSpace == cmsSigCmykData;
     // Offsets of the colour samples within a float pixel (alpha may come first).
     const std::size_t inFirst = (*inFormat & SWAPFIRST_SH(1)) && extraSamples(srcLayout) ? 1 : 0;
     const std::size_t outFirst = (*outFormat & SWAPFIRST_SH(1)) && extraSamples(dstLayout) ? 1 : 0;
+    const std::size_t inAlpha = inFirst ? 0 : inputComponents_;
+    const std::size_t outAlpha = outFirst ? 0 : outputComponents_;
+    const bool hasExtra = extraSamples(srcLayout) && extraSamples(dstLayout);
 
     const std::uint64_t threads =
         static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
@@ -238,7 +255,33 @@ int ColorTransform::convert(const PixelView& src, const PixelLayout& srcLayout,
         const std::uint64_t y0 = b * perBand, y1 = std::min(height, y0 + perBand);
         std::vector<float> inks;
         if (inkIn) inks.resize(width * inChannels);
+        std::vector<std::uint16_t> in16, out16;
+        if (via16) {
+            in16.resize(width * inChannels);
+            out16.resize(width * outChannels);
+        }
         for (std::uint64_t y = y0; y < y1; ++y) {
+            if (via16) {
+                const float* in = src.row<float>(y);
+                for (std::size_t i = 0; i < width * inChannels; ++i) {
+                    in16[i] =
+                        static_cast<std::uint16_t>(std::clamp(in[i], 0.0f, 1.0f) * 65535.0f + 0.5f);
+                }
+                // Read the alpha before the row may be overwritten (in place).
+                if (hasExtra) {
+                    inks.resize(width);
+                    for (std::uint64_t x = 0; x < width; ++x)
+                        inks[x] = in[x * inChannels + inAlpha];
+                }
+                cmsDoTransform(t, in16.data(), out16.data(), static_cast<cmsUInt32Number>(width));
+                float* out = dst.row<float>(y);
+                for (std::size_t i = 0; i < width * outChannels; ++i) out[i] = out16[i] / 65535.0f;
+                if (hasExtra) {
+                    for (std::uint64_t x = 0; x < width; ++x)
+                        out[x * outChannels + outAlpha] = inks[x];
+                }
+                continue;
+            }
             const void* in = src.row(y);
             if (inkIn) {
                 std::memcpy(inks.data(), in, width * inPixel);

@@ -66,34 +66,110 @@ constexpr std::uint64_t tileEdge() {
     return sizeof(T) <= 2 ? 64 : (sizeof(T) == 4 ? 32 : 16);
 }
 
-// dst rows [y0, y1) of a quarter (1) or three-quarter (3) turn, tile by tile.
+// dst(xd, yd) for xd in [x0, x1), yd in [y0, y1) of a quarter (1) or three-quarter (3) turn.
+template <class T>
+void rotateRegion(const PixelView& src, const PixelView& dst, int turns, std::uint64_t y0,
+                  std::uint64_t y1, std::uint64_t x0, std::uint64_t x1) {
+    const auto* sBase = static_cast<const std::uint8_t*>(src.data);
+    const std::uint64_t sRow = src.rowBytes;
+    for (std::uint64_t yd = y0; yd < y1; ++yd) {
+        T* d = dst.row<T>(yd);
+        if (turns == 1) {
+            // dst(xd, yd) = src(sw - 1 - yd, xd): walk down one source column.
+            const auto* s = sBase + (src.width - 1 - yd) * sizeof(T);
+            for (std::uint64_t xd = x0; xd < x1; ++xd)
+                std::memcpy(&d[xd], s + xd * sRow, sizeof(T));
+        } else {
+            // dst(xd, yd) = src(yd, sh - 1 - xd): walk up one source column.
+            const auto* s = sBase + yd * sizeof(T);
+            for (std::uint64_t xd = x0; xd < x1; ++xd) {
+                std::memcpy(&d[xd], s + (src.height - 1 - xd) * sRow, sizeof(T));
+            }
+        }
+    }
+}
+
+// Transposes an 8 × 8 block of bytes held as eight little-endian rows: swaps the off-diagonal
+// 4 × 4, then 2 × 2, then 1 × 1 blocks.
+inline void transpose8x8(std::uint64_t r[8]) {
+    for (int i = 0; i < 4; ++i) {
+        const std::uint64_t a = r[i], b = r[i + 4];
+        r[i] = (a & 0x00000000FFFFFFFFull) | (b << 32);
+        r[i + 4] = (a >> 32) | (b & 0xFFFFFFFF00000000ull);
+    }
+    constexpr std::uint64_t m2 = 0x0000FFFF0000FFFFull;
+    for (int i : {0, 1, 4, 5}) {
+        const std::uint64_t a = r[i], b = r[i + 2];
+        r[i] = (a & m2) | ((b << 16) & ~m2);
+        r[i + 2] = ((a >> 16) & m2) | (b & ~m2);
+    }
+    constexpr std::uint64_t m1 = 0x00FF00FF00FF00FFull;
+    for (int i : {0, 2, 4, 6}) {
+        const std::uint64_t a = r[i], b = r[i + 1];
+        r[i] = (a & m1) | ((b << 8) & ~m1);
+        r[i + 1] = ((a >> 8) & m1) | (b & ~m1);
+    }
+}
+
+using v4u = std::uint32_t __attribute__((vector_size(16)));
+
+inline void transpose4x4(v4u r[4]) {
+    const v4u t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const v4u t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const v4u t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const v4u t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// One B × B block with its top-left destination pixel at (xd, yd), moved through registers:
+// B source rows in, transposed, B destination rows out.
+template <class T, class Row, int B, class Transpose>
+inline void rotateBlock(const PixelView& src, const PixelView& dst, int turns, std::uint64_t xd,
+                        std::uint64_t yd, Transpose transpose) {
+    Row r[B];
+    for (int i = 0; i < B; ++i) {
+        // turns 1: source rows xd + i at columns sw - B - yd …; turns 3: rows sh - 1 - xd - i.
+        const std::uint64_t sy = turns == 1 ? xd + i : src.height - 1 - xd - i;
+        const std::uint64_t sx = turns == 1 ? src.width - B - yd : yd;
+        std::memcpy(&r[i], src.row<T>(sy) + sx, sizeof(Row));
+    }
+    transpose(r);
+    for (int j = 0; j < B; ++j) {
+        std::memcpy(dst.row<T>(yd + j) + xd, &r[turns == 1 ? B - 1 - j : j], sizeof(Row));
+    }
+}
+
+// dst rows [y0, y1) of a quarter (1) or three-quarter (3) turn, tile by tile; bytes and 32-bit
+// samples go through register blocks, other sizes pixel by pixel.
 template <class T>
 void rotateOddBand(const PixelView& src, const PixelView& dst, int turns, std::uint64_t y0,
                    std::uint64_t y1) {
     constexpr std::uint64_t kTile = tileEdge<T>();
-    const std::uint64_t sw = src.width, sh = src.height;
+    constexpr std::uint64_t B = sizeof(T) == 1 ? 8 : sizeof(T) == 4 ? 4 : 0;
     const std::uint64_t dw = dst.width;
-    const auto* sBase = static_cast<const std::uint8_t*>(src.data);
-    const std::uint64_t sRow = src.rowBytes;
     for (std::uint64_t ty = y0; ty < y1; ty += kTile) {
         const std::uint64_t tyEnd = std::min(y1, ty + kTile);
         for (std::uint64_t tx = 0; tx < dw; tx += kTile) {
             const std::uint64_t txEnd = std::min(dw, tx + kTile);
-            for (std::uint64_t yd = ty; yd < tyEnd; ++yd) {
-                T* d = dst.row<T>(yd);
-                if (turns == 1) {
-                    // dst(xd, yd) = src(sw - 1 - yd, xd): walk down one source column.
-                    const auto* s = sBase + (sw - 1 - yd) * sizeof(T);
-                    for (std::uint64_t xd = tx; xd < txEnd; ++xd) {
-                        std::memcpy(&d[xd], s + xd * sRow, sizeof(T));
-                    }
-                } else {
-                    // dst(xd, yd) = src(yd, sh - 1 - xd): walk up one source column.
-                    const auto* s = sBase + yd * sizeof(T);
-                    for (std::uint64_t xd = tx; xd < txEnd; ++xd) {
-                        std::memcpy(&d[xd], s + (sh - 1 - xd) * sRow, sizeof(T));
+            if constexpr (B == 0) {
+                rotateRegion<T>(src, dst, turns, ty, tyEnd, tx, txEnd);
+            } else {
+                const std::uint64_t yFull = ty + (tyEnd - ty) / B * B;
+                const std::uint64_t xFull = tx + (txEnd - tx) / B * B;
+                for (std::uint64_t yd = ty; yd < yFull; yd += B) {
+                    for (std::uint64_t xd = tx; xd < xFull; xd += B) {
+                        if constexpr (B == 8) {
+                            rotateBlock<T, std::uint64_t, 8>(src, dst, turns, xd, yd, transpose8x8);
+                        } else {
+                            rotateBlock<T, v4u, 4>(src, dst, turns, xd, yd, transpose4x4);
+                        }
                     }
                 }
+                rotateRegion<T>(src, dst, turns, ty, yFull, xFull, txEnd);
+                rotateRegion<T>(src, dst, turns, yFull, tyEnd, tx, txEnd);
             }
         }
     }
