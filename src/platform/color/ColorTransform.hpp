@@ -8,6 +8,10 @@
 //
 // Sample ranges: integers span their full range; floats are 0..1 for gray, RGB and CMYK, and
 // L 0..100, a/b -128..127 for Lab. 8-bit Lab stores L × 255/100 and a/b + 128 (ICC encoding).
+// Precision: 8-bit data goes through lcms's optimised 8-bit path; 16-bit data is evaluated exactly;
+// floats are evaluated exactly, except to or from CMYK, where a 16-bit transform precalculated on
+// a fine grid is used (inputs clipped to 0..1, alpha copied unchanged): a CMYK profile's tables
+// clip to 0..1 anyway, and per-pixel float evaluation of them costs about ten times as much.
 // Byte order (the bitmap info's 0x7000 bits): 0 = host order, 0x1000 / 0x2000 = little-endian
 // 16 / 32-bit, 0x3000 = big-endian 16-bit; big-endian floats are refused.
 // Ownership: a transform keeps the spaces it was built from alive; share it by pointer.
