@@ -22,18 +22,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/in"
 
-mapfile -t sources < <(find /usr/share/wallpapers -path '*/contents/images/*.jpg' -size +400k 2>/dev/null | sort)
+# The largest picture of each wallpaper.
+mapfile -t sources < <(for d in /usr/share/wallpapers/*/contents/images; do
+    ls -S "$d"/*.jpg 2>/dev/null | head -1 || true; done)
 for ((i = 0; i < COUNT; i++)); do
     out=$(printf '%s/in/IMG_%04d.jpg' "$work" "$i")
     if ((${#sources[@]})); then
-        "$MAGICK" "${sources[i % ${#sources[@]}]}" -resize 4000x3000^ -gravity center \
+        "$MAGICK" "${sources[i % ${#sources[@]}]}" -quiet -resize 4000x3000^ -gravity center \
             -extent 4000x3000 -quality 92 "$out"
     else
         gm convert -size 4000x3000 plasma:fractal -quality 92 "$out"
     fi
 done
-megapixels=$(identify -format '%[fx:w*h/1e6]' "$work/in/IMG_0000.jpg")
-echo "photos: $COUNT × ${megapixels} MP JPEG, $JOBS cores, tools at $JOBS photos at once"
+read -r width height < <(identify -format '%w %h\n' "$work/in/IMG_0000.jpg") || true
+echo "photos: $COUNT JPEG of ${width} × ${height}, $JOBS cores, each tool $JOBS photos at once"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (a busy machine slows every tool)"
 
 lumivorant_round() {
     rm -rf "$work/out" && mkdir "$work/out"
@@ -50,20 +53,25 @@ magick_round() {
         xargs -0 -P "$JOBS" -I{} sh -c '"$3" "$1" -quality 80 "$2/$(basename "$1")"' _ {} "$work/out" "$MAGICK"
 }
 
-declare -A best
+# Wall time and CPU time (user + system, children included) of each round; the best of each.
+declare -A best cpu
+export -f lumivorant_round djpeg_round magick_round
+export work JOBS LUMI MAGICK
 for ((r = 0; r < ROUNDS; r++)); do
     for tool in lumivorant djpeg magick; do
-        start=$(date +%s.%N)
-        "${tool}_round"
-        end=$(date +%s.%N)
-        t=$(echo "$end - $start" | bc -l)
+        read -r t u s < <(/usr/bin/time -f '%e %U %S' bash -c "${tool}_round" 2>&1 >/dev/null | tail -1)
+        c=$(echo "$u + $s" | bc -l)
         if [[ -z "${best[$tool]:-}" ]] || (($(echo "$t < ${best[$tool]}" | bc -l))); then best[$tool]=$t; fi
+        if [[ -z "${cpu[$tool]:-}" ]] || (($(echo "$c < ${cpu[$tool]}" | bc -l))); then cpu[$tool]=$c; fi
     done
 done
 
 rate() { echo "scale=2; $COUNT / $1" | bc -l; }
-printf '%-22s %8s s  %6s photos/s\n' "lumivorant convert" "${best[lumivorant]}" "$(rate "${best[lumivorant]}")"
-printf '%-22s %8s s  %6s photos/s\n' "djpeg | cjpeg" "${best[djpeg]}" "$(rate "${best[djpeg]}")"
-printf '%-22s %8s s  %6s photos/s\n' "ImageMagick convert" "${best[magick]}" "$(rate "${best[magick]}")"
-printf 'ratio lumivorant / djpeg|cjpeg: %s\n' "$(echo "scale=2; ${best[djpeg]} / ${best[lumivorant]}" | bc -l)"
-printf 'ratio lumivorant / ImageMagick: %s\n' "$(echo "scale=2; ${best[magick]} / ${best[lumivorant]}" | bc -l)"
+row() { printf '%-22s %7.2f s wall %6.2f photos/s   %7.2f s CPU %6.2f photos per CPU-second\n' \
+    "$1" "${best[$2]}" "$(rate "${best[$2]}")" "${cpu[$2]}" "$(rate "${cpu[$2]}")"; }
+row "lumivorant convert" lumivorant
+row "djpeg | cjpeg" djpeg
+row "ImageMagick convert" magick
+ratio() { echo "scale=2; $1 / $2" | bc -l; }
+echo "lumivorant throughput vs djpeg|cjpeg: wall $(ratio "${best[djpeg]}" "${best[lumivorant]}")x, CPU $(ratio "${cpu[djpeg]}" "${cpu[lumivorant]}")x"
+echo "lumivorant throughput vs ImageMagick: wall $(ratio "${best[magick]}" "${best[lumivorant]}")x, CPU $(ratio "${cpu[magick]}" "${cpu[lumivorant]}")x"
