@@ -53,7 +53,8 @@ struct PngJob {
 void pngError(png_structp png, png_const_charp message) {
     auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
     std::snprintf(job->message, sizeof job->message, "%s", message);
-    // Returning makes libpng longjmp to png_jmpbuf.
+    // Jump ourselves: returning would make libpng print the message before jumping.
+    png_longjmp(png, 1);
 }
 void pngWarning(png_structp, png_const_charp) {}
 

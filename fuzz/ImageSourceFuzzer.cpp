@@ -1,0 +1,28 @@
+// libFuzzer entry point for ImageSource: sniffing, headers, properties, decoding and thumbnails
+// of arbitrary bytes. Built by fuzz/build.sh with clang; not part of the test suite.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/imageio/ImageSource.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The name only breaks ties between TIFF-based formats; alternate it to reach the RAW path.
+    const char* name = size % 2 ? "input.dng" : "input.tif";
+    auto source = lvp::ImageSource::createWithData(lvp::Data(data, data + size), name);
+    if (source->status() != lvp::ImageSource::Status::Complete) return 0;
+    const std::size_t count = source->count();
+    for (std::size_t i = 0; i < count && i < 4; ++i) {
+        auto props = source->properties(i);
+        if (!props) continue;
+        // Large but legal sizes would only measure memory bandwidth; the limit itself is tested.
+        const auto w = props->find(lvp::prop::kPixelWidth)->integerOr(0);
+        const auto h = props->find(lvp::prop::kPixelHeight)->integerOr(0);
+        if (w * h > (std::int64_t(1) << 22)) continue;
+        lvp::DecodedImage image;
+        source->createImage(i, image);
+        lvp::DecodedImage thumb;
+        source->createThumbnail(i, 48, thumb);
+    }
+    return 0;
+}
