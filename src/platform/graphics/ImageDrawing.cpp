@@ -366,7 +366,8 @@ AxisWeights axisWeights(std::int64_t lo, std::int64_t hi, double scale, double u
     AxisWeights w;
     const double filterScale = std::min(scale, 1.0);
     const double support = 3.0 / filterScale;
-    w.stride = static_cast<int>(std::ceil(support) * 2 + 2);
+    // A kernel never needs more taps than the axis has pixels (bounds extreme reductions).
+    w.stride = static_cast<int>(std::min<double>(std::ceil(support) * 2 + 2, double(n) + 2));
     const auto count = static_cast<std::size_t>(hi - lo);
     w.start.resize(count);
     w.count.resize(count);

@@ -181,6 +181,24 @@ TEST(DrawImage, ScalingDownFiltersInsteadOfPickingPixels) {
         }
 }
 
+TEST(DrawImage, ExtremeReductionsStayBounded) {
+    PixelBuffer src = PixelBuffer::allocate(3000, 2, 32);
+    for (std::uint64_t x = 0; x < 3000; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y) {
+            std::uint8_t* p = src.row(y) + 4 * x;
+            p[0] = p[1] = p[2] = (x % 2) ? 255 : 0;
+            p[3] = 255;
+        }
+    PixelBuffer dst = PixelBuffer::allocate(1, 1, 32, true);
+    PixelView v = dst.view();
+    ImageFormat f = rgba8();
+    ASSERT_EQ(drawImage(src.view(), rgba8(), &v, &f, nullptr), ImageError::kNoError);
+    EXPECT_NEAR(dst.row(0)[0], 128, 2);
+    // Shrunk below half a pixel: nothing is covered, nothing drawn, nothing allocated.
+    AffineTransform tiny = AffineTransform::scaling(1e-9, 1e-9);
+    ASSERT_EQ(drawImage(src.view(), rgba8(), &v, &f, &tiny), ImageError::kNoError);
+}
+
 TEST(DrawImage, AlphaRepresentationsOfTheTarget) {
     // Straight (200, 100, 50, 128) drawn exactly and through resampling.
     PixelBuffer src = PixelBuffer::allocate(8, 8, 32);
