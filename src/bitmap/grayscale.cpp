@@ -6,6 +6,7 @@
 
 #include "bitmap/KernelLayout.hpp"
 #include "bitmap/LVBitmap.hpp"
+#include "platform/color/ColorSpace.hpp"
 #include "platform/kernels/ColorKernels.hpp"
 #include "platform/kernels/PlaneKernels.hpp"
 
@@ -156,7 +157,10 @@ bool LVBitmap::applyAlphaMask(const LVDrawableImage& mask, LVError*) {
     format.bitmapInfo =
         lvp::BitmapInfo::kAlphaPremultipliedLast |
         (isFloat ? lvp::BitmapInfo::kFloatComponents | lvp::BitmapInfo::kByteOrder32Little : 0);
-    format.colorSpace = colorSpace();
+    // The editing layouts are RGB; a bitmap without an RGB space draws its mask in sRGB.
+    format.colorSpace = colorSpace() && colorSpace()->model() == lvp::ColorModel::RGB
+                            ? colorSpace()
+                            : lvp::ColorSpace::sRGB();
     format.renderingIntent = renderingIntent();
     const std::uint64_t stripRows = std::min(H, kMaskStripRows);
     lvp::PixelBuffer strip = lvp::PixelBuffer::allocate(W, stripRows, format.bitsPerPixel);

@@ -60,7 +60,16 @@ int tableLookup8(const PixelView& plane, const std::uint8_t table[256]) {
     sweepPlaneElements<std::uint8_t>(plane, [&](std::uint64_t begin, std::uint64_t end) {
         std::uint8_t local[256];
         std::memcpy(local, table, 256);
-        for (std::uint64_t i = begin; i < end; ++i) p[i] = local[p[i]];
+        // Eight samples per load and store; the lookups themselves have no vector form here.
+        std::uint64_t i = begin;
+        for (; i + 8 <= end; i += 8) {
+            std::uint64_t in, out = 0;
+            std::memcpy(&in, p + i, 8);
+            for (int k = 0; k < 8; ++k)
+                out |= std::uint64_t{local[(in >> (8 * k)) & 0xFF]} << (8 * k);
+            std::memcpy(p + i, &out, 8);
+        }
+        for (; i < end; ++i) p[i] = local[p[i]];
     });
     return ImageError::kNoError;
 }
