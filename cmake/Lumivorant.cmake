@@ -2,8 +2,9 @@
 
 find_package(PkgConfig REQUIRED)
 
-# GCC 12 reports bogus maybe-uninitialized warnings through std::variant moves at -O3.
-set(LV_WARNINGS -Wall -Wextra -Wpedantic -Wno-maybe-uninitialized)
+# GCC 12 at -O3 reports bogus maybe-uninitialized (std::variant moves) and restrict
+# (std::string concatenation, GCC bug 105329) warnings in library code.
+set(LV_WARNINGS -Wall -Wextra -Wpedantic -Wno-maybe-uninitialized -Wno-restrict)
 set(LV_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
 
 add_library(lv_options INTERFACE)
