@@ -62,4 +62,8 @@ struct ScaleImage {
 // alpha channel; src and dst must not overlap.
 int scaleLanczos3(const ScaleImage& src, const ScaleImage& dst);
 
+// Scaling picks AVX2+FMA kernels at run time when the processor has them; tests switch to the
+// baseline kernels (which older processors run) to check them too. Process-wide.
+void setScalingBaselineOnly(bool baselineOnly);
+
 }  // namespace lvp

@@ -1,6 +1,7 @@
 // Lanczos-3 resampling: separable, row-streamed through a small ring of source rows, alpha
 // weighted, run in bands of output rows on the parallel sweep.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -327,9 +328,11 @@ __attribute__((target("avx2,fma"))) void scaleBandAVX2(const ScaleImage& src, co
     scaleBandBody<L, S>(src, dst, h, v, y0, y1);
 }
 
+std::atomic<bool> gBaselineOnly{false};
+
 bool hasAVX2() {
     static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return yes;
+    return yes && !gBaselineOnly.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -432,6 +435,14 @@ ScaleImage ScaleImage::interleaved(const PixelView& view, int channels, SampleTy
         img.rowBytes[c] = rowFits ? view.rowBytes : 0;
     }
     return img;
+}
+
+void setScalingBaselineOnly(bool baselineOnly) {
+#if defined(__x86_64__)
+    gBaselineOnly.store(baselineOnly, std::memory_order_relaxed);
+#else
+    (void)baselineOnly;
+#endif
 }
 
 int scaleLanczos3(const ScaleImage& src, const ScaleImage& dst) {

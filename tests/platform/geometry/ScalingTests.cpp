@@ -73,7 +73,15 @@ PixelBuffer floatPlane(std::uint64_t w, std::uint64_t h, double (*f)(std::int64_
     return b;
 }
 
-TEST(Scale, MatchesTheDirectDefinition) {
+// Both kernel builds (baseline and AVX2) must give the definition's result.
+class ScaleKernels : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { lvp::setScalingBaselineOnly(GetParam()); }
+    void TearDown() override { lvp::setScalingBaselineOnly(false); }
+};
+INSTANTIATE_TEST_SUITE_P(BaselineAndBest, ScaleKernels, ::testing::Bool());
+
+TEST_P(ScaleKernels, MatchesTheDirectDefinition) {
     struct Case {
         std::uint64_t sw, sh, dw, dh;
     };
@@ -153,7 +161,7 @@ TEST(Scale, EightBitRingingIsClampedNotWrapped) {
     EXPECT_GT(highest, 1.0f);
 }
 
-TEST(Scale, AlphaLendsNoColour) {
+TEST_P(ScaleKernels, AlphaLendsNoColour) {
     // Opaque red beside transparent green: no result pixel may pick up green.
     for (SampleType type : {SampleType::UInt8, SampleType::Float32}) {
         const bool u8 = type == SampleType::UInt8;
@@ -198,7 +206,7 @@ TEST(Scale, AlphaLendsNoColour) {
     }
 }
 
-TEST(Scale, PlanarInterleavedAndThreadCountsAgree) {
+TEST_P(ScaleKernels, PlanarInterleavedAndThreadCountsAgree) {
     const std::uint64_t sw = 300, sh = 220, dw = 97, dh = 211;
     PixelBuffer inter = PixelBuffer::allocate(sw, sh, 32);
     std::array<PixelBuffer, 4> planes;
