@@ -17,11 +17,21 @@ namespace {
 using metadata::MappingEntry;
 using metadata::ValueKind;
 
+// The XMP toolkit keeps global state; exiv2 brackets every use of it with this lock.
+std::mutex xmpMutex;
+void xmpLock(void* data, bool lock) {
+    auto* m = static_cast<std::mutex*>(data);
+    if (lock)
+        m->lock();
+    else
+        m->unlock();
+}
+
 void initExiv2() {
     static std::once_flag once;
     std::call_once(once, [] {
         // The XMP toolkit must be initialised once before threads use it.
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(xmpLock, &xmpMutex);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     });
 }
@@ -235,6 +245,8 @@ void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2
 }
 
 }  // namespace
+
+void initializeExiv2() { initExiv2(); }
 
 bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string& error) {
     initExiv2();

@@ -12,6 +12,10 @@
 
 namespace lvp::imageio {
 
+// Sets exiv2 up once for the process (XMP toolkit with its lock, quiet logging); the metadata
+// writer calls it too, so that reading and writing threads share one initialisation.
+void initializeExiv2();
+
 // Reads the metadata of a whole file held in memory. `crw` enables the "{CIFF}" rows.
 bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string& error);
 // Reads an EXIF block (TIFF-structured, starting at the byte-order mark) and an XMP packet, as

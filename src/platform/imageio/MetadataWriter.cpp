@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/imageio/ImageEncoder.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
+#include "platform/imageio/MetadataReader.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace lvp::imageio {
@@ -22,14 +22,6 @@ namespace {
 
 using metadata::MappingEntry;
 using metadata::ValueKind;
-
-void initExiv2() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::XmpParser::initialize();
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    });
-}
 
 // Stated by the writer itself: they describe the new pixels or come from the options.
 constexpr std::string_view kOwnKeys[] = {
@@ -301,7 +293,7 @@ bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts
 
 bool writeMetadata(const std::filesystem::path& file, const Dictionary& properties,
                    const MetadataFacts& facts, std::string* failure) {
-    initExiv2();
+    initializeExiv2();  // shared with the reader: one XMP toolkit set-up per process
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string());
         if (!image.get()) {

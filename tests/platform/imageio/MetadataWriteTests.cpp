@@ -3,9 +3,11 @@
 // and with exiv2's command line; removed entries stay removed; pixel-layout entries are restated.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "WriteTestSupport.hpp"
 #include "platform/imageio/ImageDestination.hpp"
@@ -321,6 +323,35 @@ TEST(MetadataWrite, FormatsWithoutMetadataStillWrite) {
             ImageDestination::write(dir / name, type, p.buffer.view(), p.format, props, &error))
             << name << ": " << error.failureReason;
     }
+}
+
+TEST(MetadataWrite, ThreadsWriteAndReadXmpAtTheSameTime) {
+    ScratchDir dir;
+    const Picture p = makePicture(3, Depth::U8, false, 32, 32);
+    Dictionary props;
+    sub(props, prop::kIPTCDictionary).set(prop::iptc::kStarRating, 3);
+    sub(props, prop::kIPTCDictionary)
+        .set(prop::iptc::kKeywords, Value(lvp::Array{Value("a"), Value("b")}));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 8; ++i) {
+                const fs::path file =
+                    dir / ("t" + std::to_string(t) + "_" + std::to_string(i) + ".jpg");
+                if (!ImageDestination::write(file, ImageType::kJPEG, p.buffer.view(), p.format,
+                                             props)) {
+                    ++failures;
+                    continue;
+                }
+                auto back = propertiesOf(file);
+                const Value* rating =
+                    back ? entry(*back, prop::kIPTCDictionary, prop::iptc::kStarRating) : nullptr;
+                if (!rating || rating->integerOr(0) != 3) ++failures;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace
