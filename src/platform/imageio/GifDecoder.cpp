@@ -50,7 +50,8 @@ class GifReader final : public CodecReader {
 
     bool scan(std::string& error) { return walk(false, error); }
 
-    std::size_t imageCount() override { return frames_; }
+    // Only the first frame is an image to us; the frame count is reported in {GIF}.
+    std::size_t imageCount() override { return 1; }
 
     bool readHeader(std::size_t index, ImageHeader& h, std::string& error) override {
         if (index != 0) {

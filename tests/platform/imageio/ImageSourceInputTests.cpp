@@ -352,6 +352,48 @@ TEST(Metadata, EmbeddedIccProfilesAreNamedAndAttached) {
     }
 }
 
+// HEIF keeps EXIF and XMP as items of the container.
+TEST(Metadata, HeifExifItemsAreRead) {
+    const fs::path dir = scratchDir();
+    ASSERT_TRUE(run("convert -size 64x48 gradient:red-blue -quality 95 " + q(dir / "s.jpg")));
+    ASSERT_TRUE(
+        run("exiftool -q -overwrite_original -Make=Phone -Model=X1 -ISO=64"
+            " '-DateTimeOriginal=2024:01:02 03:04:05' -GPSLatitude=10.5 -GPSLatitudeRef=S " +
+            q(dir / "s.jpg")));
+    ASSERT_TRUE(run("heif-enc -q 80 " + q(dir / "s.jpg") + " -o " + q(dir / "s.heic")));
+    auto source = ImageSource::createWithPath(dir / "s.heic");
+    ASSERT_TRUE(source);
+    auto p = source->properties(0);
+    ASSERT_TRUE(p);
+    using namespace prop;
+    EXPECT_EQ(entry(*p, kTIFFDictionary, tiff::kMake).stringOr(""), "Phone");
+    EXPECT_EQ(entry(*p, kExifDictionary, exif::kDateTimeOriginal).stringOr(""),
+              "2024:01:02 03:04:05");
+    EXPECT_EQ(entry(*p, kGPSDictionary, gps::kLatitudeRef).stringOr(""), "S");
+    EXPECT_NEAR(entry(*p, kGPSDictionary, gps::kLatitude).realOr(0), 10.5, 1e-6);
+    EXPECT_EQ(top(*p, kOrientation).integerOr(0), 1);
+}
+
+// An animated GIF is one image (its first frame); the frame count is a property.
+TEST(Metadata, AnimatedGifIsItsFirstFrame) {
+    const fs::path dir = scratchDir();
+    ASSERT_TRUE(
+        run("convert -delay 50 -size 20x10 xc:red xc:lime xc:blue -loop 0 " + q(dir / "a.gif")));
+    auto source = ImageSource::createWithPath(dir / "a.gif");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->count(), 1u);
+    auto p = source->properties(0);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(entry(*p, prop::kGIFDictionary, prop::gif::kFrameCount).integerOr(0), 3);
+    EXPECT_EQ(entry(*p, prop::kGIFDictionary, prop::gif::kLoopCount).integerOr(-1), 0);
+    EXPECT_NEAR(entry(*p, prop::kGIFDictionary, prop::gif::kDelayTime).realOr(0), 0.5, 1e-9);
+    DecodedImage image;
+    ASSERT_TRUE(source->createImage(0, image));
+    const auto red = sampleAt(image, 5, 5);
+    EXPECT_NEAR(red[0], 1.0, 0.01);
+    EXPECT_NEAR(red[1], 0.0, 0.01);
+}
+
 // A misnamed file is recognised by its content.
 TEST(Metadata, MisnamedFilesAreReadByContent) {
     const fs::path dir = scratchDir();
