@@ -2,6 +2,7 @@
 // when the frame has a transparent colour); the frame count.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,7 +42,7 @@ struct FirstFrame {
     int transparent = -1;
     double delay = 0;
     std::vector<std::uint8_t> palette;  // RGB triples
-    std::vector<std::uint8_t> indices;  // width × height, when decoded
+    std::vector<std::uint8_t> indices;  // on the logical screen, when decoded
 };
 
 class GifReader final : public CodecReader {
@@ -103,7 +104,7 @@ class GifReader final : public CodecReader {
                 int index = background;
                 bool covered = false;
                 if (x >= f.left && x < f.left + f.width && y >= f.top && y < f.top + f.height) {
-                    index = f.indices[std::size_t(y - f.top) * f.width + (x - f.left)];
+                    index = f.indices[std::size_t(y) * screenW_ + x];
                     covered = true;
                 }
                 if (!alpha) {
@@ -219,24 +220,35 @@ class GifReader final : public CodecReader {
         return true;
     }
 
+    // Decodes the first frame line by line into a screen-sized index buffer. A frame may claim to
+    // be far larger than the screen; only the part on the screen is kept, so memory follows the
+    // screen size (already checked against the pixel limit) and never the frame's claim.
     bool readFrame(GifFileType* gif, std::string& error) {
         FirstFrame& f = first_;
-        if (f.width <= 0 || f.height <= 0 || !checkPixelLimit(f.width, f.height, error)) {
-            if (error.empty()) error = "The GIF frame has no pixels.";
+        if (f.width <= 0 || f.height <= 0) {
+            error = "The GIF frame has no pixels.";
             return false;
         }
-        f.indices.assign(std::size_t(f.width) * f.height, 0);
+        f.indices.assign(std::size_t(screenW_) * screenH_, 0);
+        std::vector<GifPixelType> line(std::size_t(f.width));
+        auto readLine = [&](int y) {
+            if (DGifGetLine(gif, line.data(), f.width) == GIF_ERROR) return false;
+            const int row = f.top + y;
+            if (row < 0 || row >= screenH_) return true;
+            const int count = std::max(0, std::min(f.width, screenW_ - f.left));
+            if (count > 0 && f.left >= 0)
+                std::memcpy(&f.indices[std::size_t(row) * screenW_ + f.left], line.data(),
+                            std::size_t(count));
+            return true;
+        };
         if (f.interlaced) {
             static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass)
                 for (int y = start[pass]; y < f.height; y += step[pass])
-                    if (DGifGetLine(gif, &f.indices[std::size_t(y) * f.width], f.width) ==
-                        GIF_ERROR)
-                        return fail(gif->Error, error);
+                    if (!readLine(y)) return fail(gif->Error, error);
         } else {
             for (int y = 0; y < f.height; ++y)
-                if (DGifGetLine(gif, &f.indices[std::size_t(y) * f.width], f.width) == GIF_ERROR)
-                    return fail(gif->Error, error);
+                if (!readLine(y)) return fail(gif->Error, error);
         }
         return true;
     }

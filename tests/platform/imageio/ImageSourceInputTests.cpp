@@ -192,6 +192,31 @@ TEST(BadInput, AbsurdPixelCountsAreRefusedBeforeAllocating) {
     }
 }
 
+// A GIF frame may claim to be far larger than its screen (found by fuzzing): memory follows the
+// screen, and the missing frame data is a clean failure.
+TEST(BadInput, GifFrameLargerThanItsScreen) {
+    const fs::path dir = scratchDir();
+    ASSERT_TRUE(run("convert -size 10x10 xc:red " + q(dir / "s.gif")));
+    lvp::Data d = readBytes(dir / "s.gif");
+    std::size_t at = 13 + ((d[10] & 0x80) ? 3u << ((d[10] & 7) + 1) : 0);
+    while (at < d.size() && d[at] == 0x21) {  // skip extensions
+        at += 2;
+        while (at < d.size() && d[at] != 0) at += d[at] + 1;
+        ++at;
+    }
+    ASSERT_LT(at + 9, d.size());
+    ASSERT_EQ(d[at], 0x2C);
+    d[at + 5] = d[at + 7] = 0xFF;  // 32767 × 32767: just under the pixel limit
+    d[at + 6] = d[at + 8] = 0x7F;
+    writeBytes(dir / "frame.gif", d);
+    auto source = ImageSource::createWithPath(dir / "frame.gif");
+    ASSERT_TRUE(source);
+    DecodedImage image;
+    LVError error;
+    EXPECT_FALSE(source->createImage(0, image, &error));
+    EXPECT_FALSE(error.failureReason.empty());
+}
+
 // ---- Metadata ----
 
 std::vector<std::string> exiftoolValues(const fs::path& file,
