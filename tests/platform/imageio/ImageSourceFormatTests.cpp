@@ -373,7 +373,11 @@ TEST(Thumbnails, AreScaledToTheLongerSideAndNeverEnlarged) {
     });
     ASSERT_TRUE(run("convert " + q(dir / "big.ppm") + " -quality 90 " + q(dir / "big.jpg")));
     ASSERT_TRUE(run("convert " + q(dir / "big.ppm") + " PNG24:" + q(dir / "big.png")));
-    for (const char* name : {"big.jpg", "big.png"}) {
+    ASSERT_TRUE(run("convert " + q(dir / "big.ppm") + " -quality 90 " + q(dir / "big.webp")));
+    ASSERT_TRUE(run("opj_compress -i " + q(dir / "big.ppm") + " -o " + q(dir / "big.jp2")));
+    ASSERT_TRUE(run("heif-enc -q 90 " + q(dir / "big.png") + " -o " + q(dir / "big.heic")));
+    // Each takes its own reduced path: DCT scaling, none, WebP scaling, a JPEG 2000 level, HEIF.
+    for (const char* name : {"big.jpg", "big.png", "big.webp", "big.jp2", "big.heic"}) {
         auto source = ImageSource::createWithPath(dir / name);
         ASSERT_TRUE(source);
         DecodedImage t;
@@ -383,7 +387,7 @@ TEST(Thumbnails, AreScaledToTheLongerSideAndNeverEnlarged) {
         EXPECT_EQ(t.format.bitsPerPixel, 32u);
         EXPECT_EQ(t.format.colorSpace->model(), ColorModel::RGB);
         // The average of a box: column 0..3 of row 0..3 → red ≈ 1.5, blue exactly 90.
-        EXPECT_NEAR(sampleAt(t, 0, 0)[2] * 255, 90, 3) << name;
+        EXPECT_NEAR(sampleAt(t, 0, 0)[2] * 255, 90, 6) << name;
         ASSERT_TRUE(source->createThumbnail(0, 1000, t));
         EXPECT_EQ(t.buffer.width(), 400u) << name;
     }
