@@ -78,7 +78,11 @@ void toCIELab(std::uint8_t* row, std::size_t pixels, int channels, Sample sample
 }  // namespace
 
 LayoutChoice tiffLayout(const SourceLayout& source) {
-    return {source.packed, false};  // TIFF stores every layout we handle
+    LayoutChoice c{source.packed, false};  // TIFF stores every layout we handle...
+    // ...but floating-point CIE Lab is not a TIFF convention readers share: 16 bits hold it.
+    if (c.layout.model == ColorModel::Lab && c.layout.sample == Sample::F32)
+        c.layout.sample = Sample::U16;
+    return c;
 }
 
 bool encodeTiff(EncodeJob& job, std::string* failure) {

@@ -12,6 +12,7 @@
 
 #include "WriteTestSupport.hpp"
 #include "platform/imageio/ImageDestination.hpp"
+#include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace lvtest {
@@ -50,6 +51,10 @@ struct LosslessCase {
     const char* map;  // ImageMagick raw map of the stored layout
     int storedBits;
 };
+
+void PrintTo(const LosslessCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LosslessWrite : public ::testing::TestWithParam<LosslessCase> {};
 
@@ -112,6 +117,67 @@ const LosslessCase kLosslessCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Formats, LosslessWrite, ::testing::ValuesIn(kLosslessCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The same files read back with our own ImageSource ----
+
+// Channel c of pixel (x, y) of a decoded image, scaled to `bits` bits, its decode array applied.
+std::uint32_t decodedSample(const lvp::DecodedImage& img, int c, std::uint64_t x, std::uint64_t y,
+                            int bits, bool applyDecode = true) {
+    const std::uint32_t bpc = img.format.bitsPerComponent;
+    const std::uint32_t channels = img.format.bitsPerPixel / bpc;
+    const std::uint64_t i = x * channels + static_cast<std::uint64_t>(c);
+    double unit;
+    if (bpc == 8)
+        unit = img.buffer.row<std::uint8_t>(y)[i] / 255.0;
+    else if (bpc == 16)
+        unit = img.buffer.row<std::uint16_t>(y)[i] / 65535.0;
+    else
+        unit = img.buffer.row<float>(y)[i];
+    // A decode array maps stored values (Adobe CMYK JPEGs are stored inverted).
+    const auto& d = img.format.decode;
+    if (applyDecode && d.size() >= 2 * static_cast<std::size_t>(c) + 2)
+        unit = d[2 * static_cast<std::size_t>(c)] +
+               unit * (d[2 * static_cast<std::size_t>(c) + 1] - d[2 * static_cast<std::size_t>(c)]);
+    return static_cast<std::uint32_t>(unit * (bits == 8 ? 255.0 : 65535.0) + 0.5);
+}
+
+TEST_P(LosslessWrite, ImageSourceReadsExactlyThePixelsWritten) {
+    const LosslessCase& c = GetParam();
+    if (c.colors == 4 && c.alpha)
+        GTEST_SKIP() << "ImageSource decodes CMYK with alpha without its alpha (ImageMagick "
+                        "checks these files above)";
+    ScratchDir dir;
+    const Picture p = makePicture(c.colors, c.depth, c.alpha);
+    const fs::path file = dir / (std::string("out.") + c.extension);
+    ASSERT_TRUE(writeFile(file, c.type, p, withQuality(1.0)));
+    auto source = lvp::ImageSource::createWithPath(file);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->type(), c.type);
+    lvp::DecodedImage img;
+    LVError error;
+    ASSERT_TRUE(source->createImage(0, img, &error)) << error.failureReason;
+    ASSERT_EQ(img.buffer.width(), 37u);
+    ASSERT_EQ(img.buffer.height(), 23u);
+    const int channels = c.colors + (c.alpha ? 1 : 0);
+    // Gray stored as gray, RGB as RGB: the decoder may widen (gray to RGB, BMP's padding) but the
+    // channels we wrote come first in model order.
+    ASSERT_GE(static_cast<int>(img.format.bitsPerPixel / img.format.bitsPerComponent), channels);
+    ASSERT_EQ(lvp::BitmapInfo::hasAlpha(img.format.bitmapInfo), c.alpha);
+    const int decodedChannels =
+        static_cast<int>(img.format.bitsPerPixel / img.format.bitsPerComponent);
+    int mismatches = 0;
+    for (std::uint64_t y = 0; y < 23; ++y)
+        for (std::uint64_t x = 0; x < 37; ++x)
+            for (int ch = 0; ch < channels; ++ch) {
+                const int at = c.alpha && ch == c.colors ? decodedChannels - 1 : ch;
+                const std::uint32_t want = expectedSample(p, ch, x, y, c.storedBits);
+                const std::uint32_t got = decodedSample(img, at, x, y, c.storedBits);
+                if (got != want && ++mismatches <= 5)
+                    ADD_FAILURE() << "pixel (" << x << "," << y << ") channel " << ch << ": got "
+                                  << got << ", want " << want;
+            }
+    EXPECT_EQ(mismatches, 0);
+}
 
 // ---- Input layouts: alpha first, premultiplied, padding slots are all read correctly ----
 
@@ -232,6 +298,79 @@ const JpegCase kJpegCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, JpegWrite, ::testing::ValuesIn(kJpegCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(JpegWrite, ImageSourceReadsCloseToTheSource) {
+    const JpegCase& c = GetParam();
+    ScratchDir dir;
+    const Picture p = makePicture(c.colors, c.depth, c.alpha, 64, 48);
+    const fs::path file = dir / "out.jpg";
+    ASSERT_TRUE(writeFile(file, ImageType::kJPEG, p, withQuality(0.95)));
+    auto source = lvp::ImageSource::createWithPath(file);
+    ASSERT_TRUE(source);
+    lvp::DecodedImage img;
+    ASSERT_TRUE(source->createImage(0, img));
+    ASSERT_TRUE(img.format.colorSpace);
+    const lvp::ColorModel model = img.format.colorSpace->model();
+    EXPECT_EQ(model, c.colors == 1   ? lvp::ColorModel::Monochrome
+                     : c.colors == 4 ? lvp::ColorModel::CMYK
+                                     : lvp::ColorModel::RGB);
+    double totalError = 0;
+    for (std::uint64_t y = 0; y < 48; ++y)
+        for (std::uint64_t x = 0; x < 64; ++x) {
+            const double a = c.alpha ? expectedSample(p, c.colors, x, y, 8) / 255.0 : 1.0;
+            for (int ch = 0; ch < c.colors; ++ch) {
+                const double want = expectedSample(p, ch, x, y, 8) * a + 255.0 * (1.0 - a);
+                totalError += std::fabs(decodedSample(img, ch, x, y, 8) - want);
+            }
+        }
+    EXPECT_LT(totalError / (64.0 * 48.0 * c.colors), 4.0) << "CMYK ink must not come back inverted";
+}
+
+TEST(TiffWrite, LabComesBackThroughImageSource) {
+    ScratchDir dir;
+    for (Depth depth : {Depth::U8, Depth::U16}) {
+        const Picture p = makePicture(3, depth, false, 37, 23, lvp::ColorSpace::genericLab());
+        const fs::path file = dir / "lab.tiff";
+        ASSERT_TRUE(writeFile(file, ImageType::kTIFF, p));
+        auto source = lvp::ImageSource::createWithPath(file);
+        ASSERT_TRUE(source);
+        lvp::DecodedImage img;
+        ASSERT_TRUE(source->createImage(0, img));
+        ASSERT_TRUE(img.format.colorSpace);
+        ASSERT_EQ(img.format.colorSpace->model(), lvp::ColorModel::Lab);
+        const int bits = depth == Depth::U8 ? 8 : 16;
+        ASSERT_EQ(img.format.bitsPerComponent, static_cast<std::uint32_t>(bits));
+        // 16-bit a/b pass through TIFF's 1/256 units: within one step of 257.
+        const int tolerance = bits == 8 ? 0 : 257;
+        for (std::uint64_t y = 0; y < 23; y += 5)
+            for (std::uint64_t x = 0; x < 37; x += 3)
+                for (int c = 0; c < 3; ++c)
+                    // Raw samples: both sides hold the ICC encoding (the decode array only
+                    // names the L*a*b* ranges).
+                    ASSERT_NEAR(static_cast<int>(decodedSample(img, c, x, y, bits, false)),
+                                static_cast<int>(expectedSample(p, c, x, y, bits)), tolerance)
+                        << bits << "-bit at " << x << "," << y << " channel " << c;
+    }
+    // Float Lab is kept as 16-bit CIE Lab, which readers (ours included) take.
+    Picture f = makePicture(3, Depth::F32, false, 2, 1, lvp::ColorSpace::genericLab());
+    const float lab[] = {50.0f, 20.0f, -30.0f, 100.0f, 0.0f, 0.0f};
+    std::memcpy(f.buffer.row<float>(0), lab, sizeof lab);
+    const fs::path file = dir / "labf.tiff";
+    ASSERT_TRUE(writeFile(file, ImageType::kTIFF, f));
+    auto source = lvp::ImageSource::createWithPath(file);
+    ASSERT_TRUE(source);
+    lvp::DecodedImage img;
+    ASSERT_TRUE(source->createImage(0, img));
+    ASSERT_EQ(img.format.bitsPerComponent, 16u);
+    const double l = img.buffer.row<std::uint16_t>(0)[0] / 65535.0 * 100.0;
+    const double a = img.buffer.row<std::uint16_t>(0)[1] / 257.0 - 128.0;
+    const double b = img.buffer.row<std::uint16_t>(0)[2] / 257.0 - 128.0;
+    // ImageSource hands 16-bit CIE Lab a/b over in 1/256 steps where the ICC encoding uses
+    // 1/257, so a/b come back within half a unit.
+    EXPECT_NEAR(l, 50.0, 0.01);
+    EXPECT_NEAR(a, 20.0, 0.6);
+    EXPECT_NEAR(b, -30.0, 0.6);
+}
 
 TEST(JpegOptions, HigherQualityNeverGivesASmallerFile) {
     ScratchDir dir;
