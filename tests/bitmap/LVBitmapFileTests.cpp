@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
@@ -112,6 +114,123 @@ TEST(LVBitmapFiles, SidewaysJPEGReadsUprightAndSavesInEveryFormat) {
             ASSERT_TRUE(back);
             EXPECT_EQ(back->size(), (lvp::Size{300, 400}));
             EXPECT_EQ(o, 1);
+        }
+    }
+}
+
+// Files in the decoders' other layouts (grey, 16-bit, CMYK, Lab, float, palette) read into both
+// editing layouts with the colours matched into sRGB.
+TEST(LVBitmapFiles, EveryDecodedLayoutReadsIntoTheEditingLayouts) {
+    struct Case {
+        const char* file;
+        std::string_view type;
+        lvp::ImageFormat format;
+        std::vector<double> value;  // one pixel's samples, 0..1 (8-bit Lab: L × 255/100, a/b + 128)
+        int r, g, b, tolerance;
+    };
+    const std::vector<Case> cases = {
+        {"gray16.png",
+         lvp::ImageType::kPNG,
+         {16, 16, lvp::ColorSpace::genericGray(), BI::kByteOrder16Little, 0, {}, {}},
+         {1.0},
+         255,
+         255,
+         255,
+         2},
+        {"rgba16.png",
+         lvp::ImageType::kPNG,
+         {16, 64, lvp::ColorSpace::sRGB(), BI::kAlphaLast | BI::kByteOrder16Little, 0, {}, {}},
+         {1.0, 0.0, 0.0, 1.0},
+         255,
+         0,
+         0,
+         2},
+        {"cmyk.jpg",
+         lvp::ImageType::kJPEG,
+         {8, 32, lvp::ColorSpace::genericCMYK(), BI::kAlphaNone, 0, {}, {}},
+         {0, 0, 0, 0},
+         255,
+         255,
+         255,
+         6},
+        {"cmyk.tiff",
+         lvp::ImageType::kTIFF,
+         {8, 32, lvp::ColorSpace::genericCMYK(), BI::kAlphaNone, 0, {}, {}},
+         {0, 0, 0, 1},
+         30,
+         30,
+         30,
+         30},
+        {"lab.tiff",
+         lvp::ImageType::kTIFF,
+         {8, 24, lvp::ColorSpace::genericLab(), BI::kAlphaNone, 0, {}, {}},
+         {136 / 255.0, 128 / 255.0, 128 / 255.0},
+         128,
+         128,
+         128,
+         4},
+        {"float.tiff",
+         lvp::ImageType::kTIFF,
+         {32,
+          96,
+          lvp::ColorSpace::sRGB(),
+          BI::kFloatComponents | BI::kByteOrder32Little,
+          0,
+          {},
+          {}},
+         {0.0, 0.5, 1.0},
+         0,
+         128,
+         255,
+         1},
+        {"palette.gif",
+         lvp::ImageType::kGIF,
+         {8, 24, lvp::ColorSpace::sRGB(), BI::kAlphaNone, 0, {}, {}},
+         {0.0, 0.0, 1.0},
+         0,
+         0,
+         255,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.format.colorSpace) GTEST_SKIP() << "no CMYK profile installed";
+        const std::uint64_t w = 24, h = 16;
+        const std::uint32_t bytes = c.format.bitsPerComponent / 8;
+        const std::size_t samples = c.format.bitsPerPixel / c.format.bitsPerComponent;
+        lvp::PixelBuffer px = lvp::PixelBuffer::allocate(w, h, c.format.bitsPerPixel);
+        for (std::uint64_t y = 0; y < h; ++y)
+            for (std::uint64_t x = 0; x < w; ++x)
+                for (std::size_t k = 0; k < samples; ++k) {
+                    std::uint8_t* p = px.row(y) + (x * samples + k) * bytes;
+                    if (bytes == 1) *p = static_cast<std::uint8_t>(std::lround(c.value[k] * 255));
+                    if (bytes == 2) {
+                        auto v = static_cast<std::uint16_t>(std::lround(c.value[k] * 65535));
+                        std::memcpy(p, &v, 2);
+                    }
+                    if (bytes == 4) {
+                        float v = static_cast<float>(c.value[k]);
+                        std::memcpy(p, &v, 4);
+                    }
+                }
+        const auto path = scratch(c.file);
+        LVError error;
+        ASSERT_TRUE(lvp::ImageDestination::write(path, c.type, px.view(), c.format, {}, &error))
+            << error.description << " " << error.failureReason;
+        auto image = decode(path);
+        ASSERT_TRUE(image);
+        for (bool isFloat : {false, true}) {
+            auto b = LVBitmap::fromImage(
+                *image, lvp::ColorSpace::sRGB(),
+                isFloat ? LVBitmap::kEditingBitmapInfoFloat : LVBitmap::kEditingBitmapInfo8,
+                isFloat ? 32 : 8, isFloat ? 128 : 32);
+            ASSERT_TRUE(b) << "float " << isFloat;
+            auto color = b->colorAtPoint({5, 5});
+            ASSERT_TRUE(color);
+            EXPECT_NEAR(color->components[0] * 255, c.r, c.tolerance);
+            EXPECT_NEAR(color->components[1] * 255, c.g, c.tolerance);
+            EXPECT_NEAR(color->components[2] * 255, c.b, c.tolerance);
+            EXPECT_NEAR(color->components[3], 1.0, 1e-6);
         }
     }
 }
