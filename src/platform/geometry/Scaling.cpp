@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numbers>
 #include <type_traits>
 #include <vector>
@@ -314,10 +315,70 @@ LV_KERNEL void scaleBandBody(const ScaleImage& src, const ScaleImage& dst, const
     }
 }
 
+// Strong reductions make each output row's window tall (six times the factor), and a ring of that
+// many source rows large. Then every source row is read once and added into the accumulators of
+// the few output rows whose windows contain it; an output row is finished when its window ends.
+// Memory stays a handful of rows whatever the factor.
+template <int L, class S>
+LV_KERNEL void scaleBandScatterBody(const ScaleImage& src, const ScaleImage& dst, const Taps& h,
+                                    const Taps& v, std::uint64_t y0, std::uint64_t y1) {
+    const std::uint64_t inW = src.width, outW = dst.width;
+    const bool srcPacked = isPacked(src), dstPacked = isPacked(dst);
+    auto windowEnd = [&](std::uint64_t y) { return std::int64_t{v.start[y]} + v.count[y]; };
+    std::int64_t rEnd = 0;
+    for (std::uint64_t y = y0; y < y1; ++y) rEnd = std::max(rEnd, windowEnd(y));
+    // Walk the rows once without work to learn how many output rows are open at a time.
+    std::uint64_t open = 1;
+    {
+        std::uint64_t lo = y0, hi = y0;
+        for (std::int64_t r = v.start[y0]; r < rEnd; ++r) {
+            while (hi < y1 && v.start[hi] <= r) ++hi;
+            open = std::max(open, hi - lo);
+            while (lo < hi && windowEnd(lo) <= r + 1) ++lo;
+        }
+    }
+    const std::size_t stride = inW + h.stride;  // zero padding for filterRow
+    std::vector<Lane<L>> acc(open * stride);
+    std::vector<Lane<L>> line(inW);
+    std::vector<Lane<L>> out(outW);
+    std::uint64_t lo = y0, hi = y0;  // open output rows: [lo, hi)
+    for (std::int64_t r = v.start[y0]; r < rEnd; ++r) {
+        for (; hi < y1 && v.start[hi] <= r; ++hi) {
+            std::fill_n(&acc[(hi % open) * stride], inW, Lane<L>{});
+        }
+        loadRow<L, S>(src, srcPacked, static_cast<std::uint64_t>(r), line.data());
+        const float* in = reinterpret_cast<const float*>(line.data());
+        for (std::uint64_t y = lo; y < hi; ++y) {
+            const std::int64_t k = r - v.start[y];
+            if (k < 0 || k >= v.count[y]) continue;
+            const float w = v.weights[y * v.stride + static_cast<std::uint64_t>(k)];
+            float* a = reinterpret_cast<float*>(&acc[(y % open) * stride]);
+            for (std::size_t i = 0; i < inW * L; ++i) a[i] += w * in[i];
+        }
+        for (; lo < hi && windowEnd(lo) <= r + 1; ++lo) {
+            filterRow<L>(h, &acc[(lo % open) * stride], out.data(), outW);
+            storeRow<L, S>(dst, dstPacked, lo, reinterpret_cast<float*>(out.data()));
+        }
+    }
+}
+
+// Above this much memory for a band's ring of source rows, bands scatter instead.
+constexpr std::size_t kRingBudget = 8u << 20;
+
+template <int L, class S>
+LV_KERNEL void scaleBandChoose(const ScaleImage& src, const ScaleImage& dst, const Taps& h,
+                               const Taps& v, std::uint64_t y0, std::uint64_t y1) {
+    if (static_cast<std::size_t>(v.maxCount) * src.width * sizeof(Lane<L>) > kRingBudget) {
+        scaleBandScatterBody<L, S>(src, dst, h, v, y0, y1);
+    } else {
+        scaleBandBody<L, S>(src, dst, h, v, y0, y1);
+    }
+}
+
 template <int L, class S>
 void scaleBand(const ScaleImage& src, const ScaleImage& dst, const Taps& h, const Taps& v,
                std::uint64_t y0, std::uint64_t y1) {
-    scaleBandBody<L, S>(src, dst, h, v, y0, y1);
+    scaleBandChoose<L, S>(src, dst, h, v, y0, y1);
 }
 
 #if defined(__x86_64__)
@@ -325,7 +386,7 @@ template <int L, class S>
 __attribute__((target("avx2,fma"))) void scaleBandAVX2(const ScaleImage& src, const ScaleImage& dst,
                                                        const Taps& h, const Taps& v,
                                                        std::uint64_t y0, std::uint64_t y1) {
-    scaleBandBody<L, S>(src, dst, h, v, y0, y1);
+    scaleBandChoose<L, S>(src, dst, h, v, y0, y1);
 }
 
 std::atomic<bool> gBaselineOnly{false};
@@ -453,22 +514,27 @@ int scaleLanczos3(const ScaleImage& src, const ScaleImage& dst) {
         return ImageError::kInvalidParameter;
     }
     const bool same = src.width == dst.width && src.height == dst.height;
-    if (src.type == SampleType::UInt8) {
-        if (same) {
-            copyImage<std::uint8_t>(src, dst);
-        } else if (src.channels == 1) {
-            scaleAll<1, std::uint8_t>(src, dst);
+    try {
+        if (src.type == SampleType::UInt8) {
+            if (same) {
+                copyImage<std::uint8_t>(src, dst);
+            } else if (src.channels == 1) {
+                scaleAll<1, std::uint8_t>(src, dst);
+            } else {
+                scaleAll<4, std::uint8_t>(src, dst);
+            }
         } else {
-            scaleAll<4, std::uint8_t>(src, dst);
+            if (same) {
+                copyImage<float>(src, dst);
+            } else if (src.channels == 1) {
+                scaleAll<1, float>(src, dst);
+            } else {
+                scaleAll<4, float>(src, dst);
+            }
         }
-    } else {
-        if (same) {
-            copyImage<float>(src, dst);
-        } else if (src.channels == 1) {
-            scaleAll<1, float>(src, dst);
-        } else {
-            scaleAll<4, float>(src, dst);
-        }
+    } catch (const std::bad_alloc&) {
+        // Working rows and weight tables are the only allocations; dst may be partly written.
+        return ImageError::kMemoryAllocation;
     }
     return ImageError::kNoError;
 }

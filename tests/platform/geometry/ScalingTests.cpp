@@ -42,17 +42,19 @@ std::vector<double> referenceWeights(std::int64_t in, std::int64_t out, std::int
 
 std::vector<double> referenceScale(const std::vector<double>& src, std::int64_t sw, std::int64_t sh,
                                    std::int64_t dw, std::int64_t dh) {
+    std::vector<std::vector<double>> wxs;
+    for (std::int64_t x = 0; x < dw; ++x) wxs.push_back(referenceWeights(sw, dw, x));
     std::vector<double> out(static_cast<std::size_t>(dw * dh));
     for (std::int64_t y = 0; y < dh; ++y) {
-        auto wy = referenceWeights(sh, dh, y);
-        for (std::int64_t x = 0; x < dw; ++x) {
-            auto wx = referenceWeights(sw, dw, x);
-            double acc = 0;
-            for (std::int64_t j = 0; j < sh; ++j) {
-                if (wy[j] == 0) continue;
-                for (std::int64_t i = 0; i < sw; ++i) acc += wy[j] * wx[i] * src[j * sw + i];
+        const auto wy = referenceWeights(sh, dh, y);
+        for (std::int64_t j = 0; j < sh; ++j) {
+            if (wy[j] == 0) continue;
+            // Each source row adds its horizontally filtered value, weighted, to the output row.
+            for (std::int64_t x = 0; x < dw; ++x) {
+                double acc = 0;
+                for (std::int64_t i = 0; i < sw; ++i) acc += wxs[x][i] * src[j * sw + i];
+                out[static_cast<std::size_t>(y * dw + x)] += wy[j] * acc;
             }
-            out[static_cast<std::size_t>(y * dw + x)] = acc;
         }
     }
     return out;
@@ -86,8 +88,9 @@ TEST_P(ScaleKernels, MatchesTheDirectDefinition) {
         std::uint64_t sw, sh, dw, dh;
     };
     // Reductions by whole and odd factors, enlargements, one axis each way, tiny results.
-    const Case cases[] = {{60, 40, 20, 10}, {61, 37, 17, 23}, {12, 9, 31, 20},
-                          {30, 30, 7, 45},  {25, 1, 9, 1},    {8, 8, 1, 1}};
+    // The last one reduces so strongly that bands scatter rows instead of keeping a ring.
+    const Case cases[] = {{60, 40, 20, 10}, {61, 37, 17, 23}, {12, 9, 31, 20},   {30, 30, 7, 45},
+                          {25, 1, 9, 1},    {8, 8, 1, 1},     {12000, 200, 3, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
         PixelBuffer src = floatPlane(c.sw, c.sh, pattern);
