@@ -5,7 +5,7 @@
 // Usage: lv_render_watermark_samples PHOTO OUTPUT_FOLDER
 // Every watermark must appear upright at the same displayed place in all eight outputs: text at
 // the bottom right, the logo at the top left, turned 15° counter-clockwise, the rectangle centred
-// at the bottom.
+// at the top.
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
                                      {0, 0}, o);
         const lvp::Color stroke = lvp::Color::rgb(1, 0.9, 0.1);
         ok = ok && stored->drawRectWithSize({shown.width * 0.3, shown.height * 0.08},
-                                            lvp::Color::gray(0, 0.4), 1.0, 8, {0, 30}, 0, 60,
+                                            lvp::Color::gray(0, 0.4), 1.0, 4, {0, 30}, 0, 60,
                                             &stroke, 12, o);
         if (!ok) {
             std::fprintf(stderr, "drawing failed for orientation %d\n", o);
