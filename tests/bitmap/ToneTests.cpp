@@ -1,6 +1,7 @@
 // LVBitmap's tone and colour operations on the kernel layouts, against values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "KernelBitmaps.hpp"
@@ -283,4 +284,18 @@ TEST(AutoStretch, CutSearchByHand) {
     EXPECT_EQ(LVBitmap::histogramCuts(hist, 100, 0.1f), (std::array<int, 2>{127, 129}));
     // p = 0: the first non-empty bins stop both searches at once.
     EXPECT_EQ(LVBitmap::histogramCuts(hist, 100, 0.0f), (std::array<int, 2>{0, 255}));
+}
+
+TEST(KernelLayouts, SingleChannelBuffersOfAnyRowLengthAreProcessedToTheLastPixel) {
+    // A decoder's grey buffer becomes plane 0 as it is: 7 × 5 bytes, not a multiple of 16.
+    lvp::DecodedImage img;
+    img.buffer = lvp::PixelBuffer::allocateWithRowBytes(7, 5, 7);
+    std::memset(img.buffer.data(), 100, img.buffer.byteCount());
+    img.format.bitsPerComponent = 8;
+    img.format.bitsPerPixel = 8;
+    img.format.colorSpace = lvp::ColorSpace::genericGray();
+    auto b = LVBitmap::fromDecodedImage(std::move(img));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(b->adjustExposure(2));
+    EXPECT_EQ(samples<std::uint8_t>(*b), std::vector<std::uint8_t>(35, 200));
 }
