@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -96,6 +97,12 @@ bool makeTemporary(const fs::path& destination, fs::path& temporary, std::string
 std::vector<fs::path> LVBatchConversion::collectImageFiles(const std::vector<fs::path>& inputs,
                                                            std::vector<std::string>* problems) {
     std::vector<fs::path> files;
+    std::set<fs::path> seen;  // a photo named twice (directly and through its folder) counts once
+    auto add = [&](const fs::path& p) {
+        std::error_code ec;
+        fs::path key = fs::weakly_canonical(p, ec);
+        if (seen.insert(ec ? p : key).second) files.push_back(p);
+    };
     auto problem = [&](const std::string& text) {
         if (problems) problems->push_back(text);
     };
@@ -108,7 +115,7 @@ std::vector<fs::path> LVBatchConversion::collectImageFiles(const std::vector<fs:
         }
         if (fs::is_regular_file(st)) {
             if (isImageFile(input))
-                files.push_back(input);
+                add(input);
             else
                 problem(lv::formatText(lv::localized("“%@” is not an image file we can read."),
                                        {input.string()}));
@@ -133,7 +140,7 @@ std::vector<fs::path> LVBatchConversion::collectImageFiles(const std::vector<fs:
             if (it->is_regular_file(ec) && isImageFile(p)) found.push_back(p);
         }
         std::sort(found.begin(), found.end());
-        files.insert(files.end(), found.begin(), found.end());
+        for (const fs::path& p : found) add(p);
     }
     return files;
 }

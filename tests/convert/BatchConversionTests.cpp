@@ -64,8 +64,7 @@ TEST(BatchCollect, WalksFoldersSkippingHiddenEntriesAndNonImages) {
     std::vector<std::string> problems;
     auto files = LVBatchConversion::collectImageFiles(
         {dir, dir / "missing.jpg", dir / "notes.txt", dir / "a.JPG"}, &problems);
-    std::vector<fs::path> expected{dir / "a.JPG", dir / "b/c.tif", dir / "b/deeper/z.png",
-                                   dir / "a.JPG"};
+    std::vector<fs::path> expected{dir / "a.JPG", dir / "b/c.tif", dir / "b/deeper/z.png"};
     EXPECT_EQ(files, expected);
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_NE(problems[0].find("does not exist"), std::string::npos);

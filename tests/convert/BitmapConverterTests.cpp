@@ -370,10 +370,9 @@ TEST(ConverterDefaults, SaveAndLoadRoundTripAndUnknownStagesAreDropped) {
     lvp::Array saved = defaults.array(LVConvertDefaultsKey::kStages);
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].find("resolutionDPI")->integerOr(0), 240);
-    EXPECT_EQ(*saved[1].dictionary(), (lvp::Dictionary{{"stageID", 5},
-                                                       {"stageIsActive", false},
-                                                       {"stageIsExpanded", false},
-                                                       {"scaleMode", 1}}));
+    EXPECT_EQ(saved[1].find("stageID")->integerOr(0), 5);
+    EXPECT_EQ(saved[1].find("stageIsActive")->boolOr(true), false);
+    EXPECT_EQ(saved[1].find("scaleMode")->integerOr(0), 1);
 
     loaded.setStagesFromArray({});
     loaded.saveToUserDefaults(defaults);

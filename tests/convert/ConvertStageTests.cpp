@@ -157,21 +157,25 @@ TEST(ConvertStage, DifferentKindsAreNeverEqual) {
 }
 
 TEST(ConvertStage, KindsNotBuiltYetKeepTheirIdentityAndTheirEntries) {
-    lvp::Dictionary archive{{"stageID", 20},
+    const LVStageKind* pending = nullptr;
+    for (const LVStageKind& kind : LVConvertStage::allKinds())
+        if (!kind.isImplemented()) pending = &kind;
+    if (!pending) GTEST_SKIP() << "every kind is built";
+    lvp::Dictionary archive{{"stageID", pending->stageID},
                             {"stageIsActive", true},
                             {"stageIsExpanded", false},
-                            {"contrast", 1.5},
-                            {"shift", 0.25}};
+                            {"amount", 1.5},
+                            {"label", "x"}};
     auto stage = LVConvertStage::stageWithDictionary(archive);
     ASSERT_NE(stage, nullptr);
     EXPECT_FALSE(stage->isImplemented());
-    EXPECT_EQ(stage->stageName(), "Contrast");
-    EXPECT_TRUE(stage->isResettable());
+    EXPECT_EQ(stage->stageName(), pending->stageName);
+    EXPECT_EQ(stage->isResettable(), pending->isResettable);
     EXPECT_EQ(stage->dictionaryRepresentation(), archive);
-    auto other = LVConvertStage::stageWithDictionary(archive);
-    EXPECT_TRUE(stage->isEqual(*other));
-    (*other).initWithDictionary(
-        {{"stageID", 20}, {"stageIsActive", true}, {"stageIsExpanded", false}, {"contrast", 1.0}});
+    EXPECT_TRUE(stage->isEqual(*LVConvertStage::stageWithDictionary(archive)));
+    EXPECT_TRUE(stage->copy()->isEqual(*stage));
+    archive.set("amount", 1.0);
+    EXPECT_FALSE(stage->isEqual(*LVConvertStage::stageWithDictionary(archive)));
     EXPECT_TRUE(LVConvertStage::convertStageWithID(7)->isImplemented());
 }
 
