@@ -183,3 +183,28 @@ TEST_F(BatchFixture, StagesFilesInBothForms) {
     }
     EXPECT_EQ(converter.imageFormat(), LVImageFormatTIFF);  // unchanged by the failures
 }
+
+TEST_F(BatchFixture, AChainOfEveryKindReadsBackEqualStageByStage) {
+    fs::path dir = scratch("chain");
+    LVStageArray chain;
+    lvp::Array archive;
+    bool active = false;
+    for (const LVStageKind& kind : LVConvertStage::allKinds()) {
+        auto stage = LVConvertStage::convertStageWithID(kind.stageID);
+        stage->setActive(active = !active);
+        archive.emplace_back(stage->dictionaryRepresentation());
+        chain.push_back(std::move(stage));
+    }
+    for (auto format : {lvp::PropertyListFormat::Xml, lvp::PropertyListFormat::Binary}) {
+        ASSERT_TRUE(lvp::PropertyList::writeFile(lvp::Value(archive), dir / "chain.plist", format));
+        LVError error;
+        ASSERT_TRUE(
+            LVBatchConversion::loadStagesFile(dir / "chain.plist", converter, nullptr, &error))
+            << error.description;
+        ASSERT_EQ(converter.numberOfStages(), chain.size());
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            EXPECT_TRUE(converter.stageAtIndex(i)->isEqual(*chain[i])) << chain[i]->stageName();
+            EXPECT_EQ(converter.stageAtIndex(i)->hash(), chain[i]->hash());
+        }
+    }
+}
