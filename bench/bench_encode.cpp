@@ -88,6 +88,32 @@ void BM_JPEG_Quality80(benchmark::State& state) {
     encode(state, lvp::ImageType::kJPEG, props, "photo.jpg");
 }
 
+// The same with a camera's worth of metadata, which exiv2 adds after encoding.
+void BM_JPEG_Quality80_WithMetadata(benchmark::State& state) {
+    namespace prop = lvp::prop;
+    lvp::Dictionary exif, tiff, gps, iptc, props;
+    exif.set(prop::exif::kDateTimeOriginal, "2021:07:14 09:30:00");
+    exif.set(prop::exif::kExposureTime, 0.004);
+    exif.set(prop::exif::kFNumber, 2.8);
+    exif.set(prop::exif::kISOSpeedRatings, lvp::Array{lvp::Value(400)});
+    tiff.set(prop::tiff::kMake, "Nikon");
+    tiff.set(prop::tiff::kModel, "Z 6");
+    gps.set(prop::gps::kLatitude, 48.858222);
+    gps.set(prop::gps::kLatitudeRef, "N");
+    gps.set(prop::gps::kLongitude, 2.2945);
+    gps.set(prop::gps::kLongitudeRef, "E");
+    iptc.set(prop::iptc::kKeywords, lvp::Array{lvp::Value("Paris"), lvp::Value("Tower")});
+    iptc.set(prop::iptc::kStarRating, 4);
+    iptc.set(prop::iptc::kCopyrightNotice, "(c) 2021");
+    props.set(prop::kExifDictionary, exif);
+    props.set(prop::kTIFFDictionary, tiff);
+    props.set(prop::kGPSDictionary, gps);
+    props.set(prop::kIPTCDictionary, iptc);
+    props.set(prop::kOrientation, 1);
+    props.set(lvp::DestinationOption::kLossyCompressionQuality, 0.8);
+    encode(state, lvp::ImageType::kJPEG, props, "photo-metadata.jpg");
+}
+
 void BM_PNG(benchmark::State& state) {
     encode(state, lvp::ImageType::kPNG, {}, "photo.png");
 }
@@ -138,6 +164,7 @@ void BM_cjpeg_Quality80_Optimize(benchmark::State& state) {
 }
 
 BENCHMARK(BM_JPEG_Quality80)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JPEG_Quality80_WithMetadata)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_cjpeg_Quality80)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_cjpeg_Quality80_Optimize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PNG)->Unit(benchmark::kMillisecond)->UseRealTime();

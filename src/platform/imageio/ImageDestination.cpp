@@ -299,7 +299,10 @@ bool ImageDestination::finalize(LVError* error) {
         encoder.profileByMetadataWriter && !rows->target().alpha ? rows->profile() : Data();
     if (!profile.empty()) facts.profile = &profile;
     rows.reset();
-    if (hasMetadataToWrite(s.properties, facts) &&
+    // exiv2 0.27 cannot rewrite BigTIFF; an image that large keeps its pixels and TIFF tags only.
+    const bool bigTIFF = encoder.typeIdentifier == ImageType::kTIFF &&
+                         std::filesystem::file_size(temp.path(), ec) > 0xFFFFFFFFull;
+    if (!bigTIFF && hasMetadataToWrite(s.properties, facts) &&
         !writeMetadata(temp.path(), s.properties, facts, &why))
         return fail(error, s.path, why);
 
