@@ -135,6 +135,12 @@ LV_KERNEL void loadRow(const ScaleImage& src, bool packed, std::uint64_t y, Lane
             const S* __restrict s = sampleRow<S>(src, 0, y);
             float* __restrict o = reinterpret_cast<float*>(out);
             for (std::uint64_t i = 0; i < w * 4; ++i) o[i] = static_cast<float>(s[i]);
+        } else if (packed && src.channels == 3) {
+            const S* __restrict s = sampleRow<S>(src, 0, y);
+            for (std::uint64_t x = 0; x < w; ++x) {
+                out[x] = v4f{static_cast<float>(s[x * 3]), static_cast<float>(s[x * 3 + 1]),
+                             static_cast<float>(s[x * 3 + 2]), 0.0f};
+            }
         } else if (step == 1 && src.channels == 4) {
             const S *s0 = sampleRow<S>(src, 0, y), *s1 = sampleRow<S>(src, 1, y);
             const S *s2 = sampleRow<S>(src, 2, y), *s3 = sampleRow<S>(src, 3, y);
@@ -272,6 +278,15 @@ LV_KERNEL void storeRow(const ScaleImage& dst, bool packed, std::uint64_t y, flo
                 v = v > hi ? hi : v;
                 v4u8 b = __builtin_convertvector(__builtin_convertvector(v + half, v4i), v4u8);
                 std::memcpy(d + x * 4, &b, 4);
+            }
+            return;
+        }
+        if (packed && dst.channels == 3) {
+            S* d = sampleRowOut<S>(dst, 0, y);
+            for (std::uint64_t x = 0; x < w; ++x) {
+                d[x * 3] = toSample<S>(px[x][0]);
+                d[x * 3 + 1] = toSample<S>(px[x][1]);
+                d[x * 3 + 2] = toSample<S>(px[x][2]);
             }
             return;
         }

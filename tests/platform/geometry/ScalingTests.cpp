@@ -256,6 +256,27 @@ TEST_P(ScaleKernels, PlanarInterleavedAndThreadCountsAgree) {
         }
     }
     EXPECT_EQ(mismatches, 0);
+
+    // Three channels without alpha (RGB) take their own paths in and out.
+    PixelBuffer rgb = PixelBuffer::allocate(sw, sh, 24), outRgb = PixelBuffer::allocate(dw, dh, 24);
+    for (std::uint64_t y = 0; y < sh; ++y) {
+        for (std::uint64_t x = 0; x < sw; ++x) {
+            for (int c = 0; c < 3; ++c) rgb.row(y)[x * 3 + c] = planes[c].row(y)[x];
+        }
+    }
+    ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::interleaved(rgb.view(), 3, SampleType::UInt8),
+                                 ScaleImage::interleaved(outRgb.view(), 3, SampleType::UInt8)),
+              0);
+    ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::planar(pv, 3, SampleType::UInt8),
+                                 ScaleImage::planar(opv, 3, SampleType::UInt8)),
+              0);
+    for (std::uint64_t y = 0; y < dh; ++y) {
+        for (std::uint64_t x = 0; x < dw; ++x) {
+            for (int c = 0; c < 3; ++c)
+                mismatches += outRgb.row(y)[x * 3 + c] != outPlanes[c].row(y)[x];
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Scale, RefusesBadArguments) {
