@@ -232,14 +232,15 @@ TEST_P(ImagePlacement, OpacityBlendsAndUntouchedPixelsKeepTheirValues) {
 }
 
 TEST_P(ImagePlacement, TilesRepeatWithTheSpacingRightAndAbove) {
-    auto photo = solid(300, 200, GetParam(), {1, 1, 1, 1});
+    // Tall enough to be painted in bands of rows.
+    auto photo = solid(300, 600, GetParam(), {1, 1, 1, 1});
     auto mark = solid(20, 10, false, {0, 0, 0, 1});
     ASSERT_TRUE(photo->drawImage(*mark, {20, 10}, 1.0, 1 | 8, {0, 0}, 0, true, {10, 5}, 1));
     // Period 30 × 15 from the bottom-left corner: dark at x mod 30 < 20, rows from the bottom
     // mod 15 < 10.
-    for (std::uint64_t y = 0; y < 200; y += 3)
+    for (std::uint64_t y = 0; y < 600; y += 3)
         for (std::uint64_t x = 0; x < 300; x += 3) {
-            const long up = 199 - long(y);
+            const long up = 599 - long(y);
             const bool dark = x % 30 < 20 && up % 15 < 10;
             ASSERT_EQ(at(*photo, x, y)[0] < 0.5f, dark) << x << "," << y;
         }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/graphics/DrawingContext.hpp"
 #include "platform/graphics/ImageFormat.hpp"
 #include "platform/kernels/PlaneKernels.hpp"
@@ -203,28 +204,78 @@ std::unique_ptr<RasterImage> makeTextImage(Size size, const TextLayout& text, co
 
 // --- Drawing into contexts ---
 
-void drawRasterImage(DrawingContext& context, const RasterImage& image, Rect rect, double alpha,
-                     bool tiled) {
-    if (rect.isEmpty() || !(alpha > 0)) return;
-    auto* cr = static_cast<cairo_t*>(context.cairo());
-    Surface s(image);
-    if (!s.ok()) return;
+namespace {
+
+// User space (y up) → image pixels (y down): the rectangle's top-left is pixel (0, 0).
+cairo_pattern_t* imagePattern(cairo_surface_t* s, const RasterImage& image, Rect rect, bool tiled) {
     const double iw = static_cast<double>(image.width()), ih = static_cast<double>(image.height());
     const double sx = iw / rect.width(), sy = ih / rect.height();
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(s.s);
-    // User space (y up) → image pixels (y down): the rectangle's top-left is pixel (0, 0).
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(s);
     cairo_matrix_t m;
     cairo_matrix_init(&m, sx, 0, 0, -sy, -rect.minX() * sx, rect.maxY() * sy);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_pattern_set_extend(pattern, tiled ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    return pattern;
+}
+
+// Tiles cover every pixel of the context, so they are painted in bands of rows on all
+// processors, each band through its own cairo context on the same pixels.
+bool paintTilesInBands(cairo_t* cr, const RasterImage& image, Rect rect, double alpha) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    if (!data || height < 512) return false;
+    cairo_matrix_t userToDevice;
+    cairo_get_matrix(cr, &userToDevice);
+    constexpr int kBand = 128;
+    const std::size_t bands = static_cast<std::size_t>((height + kBand - 1) / kBand);
+    concurrentApply(bands, [&](std::size_t i) {
+        const int y0 = static_cast<int>(i) * kBand;
+        const int h = std::min(kBand, height - y0);
+        cairo_surface_t* band = cairo_image_surface_create_for_data(
+            data + static_cast<std::ptrdiff_t>(y0) * stride, format, width, h, stride);
+        Surface source(image);
+        cairo_t* c = cairo_create(band);
+        cairo_matrix_t m = userToDevice;
+        m.y0 -= y0;
+        cairo_set_matrix(c, &m);
+        cairo_pattern_t* pattern = imagePattern(source.s, image, rect, true);
+        cairo_set_source(c, pattern);
+        cairo_paint_with_alpha(c, alpha);
+        cairo_pattern_destroy(pattern);
+        cairo_destroy(c);
+        cairo_surface_flush(band);
+        cairo_surface_destroy(band);
+    });
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
+}  // namespace
+
+void drawRasterImage(DrawingContext& context, const RasterImage& image, Rect rect, double alpha,
+                     bool tiled) {
+    if (rect.isEmpty() || !(alpha > 0)) return;
+    auto* cr = static_cast<cairo_t*>(context.cairo());
+    alpha = std::min(alpha, 1.0);
+    if (tiled && paintTilesInBands(cr, image, rect, alpha)) return;
+    Surface s(image);
+    if (!s.ok()) return;
+    cairo_pattern_t* pattern = imagePattern(s.s, image, rect, tiled);
     cairo_save(cr);
     if (!tiled) {
         cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
         cairo_clip(cr);
     }
     cairo_set_source(cr, pattern);
-    cairo_paint_with_alpha(cr, std::min(alpha, 1.0));
+    cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
     cairo_pattern_destroy(pattern);
 }
