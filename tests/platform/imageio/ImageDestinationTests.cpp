@@ -36,6 +36,27 @@ Dictionary withQuality(double q) {
     return d;
 }
 
+// The format's own reference tool reads the file without complaint (where one is installed):
+// pngcheck, libtiff's tiffinfo decoding every strip, OpenJPEG's opj_dump, libjpeg's djpeg.
+void expectFormatToolAccepts(std::string_view type, const fs::path& file) {
+    std::string command;
+    if (type == ImageType::kPNG && haveTool("pngcheck"))
+        command = "pngcheck -q " + quoted(file);
+    else if (type == ImageType::kTIFF && haveTool("tiffinfo"))
+        command = "{ tiffinfo -D " + quoted(file) + " 2>&1 >/dev/null; }";
+    else if (type == ImageType::kJPEG2000 && haveTool("opj_dump"))
+        command = "opj_dump -i " + quoted(file) + " >/dev/null";
+    else if (type == ImageType::kJPEG && haveTool("djpeg"))
+        command = "djpeg " + quoted(file) + " >/dev/null";
+    if (command.empty()) return;
+    int status = 0;
+    const std::string out = run(command, &status);
+    EXPECT_EQ(status, 0) << command << ": " << out;
+    if (type == ImageType::kTIFF) {
+        EXPECT_TRUE(out.empty()) << file << ": " << out;  // libtiff said nothing
+    }
+}
+
 #define REQUIRE_TOOL(name) \
     if (!haveTool(name)) GTEST_SKIP() << name << " is not installed"
 
@@ -70,6 +91,7 @@ TEST_P(LosslessWrite, ImageMagickReadsExactlyThePixelsWritten) {
 
     const std::string info = run("identify -format '%w %h %z' " + quoted(file));
     EXPECT_EQ(info, "37 23 " + std::to_string(c.storedBits));
+    expectFormatToolAccepts(c.type, file);
 
     const auto samples = magickSamples(file, c.map, c.storedBits);
     const int channels = c.colors + (c.alpha ? 1 : 0);
@@ -268,6 +290,7 @@ TEST_P(JpegWrite, StoresEightBitsCloseToTheSource) {
         << error.failureReason;
     EXPECT_EQ(run("identify -format '%m %w %h %z %[colorspace]' " + quoted(file)),
               std::string("JPEG 64 48 8 ") + c.colorspace);
+    expectFormatToolAccepts(ImageType::kJPEG, file);
 
     const auto samples = magickSamples(file, c.map, 8);
     ASSERT_EQ(samples.size(), 64u * 48u * static_cast<unsigned>(c.colors));
