@@ -63,7 +63,12 @@ void BM_TiledTextWithShadow(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_TiledTextWithShadow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TiledTextWithShadow)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_SingleTextWithShadow(benchmark::State& state) {
     auto bitmap = photo(state.range(0) != 0);
@@ -75,7 +80,12 @@ void BM_SingleTextWithShadow(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_SingleTextWithShadow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SingleTextWithShadow)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_ContextOpenClose(benchmark::State& state) {
     auto bitmap = photo(state.range(0) != 0);
@@ -84,7 +94,12 @@ void BM_ContextOpenClose(benchmark::State& state) {
         benchmark::DoNotOptimize(bitmap->endContext(std::move(ctx)));
     }
 }
-BENCHMARK(BM_ContextOpenClose)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContextOpenClose)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

@@ -146,6 +146,8 @@ std::unique_ptr<lvp::RasterImage> LVBitmap::newImageWithSize(lvp::Size size,
     const long w = std::lround(size.width), h = std::lround(size.height);
     if (w < 1 || h < 1 || w > 32767 || h > 32767 || image.width() == 0 || image.height() == 0)
         return nullptr;
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > (1ull << 28))
+        return nullptr;  // bounded like the other intermediates (1 GiB)
     lvp::PixelBuffer canvas = lvp::PixelBuffer::allocate(static_cast<std::uint64_t>(w),
                                                          static_cast<std::uint64_t>(h), 32, true);
     if (canvas.empty()) return nullptr;

@@ -481,6 +481,13 @@ TEST(TextImages, ShapesAndFailures) {
     EXPECT_LT(mask->grayAt(mask->width() / 2, mask->height() / 2 + 6), 255);  // black in the A
     EXPECT_FALSE(LVBitmap::newImageWithSize({0, 10}, text, nullptr, {0, 0}));
     EXPECT_FALSE(LVBitmap::newImageWithSize({40000, 10}, text, nullptr, {0, 0}));
+    // Intermediates are bounded: a canvas of 20000 × 20000 (huge tile spacing) is refused, and
+    // the watermark then draws nothing but succeeds.
+    auto small = solid(4, 4, false, {0, 0, 0, 1});
+    auto target = solid(64, 64, false, {1, 1, 1, 1});
+    EXPECT_FALSE(target->newImageWithSize({20000, 20000}, *small, {{0, 0}, {4, 4}}));
+    EXPECT_TRUE(target->drawImage(*small, {4, 4}, 1.0, 0, {0, 0}, 0, true, {19996, 19996}, 1));
+    EXPECT_TRUE(boxOf(*target, notWhite).empty());
     // Empty text draws nothing and still closes the context.
     auto photo = solid(50, 50, false, {1, 1, 1, 1});
     EXPECT_TRUE(

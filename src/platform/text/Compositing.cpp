@@ -18,6 +18,8 @@ namespace lvp {
 namespace {
 
 constexpr std::uint64_t kMaxSide = 32767;
+// 1 GiB of RGBA: huge tile spacings must not turn into unbounded intermediates.
+constexpr std::uint64_t kMaxPixels = 1ull << 28;
 
 // A cairo surface over an image's own rows (no copy); the image must outlive it.
 struct Surface {
@@ -84,6 +86,7 @@ void flipToYUp(cairo_t* cr, std::uint64_t height) {
 std::unique_ptr<RasterImage> RasterImage::create(Kind kind, std::uint64_t width,
                                                  std::uint64_t height) {
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+    if (width * height > kMaxPixels) return nullptr;
     std::unique_ptr<RasterImage> img(new RasterImage);
     img->kind_ = kind;
     img->pixels_ = PixelBuffer::allocate(width, height, kind == Kind::Gray ? 8 : 32, true);

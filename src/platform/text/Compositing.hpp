@@ -5,9 +5,9 @@
 // Space: every Rect and Point is in the y-up user space of the context it is drawn into; the
 // intermediate images have their own y-up space (origin at their bottom-left corner, 1 unit per
 // pixel). Colours are device RGB (grey colours as grey levels); colour spaces are ignored.
-// Limits: images are at most 32767 pixels a side (the drawing library's limit); larger requests
-// return nullptr. Ownership: images are owned by the caller through std::unique_ptr.
-// Threads: one thread per image or context.
+// Limits: images are at most 32767 pixels a side (the drawing library's limit) and 2^28 pixels in
+// all; larger requests return nullptr. Ownership: images are owned by the caller through
+// std::unique_ptr. Threads: one thread per image or context.
 #pragma once
 
 #include <array>
