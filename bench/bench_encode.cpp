@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -163,6 +164,37 @@ void BM_cjpeg_Quality80_Optimize(benchmark::State& state) {
     cjpeg(state, "-optimize");
 }
 
+// Layouts the format cannot store as they are: the row conversion's share.
+void BM_JPEG_Quality80_FromRGBA(benchmark::State& state) {
+    static const lvp::PixelBuffer rgba = [] {
+        const Photo& p = photo();
+        lvp::PixelBuffer b = lvp::PixelBuffer::allocate(kWidth, kHeight, 32);
+        for (std::uint64_t y = 0; y < kHeight; ++y)
+            for (std::uint64_t x = 0; x < kWidth; ++x) {
+                std::memcpy(b.row<std::uint8_t>(y) + x * 4, p.buffer.row<std::uint8_t>(y) + x * 3,
+                            3);
+                b.row<std::uint8_t>(y)[x * 4 + 3] = static_cast<std::uint8_t>(255 - (x & 63));
+            }
+        return b;
+    }();
+    lvp::ImageFormat format = photo().format;
+    format.bitsPerPixel = 32;
+    format.bitmapInfo = lvp::BitmapInfo::kAlphaLast;
+    lvp::Dictionary props;
+    props.set(lvp::DestinationOption::kLossyCompressionQuality, 0.8);
+    const fs::path file = benchDir() / "photo-rgba.jpg";
+    for (auto _ : state) {
+        if (!lvp::ImageDestination::write(file, lvp::ImageType::kJPEG, rgba.view(), format,
+                                          props)) {
+            state.SkipWithError("write failed");
+            return;
+        }
+    }
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth * kHeight) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_JPEG_Quality80_FromRGBA)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JPEG_Quality80)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JPEG_Quality80_WithMetadata)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_cjpeg_Quality80)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -229,9 +230,13 @@ std::unique_ptr<RowConverter> RowConverter::create(const PixelView& pixels,
         }
     }
     c->passThrough_ = !c->colorConverted() && source.isPlain() && source.packed == target;
+    c->bytesOnly_ = !c->passThrough_ && !c->colorConverted() &&
+                    source.packed.sample == Sample::U8 && target.sample == Sample::U8 &&
+                    source.packed.model == target.model && target.model != ColorModel::Lab;
     if (!c->passThrough_) {
         const std::size_t w = static_cast<std::size_t>(pixels.width);
         c->work_.resize(w * 5);
+        c->samples_.resize(w * 5);
         if (c->colorConverted()) {
             c->colours_.resize(w * 4);
             c->rgb_.resize(w * 3);
@@ -250,107 +255,151 @@ RowConverter::~RowConverter() {
     if (transform_) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
 }
 
-// Source row → work: colours of the source model (Lab as real values, others 0..1) then alpha.
-void RowConverter::unpack(const std::uint8_t* src, float* work) const {
-    const int colors = source_.packed.colorChannels();
-    const int slots = source_.slots();
-    const bool hasSlot = source_.packed.alpha || source_.paddingSlot;
-    const int colorBase = source_.alphaFirst && hasSlot ? 1 : 0;
-    const int alphaSlot = source_.alphaFirst ? 0 : colors;
-    const std::size_t w = static_cast<std::size_t>(pixels_.width);
-    const int stride = colors + 1;
-    float sample[5];
-    for (std::size_t x = 0; x < w; ++x) {
-        for (int i = 0; i < slots; ++i) {
-            const std::size_t at =
-                x * static_cast<std::size_t>(slots) + static_cast<std::size_t>(i);
-            switch (source_.packed.sample) {
-                case Sample::U8:
-                    sample[i] = src[at] * (1.0f / 255.0f);
-                    break;
-                case Sample::U16: {
-                    std::uint16_t v;
-                    std::memcpy(&v, src + at * 2, 2);
-                    sample[i] = v * (1.0f / 65535.0f);
-                    break;
-                }
-                case Sample::F32:
-                    std::memcpy(&sample[i], src + at * 4, 4);
-                    break;
+namespace {
+
+// Whole rows of samples to and from floats: tight loops the compiler vectorises.
+void samplesToFloat(const std::uint8_t* src, Sample sample, std::size_t n, float* out) {
+    switch (sample) {
+        case Sample::U8:
+            for (std::size_t i = 0; i < n; ++i) out[i] = src[i] * (1.0f / 255.0f);
+            break;
+        case Sample::U16:
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint16_t v;
+                std::memcpy(&v, src + i * 2, 2);
+                out[i] = v * (1.0f / 65535.0f);
             }
-        }
-        float* px = work + x * static_cast<std::size_t>(stride);
-        const float alpha = source_.packed.alpha ? sample[alphaSlot] : 1.0f;
-        for (int i = 0; i < colors; ++i) px[i] = sample[colorBase + i];
+            break;
+        case Sample::F32:
+            std::memcpy(out, src, n * 4);
+            break;
+    }
+}
+
+void floatToSamples(const float* in, Sample sample, std::size_t n, std::uint8_t* dst) {
+    switch (sample) {
+        case Sample::U8:
+            for (std::size_t i = 0; i < n; ++i)
+                dst[i] = static_cast<std::uint8_t>(clamp01(in[i]) * 255.0f + 0.5f);
+            break;
+        case Sample::U16:
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto v = static_cast<std::uint16_t>(clamp01(in[i]) * 65535.0f + 0.5f);
+                std::memcpy(dst + i * 2, &v, 2);
+            }
+            break;
+        case Sample::F32:
+            std::memcpy(dst, in, n * 4);
+            break;
+    }
+}
+
+}  // namespace
+
+// Source row → work: colours of the source model (Lab as real values, others 0..1) then alpha.
+void RowConverter::unpack(const std::uint8_t* src, float* work) {
+    const int colors = source_.packed.colorChannels();
+    const std::size_t slots = static_cast<std::size_t>(source_.slots());
+    const bool hasSlot = source_.packed.alpha || source_.paddingSlot;
+    const std::size_t colorBase = source_.alphaFirst && hasSlot ? 1 : 0;
+    const std::size_t alphaSlot = source_.alphaFirst ? 0 : static_cast<std::size_t>(colors);
+    const std::size_t w = static_cast<std::size_t>(pixels_.width);
+    const std::size_t stride = static_cast<std::size_t>(colors) + 1;
+    float* samples = samples_.data();
+    samplesToFloat(src, source_.packed.sample, w * slots, samples);
+    const bool lab = source_.packed.model == ColorModel::Lab;
+    const bool labEncoded = lab && source_.packed.sample != Sample::F32;
+    const float abScale = source_.packed.sample == Sample::U8 ? 255.0f : 65535.0f / 257.0f;
+    for (std::size_t x = 0; x < w; ++x) {
+        const float* in = samples + x * slots;
+        float* px = work + x * stride;
+        const float alpha = source_.packed.alpha ? in[alphaSlot] : 1.0f;
+        for (int i = 0; i < colors; ++i) px[i] = in[colorBase + static_cast<std::size_t>(i)];
         if (source_.premultiplied) {
             const float inv = alpha > 0.0f ? 1.0f / alpha : 0.0f;
             for (int i = 0; i < colors; ++i) px[i] *= inv;
         }
-        if (source_.packed.model == ColorModel::Lab && source_.packed.sample != Sample::F32) {
-            const float range = source_.packed.sample == Sample::U8 ? 255.0f : 65535.0f;
-            const float unit = source_.packed.sample == Sample::U8 ? 1.0f : 257.0f;
+        if (labEncoded) {
             px[0] *= 100.0f;
-            px[1] = px[1] * range / unit - 128.0f;
-            px[2] = px[2] * range / unit - 128.0f;
+            px[1] = px[1] * abScale - 128.0f;
+            px[2] = px[2] * abScale - 128.0f;
         }
         px[colors] = alpha;
     }
 }
 
 // Work (in the target model) → target row; alpha is flattened over white when the target has none.
-void RowConverter::pack(const float* work, std::uint8_t* dst) const {
+void RowConverter::pack(const float* work, std::uint8_t* dst) {
     const int colors = target_.colorChannels();
-    const int stride = colors + 1;
-    const int channels = target_.channels();
+    const std::size_t stride = static_cast<std::size_t>(colors) + 1;
+    const std::size_t channels = static_cast<std::size_t>(target_.channels());
     const std::size_t w = static_cast<std::size_t>(pixels_.width);
     const bool flatten = !target_.alpha && source_.packed.alpha;
     const bool lab = target_.model == ColorModel::Lab;
-    float v[5];
+    const bool labEncoded = lab && target_.sample != Sample::F32;
+    const float abScale = target_.sample == Sample::U8 ? 1.0f / 255.0f : 257.0f / 65535.0f;
+    float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (target_.model == ColorModel::CMYK) white[0] = white[1] = white[2] = white[3] = 0.0f;
+    if (lab) {
+        white[0] = 100.0f;  // L* 100, a* = b* = 0
+        white[1] = white[2] = 0.0f;
+    }
+    float* out = samples_.data();
     for (std::size_t x = 0; x < w; ++x) {
-        const float* px = work + x * static_cast<std::size_t>(stride);
+        const float* px = work + x * stride;
+        float* v = out + x * channels;
         const float a = px[colors];
-        for (int i = 0; i < colors; ++i) {
-            float c = px[i];
-            if (flatten) {
-                float white = 1.0f;
-                if (target_.model == ColorModel::CMYK || (lab && i > 0)) white = 0.0f;
-                if (lab && i == 0) white = 100.0f;
-                const float ac = clamp01(a);
-                c = c * ac + white * (1.0f - ac);
-            }
-            v[i] = c;
+        if (flatten) {
+            const float ac = clamp01(a);
+            for (int i = 0; i < colors; ++i) v[i] = px[i] * ac + white[i] * (1.0f - ac);
+        } else {
+            for (int i = 0; i < colors; ++i) v[i] = px[i];
         }
-        if (lab && target_.sample != Sample::F32) {
-            const float range = target_.sample == Sample::U8 ? 255.0f : 65535.0f;
-            const float unit = target_.sample == Sample::U8 ? 1.0f : 257.0f;
+        if (labEncoded) {
             v[0] = v[0] / 100.0f;
-            v[1] = (v[1] + 128.0f) * unit / range;
-            v[2] = (v[2] + 128.0f) * unit / range;
+            v[1] = (v[1] + 128.0f) * abScale;
+            v[2] = (v[2] + 128.0f) * abScale;
         }
         if (target_.alpha) v[colors] = a;
-        for (int i = 0; i < channels; ++i) {
-            const std::size_t at =
-                x * static_cast<std::size_t>(channels) + static_cast<std::size_t>(i);
-            switch (target_.sample) {
-                case Sample::U8:
-                    dst[at] = static_cast<std::uint8_t>(clamp01(v[i]) * 255.0f + 0.5f);
-                    break;
-                case Sample::U16: {
-                    const auto s = static_cast<std::uint16_t>(clamp01(v[i]) * 65535.0f + 0.5f);
-                    std::memcpy(dst + at * 2, &s, 2);
-                    break;
-                }
-                case Sample::F32:
-                    std::memcpy(dst + at * 4, &v[i], 4);
-                    break;
-            }
+    }
+    floatToSamples(out, target_.sample, w * channels, dst);
+}
+
+// The common 8-bit cases (alpha dropped or flattened, reordered, un-premultiplied) without
+// going through floats; results agree with the float path to within one level.
+void RowConverter::bytesToBytes(const std::uint8_t* src, std::uint8_t* dst) const {
+    const int colors = source_.packed.colorChannels();
+    const std::size_t slots = static_cast<std::size_t>(source_.slots());
+    const bool hasSlot = source_.packed.alpha || source_.paddingSlot;
+    const int colorBase = source_.alphaFirst && hasSlot ? 1 : 0;
+    const int alphaSlot = source_.alphaFirst ? 0 : colors;
+    const bool srcAlpha = source_.packed.alpha;
+    const bool dstAlpha = target_.alpha;
+    const bool flatten = srcAlpha && !dstAlpha;
+    const unsigned white = target_.model == ColorModel::CMYK ? 0u : 255u;
+    const std::size_t outChannels = static_cast<std::size_t>(target_.channels());
+    const std::size_t w = static_cast<std::size_t>(pixels_.width);
+    for (std::size_t x = 0; x < w; ++x) {
+        const std::uint8_t* in = src + x * slots;
+        std::uint8_t* out = dst + x * outChannels;
+        const unsigned a = srcAlpha ? in[alphaSlot] : 255u;
+        for (int i = 0; i < colors; ++i) {
+            unsigned c = in[colorBase + i];
+            if (source_.premultiplied) c = a ? std::min(255u, (c * 255u + a / 2) / a) : 0u;
+            if (flatten) c = (c * a + white * (255u - a) + 127u) / 255u;
+            out[i] = static_cast<std::uint8_t>(c);
         }
+        if (dstAlpha) out[colors] = static_cast<std::uint8_t>(a);
     }
 }
 
 const std::uint8_t* RowConverter::row(std::uint64_t y) {
     const std::uint8_t* src = pixels_.row<const std::uint8_t>(y);
     if (passThrough_) return src;
+    if (bytesOnly_) {
+        bytesToBytes(src, out_.data());
+        return out_.data();
+    }
     unpack(src, work_.data());
     if (!colorConverted()) {
         pack(work_.data(), out_.data());

@@ -92,18 +92,20 @@ class RowConverter {
 
   private:
     RowConverter() = default;
-    void unpack(const std::uint8_t* src, float* work) const;
-    void pack(const float* work, std::uint8_t* dst) const;
+    void unpack(const std::uint8_t* src, float* work);  // uses samples_ as scratch
+    void pack(const float* work, std::uint8_t* dst);    // uses samples_ as scratch
+    void bytesToBytes(const std::uint8_t* src, std::uint8_t* dst) const;
 
     PixelView pixels_;
     SourceLayout source_;
     PackedLayout target_;
     bool passThrough_ = false;
+    bool bytesOnly_ = false;     // 8-bit to 8-bit in the same model: integer arithmetic suffices
     bool naiveCMYK_ = false;     // CMYK to RGB without a profile to go through
     bool grayToRGB_ = false;     // gray without a profile: the same value in R, G and B
     void* transform_ = nullptr;  // cmsHTRANSFORM
     const Data* profile_ = nullptr;
-    std::vector<float> work_, colours_, rgb_, converted_;
+    std::vector<float> work_, samples_, colours_, rgb_, converted_;
     std::vector<std::uint8_t> out_;
 };
 
