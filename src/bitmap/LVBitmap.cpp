@@ -9,9 +9,7 @@
 #include "platform/color/ColorSpace.hpp"
 #include "platform/graphics/ImageDrawing.hpp"
 #include "platform/graphics/PixelConversion.hpp"
-#ifdef LV_HAVE_IMAGE_DESTINATION
 #include "platform/imageio/ImageDestination.hpp"
-#endif
 #include "util/Localization.hpp"
 
 namespace {
@@ -401,17 +399,10 @@ bool LVBitmap::saveAtURL(const std::filesystem::path& url, std::string_view type
                          const lvp::Dictionary& metadata, LVError* error) {
     if (!useImageBuffer()) return false;
     LVError reason;
-    bool ok = false;
-#ifdef LV_HAVE_IMAGE_DESTINATION
     auto destination = lvp::ImageDestination::create(url, type, 1, &reason);
-    ok = destination &&
-         destination->addImage(imageBuffer_.view(), imageFormat_, metadata, &reason) &&
-         destination->finalize(&reason);
-#else
-    (void)type;
-    (void)metadata;
-    reason.description = "Image encoding is not available in this build.";
-#endif
+    const bool ok = destination &&
+                    destination->addImage(imageBuffer_.view(), imageFormat_, metadata, &reason) &&
+                    destination->finalize(&reason);
     if (ok) return true;
     return LVError::fill(error, LVErrorDomain, 1,
                          lv::formatText(lv::localized(kCouldNotConvert), {url.filename().string()}),
