@@ -7,7 +7,28 @@
 #include <array>
 
 #include "convert/LVConvertStage.hpp"
+#include "convert/stages/LVConvertAWB.hpp"
+#include "convert/stages/LVConvertAddBorder.hpp"
+#include "convert/stages/LVConvertAutoContrast.hpp"
+#include "convert/stages/LVConvertBlur.hpp"
+#include "convert/stages/LVConvertColorize.hpp"
+#include "convert/stages/LVConvertContrast.hpp"
+#include "convert/stages/LVConvertCrop.hpp"
+#include "convert/stages/LVConvertCurves.hpp"
+#include "convert/stages/LVConvertExposure.hpp"
+#include "convert/stages/LVConvertGamma.hpp"
+#include "convert/stages/LVConvertGrayscale.hpp"
+#include "convert/stages/LVConvertHSL.hpp"
+#include "convert/stages/LVConvertHSV.hpp"
+#include "convert/stages/LVConvertRGB.hpp"
 #include "convert/stages/LVConvertResolution.hpp"
+#include "convert/stages/LVConvertRotate.hpp"
+#include "convert/stages/LVConvertScale.hpp"
+#include "convert/stages/LVConvertSepia.hpp"
+#include "convert/stages/LVConvertSharpness.hpp"
+#include "convert/stages/LVConvertTemperature.hpp"
+#include "convert/stages/LVConvertTrim.hpp"
+#include "convert/stages/LVConvertTrimColor.hpp"
 
 namespace {
 
@@ -20,44 +41,44 @@ constexpr bool kNotResettable = false;
 const std::array<LVStageKind, 39> kStageKinds = {{
     // id  class                                  display name                     order  unique      resettable      factory
     {-1, "LVConvertStage",                     "<Unknown Stage>",                 0, kNotUnique, kNotResettable, nullptr},
-    { 0, "LVConvertAutoContrast",              "Auto Contrast",                   0, kNotUnique, kResettable,    nullptr},
-    { 1, "LVConvertCrop",                      "Crop",                            0, kNotUnique, kResettable,    nullptr},
-    { 2, "LVConvertCurves",                    "Curves",                          0, kNotUnique, kResettable,    nullptr},
+    { 0, "LVConvertAutoContrast",              "Auto Contrast",                   0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertAutoContrast>},
+    { 1, "LVConvertCrop",                      "Crop",                            0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertCrop>},
+    { 2, "LVConvertCurves",                    "Curves",                          0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertCurves>},
     { 3, "LVConvertRemovePrivateTags",         "Remove Private Tags",             0, kNotUnique, kNotResettable, nullptr},
-    { 5, "LVConvertScale",                     "Scale",                           0, kNotUnique, kResettable,    nullptr},
-    { 6, "LVConvertTrim",                      "Trim",                            0, kNotUnique, kResettable,    nullptr},
+    { 5, "LVConvertScale",                     "Scale",                           0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertScale>},
+    { 6, "LVConvertTrim",                      "Trim",                            0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertTrim>},
     { 7, "LVConvertResolution",                "Change Resolution",               0, kUnique,    kResettable,    &LVConvertStage::make<LVConvertResolution>},
     { 8, "LVConvertColorProfile",              "Convert to Profile",              1, kUnique,    kNotResettable, nullptr},
-    { 9, "LVConvertGamma",                     "Gamma",                           0, kNotUnique, kResettable,    nullptr},
-    {10, "LVConvertExposure",                  "Exposure",                        0, kNotUnique, kResettable,    nullptr},
-    {11, "LVConvertHSV",                       "Adjust HSV",                      0, kNotUnique, kResettable,    nullptr},
-    {12, "LVConvertHSL",                       "Adjust HSL",                      0, kNotUnique, kResettable,    nullptr},
-    {13, "LVConvertSharpness",                 "Sharpness",                       0, kNotUnique, kResettable,    nullptr},
+    { 9, "LVConvertGamma",                     "Gamma",                           0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertGamma>},
+    {10, "LVConvertExposure",                  "Exposure",                        0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertExposure>},
+    {11, "LVConvertHSV",                       "Adjust HSV",                      0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertHSV>},
+    {12, "LVConvertHSL",                       "Adjust HSL",                      0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertHSL>},
+    {13, "LVConvertSharpness",                 "Sharpness",                       0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertSharpness>},
     {14, "LVConvertWatermarkText",             "Watermark Text",                  0, kNotUnique, kNotResettable, nullptr},
     {15, "LVConvertWatermarkImage",            "Watermark Image",                 0, kNotUnique, kNotResettable, nullptr},
-    {16, "LVConvertSepia",                     "Sepia",                           0, kNotUnique, kResettable,    nullptr},
-    {17, "LVConvertAWB",                       "Auto White Balance",              0, kNotUnique, kResettable,    nullptr},
-    {18, "LVConvertTemperature",               "Temperature",                     0, kNotUnique, kResettable,    nullptr},
-    {19, "LVConvertRGB",                       "Adjust RGB",                      0, kNotUnique, kResettable,    nullptr},
-    {20, "LVConvertContrast",                  "Contrast",                        0, kNotUnique, kResettable,    nullptr},
-    {21, "LVConvertColorize",                  "Colorize",                        0, kNotUnique, kResettable,    nullptr},
-    {22, "LVConvertGrayscale",                 "Grayscale",                       0, kNotUnique, kResettable,    nullptr},
+    {16, "LVConvertSepia",                     "Sepia",                           0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertSepia>},
+    {17, "LVConvertAWB",                       "Auto White Balance",              0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertAWB>},
+    {18, "LVConvertTemperature",               "Temperature",                     0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertTemperature>},
+    {19, "LVConvertRGB",                       "Adjust RGB",                      0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertRGB>},
+    {20, "LVConvertContrast",                  "Contrast",                        0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertContrast>},
+    {21, "LVConvertColorize",                  "Colorize",                        0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertColorize>},
+    {22, "LVConvertGrayscale",                 "Grayscale",                       0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertGrayscale>},
     {23, "LVConvertAlphaMask",                 "Alpha Mask",                      0, kNotUnique, kNotResettable, nullptr},
     {24, "LVConvertColorToAlpha",              "Color to Alpha",                  0, kNotUnique, kResettable,    nullptr},
     {25, "LVConvertAlphaToColor",              "Alpha to Color",                  0, kNotUnique, kResettable,    nullptr},
     {26, "LVConvertSetCaptureDate",            "Set Capture Date",                0, kNotUnique, kResettable,    nullptr},
-    {27, "LVConvertTrimColor",                 "Trim Color",                      0, kNotUnique, kResettable,    nullptr},
+    {27, "LVConvertTrimColor",                 "Trim Color",                      0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertTrimColor>},
     {28, "LVConvertShiftCaptureDate",          "Shift Capture Date",              0, kNotUnique, kResettable,    nullptr},
     {29, "LVConvertSetCaptureDateFromCreated", "File Creation to Capture Date",   0, kNotUnique, kResettable,    nullptr},
     {30, "LVConvertAddKeyword",                "Add Keywords",                    0, kNotUnique, kNotResettable, nullptr},
     {31, "LVConvertSetCopyrightAndOwner",      "Set Copyright and Owner",         0, kNotUnique, kNotResettable, nullptr},
     {32, "LVConvertSetRating",                 "Set Rating",                      0, kNotUnique, kNotResettable, nullptr},
-    {33, "LVConvertRotate",                    "Rotate & Flip",                   0, kNotUnique, kResettable,    nullptr},
+    {33, "LVConvertRotate",                    "Rotate & Flip",                   0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertRotate>},
     {34, "LVConvertAssignProfile",             "Assign Profile",                  1, kUnique,    kNotResettable, nullptr},
     {35, "LVConvertProofProfile",              "Proof with Profile",              0, kNotUnique, kNotResettable, nullptr},
-    {36, "LVConvertAddBorder",                 "Add Borders",                     0, kNotUnique, kResettable,    nullptr},
+    {36, "LVConvertAddBorder",                 "Add Borders",                     0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertAddBorder>},
     {37, "LVConvertWatermarkRect",             "Watermark Rectangle",             0, kNotUnique, kNotResettable, nullptr},
-    {38, "LVConvertBlur",                      "Blur",                            0, kNotUnique, kResettable,    nullptr},
+    {38, "LVConvertBlur",                      "Blur",                            0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertBlur>},
 }};
 // clang-format on
 

@@ -1,0 +1,17 @@
+// The Auto White Balance stage: its parameter table and its one call on the bitmap.
+#include "convert/stages/LVConvertAWB.hpp"
+
+#include "bitmap/LVBitmap.hpp"
+
+const LVParameterTable& LVConvertAWB::parameterTable() {
+    static const LVParameterTable table{
+        LVStageParameter::real(kStrength, "strength", 0.5).limits(0.0, 1.0),
+    };
+    return table;
+}
+
+bool LVConvertAWB::convertBitmap(LVBitmap& bitmap, lvp::Dictionary&, const LVConvertItem*,
+                                 LVError* error) {
+    if (!isActive()) return true;
+    return bitmap.autoWhiteBalance(float(strength() / 100.0), error);
+}

@@ -1,0 +1,48 @@
+// The Curves stage: four point arrays handed to the bitmap's curve operation.
+#include "convert/stages/LVConvertCurves.hpp"
+
+#include "bitmap/LVBitmap.hpp"
+
+namespace {
+
+lvp::Value identityCurve() {
+    return lvp::Value(lvp::Array{lvp::Array{0.0, 0.0}, lvp::Array{255.0, 255.0}});
+}
+
+}  // namespace
+
+const LVParameterTable& LVConvertCurves::parameterTable() {
+    static const LVParameterTable table{
+        LVStageParameter::pointArray(kPointsA, "pointsA", identityCurve())
+            .keepsDefaultWhenMissing(),
+        LVStageParameter::pointArray(kPointsR, "pointsR", identityCurve())
+            .keepsDefaultWhenMissing(),
+        LVStageParameter::pointArray(kPointsG, "pointsG", identityCurve())
+            .keepsDefaultWhenMissing(),
+        LVStageParameter::pointArray(kPointsB, "pointsB", identityCurve())
+            .keepsDefaultWhenMissing(),
+        LVStageParameter::int32(kCurrentChannel, "currentChannel", 0).editorOnly(),
+    };
+    return table;
+}
+
+std::vector<lvp::Point> LVConvertCurves::points(Parameter index) const {
+    std::vector<lvp::Point> out;
+    if (const lvp::Array* a = parameter(index).array())
+        for (const lvp::Value& p : *a)
+            out.push_back({(*p.array())[0].realOr(0), (*p.array())[1].realOr(0)});
+    return out;
+}
+
+void LVConvertCurves::setPoints(Parameter index, const std::vector<lvp::Point>& points) {
+    lvp::Array a;
+    for (const lvp::Point& p : points) a.push_back(lvp::Array{p.x, p.y});
+    setParameter(index, lvp::Value(std::move(a)));
+}
+
+bool LVConvertCurves::convertBitmap(LVBitmap& bitmap, lvp::Dictionary&, const LVConvertItem*,
+                                    LVError* error) {
+    if (!isActive()) return true;
+    return bitmap.histogram(
+        {points(kPointsA), points(kPointsR), points(kPointsG), points(kPointsB)}, error);
+}

@@ -1,0 +1,19 @@
+// The Adjust HSL stage: its parameter table and its one call on the bitmap.
+#include "convert/stages/LVConvertHSL.hpp"
+
+#include "bitmap/LVBitmap.hpp"
+
+const LVParameterTable& LVConvertHSL::parameterTable() {
+    static const LVParameterTable table{
+        LVStageParameter::real(kHue, "hue", 0.0).limits(0.0, 360.0),
+        LVStageParameter::real(kSaturation, "saturation", 1.0).limits(0.0, 2.0),
+        LVStageParameter::real(kLightness, "lightness", 1.0).limits(0.0, 2.0),
+    };
+    return table;
+}
+
+bool LVConvertHSL::convertBitmap(LVBitmap& bitmap, lvp::Dictionary&, const LVConvertItem*,
+                                 LVError* error) {
+    if (!isActive()) return true;
+    return bitmap.adjustHSL(float(hue() / 360.0), float(saturation()), float(lightness()), error);
+}

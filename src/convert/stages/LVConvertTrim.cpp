@@ -1,0 +1,63 @@
+// The Trim stage: displayed sides mapped to stored margins, then a trim.
+#include "convert/stages/LVConvertTrim.hpp"
+
+#include <cmath>
+
+#include "convert/stages/LVStageSupport.hpp"
+
+const LVParameterTable& LVConvertTrim::parameterTable() {
+    static const LVParameterTable table{
+        LVStageParameter::boolean(kTrimsInPercent, "trimsInPercent", false),
+        LVStageParameter::uint64(kTrimLeftInPixels, "trimLeftInPixels", 0).limits(0, 10000),
+        LVStageParameter::uint64(kTrimRightInPixels, "trimRightInPixels", 0).limits(0, 10000),
+        LVStageParameter::uint64(kTrimTopInPixels, "trimTopInPixels", 0).limits(0, 10000),
+        LVStageParameter::uint64(kTrimBottomInPixels, "trimBottomInPixels", 0).limits(0, 10000),
+        LVStageParameter::real(kTrimLeftInPercent, "trimLeftInPercent", 0.0).limits(0.0, 100.0),
+        LVStageParameter::real(kTrimRightInPercent, "trimRightInPercent", 0.0).limits(0.0, 100.0),
+        LVStageParameter::real(kTrimTopInPercent, "trimTopInPercent", 0.0).limits(0.0, 100.0),
+        LVStageParameter::real(kTrimBottomInPercent, "trimBottomInPercent", 0.0).limits(0.0, 100.0),
+    };
+    return table;
+}
+
+LVBitmap::EdgeInsets LVConvertTrim::trimInsetsForOrientation(std::int64_t orientation,
+                                                             lvp::Size imageSize) const {
+    if (orientation < 0 || orientation > 8) return {};
+    if (orientation == 0) orientation = 1;
+    const bool inPercent = trimsInPercent();
+    auto side = [&](Parameter px, Parameter pc) {
+        return inPercent ? percent(pc) : static_cast<double>(pixels(px));
+    };
+    LVBitmap::EdgeInsets m = LVStageSupport::storedMargins(
+        side(kTrimLeftInPixels, kTrimLeftInPercent), side(kTrimRightInPixels, kTrimRightInPercent),
+        side(kTrimTopInPixels, kTrimTopInPercent), side(kTrimBottomInPixels, kTrimBottomInPercent),
+        static_cast<std::uint32_t>(orientation));
+    if (inPercent) {
+        m.left *= imageSize.width / 100;
+        m.right *= imageSize.width / 100;
+        m.top *= imageSize.height / 100;
+        m.bottom *= imageSize.height / 100;
+    }
+    return m;
+}
+
+lvp::Size LVConvertTrim::imageSizeForSize(lvp::Size size, std::uint32_t* orientation) const {
+    if (!isActive()) return size;
+    const LVBitmap::EdgeInsets m = trimInsetsForOrientation(orientation ? *orientation : 1, size);
+    // The trim cuts whole pixels (fractions truncated), so the forecast does too: a 10 % side
+    // of 333 pixels cuts 33, and the written photo is 300 wide, not 299.7.
+    auto cut = [](double d) { return d > 0 ? std::floor(d) : 0.0; };
+    return {size.width - cut(m.left) - cut(m.right), size.height - cut(m.top) - cut(m.bottom)};
+}
+
+bool LVConvertTrim::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& metadata, const LVConvertItem*,
+                                  LVError* error) {
+    if (!isActive()) return true;
+    LVBitmap::EdgeInsets m = trimInsetsForOrientation(
+        LVStageSupport::orientationOfMetadata(metadata), LVStageSupport::fullSize(bitmap, true));
+    LVStageSupport::scaleForPreview(m, bitmap);
+    if (LVStageSupport::isEmpty(m)) return true;
+    if (!bitmap.trim(m, error)) return false;
+    updateSizeMetadata(metadata, bitmap);
+    return true;
+}
