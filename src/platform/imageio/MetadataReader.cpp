@@ -246,7 +246,9 @@ void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2
 
 }  // namespace
 
-void initializeExiv2() { initExiv2(); }
+void initializeExiv2() {
+    initExiv2();
+}
 
 bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string& error) {
     initExiv2();
