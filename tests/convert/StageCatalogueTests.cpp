@@ -2,9 +2,11 @@
 // archive key and value type, default, limits and reset value, and the observation key paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "convert/LVConvertStage.hpp"
+#include "convert/stages/LVConvertResolution.hpp"
 #include "platform/foundation/UndoManager.hpp"
 
 namespace {
@@ -240,4 +242,13 @@ TEST(StageCatalogue, EveryKindReadsBackChangedValuesAndResets) {
                 EXPECT_EQ(changed->parameter(p.index), movedValue(p)) << p.name;
         }
     }
+}
+
+// The resolution menu offers the default (so a new stage shows a checked item), ascending.
+TEST(StageCatalogue, ResolutionMenuHoldsTheDefault) {
+    const auto menu = LVConvertResolution::commonResolutions();
+    EXPECT_TRUE(std::is_sorted(menu.begin(), menu.end()));
+    EXPECT_NE(std::find(menu.begin(), menu.end(), LVConvertResolution().resolutionDPI()),
+              menu.end());
+    EXPECT_NE(std::find(menu.begin(), menu.end(), 300u), menu.end());
 }

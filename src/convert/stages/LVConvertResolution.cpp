@@ -10,6 +10,12 @@ const LVParameterTable& LVConvertResolution::parameterTable() {
     return table;
 }
 
+std::span<const std::uint64_t> LVConvertResolution::commonResolutions() {
+    // Screen (72, 96), draft and photo printing (150 … 360), and fine and line-art printing.
+    static constexpr std::uint64_t kValues[] = {72, 96, 150, 200, 240, 300, 360, 600, 720, 1200};
+    return kValues;
+}
+
 std::uint64_t LVConvertResolution::resolutionForResolution(std::uint64_t dpi) const {
     return isActive() ? resolutionDPI() : dpi;
 }

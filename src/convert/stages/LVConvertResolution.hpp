@@ -18,6 +18,9 @@ class LVConvertResolution final : public LVConvertStage {
     std::uint64_t resolutionDPI() const { return uint64(kResolutionDPI); }
     void setResolutionDPI(std::uint64_t dpi) { setParameter(kResolutionDPI, lvp::Value(dpi)); }
 
+    // The values of the editor's menu of common resolutions, in dots per inch, ascending.
+    static std::span<const std::uint64_t> commonResolutions();
+
     std::uint64_t resolutionForResolution(std::uint64_t dpi) const override;
     bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary& metadata, const LVConvertItem* file,
                        LVError* error) override;
