@@ -26,7 +26,7 @@ PLIST
         fail "$name: conversion failed: $(cat "$WORK/$name.stderr")"
         return
     fi
-    grep -q "names no known action\|not built" "$WORK/$name.stderr" &&
+    grep -q "names no known action\|not available in this version" "$WORK/$name.stderr" &&
         fail "$name: $(cat "$WORK/$name.stderr")"
     "$FIX" probe "$WORK/out/$name/${input%.*}.tiff" >"$WORK/$name.probe"
 }
