@@ -96,7 +96,6 @@ void readResolution(const Dictionary& p, EncodeOptions& o) {
     if (x || y) {
         o.dpiX = x.value_or(*y);
         o.dpiY = y.value_or(*x);
-        o.dpiGiven = true;
     }
 }
 
