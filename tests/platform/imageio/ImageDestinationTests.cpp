@@ -395,16 +395,19 @@ TEST(TiffWrite, LabComesBackThroughImageSource) {
     EXPECT_NEAR(b, -30.0, 0.6);
 }
 
-TEST(JpegOptions, HigherQualityNeverGivesASmallerFile) {
+TEST(LossyOptions, HigherQualityNeverGivesASmallerFile) {
     ScratchDir dir;
     const Picture p = makePicture(3, Depth::U8, false, 200, 150);
-    std::uintmax_t previous = 0;
-    for (double q : {0.0, 0.2, 0.4, 0.6, 0.8, 0.9, 1.0}) {
-        const fs::path file = dir / ("q" + std::to_string(q) + ".jpg");
-        ASSERT_TRUE(writeFile(file, ImageType::kJPEG, p, withQuality(q)));
-        const std::uintmax_t size = fileSize(file);
-        EXPECT_GT(size, previous) << "quality " << q;
-        previous = size;
+    for (auto [type, extension] :
+         {std::pair{ImageType::kJPEG, ".jpg"}, {ImageType::kJPEG2000, ".jp2"}}) {
+        std::uintmax_t previous = 0;
+        for (double q : {0.0, 0.2, 0.4, 0.6, 0.8, 0.9, 1.0}) {
+            const fs::path file = dir / ("q" + std::to_string(q) + extension);
+            ASSERT_TRUE(writeFile(file, type, p, withQuality(q)));
+            const std::uintmax_t size = fileSize(file);
+            EXPECT_GT(size, previous) << extension << " quality " << q;
+            previous = size;
+        }
     }
 }
 
