@@ -51,10 +51,11 @@ lumivorant_round() {
 }
 gm_round() {
     rm -rf "$work/out" && mkdir "$work/out"
-    # Two processes, one thread each, half the photos each.
-    find "$work/in" -name '*.jpg' -print0 | sort -z |
-        OMP_NUM_THREADS=1 xargs -0 -n $(((COUNT + 1) / 2)) -P 2 gm mogrify -output-directory \
-            "$work/out" -auto-orient -resize 2048x2048 -unsharp 0x0.5+1.0+0 -quality 80
+    # Two processes, one thread each, half the photos each. mogrify keeps the relative path
+    # under -output-directory, so the names are given bare.
+    (cd "$work/in" && ls -- *.jpg | OMP_NUM_THREADS=1 xargs -n $(((COUNT + 1) / 2)) -P 2 \
+        gm mogrify -output-directory "$work/out" -auto-orient -resize 2048x2048 \
+        -unsharp 0x0.5+1.0+0 -quality 80)
 }
 
 declare -A best
