@@ -226,3 +226,12 @@ std::string resolvedFontFamily(const Font& font) {
 }
 
 }  // namespace lvp
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration and pattern caches for the life of the process, and
+// LeakSanitizer reports them as lost when the process ends; they are allocated once, not per
+// layout.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
