@@ -1,14 +1,14 @@
 // Thumbnail rendering: any decoded layout to a reduced, upright 8-bit RGBA image.
 #include "platform/imageio/Thumbnail.hpp"
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/color/ColorTransform.hpp"
 
 namespace lvp::imageio {
 
@@ -57,16 +57,10 @@ class RowReader {
                 }
         }
         if (model_ == ColorModel::CMYK || model_ == ColorModel::Lab) {
-            cmsHPROFILE in = static_cast<cmsHPROFILE>(space_->lcmsProfile());
-            cmsHPROFILE srgb = static_cast<cmsHPROFILE>(ColorSpace::sRGB()->lcmsProfile());
-            if (!in || !srgb) {
-                error = "The image's colour profile cannot be used.";
-                return false;
-            }
-            const cmsUInt32Number inType =
-                model_ == ColorModel::CMYK ? TYPE_CMYK_FLT : TYPE_Lab_FLT;
-            transform_ = cmsCreateTransform(in, inType, srgb, TYPE_RGB_FLT, INTENT_PERCEPTUAL,
-                                            cmsFLAGS_NOCACHE);
+            // The image's own profile only: no generic stand-in for a CMYK or Lab source.
+            if (space_->lcmsProfile())
+                transform_ = ColorTransform::between(space_, ColorSpace::sRGB(),
+                                                     RenderingIntent::Perceptual, false);
             if (!transform_) {
                 error = "The image's colour profile cannot be used.";
                 return false;
@@ -74,10 +68,6 @@ class RowReader {
         }
         return true;
     }
-    ~RowReader() {
-        if (transform_) cmsDeleteTransform(transform_);
-    }
-
     // rgba receives width × 4 floats.
     void read(const std::uint8_t* row, std::uint64_t width, float* rgba) {
         scratch_.resize(width * 4);
@@ -116,7 +106,7 @@ class RowReader {
                     break;
                 }
                 case ColorModel::CMYK:
-                    for (int i = 0; i < 4; ++i) scratch_[x * 4 + i] = c[i] * 100.0f;
+                    for (int i = 0; i < 4; ++i) scratch_[x * 4 + i] = c[i];
                     break;
                 case ColorModel::Lab:
                     // Without a decode array 0..1 spans L 0..100 and a/b -128..127.
@@ -137,8 +127,10 @@ class RowReader {
             std::vector<float> packed(width * stride), rgb(width * 3);
             for (std::uint64_t x = 0; x < width; ++x)
                 for (int i = 0; i < stride; ++i) packed[x * stride + i] = scratch_[x * 4 + i];
-            cmsDoTransform(transform_, packed.data(), rgb.data(),
-                           static_cast<cmsUInt32Number>(width));
+            const PixelLayout floats{32, BitmapInfo::kFloatComponents};
+            transform_->convert(PixelView{packed.data(), 1, width, width * stride * sizeof(float)},
+                                floats, PixelView{rgb.data(), 1, width, width * 3 * sizeof(float)},
+                                floats);
             for (std::uint64_t x = 0; x < width; ++x)
                 for (int i = 0; i < 3; ++i)
                     rgba[x * 4 + i] = std::clamp(rgb[x * 3 + i], 0.0f, 1.0f);
@@ -178,7 +170,7 @@ class RowReader {
     std::vector<double> decode_;
     std::vector<float> palette_;
     std::vector<float> scratch_;
-    cmsHTRANSFORM transform_ = nullptr;
+    std::shared_ptr<const ColorTransform> transform_;
 };
 
 void orientedSource(int o, std::uint64_t w, std::uint64_t h, std::uint64_t vx, std::uint64_t vy,
