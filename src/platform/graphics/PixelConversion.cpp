@@ -226,6 +226,77 @@ int mergePlanes(const std::array<PixelView, 4>& planes, int channels, int bytesP
     return ImageError::kNoError;
 }
 
+// 8-bit to 8-bit in the same plain model (the converter's last step for JPEG, PNG, BMP …): every
+// output byte depends only on one colour byte and the alpha byte, so tables computed once through
+// the general row code give the same bytes without unpacking every pixel to floats.
+namespace {
+
+bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelView& src,
+                  const PixelView& dst, const std::vector<float>& bg) {
+    auto plain = [](const detail::Layout& l) {
+        return l.bpc == 8 && !l.isFloat && !l.premultiplied && !l.reversed8 && l.decode.empty() &&
+               (l.model == ColorModel::RGB || l.model == ColorModel::Monochrome ||
+                l.model == ColorModel::CMYK);
+    };
+    // Tables cost about 65536 pixels of the general path: only worth it for large images.
+    if (!plain(s) || !plain(t) || s.model != t.model || s.colorComps != t.colorComps ||
+        src.width * src.height < (1u << 20))
+        return false;
+    // In place each pixel is read before it is written; that holds while colours don't move right.
+    if (src.data == dst.data && t.firstColor > s.firstColor) return false;
+    const int nc = t.colorComps;
+    const bool flatten = s.alphaUsed && !t.alphaUsed;
+
+    // unit[v]: a source byte as the general path reads it (colour and alpha alike).
+    std::vector<std::uint8_t> ramp(256 * static_cast<std::size_t>(s.samples));
+    for (int v = 0; v < 256; ++v)
+        for (int k = 0; k < s.samples; ++k) ramp[static_cast<std::size_t>(v * s.samples + k)] = v;
+    std::vector<float> comps(256 * static_cast<std::size_t>(s.outComps)), unit(256);
+    detail::unpackRow(s, ramp.data(), 256, comps.data(), unit.data());
+    if (!s.alphaUsed)
+        for (int v = 0; v < 256; ++v) unit[v] = comps[static_cast<std::size_t>(v * s.outComps)];
+
+    // table[ch][a * 256 + c]: the output byte of colour channel ch (a ignored unless flattening).
+    const int aCount = flatten ? 256 : 1;
+    const std::size_t n = static_cast<std::size_t>(aCount) * 256;
+    std::vector<float> values(n * nc), alphas(n);
+    for (int a = 0; a < aCount; ++a) {
+        for (int c = 0; c < 256; ++c) {
+            std::size_t i = static_cast<std::size_t>(a) * 256 + c;
+            float al = flatten ? std::clamp(unit[a], 0.0f, 1.0f) : 1.0f;
+            alphas[i] = flatten ? unit[a] : 1.0f;
+            for (int ch = 0; ch < nc; ++ch)
+                values[i * nc + ch] = flatten ? unit[c] * al + bg[ch] * (1.0f - al) : unit[c];
+        }
+    }
+    std::vector<std::uint8_t> packed(n * static_cast<std::size_t>(t.samples));
+    detail::packRow(t, values.data(), alphas.data(), n, packed.data());
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(nc) * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int ch = 0; ch < nc; ++ch)
+            table[ch * n + i] = packed[i * t.samples + static_cast<std::size_t>(t.firstColor + ch)];
+    // The alpha or padding byte of the target, from the source alpha byte.
+    std::vector<float> alphaValues(256 * static_cast<std::size_t>(nc), 0.0f);
+    std::vector<std::uint8_t> alphaPacked(256 * static_cast<std::size_t>(t.samples));
+    detail::packRow(t, alphaValues.data(), unit.data(), 256, alphaPacked.data());
+
+    const int ss = s.samples, ts = t.samples, sf = s.firstColor, tf = t.firstColor;
+    const int sa = s.alphaSlot, ta = t.alphaSlot;
+    forRows(src.height, [&](std::uint64_t y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(y);
+        for (std::uint64_t x = 0; x < src.width; ++x, in += ss, out += ts) {
+            const std::size_t a = s.alphaUsed ? in[sa] : 255;
+            const std::size_t base = flatten ? a * 256 : 0;
+            for (int ch = 0; ch < nc; ++ch) out[tf + ch] = table[ch * n + base + in[sf + ch]];
+            if (ta >= 0) out[ta] = alphaPacked[a * ts + static_cast<std::size_t>(ta)];
+        }
+    });
+    return true;
+}
+
+}  // namespace
+
 int LayoutConverter::validate(const ImageFormat& source, const ImageFormat& target) {
     detail::Layout s, t;
     if (!detail::parseLayout(source, s) || !detail::parseLayout(target, t, true))
@@ -258,6 +329,7 @@ int LayoutConverter::convert(const PixelView& src, const ImageFormat& sourceForm
     std::vector<float> bg(static_cast<std::size_t>(nc), 0.0f);
     if (background)
         for (int c = 0; c < nc; ++c) bg[c] = static_cast<float>(background[c]);
+    if (convertBytes(s, t, src, dst, bg)) return ImageError::kNoError;
     forRows(src.height, [&](std::uint64_t y) {
         thread_local std::vector<float> comps, alpha;
         comps.resize(src.width * static_cast<std::uint64_t>(nc));

@@ -465,6 +465,38 @@ TEST(LayoutConverter, FlattensWidensAndRefusesGrowingInPlace) {
     EXPECT_EQ(LayoutConverter::validate(rgba8(), gray), ImageError::kInvalidImageFormat);
 }
 
+TEST(LayoutConverter, LargeByteImagesGiveTheSameBytesAsRowByRow) {
+    // Large 8-bit images take a table-driven path; single rows take the general one.
+    const std::uint64_t w = 1024, h = 1024;
+    const double grey[3] = {0.25, 0.5, 1.0};
+    struct Case {
+        ImageFormat target;
+        const double* background;
+    };
+    const Case cases[] = {
+        {{8, 24, ColorSpace::sRGB(), BI::kAlphaNone, 0, {}, {}}, grey},
+        {{8, 32, ColorSpace::sRGB(), BI::kAlphaNoneSkipLast, 0, {}, {}}, nullptr},
+        {{8, 32, ColorSpace::sRGB(), BI::kAlphaLast, 0, {}, {}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        PixelBuffer whole = PixelBuffer::allocate(w, h, 32);
+        for (std::uint64_t y = 0; y < h; ++y)
+            for (std::uint64_t x = 0; x < w * 4; ++x)
+                whole.row(y)[x] = static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) % 256);
+        PixelBuffer rows = whole.clone();
+        ASSERT_EQ(LayoutConverter::convert(whole.view(), rgba8(), whole.view(), c.target,
+                                           c.background),
+                  0);
+        for (std::uint64_t y = 0; y < h; ++y) {
+            PixelView row{rows.row(y), 1, w, rows.rowBytes()};
+            ASSERT_EQ(LayoutConverter::convert(row, rgba8(), row, c.target, c.background), 0);
+        }
+        for (std::uint64_t y = 0; y < h; ++y)
+            ASSERT_EQ(std::memcmp(whole.row(y), rows.row(y), w * c.target.bitsPerPixel / 8), 0)
+                << "bits per pixel " << c.target.bitsPerPixel << ", row " << y;
+    }
+}
+
 TEST(DrawingContext, YUpSpaceAndComponentOrder) {
     // Fill the bottom-left 2 × 1 pixels red: they are in the last row of the buffer.
     PixelBuffer b = PixelBuffer::allocate(4, 3, 32, true);
