@@ -66,16 +66,6 @@ std::int32_t modelNumber(const lvp::ColorSpaceRef& space) {
     return space ? static_cast<std::int32_t>(space->model()) : -1;
 }
 
-// Colour-space assignment belongs to the colour-management operations of LVBitmap, which arrive
-// with the profile stages (the only stages that assign a space); until then assigning fails.
-template <class Bitmap>
-bool assignColorSpace(Bitmap& bitmap, const lvp::ColorSpaceRef& space, LVError* error) {
-    if constexpr (requires { bitmap.assignColorSpace(space, error); })
-        return bitmap.assignColorSpace(space, error);
-    else
-        return false;
-}
-
 // The stages of the notification being delivered on this thread (delivery is synchronous).
 thread_local const LVStageArray* tNotifiedStages = nullptr;
 
@@ -584,7 +574,7 @@ bool LVBitmapConverter::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
                                          &background, error))
         return false;
     if (lvp::ColorSpaceRef assigned = bitmap.assignedColorSpace()) {
-        if (!assignColorSpace(bitmap, assigned, error)) return false;
+        if (!bitmap.assignColorSpace(assigned, error)) return false;
     }
 
     lvp::Dictionary& tiff = subDictionary(working, prop::kTIFFDictionary);
