@@ -1,7 +1,7 @@
 // The freedesktop base folders and the program's own folders inside them.
 //
 // $XDG_CONFIG_HOME, $XDG_DATA_HOME and $XDG_CACHE_HOME win when set to an absolute path (relative
-// values are ignored, as the base-directory specification says); otherwise ~/.config,
+// values are ignored, as the XDG base-directory rules say); otherwise ~/.config,
 // ~/.local/share and ~/.cache. Tests relocate everything by setting these variables.
 // Threads: safe from any thread (reads the environment; nothing is cached). Nothing is created:
 // callers create the folders they write into.

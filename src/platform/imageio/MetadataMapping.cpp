@@ -111,7 +111,7 @@ constexpr MappingEntry kTable[] = {
     {kExif, exif::kBodySerialNumber, "Exif.Photo.BodySerialNumber", K::String, kReadWrite},
     {kExif, exif::kLensMake, "Exif.Photo.LensMake", K::String, kReadWrite},
 
-    // Lens specification, model and serial number are surfaced in {ExifAux} only, so that removing
+    // LensSpecification, lens model and serial number are surfaced in {ExifAux} only, so that removing
     // the camera facts there removes them from the written file too.
 
     // {ExifAux}: after {Exif}, so that its values win when both are written

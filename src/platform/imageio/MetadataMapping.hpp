@@ -25,7 +25,7 @@ enum class ValueKind : std::uint8_t {
     Integer,        // one integer (short, long, byte, or a one-byte undefined value)
     Real,           // one real; rationals are divided out (1/250 → 0.004)
     IntegerArray,   // every component as an integer (ISO speeds, GPS version, subject area)
-    RealArray,      // every component as a real (lens specification, white point)
+    RealArray,      // every component as a real (LensSpecification, white point)
     StringArray,    // repeatable IPTC datasets, or an XMP bag/seq: array of strings
     LangAlt,        // XMP language alternative: the "x-default" text (else the first)
     GpsCoordinate,  // three rationals d, m, s ↔ one unsigned real d + m/60 + s/3600
