@@ -111,8 +111,8 @@ constexpr MappingEntry kTable[] = {
     {kExif, exif::kBodySerialNumber, "Exif.Photo.BodySerialNumber", K::String, kReadWrite},
     {kExif, exif::kLensMake, "Exif.Photo.LensMake", K::String, kReadWrite},
 
-    // LensSpecification, lens model and serial number are surfaced in {ExifAux} only, so that removing
-    // the camera facts there removes them from the written file too.
+    // LensSpecification, lens model and serial number are surfaced in {ExifAux} only, so that
+    // removing the camera facts there removes them from the written file too.
 
     // {ExifAux}: after {Exif}, so that its values win when both are written
     {kAux, exifAux::kLensInfo, "Exif.Photo.LensSpecification", K::RealArray, kReadWrite},
