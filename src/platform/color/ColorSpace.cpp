@@ -421,24 +421,12 @@ ColorSpaceRef ColorSpace::indexed(ColorSpaceRef base, int lastIndex, const std::
 }
 
 std::size_t ColorSpace::numberOfComponents() const {
-    switch (model_) {
-        case ColorModel::Monochrome:
-            return 1;
-        case ColorModel::RGB:
-            return 3;
-        case ColorModel::CMYK:
-            return 4;
-        case ColorModel::Lab:
-            return 3;
-        case ColorModel::Indexed:
-            return 1;
-        case ColorModel::DeviceN: {
-            void* h = lcmsProfile();
-            return h ? cmsChannelsOf(cmsGetColorSpace(h)) : 0;
-        }
-        default:
-            return 0;
+    if (model_ == ColorModel::Indexed) return 1;
+    if (model_ == ColorModel::DeviceN) {
+        void* h = lcmsProfile();
+        return h ? cmsChannelsOf(cmsGetColorSpace(h)) : 0;
     }
+    return static_cast<std::size_t>(plainModelComponents(model_));
 }
 
 std::string ColorSpace::description() const {

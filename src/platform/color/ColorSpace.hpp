@@ -31,6 +31,22 @@ enum class ColorModel : std::int32_t {
     Pattern = 6,
 };
 
+// Colour components of a plain model: 1 gray, 3 RGB and Lab, 4 CMYK; 0 for indexed and the rest.
+constexpr int plainModelComponents(ColorModel model) {
+    switch (model) {
+        case ColorModel::Monochrome:
+            return 1;
+        case ColorModel::RGB:
+            return 3;
+        case ColorModel::CMYK:
+            return 4;
+        case ColorModel::Lab:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
 // System names of the generic spaces (what archives store under a colour space's name).
 namespace ColorSpaceName {
 inline constexpr std::string_view kSRGB = "sRGB";

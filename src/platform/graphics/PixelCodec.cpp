@@ -70,20 +70,7 @@ inline float sampleAt(const Layout& l, const std::uint8_t* row, std::uint64_t x,
 }  // namespace
 
 int componentsOfModel(ColorModel model) {
-    switch (model) {
-        case ColorModel::Monochrome:
-            return 1;
-        case ColorModel::RGB:
-            return 3;
-        case ColorModel::CMYK:
-            return 4;
-        case ColorModel::Lab:
-            return 3;
-        case ColorModel::Indexed:
-            return 1;
-        default:
-            return 0;
-    }
+    return model == ColorModel::Indexed ? 1 : plainModelComponents(model);
 }
 
 bool parseLayout(const ImageFormat& f, Layout& l, bool forWriting) {

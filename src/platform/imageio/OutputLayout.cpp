@@ -12,21 +12,6 @@ namespace lvp::imageio {
 
 namespace {
 
-int colorsOf(ColorModel model) {
-    switch (model) {
-        case ColorModel::Monochrome:
-            return 1;
-        case ColorModel::RGB:
-            return 3;
-        case ColorModel::CMYK:
-            return 4;
-        case ColorModel::Lab:
-            return 3;
-        default:
-            return 0;
-    }
-}
-
 // NaN and out-of-range values clamp (NaN to 0) so that integer casts stay defined.
 inline float clamp01(float v) {
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
@@ -86,7 +71,7 @@ cmsUInt32Number lcmsFloatType(ColorModel model) {
 }  // namespace
 
 int PackedLayout::colorChannels() const {
-    return colorsOf(model);
+    return plainModelComponents(model);
 }
 
 bool describeSource(const ImageFormat& format, const PixelView& pixels, SourceLayout* out,
@@ -129,7 +114,7 @@ bool describeSource(const ImageFormat& format, const PixelView& pixels, SourceLa
     s.intent = format.renderingIntent;
     if (format.colorSpace) {
         s.packed.model = format.colorSpace->model();
-        if (colorsOf(s.packed.model) == 0)
+        if (plainModelComponents(s.packed.model) == 0)
             return refuse("Only gray, RGB, CMYK and Lab images can be written.");
     } else {
         // Without a colour space the component count decides.
@@ -150,7 +135,8 @@ bool describeSource(const ImageFormat& format, const PixelView& pixels, SourceLa
     }
     if (s.packed.model == ColorModel::Lab && s.premultiplied)
         return refuse("Premultiplied Lab images cannot be written.");
-    const std::uint64_t slots = static_cast<std::uint64_t>(colorsOf(s.packed.model) + extra);
+    const std::uint64_t slots =
+        static_cast<std::uint64_t>(plainModelComponents(s.packed.model) + extra);
     if (format.bitsPerPixel != slots * bpc)
         return refuse("Bits per pixel do not match the components and their depth.");
     if (pixels.rowBytes < pixels.width * (format.bitsPerPixel / 8))
