@@ -104,7 +104,9 @@ TEST(ShadowBlur, SpreadsAPointSymmetricallyAndKeepsItsMass) {
             sum += v.row(y)[x];
             const long dx = std::max(long(x) - 21, 20 - long(x));
             const long dy = std::max(long(y) - 21, 20 - long(y));
-            if (std::max(dx, dy) > 9) EXPECT_EQ(v.row(y)[x], 0) << x << "," << y;
+            if (std::max(dx, dy) > 9) {
+                EXPECT_EQ(v.row(y)[x], 0) << x << "," << y;
+            }
         }
     EXPECT_NEAR(sum, 4 * 255, 4 * 255 * 0.1);
     EXPECT_EQ(v.row(20)[14], v.row(20)[27]);
