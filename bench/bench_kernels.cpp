@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         {"sharpen", [](LVBitmap& b) { return b.adjustSharpness(1.0f); }},
         {"curves",
          [identity](LVBitmap& b) {
-             return b.histogram({{{0, 0}, {64, 50}, {192, 210}, {255, 255}},
+             return b.applyCurves({{{0, 0}, {64, 50}, {192, 210}, {255, 255}},
                                  {{0, 0}, {128, 140}, {255, 255}},
                                  identity,
                                  identity});

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         auto display = oriented(*stored, o);
         const auto file = out / ("orientation-" + std::to_string(o) + ".png");
         LVError error;
-        if (!display || !display->saveAtURL(file, "public.png", {}, &error)) {
+        if (!display || !display->saveToFile(file, "public.png", {}, &error)) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
             return 1;
         }
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", file.c_str());
     }
     const auto sheetFile = out / "contact-sheet.png";
-    if (!sheet->saveAtURL(sheetFile, "public.png", {})) return 1;
+    if (!sheet->saveToFile(sheetFile, "public.png", {})) return 1;
     std::printf("%s\n", sheetFile.c_str());
     return 0;
 }

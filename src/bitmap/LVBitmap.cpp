@@ -395,17 +395,17 @@ bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef& colorSpace,
 
 // --- Saving ---
 
-bool LVBitmap::saveAtURL(const std::filesystem::path& url, std::string_view type,
+bool LVBitmap::saveToFile(const std::filesystem::path& path, std::string_view type,
                          const lvp::Dictionary& metadata, LVError* error) {
     if (!useImageBuffer()) return false;
     LVError reason;
-    auto destination = lvp::ImageDestination::create(url, type, 1, &reason);
+    auto destination = lvp::ImageDestination::create(path, type, 1, &reason);
     const bool ok = destination &&
                     destination->addImage(imageBuffer_.view(), imageFormat_, metadata, &reason) &&
                     destination->finalize(&reason);
     if (ok) return true;
     return LVError::fill(error, LVErrorDomain, 1,
-                         lv::formatText(lv::localized(kCouldNotConvert), {url.filename().string()}),
+                         lv::formatText(lv::localized(kCouldNotConvert), {path.filename().string()}),
                          reason.failureReason.empty() ? reason.description : reason.failureReason,
                          lv::localized(kCheckSettings));
 }

@@ -10,7 +10,7 @@
 // copy() (deep, current representation only).
 // Threads: a bitmap belongs to one thread at a time; kernels parallelise internally.
 // Errors: pixel operations return bool (and leave the bitmap unchanged on layouts they don't
-// handle, reporting success); drawing returns lvp::ImageError codes; only saveAtURL fills LVError.
+// handle, reporting success); drawing returns lvp::ImageError codes; only saveToFile fills LVError.
 #pragma once
 
 #include <array>
@@ -137,7 +137,7 @@ class LVBitmap : public LVDrawableImage {
 
     // Writes the bitmap as one image of type `type` ("public.jpeg", …) with `metadata` as its
     // properties. On failure fills `error` (LVErrorDomain, code 1) and returns false.
-    bool saveAtURL(const std::filesystem::path& url, std::string_view type,
+    bool saveToFile(const std::filesystem::path& path, std::string_view type,
                    const lvp::Dictionary& metadata, LVError* error = nullptr);
 
     // --- Orientation (EXIF numbering 1..8; anything else acts as 1) ---
@@ -225,7 +225,7 @@ class LVBitmap : public LVDrawableImage {
     bool adjustSharpness(float amount, LVError* error = nullptr);
     // Tone curves: control points of the master, red, green and blue curves (in that order; a
     // missing curve or one of fewer than 2 points acts as the identity), applied as tables.
-    bool histogram(const std::vector<std::vector<lvp::Point>>& curves, LVError* error = nullptr);
+    bool applyCurves(const std::vector<std::vector<lvp::Point>>& curves, LVError* error = nullptr);
     // The natural cubic spline through `controlPoints` (whole numbers 0..255, x increasing)
     // sampled at x = 0..255 and mapped into `rect` (x0 + width / 255 × x, y0 + height / 255 × y);
     // empty for fewer than 2 points. Points whose x does not increase are ignored.

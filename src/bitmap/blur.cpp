@@ -76,7 +76,7 @@ bool LVBitmap::adjustSharpness(float amount, LVError*) {
                                });
 }
 
-bool LVBitmap::histogram(const std::vector<std::vector<lvp::Point>>& curves, LVError*) {
+bool LVBitmap::applyCurves(const std::vector<std::vector<lvp::Point>>& curves, LVError*) {
     if (!useImageChannels()) return true;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     if (layout == Layout::Other) return true;

@@ -638,20 +638,20 @@ lvp::Color LVBitmapConverter::alphaColor() const {
     return lvp::Color::rgb(1, 1, 1, 1);
 }
 
-std::shared_ptr<LVImage> LVBitmapConverter::newImageAtURL(const std::filesystem::path& url,
+std::shared_ptr<LVImage> LVBitmapConverter::newImageFromFile(const std::filesystem::path& path,
                                                           lvp::Dictionary* metadata,
                                                           LVError* error) {
-    if (url.empty()) return nullptr;
+    if (path.empty()) return nullptr;
     std::string reason;
     std::shared_ptr<LVImage> image;
     LVError local;
-    if (std::unique_ptr<lvp::ImageSource> source = lvp::ImageSource::createWithPath(url, &local)) {
+    if (std::unique_ptr<lvp::ImageSource> source = lvp::ImageSource::createWithPath(path, &local)) {
+        // The message below names the file and the reason; nothing is printed here, so that the
+        // command line reports each unreadable file once.
         if (source->status() != lvp::ImageSource::Status::Complete) {
-            std::fprintf(stderr, "CGImageSource: bad status %d at URL: %s\n",
-                         static_cast<int>(source->status()), url.c_str());
             reason = source->statusMessage();
         } else if (source->count() == 0) {
-            std::fprintf(stderr, "CGImageSource: zero count at URL: %s\n", url.c_str());
+            reason = lv::localized("The file holds no image.");
         } else {
             lvp::DecodedImage decoded;
             if (source->createImage(0, decoded, &local)) {
@@ -667,18 +667,18 @@ std::shared_ptr<LVImage> LVBitmapConverter::newImageAtURL(const std::filesystem:
         LVError::fill(
             error, LVErrorDomain, lvp::ImageSource::kReadError,
             lv::formatText(lv::localized("Could not load an image from “%@”."),
-                           {url.filename().string()}),
+                           {path.filename().string()}),
             reason,
             lv::localized("It may be damaged or use a file format that Lumivorant doesn’t "
-                          "recognize as image. Please try to open this file in Preview."));
+                          "recognize as an image. Try opening it in another image viewer."));
     }
     return image;
 }
 
-bool LVBitmapConverter::convertFile(const LVConvertItem& file, const std::filesystem::path& url,
+bool LVBitmapConverter::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
                                     LVError* error, const std::string& outputName) const {
     lvp::Dictionary properties;
-    std::shared_ptr<LVImage> image = newImageAtURL(file.filePath(), &properties, error);
+    std::shared_ptr<LVImage> image = newImageFromFile(file.filePath(), &properties, error);
     if (!image) return false;
 
     double angle = 0;
@@ -701,10 +701,10 @@ bool LVBitmapConverter::convertFile(const LVConvertItem& file, const std::filesy
     properties.set(kLVMetadataDictionaryKey,
                    lvp::Value(lvp::Dictionary{
                        {std::string(kLVMetadataFilenameKey),
-                        lvp::Value(outputName.empty() ? url.filename().string() : outputName)}}));
+                        lvp::Value(outputName.empty() ? path.filename().string() : outputName)}}));
     properties.set(prop::kOrientation, lvp::Value(1));
 
     if (!convertBitmap(*bitmap, &properties, &file, error)) return false;
     properties.erase(kLVMetadataDictionaryKey);
-    return bitmap->saveAtURL(url, imageFileType(), properties, error);
+    return bitmap->saveToFile(path, imageFileType(), properties, error);
 }

@@ -212,15 +212,15 @@ class LVBitmapConverter {
     // --- Conversion ---
 
     // Decodes the first image of the file. On failure returns null and, when `error` is given and
-    // still empty, fills it (domain "NSCocoaErrorDomain", code 259, "Could not load an image from
+    // still empty, fills it (code 259, "Could not load an image from
     // “name”." with a recovery suggestion).
-    static std::shared_ptr<LVImage> newImageAtURL(const std::filesystem::path& url,
+    static std::shared_ptr<LVImage> newImageFromFile(const std::filesystem::path& path,
                                                   lvp::Dictionary* metadata, LVError* error);
-    // Decode, orient, run the chain, bring into the output layout and write `url` (the caller
+    // Decode, orient, run the chain, bring into the output layout and write `path` (the caller
     // chooses the name and handles existing files). `outputName` is the file name the stages see
-    // as the output's ("Filename"); empty means the last component of `url` (callers that write
+    // as the output's ("Filename"); empty means the last component of `path` (callers that write
     // through a temporary file pass the final name). True when the file was written.
-    bool convertFile(const LVConvertItem& file, const std::filesystem::path& url,
+    bool convertFile(const LVConvertItem& file, const std::filesystem::path& path,
                      LVError* error = nullptr, const std::string& outputName = {}) const;
     // Runs the active stages in stage order on `bitmap` and prepares bitmap and metadata for
     // saving. `metadata` is read (may be null) and, on success, replaced by the result.

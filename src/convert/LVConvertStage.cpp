@@ -47,7 +47,7 @@ std::shared_ptr<LVConvertStage> LVConvertStage::convertStageWithID(
     else
         stage = LVConvertStageAccess::pending(*kind);
     if (!stage) return nullptr;
-    if (dictionary) stage->initWithDictionary(*dictionary);
+    if (dictionary) stage->readDictionary(*dictionary);
     return stage;
 }
 
@@ -65,7 +65,7 @@ std::string LVConvertStage::stageName() const {
 
 // --- Archive ---
 
-void LVConvertStage::initWithDictionary(const lvp::Dictionary& dictionary) {
+void LVConvertStage::readDictionary(const lvp::Dictionary& dictionary) {
     auto flag = [&](std::string_view key) {
         const lvp::Value* v = dictionary.find(key);
         return v ? v->boolOr(false) : false;

@@ -113,9 +113,9 @@ class LVConvertStage : public std::enable_shared_from_this<LVConvertStage> {
 
     lvp::Dictionary dictionaryRepresentation() const;
     // Reads flags and parameters of a freshly made stage from an archive: a missing key reads as
-    // NO / 0 / absent unless its parameter keeps its default (see LVStageParameter). Kinds not
+    // false / 0 / absent unless its parameter keeps its default (see LVStageParameter). Kinds not
     // built yet keep the entries they do not know, so that saving them loses nothing.
-    void initWithDictionary(const lvp::Dictionary& dictionary);
+    void readDictionary(const lvp::Dictionary& dictionary);
     // Same kind, flags and parameter values; neither target fields nor undo manager.
     std::shared_ptr<LVConvertStage> copy() const;
     // Same kind (and class), same flags, every parameter equal (reals exactly).

@@ -2,7 +2,7 @@
 //
 // A stage kind lists its parameters in one LVParameterTable (property name, value type, archive
 // key, default, limits, flags). Everything generic about a stage walks that table: archiving
-// (`dictionaryRepresentation`), reading (`initWithDictionary:` and its missing-key rules),
+// (`dictionaryRepresentation`), reading (`readDictionary:` and its missing-key rules),
 // copying, equality, hashing, reset, limits, key-value access and the observation key paths.
 // Kinds add typed accessors over the table and their pixel work, nothing else.
 //
@@ -49,7 +49,7 @@ enum class LVParameterType : std::uint8_t {
 
 // What a key missing from an archive reads as.
 enum class LVMissingKey : std::uint8_t {
-    ReadsZero,     // 0, NO, the epoch, or absent: the general rule
+    ReadsZero,     // 0, false, the epoch, or absent: the general rule
     KeepsDefault,  // the value the stage was created with (colours, curves, font family)
 };
 

@@ -29,7 +29,6 @@
 
 enum class LVEnumerationOptions : unsigned {
     None = 0,
-    Concurrent = 1u << 0,  // accepted for symmetry; blocks still run one after another, in order
     Reverse = 1u << 1,
 };
 constexpr bool operator&(LVEnumerationOptions a, LVEnumerationOptions b) {

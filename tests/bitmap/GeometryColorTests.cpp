@@ -366,7 +366,7 @@ TEST(BitmapColor, CMYKTiffOpensElsewhereWithItsProfile) {
     const auto path = std::filesystem::path(::testing::TempDir()) /
                       ("lv-cmyk-" + std::to_string(::getpid()) + ".tiff");
     LVError error;
-    ASSERT_TRUE(b->saveAtURL(path, "public.tiff", {}, &error)) << error.description;
+    ASSERT_TRUE(b->saveToFile(path, "public.tiff", {}, &error)) << error.description;
     std::string report;
     if (FILE* p = ::popen(("tiffinfo '" + path.string() + "' 2>&1").c_str(), "r")) {
         char buf[512];

@@ -264,11 +264,11 @@ TEST(Curves, TablesFromTheFourCurves) {
     const std::uint64_t n = in.size();
 
     auto same = makeRGBA<std::uint8_t>(n, 1, in);
-    ASSERT_TRUE(same->histogram({identity, identity, identity, identity}));
+    ASSERT_TRUE(same->applyCurves({identity, identity, identity, identity}));
     EXPECT_EQ(pixels<std::uint8_t>(*same), in);
 
     auto inv = makeRGBA<std::uint8_t>(n, 1, in);
-    ASSERT_TRUE(inv->histogram({{{0, 255}, {255, 0}}, identity, identity, identity}));
+    ASSERT_TRUE(inv->applyCurves({{{0, 255}, {255, 0}}, identity, identity, identity}));
     const auto io = pixels<std::uint8_t>(*inv);
     for (std::size_t i = 0; i < n; ++i)
         EXPECT_EQ(io[i], (Px8{static_cast<std::uint8_t>(255 - in[i][0]),
@@ -276,17 +276,17 @@ TEST(Curves, TablesFromTheFourCurves) {
 
     // A lifted master with identity colour curves lifts all three channels alike.
     auto lift = makeRGBA<std::uint8_t>(1, 1, {{128, 128, 128, 1}});
-    ASSERT_TRUE(lift->histogram({{{0, 0}, {128, 160}, {255, 255}}, identity, identity, identity}));
+    ASSERT_TRUE(lift->applyCurves({{{0, 0}, {128, 160}, {255, 255}}, identity, identity, identity}));
     EXPECT_EQ(pixels<std::uint8_t>(*lift)[0], (Px8{160, 160, 160, 1}));
 
     // A colour curve adds its offset from the identity to the master: red +40 at 128.
     auto red = makeRGBA<std::uint8_t>(1, 1, {{128, 128, 128, 1}});
-    ASSERT_TRUE(red->histogram(
+    ASSERT_TRUE(red->applyCurves(
         {{{0, 0}, {128, 160}, {255, 255}}, {{0, 0}, {128, 168}, {255, 255}}, identity, identity}));
     EXPECT_EQ(pixels<std::uint8_t>(*red)[0], (Px8{200, 160, 160, 1}));
 
     auto f = makeRGBA<float>(1, 1, {{128 / 255.0f, 0, 1, 1}});
-    ASSERT_TRUE(f->histogram({{{0, 0}, {128, 160}, {255, 255}}, identity, identity, identity}));
+    ASSERT_TRUE(f->applyCurves({{{0, 0}, {128, 160}, {255, 255}}, identity, identity, identity}));
     const auto fo = pixels<float>(*f)[0];
     EXPECT_NEAR(fo[0], 160 / 255.0f, 1e-6f);
     EXPECT_EQ(fo[1], 0.0f);
@@ -294,6 +294,6 @@ TEST(Curves, TablesFromTheFourCurves) {
 
     // A single channel takes the master curve alone (the colour curves may be left out).
     auto g = make<float>(kGrayFloat, 1, 1, {0.2f});
-    ASSERT_TRUE(g->histogram({{{0, 255}, {255, 0}}}));
+    ASSERT_TRUE(g->applyCurves({{{0, 255}, {255, 0}}}));
     EXPECT_NEAR(samples<float>(*g)[0], 0.8f, 1e-6f);
 }

@@ -103,7 +103,7 @@ TEST(LVBitmapFiles, SidewaysJPEGReadsUprightAndSavesInEveryFormat) {
             lvp::Dictionary metadata;
             metadata.set(lvp::prop::kOrientation, 1);
             LVError error;
-            ASSERT_TRUE(copy->saveAtURL(out, type, metadata, &error))
+            ASSERT_TRUE(copy->saveToFile(out, type, metadata, &error))
                 << error.description << " " << error.failureReason;
             if (type == lvp::ImageType::kPDF) {
                 EXPECT_GT(std::filesystem::file_size(out), 0u);

@@ -360,7 +360,7 @@ TEST(LVBitmapSaving, ErrorsNameTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
         LVError error;
-        EXPECT_FALSE(b->saveAtURL(c.path, c.type, {}, &error));
+        EXPECT_FALSE(b->saveToFile(c.path, c.type, {}, &error));
         EXPECT_EQ(error.domain, LVErrorDomain);
         EXPECT_EQ(error.code, 1);
         EXPECT_EQ(error.description,

@@ -41,7 +41,7 @@ const std::vector<std::pair<const char*, std::function<bool(LVBitmap&)>>>& allOp
         {"sharpen", [](LVBitmap& b) { return b.adjustSharpness(1); }},
         {"curves",
          [](LVBitmap& b) {
-             return b.histogram({{{0, 255}, {255, 0}}});
+             return b.applyCurves({{{0, 255}, {255, 0}}});
          }},
     };
     return ops;

@@ -530,19 +530,20 @@ TEST(ConverterReading, UnreadableFilesGiveTheReadError) {
     for (const char* name : {"text.jpg", "missing.jpg"}) {
         LVError error;
         lvp::Dictionary metadata;
-        EXPECT_EQ(LVBitmapConverter::newImageAtURL(dir / name, &metadata, &error), nullptr);
+        EXPECT_EQ(LVBitmapConverter::newImageFromFile(dir / name, &metadata, &error), nullptr);
         EXPECT_EQ(error.code, 259);
         EXPECT_EQ(error.description, std::string("Could not load an image from “") + name + "”.");
         EXPECT_EQ(error.recoverySuggestion,
                   "It may be damaged or use a file format that Lumivorant doesn’t recognize as "
-                  "image. Please try to open this file in Preview.");
+                  "an image. Try opening it in another image viewer.");
+        EXPECT_FALSE(error.failureReason.empty()) << "the reason names what went wrong";
     }
     // An error already in the slot is kept; no path gives no image and no error.
     LVError kept;
     kept.domain = "earlier";
-    EXPECT_EQ(LVBitmapConverter::newImageAtURL(dir / "text.jpg", nullptr, &kept), nullptr);
+    EXPECT_EQ(LVBitmapConverter::newImageFromFile(dir / "text.jpg", nullptr, &kept), nullptr);
     EXPECT_EQ(kept.domain, "earlier");
     LVError none;
-    EXPECT_EQ(LVBitmapConverter::newImageAtURL({}, nullptr, &none), nullptr);
+    EXPECT_EQ(LVBitmapConverter::newImageFromFile({}, nullptr, &none), nullptr);
     EXPECT_TRUE(none.domain.empty());
 }

@@ -66,7 +66,7 @@ class AllTypesStage final : public LVConvertStage {
 
 std::shared_ptr<AllTypesStage> roundTrip(const AllTypesStage& s) {
     auto back = std::make_shared<AllTypesStage>();
-    back->initWithDictionary(s.dictionaryRepresentation());
+    back->readDictionary(s.dictionaryRepresentation());
     return back;
 }
 
@@ -213,7 +213,7 @@ TEST(StageParameterTable, EveryTypeRoundTripsItsArchive) {
 
 TEST(StageParameterTable, MissingAndMalformedEntriesFollowTheMissingKeyRule) {
     auto s = std::make_shared<AllTypesStage>();
-    s->initWithDictionary({{"stageID", 24},
+    s->readDictionary({{"stageID", 24},
                            {"amount", "not a number"},
                            {"radius", 3.9},
                            {"length", -4},

@@ -113,7 +113,7 @@ std::vector<ToneCase> toneCases() {
           {"pointsA", curveData({"{0, 20}", "{128, 150}", "{255, 255}"})},
           {"pointsG", curveData({"{0, 0}", "{255, 200}"})}},
          [](B& b) {
-             return b.histogram({{{0, 20}, {128, 150}, {255, 255}},
+             return b.applyCurves({{{0, 20}, {128, 150}, {255, 255}},
                                  {{0, 0}, {255, 255}},  // missing key: identity, not empty
                                  {{0, 0}, {255, 200}},
                                  {{0, 0}, {255, 255}}});

@@ -1,7 +1,7 @@
 // LVConvertAddBorder ("Add Borders", identifier 36): a coloured frame painted inside the photo
 // or added around it.
 //
-// Parameters: addsInPercent (NO), borderPosition (0 inside, 1 around; archived as a boolean),
+// Parameters: addsInPercent (false), borderPosition (0 inside, 1 around; archived as a boolean),
 // the four sides in pixels 0..10000 (20) and in percent 0..100 (2), as displayed and mapped to
 // the stored pixels by the photo's orientation like Trim's, and borderColor (white; archived as
 // colour data, docs/stages.md; a missing or unreadable entry keeps white). Pixel sides refer to

@@ -43,6 +43,6 @@ void LVConvertCurves::setPoints(Parameter index, const std::vector<lvp::Point>& 
 bool LVConvertCurves::convertBitmap(LVBitmap& bitmap, lvp::Dictionary&, const LVConvertItem*,
                                     LVError* error) {
     if (!isActive()) return true;
-    return bitmap.histogram(
+    return bitmap.applyCurves(
         {points(kPointsA), points(kPointsR), points(kPointsG), points(kPointsB)}, error);
 }

@@ -1,6 +1,6 @@
 // LVConvertTrim ("Trim", identifier 6): cuts given amounts off the four sides.
 //
-// Parameters: trimsInPercent (NO), the four sides in pixels 0..10000 (0) and in percent
+// Parameters: trimsInPercent (false), the four sides in pixels 0..10000 (0) and in percent
 // 0..100 (0), as displayed: they are mapped to the stored pixels by the photo's orientation
 // (unknown orientations cut nothing; 0 acts as 1); percent sides count against the stored
 // width (left, right) and height (top, bottom). Pixel sides refer to the full-size photo and

@@ -2,7 +2,7 @@
 // or ones of the colour of a corner pixel.
 //
 // Parameters: trimMode (0 transparent pixels, 1 the colour of the top-left pixel, anything
-// else the colour of the bottom-right pixel), shouldTrimLeft/Right/Top/Bottom (YES each, in
+// else the colour of the bottom-right pixel), shouldTrimLeft/Right/Top/Bottom (true each, in
 // stored-pixel terms) and tolerance 0..1 (0). It cannot forecast: the forecast passes the size
 // through. Updates the size metadata. Resettable. Threads and ownership as LVConvertStage.
 #pragma once
