@@ -214,11 +214,11 @@ TEST(StageParameterTable, EveryTypeRoundTripsItsArchive) {
 TEST(StageParameterTable, MissingAndMalformedEntriesFollowTheMissingKeyRule) {
     auto s = std::make_shared<AllTypesStage>();
     s->readDictionary({{"stageID", 24},
-                           {"amount", "not a number"},
-                           {"radius", 3.9},
-                           {"length", -4},
-                           {"tint", Value(lvp::Data{0, 1, 2})},
-                           {"count", 1e12}});
+                       {"amount", "not a number"},
+                       {"radius", 3.9},
+                       {"length", -4},
+                       {"tint", Value(lvp::Data{0, 1, 2})},
+                       {"count", 1e12}});
     EXPECT_FALSE(s->isActive());
     EXPECT_FALSE(s->boolean(AllTypesStage::kFlag));
     EXPECT_EQ(s->real(AllTypesStage::kAmount), 0.0);              // wrong type → 0
@@ -334,9 +334,9 @@ TEST(ConvertResolution, WritesResolutionAndForecastsOnlyWhenActive) {
 
 TEST(StageParameterTable, ClearingANumericFieldSetsItsMinimumAfterTheEvent) {
     auto s = std::make_shared<AllTypesStage>();
-    s->setNilValueForKey("amount");
-    s->setNilValueForKey("length");                   // minimum 0
-    s->setNilValueForKey("label");                    // not numeric: ignored
+    s->setEmptyValueForKey("amount");
+    s->setEmptyValueForKey("length");                 // minimum 0
+    s->setEmptyValueForKey("label");                  // not numeric: ignored
     EXPECT_EQ(s->real(AllTypesStage::kAmount), 2.2);  // not yet: deferred to the main queue
     lvp::MainQueue::runUntilIdle();
     EXPECT_EQ(s->real(AllTypesStage::kAmount), 1.0);
@@ -345,7 +345,7 @@ TEST(StageParameterTable, ClearingANumericFieldSetsItsMinimumAfterTheEvent) {
 
     // A stage gone before the queue runs is simply not touched.
     auto gone = std::make_shared<AllTypesStage>();
-    gone->setNilValueForKey("amount");
+    gone->setEmptyValueForKey("amount");
     gone.reset();
     lvp::MainQueue::runUntilIdle();
 }
