@@ -102,9 +102,11 @@ std::vector<std::uint8_t> resolutionBox(double dpiX, double dpiY) {
     return out;
 }
 
-// OpenJPEG writes no resolution; the box goes at the end of the JP2 header box, which precedes
-// the codestream, so the file is read back, extended and written again.
-bool addResolutionBox(std::FILE* file, double dpiX, double dpiY) {
+}  // namespace
+
+// The box goes at the end of the JP2 header box, which precedes the codestream, so the file is
+// read back, extended and written again. A header that has one already is left alone.
+bool addJpeg2000ResolutionBox(std::FILE* file, double dpiX, double dpiY) {
     if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
     const long size = std::ftell(file);
     if (size <= 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
@@ -114,6 +116,12 @@ bool addResolutionBox(std::FILE* file, double dpiX, double dpiY) {
         const std::uint32_t length = getU32(&bytes[at]);
         if (length < 8 || at + length > bytes.size()) return false;
         if (std::memcmp(&bytes[at + 4], "jp2h", 4) == 0) {
+            for (std::size_t in = at + 8; in + 8 <= at + length;) {
+                const std::uint32_t sub = getU32(&bytes[in]);
+                if (std::memcmp(&bytes[in + 4], "res ", 4) == 0) return true;
+                if (sub < 8) break;
+                in += sub;
+            }
             const std::vector<std::uint8_t> box = resolutionBox(dpiX, dpiY);
             putU32(&bytes[at], length + static_cast<std::uint32_t>(box.size()));
             bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at + length), box.begin(),
@@ -126,8 +134,6 @@ bool addResolutionBox(std::FILE* file, double dpiX, double dpiY) {
     }
     return false;
 }
-
-}  // namespace
 
 LayoutChoice jpeg2000Layout(const SourceLayout& source) {
     LayoutChoice c;
@@ -247,7 +253,7 @@ bool encodeJpeg2000(EncodeJob& job, std::string* failure) {
     if (ok) {
         opj_stream_destroy(c.stream);  // end_compress has flushed it into the file
         c.stream = nullptr;
-        ok = addResolutionBox(job.file, job.options->dpiX, job.options->dpiY);
+        ok = addJpeg2000ResolutionBox(job.file, job.options->dpiX, job.options->dpiY);
     }
     if (!ok) {
         *failure = "JPEG 2000 encoding failed: " +

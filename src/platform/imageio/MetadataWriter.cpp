@@ -531,8 +531,16 @@ void applyEdits(const Dictionary& props, const Dictionary& baseline, const Sourc
         const Value* now = entryOf(props, row);
         if (now && now->isNull()) now = nullptr;
         const Value* before = entryOf(baseline, row);
-        if ((!now && !before) || (now && before && *now == *before)) continue;
+        if (!now && !before) continue;
         try {
+            if (now && before && *now == *before) {
+                // Unchanged: the source's tags stand. An XMP twin the source lacks is added, so
+                // that readers that look at XMP first see the entry too.
+                if ((row.use & metadata::kWrite) && familyOf(row.exiv2Key) == Family::Xmp &&
+                    !readMappedRow(row, src.exif, src.iptc, src.xmp))
+                    writeXmpRow(xmp, row, *now);
+                continue;
+            }
             if (now && (row.use & metadata::kWrite)) {
                 std::optional<Value> own;
                 if (before && isArrayKind(row.kind))
@@ -661,7 +669,7 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
         // IPTC's image orientation says portrait, landscape or square: state it for the pixels
         // as they are shown now, not as the source was (only where the source stated it).
         const bool sourceStatedShape =
-            src.iptc.empty() ||
+            !properties.find(prop::kSourceMetadataDictionary) ||
             src.iptc.findKey(Exiv2::IptcKey("Iptc.Application2.ImageOrientation")) !=
                 src.iptc.end();
         if ((facts.blocks & kIptc) && sourceStatedShape &&
@@ -702,6 +710,19 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
             image->setIccProfile(icc, true);
         }
         image->writeMetadata();
+        if (image->mimeType() == "image/jp2") {
+            image.reset();
+            std::FILE* f = std::fopen(file.c_str(), "r+b");
+            const bool ok = f && addJpeg2000ResolutionBox(f, facts.dpiX, facts.dpiY);
+            if (f && std::fclose(f) != 0) {
+                *failure = "The resolution could not be written.";
+                return false;
+            }
+            if (!ok) {
+                *failure = "The resolution could not be written.";
+                return false;
+            }
+        }
         return true;
     } catch (const Exiv2::AnyError& e) {
         *failure = std::string("The metadata could not be written: ") + e.what();
