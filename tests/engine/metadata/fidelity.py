@@ -37,6 +37,7 @@ RULES = {
     "ExifIFD:ExifImageHeight": "the output's pixel size",
     "ExifIFD:ColorSpace": "the output's colour space",
     "IPTC:CodedCharacterSet": "IPTC text is written as UTF-8",
+    "IFD0:YCbCrPositioning": "describes YCbCr storage, which an RGB TIFF does not use",
     "XMP-photoshop:ICCProfileName": "the output's colour profile",
 }
 
