@@ -134,16 +134,25 @@ EXIV2 = {
 }
 
 
-def make(folder, name, size="320x240"):
-    path = f"{folder}/{name}.jpg"
-    subprocess.run(["convert", "-size", size, "gradient:navy-orange", "-quality", "85", path],
-                   check=True)
-    subprocess.run(["exiftool", "-q", "-q", "-m", "-overwrite_original"] + COMMON + MAKERS[name]
-                   + [path], check=True)
-    for cmd in EXIV2.get(name, []):
-        subprocess.run(["exiv2", "-M" + cmd, "mo", path], check=True)
-    return path
-
-
-def make_all(folder):
-    return [make(folder, name) for name in MAKERS]
+def make_all(folder, names=None):
+    """Makes the fixtures in `folder` (one exiftool process for all: it starts slowly)."""
+    names = list(names or MAKERS)
+    paths = [f"{folder}/{name}.jpg" for name in names]
+    for path in paths:
+        subprocess.run(["convert", "-size", "320x240", "gradient:navy-orange", "-quality", "85",
+                        path], check=True)
+    args = []
+    for name, path in zip(names, paths):
+        args += ["-q", "-q", "-m", "-overwrite_original"] + COMMON + MAKERS[name] + [path]
+        args.append("-execute")
+    argfile = f"{folder}/.exiftool-args"
+    with open(argfile, "w", encoding="utf-8") as f:
+        f.write("\n".join(args) + "\n")
+    subprocess.run(["exiftool", "-@", argfile], check=True)
+    for name, path in zip(names, paths):
+        if name in EXIV2:
+            cmdfile = f"{folder}/.exiv2-{name}"
+            with open(cmdfile, "w", encoding="utf-8") as f:
+                f.write("\n".join(EXIV2[name]) + "\n")
+            subprocess.run(["exiv2", "-q", "-m", cmdfile, "mo", path], check=True)
+    return paths

@@ -1,7 +1,7 @@
 """How much of a photo's EXIF, IPTC and XMP survives `lumivorant convert`, tag by tag, as exiftool
 reads it.
 
-usage: fidelity.py LUMIVORANT WORKDIR [--format jpeg] [--min-percent 99] [PHOTO…]
+usage: fidelity.py LUMIVORANT WORKDIR [--format jpeg,tiff,…] [--min-percent 99] [PHOTO…]
 
 Without photos, the ten camera-maker fixtures of camera_fixtures.py are made and used. Every
 value of the source in IFD0, the EXIF, GPS and interoperability IFDs, PrintIM, IPTC and XMP is
@@ -42,10 +42,11 @@ RULES = {
 }
 
 
-def exiftool(path):
-    out = subprocess.run(["exiftool", "-j", "-a", "-G1", "-n", "-b", "-struct", path],
+def exiftool(paths):
+    """Every tag of each file, in one exiftool run."""
+    out = subprocess.run(["exiftool", "-j", "-a", "-G1", "-n", "-b", "-struct"] + paths,
                          check=True, capture_output=True, text=True).stdout
-    return json.loads(out)[0]
+    return {os.path.abspath(d["SourceFile"]): d for d in json.loads(out)}
 
 
 def group(key):
@@ -63,8 +64,7 @@ def ignored(key):
             or key == "SourceFile")
 
 
-def compare(source, output, report):
-    a, b = exiftool(source), exiftool(output)
+def compare(source, a, b, report):
     n = survived = 0
     for key, value in a.items():
         if ignored(key) or not counted(key):
@@ -98,26 +98,38 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(src), os.makedirs(out)
     photos = [shutil.copy(p, src) for p in args.photos] or camera_fixtures.make_all(src)
-    subprocess.run([args.lumivorant, "convert", "--format", args.format, "--output", out] + photos,
-                   check=True, stdout=subprocess.DEVNULL)
-    ext = {"jpeg": "jpg", "tiff": "tiff", "png": "png", "jpeg2000": "jp2"}[args.format]
-    report = {"rules": {}, "lost": [], "corrupted": [], "maker": 0, "maker_kept": 0}
-    total = kept = 0
-    for photo in photos:
-        stem = os.path.splitext(os.path.basename(photo))[0]
-        n, s = compare(photo, os.path.join(out, f"{stem}.{ext}"), report)
-        total, kept = total + n, kept + s
-    percent = 100.0 * kept / total if total else 100.0
-    print(f"{len(photos)} photos, {total} values, {kept} unchanged: {percent:.2f} %")
-    for key, why in sorted(report["rules"].items()):
-        print(f"  changed by rule: {key} ({why})")
-    for f, key, value in report["lost"]:
-        print(f"  LOST {f} {key} = {value!r}")
-    for f, key, before, after in report["corrupted"]:
-        print(f"  CHANGED {f} {key}: {before!r} -> {after!r}")
-    print(f"maker-note values: {report['maker_kept']} of {report['maker']} unchanged")
-    if report["corrupted"] or percent < args.min_percent or report["maker_kept"] < report["maker"]:
-        sys.exit(1)
+    ext = {"jpeg": "jpg", "tiff": "tiff", "png": "png", "jpeg2000": "jp2"}
+    formats = args.format.split(",")
+    outputs = {}
+    for fmt in formats:
+        folder = os.path.join(out, fmt)
+        os.makedirs(folder)
+        subprocess.run([args.lumivorant, "convert", "--format", fmt, "--output", folder] + photos,
+                       check=True, stdout=subprocess.DEVNULL)
+        outputs[fmt] = [os.path.join(folder, os.path.splitext(os.path.basename(p))[0] + "."
+                                     + ext[fmt]) for p in photos]
+    tags = exiftool([os.path.abspath(p) for p in photos]
+                    + [os.path.abspath(o) for f in formats for o in outputs[f]])
+    failed = False
+    for fmt in formats:
+        report = {"rules": {}, "lost": [], "corrupted": [], "maker": 0, "maker_kept": 0}
+        total = kept = 0
+        for photo, output in zip(photos, outputs[fmt]):
+            n, s = compare(photo, tags[os.path.abspath(photo)], tags[os.path.abspath(output)],
+                           report)
+            total, kept = total + n, kept + s
+        percent = 100.0 * kept / total if total else 100.0
+        print(f"{fmt}: {len(photos)} photos, {total} values, {kept} unchanged: {percent:.2f} %")
+        for key, why in sorted(report["rules"].items()):
+            print(f"  changed by rule: {key} ({why})")
+        for f, key, value in report["lost"]:
+            print(f"  LOST {f} {key} = {value!r}")
+        for f, key, before, after in report["corrupted"]:
+            print(f"  CHANGED {f} {key}: {before!r} -> {after!r}")
+        print(f"  maker-note values: {report['maker_kept']} of {report['maker']} unchanged")
+        failed = failed or bool(report["corrupted"]) or percent < args.min_percent or \
+            report["maker_kept"] < report["maker"]
+    sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":

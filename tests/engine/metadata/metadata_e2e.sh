@@ -6,15 +6,18 @@ set -euo pipefail
 lumivorant=$1
 work=$2/$3
 here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 case $3 in
-jpeg|tiff|png|jpeg2000)
-  python3 "$here/fidelity.py" "$lumivorant" "$work" --format "$3" --min-percent 99
+fidelity)
+  python3 "$here/fidelity.py" "$lumivorant" "$work" --format jpeg,tiff,png,jpeg2000 \
+    --min-percent 99
   ;;
 reproducible)
-  python3 -c "import sys; sys.path.insert(0, '$here'); import camera_fixtures as c, os; \
-os.makedirs('$work/src', exist_ok=True); [c.make('$work/src', n) for n in ('canon', 'apple')]"
+  mkdir -p "$work/src"
+  python3 -c "import sys; sys.path.insert(0, '$here'); import camera_fixtures as c; \
+c.make_all('$work/src', ['canon', 'apple'])"
   # An untagged photo gets the built-in sRGB profile, whose header must not carry the time.
   convert -size 40x30 gradient:red-blue "$work/src/untagged.png"
   for run in a b c; do
