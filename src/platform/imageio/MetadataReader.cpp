@@ -358,21 +358,26 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
                       const Exiv2::IptcData& iptc, std::string xmpPacket, const Exiv2::XmpData& xmp,
                       Dictionary& props) {
     Dictionary& blocks = subDictionary(props, prop::kSourceMetadataDictionary);
-    if (!exif.empty() && !blocks.find(prop::sourceMetadata::kExif)) {
-        Exiv2::Blob blob;
-        // Encoded as for a JPEG: IFD0 image-structure tags and foreign IFDs are left out.
-        Exiv2::ExifParser::encode(
-            blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, exif);
-        if (!blob.empty()) blocks.set(prop::sourceMetadata::kExif, Data(blob.begin(), blob.end()));
+    // A block exiv2 cannot encode again is left out; the entries read from it stay.
+    try {
+        if (!exif.empty() && !blocks.find(prop::sourceMetadata::kExif)) {
+            Exiv2::Blob blob;
+            // Encoded as for a JPEG: IFD0 image-structure tags and foreign IFDs are left out.
+            Exiv2::ExifParser::encode(
+                blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, exif);
+            if (!blob.empty())
+                blocks.set(prop::sourceMetadata::kExif, Data(blob.begin(), blob.end()));
+        }
+        if (!iptc.empty() && !blocks.find(prop::sourceMetadata::kIPTC)) {
+            Exiv2::DataBuf buf = Exiv2::IptcParser::encode(iptc);
+            if (buf.size_ > 0)
+                blocks.set(prop::sourceMetadata::kIPTC, Data(buf.pData_, buf.pData_ + buf.size_));
+        }
+        if (xmpPacket.empty() && !xmp.empty()) Exiv2::XmpParser::encode(xmpPacket, xmp);
+        if (!xmpPacket.empty() && !blocks.find(prop::sourceMetadata::kXMP))
+            blocks.set(prop::sourceMetadata::kXMP, std::move(xmpPacket));
+    } catch (...) {
     }
-    if (!iptc.empty() && !blocks.find(prop::sourceMetadata::kIPTC)) {
-        Exiv2::DataBuf buf = Exiv2::IptcParser::encode(iptc);
-        if (buf.size_ > 0)
-            blocks.set(prop::sourceMetadata::kIPTC, Data(buf.pData_, buf.pData_ + buf.size_));
-    }
-    if (xmpPacket.empty() && !xmp.empty()) Exiv2::XmpParser::encode(xmpPacket, xmp);
-    if (!xmpPacket.empty() && !blocks.find(prop::sourceMetadata::kXMP))
-        blocks.set(prop::sourceMetadata::kXMP, std::move(xmpPacket));
     if (blocks.empty()) props.erase(prop::kSourceMetadataDictionary);
 }
 

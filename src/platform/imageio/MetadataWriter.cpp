@@ -290,22 +290,34 @@ SourceBlocks decodeSource(const Dictionary& properties) {
     SourceBlocks src;
     const Value* blocks = properties.find(prop::kSourceMetadataDictionary);
     if (!blocks) return src;
+    // The blocks come from files we do not trust: anything exiv2 throws loses that block only.
     if (const Value* v = blocks->find(prop::sourceMetadata::kExif); v && v->data()) {
         const Data& d = *v->data();
         try {
             src.order =
                 Exiv2::ExifParser::decode(src.exif, d.data(), static_cast<std::uint32_t>(d.size()));
-        } catch (const Exiv2::AnyError&) {
+        } catch (...) {
             src.exif.clear();
+            src.order = Exiv2::invalidByteOrder;
         }
     }
     if (const Value* v = blocks->find(prop::sourceMetadata::kIPTC); v && v->data()) {
         const Data& d = *v->data();
-        if (Exiv2::IptcParser::decode(src.iptc, d.data(), static_cast<std::uint32_t>(d.size())))
+        try {
+            if (Exiv2::IptcParser::decode(src.iptc, d.data(),
+                                          static_cast<std::uint32_t>(d.size())) != 0)
+                src.iptc.clear();
+        } catch (...) {
             src.iptc.clear();
+        }
     }
-    if (const Value* v = blocks->find(prop::sourceMetadata::kXMP); v && v->string())
-        if (Exiv2::XmpParser::decode(src.xmp, *v->string()) != 0) src.xmp.clear();
+    if (const Value* v = blocks->find(prop::sourceMetadata::kXMP); v && v->string()) {
+        try {
+            if (Exiv2::XmpParser::decode(src.xmp, *v->string()) != 0) src.xmp.clear();
+        } catch (...) {
+            src.xmp.clear();
+        }
+    }
     return src;
 }
 
