@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <optional>
 
 #include "WriteTestSupport.hpp"
@@ -79,9 +80,15 @@ fs::path makeJpeg(const ScratchDir& dir, const std::string& name, const std::str
         run("exiftool -q -q -m -overwrite_original " + exiftoolArgs + " " + quoted(file), &status);
         EXPECT_EQ(status, 0) << exiftoolArgs;
     }
-    for (const std::string& c : exiv2Commands) {
-        run("exiv2 -q -M'" + c + "' mo " + quoted(file), &status);
-        EXPECT_EQ(status, 0) << c;
+    if (!exiv2Commands.empty()) {
+        const fs::path commands = dir / (name + ".exiv2");
+        std::ofstream(commands) << [&] {
+            std::string all;
+            for (const std::string& c : exiv2Commands) all += c + "\n";
+            return all;
+        }();
+        run("exiv2 -q -m " + quoted(commands) + " mo " + quoted(file), &status);
+        EXPECT_EQ(status, 0);
     }
     return file;
 }
@@ -208,14 +215,16 @@ TEST(MetadataFidelity, OutputStartsFromTheSourceAndAppliesTheEdits) {
         const fs::path out = convertLikeTheConverter(
             dir, props, type, "out." + ImageDestination::preferredExtension(type));
         const std::string name = out.filename().string();
-        EXPECT_EQ(run("exiftool -q -q -GPS:all " + quoted(out)), "") << name << ": GPS gone";
-        EXPECT_EQ(exiftoolValue(out, "IFD0:Copyright"), "") << name;
-        EXPECT_EQ(exiftoolValue(out, "IPTC:Keywords"), "sea, ship, harbour") << name;
-        EXPECT_EQ(exiftoolValue(out, "XMP-dc:Subject"), "sea, ship, lighthouse, harbour")
-            << name << ": the XMP list keeps its own item and gets the added one";
-        EXPECT_EQ(exiftoolValue(out, "IPTC:City"), "Cuxhaven") << name;
-        EXPECT_EQ(exiftoolValue(out, "XMP-photoshop:City"), "Cuxhaven") << name;
-        // Unchanged and unmapped values survive as they were.
+        const std::vector<std::string> edited{
+            "GPSLatitude",    "GPSProcessingMethod", "GPSAreaInformation",
+            "IFD0:Copyright", "IPTC:Keywords",       "XMP-dc:Subject",
+            "IPTC:City",      "XMP-photoshop:City",  "Software"};
+        // GPS gone with its unmapped tags; the XMP list keeps its own item and gets the added one.
+        EXPECT_EQ(exiftoolValues(out, edited),
+                  (std::vector<std::string>{"-", "-", "-", "-", "sea, ship, harbour",
+                                            "sea, ship, lighthouse, harbour", "Cuxhaven",
+                                            "Cuxhaven", "Lumivorant test"}))
+            << name;
         const std::vector<std::string> kept{"ImageDescription",
                                             "Artist",
                                             "Make",
@@ -227,7 +236,6 @@ TEST(MetadataFidelity, OutputStartsFromTheSourceAndAppliesTheEdits) {
                                             "XMP-iptcCore:Location",
                                             "PrintIMVersion"};
         EXPECT_EQ(exiftoolValues(out, kept), exiftoolValues(source, kept)) << name;
-        EXPECT_EQ(exiftoolValue(out, "Software"), "Lumivorant test") << name;
     }
 }
 
@@ -238,22 +246,24 @@ TEST(MetadataFidelity, LegacyIptcTextBecomesUtf8) {
     const fs::path source = makeJpeg(dir, "latin1.jpg",
                                      "-charset iptc=Latin -IPTC:By-line='Jens Trübiger'"
                                      " -IPTC:Keywords=Straße -IPTC:City=Köln");
-    ASSERT_EQ(run("exiftool -q -q -IPTC:CodedCharacterSet " + quoted(source)), "");
     const Dictionary props = propertiesOf(source);
     EXPECT_EQ(*entry(props, prop::kIPTCDictionary, prop::iptc::kCity), Value("Köln"));
 
     const fs::path out = convertLikeTheConverter(dir, props, ImageType::kJPEG, "out.jpg");
-    EXPECT_EQ(chomp(run("exiftool -q -q -s3 -IPTC:CodedCharacterSet " + quoted(out))), "UTF8");
-    for (const char* tag : {"IPTC:By-line", "IPTC:Keywords", "IPTC:City"})
-        EXPECT_EQ(exiftoolValue(out, tag), exiftoolValue(source, tag)) << tag;
-    EXPECT_EQ(exiftoolValue(out, "IPTC:City"), "Köln");
+    const std::vector<std::string> tags{"IPTC:CodedCharacterSet", "IPTC:By-line", "IPTC:Keywords",
+                                        "IPTC:City"};
+    // ESC % G declares UTF-8.
+    EXPECT_EQ(exiftoolValues(source, tags),
+              (std::vector<std::string>{"-", "Jens Trübiger", "Straße", "Köln"}));
+    EXPECT_EQ(exiftoolValues(out, tags),
+              (std::vector<std::string>{"\x1b%G", "Jens Trübiger", "Straße", "Köln"}));
 
     // Plain ASCII text keeps the source's (absent) declaration.
     const fs::path ascii = makeJpeg(dir, "ascii.jpg", "-IPTC:City=Koeln");
     const fs::path asciiOut =
         convertLikeTheConverter(dir, propertiesOf(ascii), ImageType::kJPEG, "ascii-out.jpg");
-    EXPECT_EQ(run("exiftool -q -q -IPTC:CodedCharacterSet " + quoted(asciiOut)), "");
-    EXPECT_EQ(exiftoolValue(asciiOut, "IPTC:City"), "Koeln");
+    EXPECT_EQ(exiftoolValues(asciiOut, {"IPTC:CodedCharacterSet", "IPTC:City"}),
+              (std::vector<std::string>{"-", "Koeln"}));
 }
 
 TEST(MetadataFidelity, Jpeg2000CarriesTheResolution) {
