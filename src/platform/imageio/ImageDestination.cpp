@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/color/ColorSpace.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
 #include "platform/imageio/MetadataWriter.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -30,6 +31,20 @@ bool fail(LVError* error, const std::filesystem::path& path, const std::string& 
     return LVError::fill(error, LVErrorDomain, ImageDestination::kWriteErrorCode,
                          "The file \u201c" + name + "\u201d could not be written.", reason,
                          std::move(suggestion));
+}
+
+// Library messages (exiv2 names the file it opened) must not leak the hidden temporary name:
+// the user knows the destination only.
+std::string destinationWording(std::string why, const std::filesystem::path& temporary,
+                               const std::filesystem::path& destination) {
+    const std::string name = destination.filename().string();
+    for (const std::string& hidden : {temporary.string(), temporary.filename().string()}) {
+        if (hidden.empty()) continue;
+        for (std::size_t at = why.find(hidden); at != std::string::npos;
+             at = why.find(hidden, at + name.size()))
+            why.replace(at, hidden.size(), name);
+    }
+    return why;
 }
 
 std::string systemReason(int err) {
@@ -282,7 +297,8 @@ bool ImageDestination::finalize(LVError* error) {
         const int e = errno;
         const bool storage = e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO || e == EROFS;
         if (storage) why += " (" + systemReason(e) + ")";
-        return fail(error, s.path, why, storage ? suggestionFor(e) : std::string());
+        return fail(error, s.path, destinationWording(why, temp.path(), s.path),
+                    storage ? suggestionFor(e) : std::string());
     }
     if (!temp.close(&err)) return fail(error, s.path, systemReason(err), suggestionFor(err));
 
@@ -297,13 +313,16 @@ bool ImageDestination::finalize(LVError* error) {
     const Data profile =
         encoder.profileByMetadataWriter && !rows->target().alpha ? rows->profile() : Data();
     if (!profile.empty()) facts.profile = &profile;
+    if (!rows->profile().empty())
+        if (ColorSpaceRef space = ColorSpace::fromICCData(rows->profile()))
+            facts.profileName = space->description();
     rows.reset();
     // exiv2 0.27 cannot rewrite BigTIFF; an image that large keeps its pixels and TIFF tags only.
     const bool bigTIFF = encoder.typeIdentifier == ImageType::kTIFF &&
                          std::filesystem::file_size(temp.path(), ec) > 0xFFFFFFFFull;
     if (!bigTIFF && hasMetadataToWrite(s.properties, facts) &&
         !writeMetadata(temp.path(), s.properties, facts, &why))
-        return fail(error, s.path, why);
+        return fail(error, s.path, destinationWording(why, temp.path(), s.path));
 
     if (!temp.commit(s.path, &err))
         return fail(error, s.path, systemReason(err), suggestionFor(err));

@@ -12,10 +12,12 @@
 // Properties: the dictionary vocabulary of PropertyKeys.hpp. Options (below) tune the encoder;
 // "{Exif}", "{TIFF}", "{GPS}", "{IPTC}", "{ExifAux}" entries are written through exiv2 as EXIF,
 // IPTC and XMP where the format carries them (MetadataMapping.hpp decides which tag each entry
-// becomes); "{PNG}" text entries become PNG text chunks. Only what the dictionary holds is written:
-// an entry removed from it does not appear in the file. Entries that describe the pixels (size,
-// depth, colour model, compression, EXIF colour space, pixel dimensions) are not copied; the
-// writer states the new ones itself.
+// becomes); "{PNG}" text entries become PNG text chunks. A dictionary read by ImageSource carries
+// the source's own blocks ("{SourceMetadata}"): the file then starts from them, so unmapped tags,
+// maker notes and all of XMP survive, and the entries' changes are applied on top; an entry or
+// sub-dictionary removed from the dictionary does not appear in the file (docs/metadata.md).
+// Entries that describe the pixels (size, depth, colour model, compression, EXIF colour space,
+// pixel dimensions) are not copied; the writer states the new ones itself.
 //
 // Safety: the file is written completely or not at all. Encoding goes to a temporary file beside
 // the destination, which is flushed to disk and then renamed over the destination; on any failure

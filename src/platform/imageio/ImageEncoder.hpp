@@ -65,6 +65,10 @@ LayoutChoice gifLayout(const SourceLayout& source);
 bool encodeGif(EncodeJob& job, std::string* failure);
 LayoutChoice jpeg2000Layout(const SourceLayout& source);
 bool encodeJpeg2000(EncodeJob& job, std::string* failure);
+// OpenJPEG writes no resolution and exiv2 drops boxes it does not know when it rewrites the JP2
+// header, so the encoder and the metadata writer both call this ('res ' with capture and display
+// resolution; a header that has one is left alone).
+bool addJpeg2000ResolutionBox(std::FILE* file, double dpiX, double dpiY);
 LayoutChoice bmpLayout(const SourceLayout& source);
 bool encodeBmp(EncodeJob& job, std::string* failure);
 LayoutChoice pdfLayout(const SourceLayout& source);
