@@ -93,8 +93,10 @@ bool parseLayout(const ImageFormat& f, Layout& l, bool forWriting) {
         l.model = f.colorSpace->model();
     } else {
         int colour = l.samples - (slot ? 1 : 0);
+        // Without a colour space the component count decides.
         l.model = colour == 1   ? ColorModel::Monochrome
                   : colour == 3 ? ColorModel::RGB
+                  : colour == 4 ? ColorModel::CMYK
                                 : ColorModel::Unknown;
     }
     l.colorComps = componentsOfModel(l.model);

@@ -85,6 +85,14 @@ class ImageDestination {
     bool addImage(const PixelView& pixels, const ImageFormat& format, const Dictionary& properties,
                   LVError* error = nullptr);
 
+    // Brings the pixels into `format` (its colour space, depth and alpha) before the file format
+    // stores them, as LVBitmap::convertToFinalColorSpace does: the same steps with the image's
+    // rendering intent, so the same pixels. Alpha the new layout drops is flattened over
+    // `background` (components of the image's colour space; white when empty). Before
+    // finalize(); a layout we cannot write, or one without a colour space, is refused.
+    bool setOutputFormat(const ImageFormat& format, std::vector<double> background = {},
+                         LVError* error = nullptr);
+
     // Encodes, writes the metadata and moves the file into place. Once only.
     bool finalize(LVError* error = nullptr);
 
