@@ -282,6 +282,28 @@ bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelV
 
     const int ss = s.samples, ts = t.samples, sf = s.firstColor, tf = t.firstColor;
     const int sa = s.alphaSlot, ta = t.alphaSlot;
+    // Alpha last flattened away (RGBA → RGB for JPEG and the like): a loop the compiler unrolls.
+    if (flatten && sf == 0 && tf == 0 && sa == nc && ta < 0 && ss == nc + 1 && ts == nc &&
+        (nc == 1 || nc == 3 || nc == 4)) {
+        const std::uint8_t* tab = table.data();
+        auto run = [&]<int NC>() {
+            forRows(src.height, [&](std::uint64_t y) {
+                const std::uint8_t* in = src.row(y);
+                std::uint8_t* out = dst.row(y);
+                for (std::uint64_t x = 0; x < src.width; ++x, in += NC + 1, out += NC) {
+                    const std::size_t base = static_cast<std::size_t>(in[NC]) * 256;
+                    for (int ch = 0; ch < NC; ++ch) out[ch] = tab[ch * n + base + in[ch]];
+                }
+            });
+        };
+        if (nc == 1)
+            run.template operator()<1>();
+        else if (nc == 3)
+            run.template operator()<3>();
+        else
+            run.template operator()<4>();
+        return true;
+    }
     forRows(src.height, [&](std::uint64_t y) {
         const std::uint8_t* in = src.row(y);
         std::uint8_t* out = dst.row(y);

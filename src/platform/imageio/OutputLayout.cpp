@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/graphics/PixelCodec.hpp"
 #include "platform/graphics/PixelConversion.hpp"
 
@@ -287,6 +288,7 @@ std::unique_ptr<RowConverter> RowConverter::create(const PixelView& pixels,
 RowConverter::~RowConverter() = default;
 
 bool RowConverter::convertBand(std::uint64_t y0) {
+    ConcurrentApplyThreadLimit serial(1);
     bandValid_ = false;
     const std::uint64_t rows = std::min(bandRows_, pixels_.height - y0);
     PixelView input{pixels_.row(y0), rows, pixels_.width, pixels_.rowBytes};
