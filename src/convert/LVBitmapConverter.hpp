@@ -77,13 +77,15 @@ enum LVImageFormat : std::int32_t {
     LVImageFormatBMP = 6,
 };
 
-// Output colour models and depths.
-enum LVColorModel : std::int32_t {
-    LVColorModelGray = 0,
-    LVColorModelRGB,
-    LVColorModelCMYK,
-    LVColorModelLab
-};
+// Output colour models as the defaults and presets store them: the numbers of lvp::ColorModel
+// (0 gray, 1 RGB, 2 CMYK, 3 Lab), so that a stored model is a colour model as it stands.
+inline constexpr std::int32_t LVColorModelGray =
+    static_cast<std::int32_t>(lvp::ColorModel::Monochrome);
+inline constexpr std::int32_t LVColorModelRGB = static_cast<std::int32_t>(lvp::ColorModel::RGB);
+inline constexpr std::int32_t LVColorModelCMYK = static_cast<std::int32_t>(lvp::ColorModel::CMYK);
+inline constexpr std::int32_t LVColorModelLab = static_cast<std::int32_t>(lvp::ColorModel::Lab);
+
+// Output depths.
 enum LVColorDepth : std::int32_t { LVColorDepth8 = 0, LVColorDepth16, LVColorDepth32 };
 enum LVTIFFCompression : std::int32_t {
     LVTIFFCompressionNone = 0,
@@ -215,7 +217,7 @@ class LVBitmapConverter {
     // still empty, fills it (code 259, "Could not load an image from
     // “name”." with a recovery suggestion).
     static std::shared_ptr<LVImage> newImageFromFile(const std::filesystem::path& path,
-                                                  lvp::Dictionary* metadata, LVError* error);
+                                                     lvp::Dictionary* metadata, LVError* error);
     // Decode, orient, run the chain, bring into the output layout and write `path` (the caller
     // chooses the name and handles existing files). `outputName` is the file name the stages see
     // as the output's ("Filename"); empty means the last component of `path` (callers that write
