@@ -288,6 +288,8 @@ std::unique_ptr<RowConverter> RowConverter::create(const PixelView& pixels,
 RowConverter::~RowConverter() = default;
 
 bool RowConverter::convertBand(std::uint64_t y0) {
+    // On the encoding thread, band after band between the encoder's rows, as the writer always
+    // streamed; a batch already keeps the cores busy with one photo per job.
     ConcurrentApplyThreadLimit serial(1);
     bandValid_ = false;
     const std::uint64_t rows = std::min(bandRows_, pixels_.height - y0);
