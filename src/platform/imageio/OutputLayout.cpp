@@ -20,10 +20,6 @@ constexpr std::uint32_t kHostOrder16 =
 constexpr std::uint32_t kHostOrder32 =
     std::endian::native == std::endian::little ? BitmapInfo::kByteOrder32Little : 0;
 
-// Band buffers of about this many bytes: large enough for the layout converter's 8-bit tables to
-// pay off, small enough not to hold a second copy of the photo.
-constexpr std::uint64_t kBandBytes = 16u << 20;
-
 bool refuse(std::string* why, const char* reason) {
     if (why) *why = reason;
     return false;
@@ -195,7 +191,7 @@ std::unique_ptr<RowConverter> RowConverter::create(const PixelView& pixels,
                                                    const ImageFormat& format,
                                                    const OutputRequest* request,
                                                    const PackedLayout& target, bool toSRGB,
-                                                   std::string* why) {
+                                                   std::string* why, std::uint64_t bandBytes) {
     PackedLayout source;
     if (!readSourceLayout(format, pixels, &source, why)) return nullptr;
     std::unique_ptr<RowConverter> c(new RowConverter());
@@ -270,7 +266,9 @@ std::unique_ptr<RowConverter> RowConverter::create(const PixelView& pixels,
     for (const Pass& p : c->passes_)
         widest = std::max<std::uint64_t>({widest, p.mid.bitsPerPixel, p.out.bitsPerPixel});
     widest = (widest + 7) / 8 * pixels.width;
-    c->bandRows_ = std::clamp<std::uint64_t>(kBandBytes / widest, 1, pixels.height);
+    // Bands large enough for the layout converter's 8-bit tables to pay off, small enough not to
+    // hold a second copy of the photo.
+    c->bandRows_ = std::clamp<std::uint64_t>(bandBytes / widest, 1, pixels.height);
     for (Pass& p : c->passes_) {
         if (p.layoutChange) {
             p.midBuffer = PixelBuffer::allocate(pixels.width, c->bandRows_, p.mid.bitsPerPixel);

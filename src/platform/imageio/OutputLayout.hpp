@@ -75,10 +75,13 @@ class RowConverter {
     // also converts RGB pixels in another space to sRGB (for formats that cannot carry a
     // profile). Other model changes a format needs go to sRGB, except that gray without a profile
     // repeats its value in R, G and B.
+    // Bands hold about `bandBytes` of converted rows (at least one row).
+    static constexpr std::uint64_t kBandBytes = 16u << 20;
     static std::unique_ptr<RowConverter> create(const PixelView& pixels, const ImageFormat& format,
                                                 const OutputRequest* request,
                                                 const PackedLayout& target, bool toSRGB,
-                                                std::string* why);
+                                                std::string* why,
+                                                std::uint64_t bandBytes = kBandBytes);
     ~RowConverter();
     RowConverter(const RowConverter&) = delete;
     RowConverter& operator=(const RowConverter&) = delete;
