@@ -268,7 +268,10 @@ std::unique_ptr<RowConverter> RowConverter::create(const PixelView& pixels,
     widest = (widest + 7) / 8 * pixels.width;
     // Bands large enough for the layout converter's 8-bit tables to pay off, small enough not to
     // hold a second copy of the photo.
-    c->bandRows_ = std::clamp<std::uint64_t>(bandBytes / widest, 1, pixels.height);
+    // Bands of equal height, so that the last one is not a sliver below the tables' threshold.
+    const std::uint64_t most = std::clamp<std::uint64_t>(bandBytes / widest, 1, pixels.height);
+    const std::uint64_t bands = (pixels.height + most - 1) / most;
+    c->bandRows_ = (pixels.height + bands - 1) / bands;
     for (Pass& p : c->passes_) {
         if (p.layoutChange) {
             p.midBuffer = PixelBuffer::allocate(pixels.width, c->bandRows_, p.mid.bitsPerPixel);
