@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/color/ColorSpace.hpp"
+
 // Output formats (imageFormat).
 enum LVImageFormat : std::int32_t {
     LVImageFormatGIF = 0,
@@ -23,12 +25,13 @@ enum LVImageFormat : std::int32_t {
 };
 
 // Output colour models and depths.
-enum LVColorModel : std::int32_t {
-    LVColorModelGray = 0,
-    LVColorModelRGB,
-    LVColorModelCMYK,
-    LVColorModelLab
-};
+// Output colour models as the defaults and presets store them: the numbers of lvp::ColorModel
+// (0 gray, 1 RGB, 2 CMYK, 3 Lab), so that a stored model is a colour model as it stands.
+inline constexpr std::int32_t LVColorModelGray =
+    static_cast<std::int32_t>(lvp::ColorModel::Monochrome);
+inline constexpr std::int32_t LVColorModelRGB = static_cast<std::int32_t>(lvp::ColorModel::RGB);
+inline constexpr std::int32_t LVColorModelCMYK = static_cast<std::int32_t>(lvp::ColorModel::CMYK);
+inline constexpr std::int32_t LVColorModelLab = static_cast<std::int32_t>(lvp::ColorModel::Lab);
 enum LVColorDepth : std::int32_t { LVColorDepth8 = 0, LVColorDepth16, LVColorDepth32 };
 enum LVTIFFCompression : std::int32_t {
     LVTIFFCompressionNone = 0,

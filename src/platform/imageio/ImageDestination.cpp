@@ -226,7 +226,10 @@ struct ImageDestination::State {
     bool hasImage = false;
     bool finalized = false;
     PixelView pixels;
-    SourceLayout source;
+    ImageFormat format;
+    PackedLayout source;
+    std::optional<OutputRequest> output;
+    PackedLayout outputLayout;
     Dictionary properties;
 };
 
@@ -262,10 +265,21 @@ bool ImageDestination::addImage(const PixelView& pixels, const ImageFormat& form
     if (s.hasImage || s.finalized)
         return fail(error, s.path, "Only one image can be written to a file.");
     std::string why;
-    if (!describeSource(format, pixels, &s.source, &why)) return fail(error, s.path, why);
+    if (!readSourceLayout(format, pixels, &s.source, &why)) return fail(error, s.path, why);
     s.pixels = pixels;
+    s.format = format;
     s.properties = properties;
     s.hasImage = true;
+    return true;
+}
+
+bool ImageDestination::setOutputFormat(const ImageFormat& format, std::vector<double> background,
+                                       LVError* error) {
+    State& s = *state_;
+    if (s.finalized) return fail(error, s.path, "The file has already been written.");
+    std::string why;
+    if (!readRequestedLayout(format, &s.outputLayout, &why)) return fail(error, s.path, why);
+    s.output = OutputRequest{format, std::move(background)};
     return true;
 }
 
@@ -279,10 +293,10 @@ bool ImageDestination::finalize(LVError* error) {
         return fail(error, s.path, "A folder of that name is in the way.");
 
     const EncoderEntry& encoder = *s.encoder;
-    const LayoutChoice choice = encoder.layout(s.source);
+    const LayoutChoice choice = encoder.layout(s.output ? s.outputLayout : s.source);
     std::string why;
-    std::unique_ptr<RowConverter> rows =
-        RowConverter::create(s.pixels, s.source, choice.layout, choice.toSRGB, &why);
+    std::unique_ptr<RowConverter> rows = RowConverter::create(
+        s.pixels, s.format, s.output ? &*s.output : nullptr, choice.layout, choice.toSRGB, &why);
     if (!rows) return fail(error, s.path, why);
     const EncodeOptions options = readOptions(s.properties);
 
@@ -292,7 +306,9 @@ bool ImageDestination::finalize(LVError* error) {
         return fail(error, s.path, systemReason(err), suggestionFor(err));
     EncodeJob job{temp.file(), rows.get(), &options, &s.properties};
     errno = 0;
-    if (!encoder.encode(job, &why)) {
+    const bool encoded = encoder.encode(job, &why);
+    if (encoded && rows->failed()) return fail(error, s.path, "The pixels could not be converted.");
+    if (!encoded) {
         // Codecs report "write error"; the system says why (full disk, quota, I/O).
         const int e = errno;
         const bool storage = e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO || e == EROFS;

@@ -135,15 +135,15 @@ bool addJpeg2000ResolutionBox(std::FILE* file, double dpiX, double dpiY) {
     return false;
 }
 
-LayoutChoice jpeg2000Layout(const SourceLayout& source) {
+LayoutChoice jpeg2000Layout(const PackedLayout& source) {
     LayoutChoice c;
-    const bool gray = source.packed.model == ColorModel::Monochrome;
+    const bool gray = source.model == ColorModel::Monochrome;
     c.layout.model = gray ? ColorModel::Monochrome : ColorModel::RGB;
-    c.layout.sample = source.packed.sample == Sample::U8 ? Sample::U8 : Sample::U16;
-    c.layout.alpha = source.packed.alpha;
+    c.layout.sample = source.sample == Sample::U8 ? Sample::U8 : Sample::U16;
+    c.layout.alpha = source.alpha;
     // A JP2 declares alpha only next to an enumerated colour space (sRGB or gray), not next to an
     // ICC profile, so RGB with alpha goes to sRGB.
-    c.toSRGB = source.packed.alpha && !gray;
+    c.toSRGB = source.alpha && !gray;
     return c;
 }
 
