@@ -8,6 +8,7 @@
 
 #include "convert/LVBitmapConverter.hpp"
 #include "platform/foundation/UnicodeText.hpp"
+#include "rename/LVBatchRenameFileItem.hpp"
 #include "util/Dates.hpp"
 #include "util/LVPathManager.hpp"
 #include "util/Localization.hpp"
@@ -287,6 +288,21 @@ std::optional<LVBatchRenameCheck> LVBatchRenamer::checkNames(
         if (check.faults[i] == LVBatchRenameFault::None && check.isDuplicate(i))
             check.faults[i] = LVBatchRenameFault::NotUniqueName;
     return check;
+}
+
+std::vector<LVBatchItem> LVBatchRenamer::itemsForConversion(
+    const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder,
+    const LVBitmapConverter& converter, LVBatchRenameCheck* check) {
+    std::vector<std::shared_ptr<const LVBatchRenameItem>> items;
+    items.reserve(files.size());
+    for (const auto& f : files) items.push_back(std::make_shared<LVBatchRenameFileItem>(f));
+    LVBatchRenameCheck names = *checkNames(items, {}, &converter);
+    std::vector<LVBatchItem> out;
+    out.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        out.push_back({files[i], folder / names.names[i]});
+    if (check) *check = std::move(names);
+    return out;
 }
 
 std::string LVBatchRenameCheck::warningText() const {

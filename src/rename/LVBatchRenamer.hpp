@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/LVBatchConversion.hpp"
 #include "platform/graphics/AffineTransform.hpp"
 #include "platform/value/Value.hpp"
 #include "rename/LVBatchRenameItem.hpp"
@@ -108,6 +109,14 @@ class LVBatchRenamer {
         const std::vector<std::shared_ptr<const LVBatchRenameItem>>& items,
         const LVBatchRenameSettings& settings, const LVBitmapConverter* converter,
         const std::function<bool()>& isCancelled = {});
+
+    // Conversion outputs of `files` in `folder`: named by the converter's rename pattern when it
+    // has one (photo i with index i), else each photo's name with
+    // the converter's extension. Each file's metadata is read
+    // for the pattern and the size forecasts; `check`, when given, receives names and warnings.
+    static std::vector<LVBatchItem> itemsForConversion(
+        const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder,
+        const LVBitmapConverter& converter, LVBatchRenameCheck* check = nullptr);
 
   private:
     LVBatchRenamePresetStore presets_;
