@@ -208,6 +208,7 @@ int runConvert(CommandArgs args) {
         // A path names a file; anything else is the name of one of the user's presets.
         std::optional<LVConvertPreset> preset;
         LVError error;
+        std::error_code ec;
         if (o.preset->find('/') != std::string::npos || fs::is_regular_file(*o.preset, ec)) {
             preset = LVConvertPresetStore::presetFromFile(*o.preset, &error);
         } else {

@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "an existing file unless --on-conflict replace is given, and originals are only read.\n"
     "\n"
     "Options:\n"
-    "  --output DIR            folder for the copies (must exist)\n"
+    "  --output DIR            folder for the copies (made when missing)\n"
     "  --rename PATTERN        new names from a pattern, e.g. "
     "'{date:yyyy-MM-dd}_{counter:3}{ext}'\n"
     "  --rename-preset NAME    new names from a rename preset (see lumivorant presets rename)\n"
@@ -45,8 +45,7 @@ constexpr const char* kUsage =
     "for copying with renaming.\n";
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "lumivorant copy: %s\n\n%s", message.c_str(), kUsage);
-    return 2;
+    return reportUsageError("copy", message);
 }
 
 int choose(std::string_view word, std::initializer_list<std::string_view> words) {
@@ -108,12 +107,6 @@ int runCopy(CommandArgs args) {
     if (inputs.empty()) return usageError("no photos given");
     if (pattern && presetName) return usageError("give either --rename or --rename-preset");
     std::error_code ec;
-    if (!fs::is_directory(output, ec)) {
-        std::fprintf(stderr, "lumivorant copy: the output folder “%s” does not exist.\n",
-                     output.c_str());
-        return 2;
-    }
-
     std::optional<LVBatchRenameSettings> settings;
     if (pattern) {
         LVError error;
@@ -156,6 +149,10 @@ int runCopy(CommandArgs args) {
         return problems.empty() ? 0 : 1;
     }
 
+    if (std::string problem; !makeOutputFolder(output, problem)) {
+        std::fprintf(stderr, "lumivorant copy: %s\n", problem.c_str());
+        return 1;
+    }
     std::vector<LVBatchResult> results = LVBatchCopy::run(plan.items, policy);
     std::size_t copied = 0, skipped = 0, failed = problems.size();
     for (const LVBatchResult& r : results) {

@@ -111,8 +111,8 @@ int runPresets(CommandArgs args) {
         words.erase(words.begin());
     }
     if ((show && words.size() != 1) || (!show && !words.empty())) {
-        std::fprintf(stderr, "lumivorant presets: unexpected arguments.\n\n%s", kUsage);
-        return 2;
+        return reportUsageError("presets",
+                                show ? "show needs one preset name" : "unexpected arguments");
     }
 
     int status = 0;

@@ -184,6 +184,7 @@ $WORK/photos/z.jpg → 2021.jpg"
 copy-usage)
     run copy "$IN" --rename '{counter'
     expect_status 2
+    expect_stderr_has "Try 'lumivorant copy --help'."
     run copy "$IN" --output "$OUT" --rename '{counter'
     expect_status 2
     expect_stderr_has "The rename pattern “{counter” cannot be used. (“{counter” is not closed by “}”.)"
@@ -192,8 +193,13 @@ copy-usage)
     run copy "$IN" --output "$OUT" --rename-preset "Nope"
     expect_status 2
     expect_stderr_has "there is no rename preset named “Nope”."
-    run copy "$IN" --output "$OUT/missing"
-    expect_status 2
+    run copy "$IN" --output "$IN/notes.txt"
+    expect_status 1
+    expect_stderr_has "is not a folder."
+    run copy "$IN/alpha.png" --output "$OUT/made/here"
+    expect_status 0
+    expect_files "$OUT/made/here" alpha.png
+    rm -r "$OUT/made"
     # A name from the photo's metadata cannot leave the output folder.
     run copy "$IN/IMG_0006.jpg" --rename '../{name}' --output "$OUT"
     expect_status 0
