@@ -17,6 +17,7 @@
 #include "convert/LVConvertPresetStore.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
+#include "util/Localization.hpp"
 
 namespace lv::cli {
 
@@ -218,8 +219,10 @@ int runConvert(CommandArgs args) {
             if (auto i = store.indexOfPresetNamed(*o.preset))
                 preset = store.userPresets()[*i];
             else
-                LVError::fill(&error, LVErrorDomain, 3,
-                              "There is no convert preset named “" + *o.preset + "”.");
+                LVError::fill(
+                    &error, LVErrorDomain, 3,
+                    lv::formatText(lv::localized("There is no convert preset named “%@”."),
+                                   {*o.preset}));
         }
         if (!preset) {
             std::fprintf(stderr, "lumivorant convert: %s\n", describe(error).c_str());
