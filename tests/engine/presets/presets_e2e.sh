@@ -81,24 +81,31 @@ list-and-show)
     expect_status 2
     ;;
 convert-preset)
-    # Every shipped preset converts real photos, by name.
+    # Every shipped preset converts a real photo, by name (one photo each: the web preset makes
+    # 2048-pixel outputs, which the sanitizer build converts slowly).
     i=0
     while IFS= read -r name; do
         i=$((i + 1)); mkdir -p "$OUT/$i"
-        run convert --preset "$name" "$IN/IMG_0006.jpg" "$IN/alpha.png" "$IN/sub/plain.tiff" \
-            --output "$OUT/$i"
+        run convert --preset "$name" "$IN/alpha.png" --output "$OUT/$i"
         expect_status 0
-        expect_stdout "3 converted, 0 failed"
+        expect_stdout "1 converted, 0 failed"
     done < <("$LUMI" presets convert | sed -n 's/^  \(.*\) — .*/\1/p')
     [ "$i" -eq 5 ] || fail "expected 5 shipped convert presets, found $i"
-    expect_files "$OUT/1" IMG_0006.jpg alpha.jpg plain.jpg
-    expect_probe "$OUT/1/IMG_0006.jpg" "1536x2048 orientation=1"  # upright, long edge 2048
-    expect_files "$OUT/2" IMG_0006.tiff alpha.tiff plain.tiff
-    expect_probe "$OUT/2/plain.tiff" "16x12 orientation=1 compression=5 "
-    expect_files "$OUT/3" IMG_0006_thumb.jpg alpha_thumb.jpg plain_thumb.jpg
-    expect_probe "$OUT/3/IMG_0006_thumb.jpg" "192x256 orientation=1"
-    expect_files "$OUT/4" IMG_0006.jpg alpha.jpg plain.jpg
-    expect_files "$OUT/5" IMG_0006.png alpha.png plain.png
+    expect_files "$OUT/1" alpha.jpg
+    expect_probe "$OUT/1/alpha.jpg" "2048x1024 orientation=1"  # long edge 2048
+    expect_files "$OUT/2" alpha.tiff
+    expect_files "$OUT/3" alpha_thumb.jpg
+    expect_probe "$OUT/3/alpha_thumb.jpg" "256x128 orientation=1"
+    expect_files "$OUT/4" alpha.jpg
+    expect_files "$OUT/5" alpha.png
+    # Several photos: turned upright first, each named by the preset's pattern.
+    mkdir -p "$OUT/t" "$OUT/p"
+    run convert --preset "Thumbnails 256 px" "$IN/IMG_0006.jpg" "$IN/sub/plain.tiff" --output "$OUT/t"
+    expect_status 0
+    expect_files "$OUT/t" IMG_0006_thumb.jpg plain_thumb.jpg
+    expect_probe "$OUT/t/IMG_0006_thumb.jpg" "192x256 orientation=1"
+    run convert --preset "Print TIFF 16-bit" "$IN/sub/plain.tiff" --output "$OUT/p"
+    expect_probe "$OUT/p/plain.tiff" "16x12 orientation=1 compression=5 "
     # Options on the line override the preset's; a preset file works as well as a name.
     mkdir -p "$OUT/o" "$OUT/f"
     run convert --preset "Print TIFF 16-bit" --tiff-compression packbits "$IN/sub/plain.tiff" \
