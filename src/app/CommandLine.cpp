@@ -8,7 +8,9 @@
 namespace lv::cli {
 
 int runConvert(CommandArgs args);  // ConvertCommand.cpp
+int runCopy(CommandArgs args);     // CopyCommand.cpp
 int runInfo(CommandArgs args);     // InfoCommand.cpp
+int runPresets(CommandArgs args);  // PresetsCommand.cpp
 
 namespace {
 
@@ -16,7 +18,11 @@ namespace {
 const std::vector<Subcommand> kSubcommands = {
     {"convert", "[options] FILE-OR-FOLDER… --output DIR", "convert photos into a folder",
      &runConvert},
+    {"copy", "[--rename PATTERN | --rename-preset NAME] [--dry-run] FILE-OR-FOLDER… --output DIR",
+     "copy photos into a folder, optionally under new names", &runCopy},
     {"info", "[--plist] FILE…", "print each file's type and image properties", &runInfo},
+    {"presets", "[convert|rename] | show [convert|rename] NAME",
+     "list the convert and rename presets, or print one", &runPresets},
 };
 
 void printHelp(std::FILE* out) {

@@ -21,6 +21,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
+#include "platform/foundation/FileUtilities.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/value/PropertyList.hpp"
 #include "util/Localization.hpp"
@@ -67,13 +68,7 @@ LVError existsError(const fs::path& destination) {
 // Moves `from` to `to` without replacing an existing `to` (atomic check and move). Returns 0 or
 // errno (EEXIST when `to` exists).
 int moveNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS) return err;
-    // File systems without RENAME_NOREPLACE: a hard link fails with EEXIST just the same.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
+    return lvp::moveFileWithoutReplacing(from, to);
 }
 
 // A hidden name in the destination folder for the output until it is complete. The file is not

@@ -43,6 +43,7 @@
 
 class LVBitmap;
 class LVConvertItem;
+class LVConvertPresetStore;
 class LVImage;
 
 namespace lvp {
@@ -66,6 +67,8 @@ class LVBitmapConverter {
     // Writes the output settings, "ConvertStages" (removed when the chain is empty) and
     // "ConvertRenameSettings" (removed when there are none).
     void saveToUserDefaults(lvp::UserDefaults& defaults) const;
+    // The shared converter's preset list (LVConvertPresetStore::standard()).
+    static LVConvertPresetStore& presetStore();
 
     LVBitmapConverter();
     ~LVBitmapConverter();
