@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace lv::cli {
 
 int runConvert(CommandArgs args);  // ConvertCommand.cpp
 int runInfo(CommandArgs args);     // InfoCommand.cpp
+int runList(CommandArgs args);     // ListCommand.cpp
 
 namespace {
 
@@ -17,6 +19,8 @@ const std::vector<Subcommand> kSubcommands = {
     {"convert", "[options] FILE-OR-FOLDER… --output DIR", "convert photos into a folder",
      &runConvert},
     {"info", "[--plist] FILE…", "print each file's type and image properties", &runInfo},
+    {"list", "[--format text|plist|csv] [--fields F,…] FILE-OR-FOLDER…",
+     "import photos as the app does and print one line per photo", &runList},
 };
 
 void printHelp(std::FILE* out) {
@@ -34,6 +38,17 @@ void printHelp(std::FILE* out) {
 
 }  // namespace
 
+void drawProgress(std::size_t done, std::size_t total, std::string_view label) {
+    constexpr int kWidth = 30;
+    int filled = total ? static_cast<int>(kWidth * done / total) : kWidth;
+    std::string bar(std::size_t(filled), '=');
+    bar.resize(kWidth, ' ');
+    std::string name(label);
+    if (name.size() > 40) name = name.substr(0, 39) + "…";
+    std::fprintf(stderr, "\r[%s] %zu/%zu %-40s", bar.c_str(), done, total, name.c_str());
+    std::fflush(stderr);
+}
+
 std::span<const Subcommand> subcommands() {
     return kSubcommands;
 }
@@ -49,7 +64,8 @@ int runCommandLine(int argc, char** argv) {
         return 0;
     }
     for (const Subcommand& s : subcommands()) {
-        if (s.name == argv[1]) return s.run(CommandArgs(argv + 2, static_cast<std::size_t>(argc - 2)));
+        if (s.name == argv[1])
+            return s.run(CommandArgs(argv + 2, static_cast<std::size_t>(argc - 2)));
     }
     std::fprintf(stderr, "lumivorant: unknown command “%s”. Try “lumivorant --help”.\n", argv[1]);
     return 2;

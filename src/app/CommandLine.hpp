@@ -4,6 +4,7 @@
 // CommandLine.cpp. Subcommands print to stdout/stderr and return the process exit status.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -19,6 +20,10 @@ struct Subcommand {
 };
 
 std::span<const Subcommand> subcommands();
+
+// Redraws the one-line progress bar on stderr ("[=====     ] 5/10 name"); call it only when stderr
+// is a terminal, and end with a newline.
+void drawProgress(std::size_t done, std::size_t total, std::string_view label);
 
 // Dispatches argv; returns the exit status. `--help` and `--version` are handled here.
 int runCommandLine(int argc, char** argv);
