@@ -32,7 +32,8 @@ void LVUpdateOperation::main() {
     std::size_t done = 0;
     bool cancelled = isCancelled();
     while (done < n && !cancelled) {
-        const Clock::time_point deadline = Clock::now() + kBatchInterval;
+        const Clock::time_point deadline =
+            Clock::now() + (done == 0 ? kFirstBatchInterval : kBatchInterval);
         const std::size_t first = done;
         while (done < n) {
             if (isCancelled()) {

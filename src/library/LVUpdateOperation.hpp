@@ -1,7 +1,8 @@
 // LVUpdateOperation: loads the file-system facts and metadata of a list of records in batches of
 // about a quarter of a second and reports each batch on the main queue.
 //
-// Notifications (LVFileNotification.hpp), object: the operation, all delivered through
+// Batches close at the first look at the clock after kBatchInterval (kFirstBatchInterval for the
+// first). Notifications (LVFileNotification.hpp), object: the operation, all delivered through
 // lvp::MainQueue in this order: kLVUpdateOperationNotificationDidStart; one
 // kLVUpdateOperationNotificationDidProgress per batch (kLVUpdateOperationProgressKey: fraction of
 // the files done, 0..1; kLVUpdateOperationFilesKey: the batch's records, in the order of `files`);
@@ -23,6 +24,9 @@
 class LVUpdateOperation : public lvp::Operation {
   public:
     static constexpr std::chrono::milliseconds kBatchInterval{250};
+    // The first batch closes sooner: the browser's first photos should appear within a third of a
+    // second of the drop, walk of the folders included.
+    static constexpr std::chrono::milliseconds kFirstBatchInterval{100};
 
     explicit LVUpdateOperation(LVFileArray files = {}) : files_(std::move(files)) {}
 
