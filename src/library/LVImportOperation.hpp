@@ -23,6 +23,7 @@
 // Ownership: shared; queue it on the view's serial loading queue. Threads: configure before
 // queuing; createdFiles() and issues() are complete once the finish notification is delivered.
 // Cancellation: every loop stops at its next check; what was created so far is still reported.
+// An operation cancelled before its queue starts it never runs and posts nothing (lvp::Operation).
 #pragma once
 
 #include <cstdint>

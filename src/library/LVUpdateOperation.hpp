@@ -13,6 +13,7 @@
 //
 // Ownership: shared; add it to the loading queue (lvp::OperationQueue) after the import operation
 // that produced the records. Threads: main() runs on the queue; set `files` before queuing it.
+// An operation cancelled before its queue starts it never runs and posts nothing (lvp::Operation).
 // Errors: a record whose file cannot be read is still reported in its batch, with empty fields.
 #pragma once
 
