@@ -24,13 +24,14 @@ const std::vector<Subcommand> kSubcommands = {
 };
 
 void printHelp(std::FILE* out) {
-    std::fprintf(out,
-                 "Lumivorant %s: browse, convert and rename photos.\n\n"
-                 "Usage:\n"
-                 "  lumivorant                   start the application\n"
-                 "  lumivorant --help            show this help\n"
-                 "  lumivorant --version         show the version\n",
-                 LV_VERSION_STRING);
+    std::fprintf(
+        out,
+        "Lumivorant %s: browse, convert and rename photos.\n\n"
+        "Usage:\n"
+        "  lumivorant                   show this help (the desktop app is not built yet)\n"
+        "  lumivorant --help            show this help\n"
+        "  lumivorant --version         show the version\n",
+        LV_VERSION_STRING);
     for (const Subcommand& s : subcommands())
         std::fprintf(out, "  lumivorant %.*s %.*s\n      %.*s\n", int(s.name.size()), s.name.data(),
                      int(s.usage.size()), s.usage.data(), int(s.summary.size()), s.summary.data());
@@ -53,6 +54,28 @@ std::span<const Subcommand> subcommands() {
     return kSubcommands;
 }
 
+int reportUsageError(std::string_view name, std::string_view message) {
+    std::fprintf(stderr, "lumivorant %.*s: %.*s\nTry 'lumivorant %.*s --help'.\n", int(name.size()),
+                 name.data(), int(message.size()), message.data(), int(name.size()), name.data());
+    return 2;
+}
+
+bool makeOutputFolder(const std::filesystem::path& folder, std::string& problem) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    if (std::filesystem::exists(folder, ec)) {
+        problem = "“" + folder.string() + "” is not a folder.";
+        return false;
+    }
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder)) {
+        problem = "could not create the folder “" + folder.string() +
+                  "”: " + (ec ? ec.message() : std::string("unknown error")) + ".";
+        return false;
+    }
+    return true;
+}
+
 int runCommandLine(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
         std::strcmp(argv[1], "help") == 0) {
@@ -67,7 +90,7 @@ int runCommandLine(int argc, char** argv) {
         if (s.name == argv[1])
             return s.run(CommandArgs(argv + 2, static_cast<std::size_t>(argc - 2)));
     }
-    std::fprintf(stderr, "lumivorant: unknown command “%s”. Try “lumivorant --help”.\n", argv[1]);
+    std::fprintf(stderr, "lumivorant: unknown command “%s”.\nTry 'lumivorant --help'.\n", argv[1]);
     return 2;
 }
 

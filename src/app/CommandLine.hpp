@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace lv::cli {
@@ -24,6 +26,14 @@ std::span<const Subcommand> subcommands();
 // Redraws the one-line progress bar on stderr ("[=====     ] 5/10 name"); call it only when stderr
 // is a terminal, and end with a newline.
 void drawProgress(std::size_t done, std::size_t total, std::string_view label);
+
+// Prints "lumivorant NAME: MESSAGE" and "Try 'lumivorant NAME --help'." on stderr; returns 2, the
+// exit status of a usage error.
+int reportUsageError(std::string_view name, std::string_view message);
+
+// Makes `folder` (and its parents) when it does not exist. False, with `problem` naming the folder
+// and the reason, when it cannot be made or is not a folder.
+bool makeOutputFolder(const std::filesystem::path& folder, std::string& problem);
 
 // Dispatches argv; returns the exit status. `--help` and `--version` are handled here.
 int runCommandLine(int argc, char** argv);

@@ -186,14 +186,15 @@ std::string issueText(const LVImportIssue& issue) {
     return {};
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "Usage: lumivorant list [--format text|plist|csv] [--fields F,…] "
-                 "FILE-OR-FOLDER…\nFields (default %s):\n ",
-                 kDefaultFields);
-    for (const Field& f : kFields) std::fprintf(stderr, " %s", f.name);
-    std::fprintf(stderr, "\n");
-    return 2;
+void printHelp() {
+    std::printf(
+        "Usage: lumivorant list [--format text|plist|csv] [--fields F,…] FILE-OR-FOLDER…\n"
+        "Imports the photos as the app does (the type switches and minimum sizes of the\n"
+        "settings apply) and prints one line per photo; notes go to stderr.\n"
+        "Fields (default %s):\n ",
+        kDefaultFields);
+    for (const Field& f : kFields) std::printf(" %s", f.name);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -215,15 +216,13 @@ int runList(CommandArgs args) {
             } else if (value == "plist") {
                 format = Format::Plist;
             } else {
-                std::fprintf(stderr, "lumivorant list: unknown format “%s”.\n", value.c_str());
-                return usage();
+                return reportUsageError("list", "unknown format “" + value + "”");
             }
         } else if (a == "--help" || a == "-h") {
-            usage();
+            printHelp();
             return 0;
         } else if (a.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "lumivorant list: unknown option “%s”.\n", a.c_str());
-            return usage();
+            return reportUsageError("list", "unknown option “" + a + "”");
         } else {
             inputs.emplace_back(a);
         }
@@ -237,13 +236,11 @@ int runList(CommandArgs args) {
         const Field* found = nullptr;
         for (const Field& f : kFields)
             if (name == f.name) found = &f;
-        if (!found) {
-            std::fprintf(stderr, "lumivorant list: unknown field “%s”.\n", name.c_str());
-            return usage();
-        }
+        if (!found) return reportUsageError("list", "unknown field “" + name + "”");
         fields.push_back(found);
     }
-    if (inputs.empty() || fields.empty()) return usage();
+    if (fields.empty()) return reportUsageError("list", "no fields given");
+    if (inputs.empty()) return reportUsageError("list", "no files or folders given");
 
     // The settings the app applies at start-up: registered defaults, then the type switches.
     lvp::UserDefaults& defaults = lvp::UserDefaults::standard();
