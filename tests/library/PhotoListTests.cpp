@@ -243,7 +243,7 @@ TEST_F(Import, WalksATreeWithLinksLoopsAndStrangers) {
     EXPECT_EQ(paths(again->createdFiles()), std::vector<std::string>{(a / "fake.jpg").string()});
 }
 
-TEST_F(Import, SwitchedOffTypesMissingPathsAndUnreadableFolders) {
+TEST_F(Import, SwitchedOffTypesAndMissingPaths) {
     const fs::path dir = lvtest::scratchDir();
     ASSERT_TRUE(lvtest::run("convert -size 8x8 xc:red " + lvtest::q(dir / "one.jpg")));
     LVFileContainer list;
@@ -251,8 +251,13 @@ TEST_F(Import, SwitchedOffTypesMissingPathsAndUnreadableFolders) {
     EXPECT_TRUE(op->createdFiles().empty());
     EXPECT_EQ(issues(*op, LVImportIssue::Kind::NotAnImage), std::vector<std::string>{"one.jpg"});
     EXPECT_EQ(issues(*op, LVImportIssue::Kind::NotFound), std::vector<std::string>{"missing"});
+}
 
+TEST_F(Import, UnreadableFoldersAreSkipped) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    const fs::path dir = lvtest::scratchDir();
+    ASSERT_TRUE(lvtest::run("convert -size 8x8 xc:red " + lvtest::q(dir / "one.jpg")));
+    LVFileContainer list;
     fs::create_directories(dir / "locked");
     fs::permissions(dir / "locked", fs::perms::none);
     auto locked = import(list, {dir});
