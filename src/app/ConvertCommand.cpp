@@ -172,17 +172,6 @@ std::string describe(const LVError& e) {
 }
 
 // One line redrawn in place on a terminal.
-void drawProgress(std::size_t done, std::size_t total, const fs::path& file) {
-    constexpr int kWidth = 30;
-    int filled = total ? static_cast<int>(kWidth * done / total) : kWidth;
-    std::string bar(std::size_t(filled), '=');
-    bar.resize(kWidth, ' ');
-    std::string name = file.filename().string();
-    if (name.size() > 40) name = name.substr(0, 39) + "…";
-    std::fprintf(stderr, "\r[%s] %zu/%zu %-40s", bar.c_str(), done, total, name.c_str());
-    std::fflush(stderr);
-}
-
 }  // namespace
 
 int runConvert(CommandArgs args) {
@@ -275,7 +264,8 @@ int runConvert(CommandArgs args) {
     std::vector<LVBatchResult> results =
         LVBatchConversion::run(converter, items, o.policy, o.jobs,
                                [&](std::size_t done, std::size_t total, const LVBatchResult& r) {
-                                   if (terminal) drawProgress(done, total, r.source);
+                                   if (terminal)
+                                       drawProgress(done, total, r.source.filename().string());
                                });
     if (terminal && !items.empty()) std::fprintf(stderr, "\n");
 
