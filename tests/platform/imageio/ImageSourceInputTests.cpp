@@ -106,6 +106,31 @@ TEST(BadInput, TruncatedFilesFailInEveryFormat) {
     }
 }
 
+// A source maps its file; a file cut short while it is open (a copy being rewritten, a card pulled)
+// fails the reads that follow instead of ending the process with SIGBUS.
+TEST(BadInput, FileTruncatedWhileOpenFailsTheRead) {
+    const fs::path dir = scratchDir();
+    writePnm(dir / "src.ppm", 800, 600, [](int x, int y) {
+        return Pixel{(x * 7 + y * 13) & 255, (x * y) & 255, (x ^ y) & 255, 255};
+    });
+    for (const char* name : {"photo.jpg", "photo.tif"}) {
+        ASSERT_TRUE(run("convert " + q(dir / "src.ppm") + " -quality 95 " + q(dir / name)));
+        ASSERT_GT(fs::file_size(dir / name), 100000u);
+        auto source = ImageSource::createWithPath(dir / name);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->status(), ImageSource::Status::Complete);
+        ASSERT_TRUE(source->properties(0));
+        fs::resize_file(dir / name, 4096);
+        LVError error;
+        DecodedImage image;
+        EXPECT_FALSE(source->createImage(0, image, &error)) << name;
+        EXPECT_EQ(error.failureReason, "The file changed while it was being read.") << name;
+        EXPECT_FALSE(source->createThumbnail(0, 64, image, &error)) << name;
+        // A new source over what is left sees a short file and says so.
+        expectCleanFailure(dir / name);
+    }
+}
+
 void putBe32(lvp::Data& d, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) d.push_back(std::uint8_t(v >> s));
 }
