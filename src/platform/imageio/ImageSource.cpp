@@ -113,13 +113,13 @@ std::unique_ptr<ImageSource> ImageSource::create(std::unique_ptr<FileBytes> file
         return s;
     }
     // The first image's header must be readable and sane for the source to count as complete.
-    ImageHeader header;
+    auto header = std::make_unique<ImageHeader>();
     if (s->reader_->imageCount() == 0) {
         s->status_ = Status::InvalidData;
         s->statusMessage_ = "The file holds no image.";
         return s;
     }
-    if (!s->reader_->readHeader(0, header, reason)) {
+    if (!s->reader_->readHeader(0, *header, reason)) {
         s->status_ = Status::InvalidData;
         s->statusMessage_ = reason.empty() ? "The image data is damaged." : reason;
         return s;
@@ -130,6 +130,7 @@ std::unique_ptr<ImageSource> ImageSource::create(std::unique_ptr<FileBytes> file
         return s;
     }
     s->status_ = Status::Complete;
+    s->firstHeader_ = std::move(header);  // properties(0) needs it again
     s->propertiesCache_.resize(s->reader_->imageCount());
     return s;
 }
@@ -183,7 +184,10 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
 
     ImageHeader h;
     std::string reason;
-    if (!reader_->readHeader(index, h, reason)) {
+    if (index == 0 && firstHeader_) {
+        h = std::move(*firstHeader_);
+        firstHeader_.reset();
+    } else if (!reader_->readHeader(index, h, reason)) {
         failImage(error, reason);
         return std::nullopt;
     }

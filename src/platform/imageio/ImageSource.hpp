@@ -38,6 +38,7 @@ namespace lvp {
 namespace imageio {
 class CodecReader;
 class FileBytes;
+struct ImageHeader;
 }  // namespace imageio
 
 class ImageSource {
@@ -108,6 +109,7 @@ class ImageSource {
     std::string statusMessage_;
     mutable std::mutex mutex_;
     std::unique_ptr<imageio::CodecReader> reader_;
+    mutable std::unique_ptr<imageio::ImageHeader> firstHeader_;  // read at creation
     mutable std::vector<std::optional<Dictionary>> propertiesCache_;
 };
 
