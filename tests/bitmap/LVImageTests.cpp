@@ -111,6 +111,13 @@ TEST(LVImageArchive, ProfileLessSpaceAndMissingPixels) {
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->colorSpace());
     EXPECT_EQ(back->imageFormat().decode, (std::vector<double>{0, 1, 0, 1, 0, 1}));
+    // Without a space it archives no model; that archive must read back too (found by fuzzing).
+    const lvp::Dictionary spaceless = back->archive();
+    EXPECT_FALSE(spaceless.contains(K::kModel));
+    auto again = LVImage::fromArchive(spaceless);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->bitsPerPixel(), back->bitsPerPixel());
+    EXPECT_EQ(again->size(), back->size());
 
     archive.erase(K::kBufferData);
     auto dims = LVImage::fromArchive(archive);
