@@ -32,6 +32,11 @@ seed_imagesource() {  # one small file per format and layout
   opj_compress -n 2 -i "$c/seed.ppm" -o "$c/seed.jp2" >/dev/null
   heif-enc -q 50 "$c/seed.png" -o "$c/seed.heic" >/dev/null
   exiftool -q -overwrite_original -Make=Fuzz -Keywords=a -GPSLatitude=1 -XMP:Rating=2 "$c/seed.jpg"
+  # A camera-like JPEG whose EXIF thumbnail serves small thumbnails.
+  convert -size 96x64 gradient:red-blue -quality 80 "$c/seed-exifthumb.jpg"
+  convert "$c/seed-exifthumb.jpg" -resize 64x43! "$c/thumb.jpg"
+  exiftool -q -overwrite_original "-ThumbnailImage<=$c/thumb.jpg" "$c/seed-exifthumb.jpg"
+  rm -f "$c/thumb.jpg"
   rm -f "$c/seed.ppm"
 }
 
