@@ -92,7 +92,7 @@ struct Descriptor {
 std::unique_ptr<FileBytes> FileBytes::open(const std::filesystem::path& path,
                                            std::uint64_t maxBytes, std::string& reason) {
     Descriptor file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block
     if (file.fd < 0) {
         reason = errno == EISDIR ? "It is a folder." : "The file cannot be opened.";
         return nullptr;
@@ -106,12 +106,17 @@ std::unique_ptr<FileBytes> FileBytes::open(const std::filesystem::path& path,
         reason = "It is a folder.";
         return nullptr;
     }
-    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    // Devices and pipes have no size to trust and may never end (/dev/zero) or block.
+    if (!S_ISREG(info.st_mode)) {
+        reason = "It is not a regular file.";
+        return nullptr;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         reason = "The file is too large.";
         return nullptr;
     }
     std::unique_ptr<FileBytes> result(new FileBytes());
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (info.st_size > 0) {
         installGuard();
         const auto length = static_cast<std::size_t>(info.st_size);
         void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, 0);
@@ -127,24 +132,20 @@ std::unique_ptr<FileBytes> FileBytes::open(const std::filesystem::path& path,
             munmap(map, length);
         }
     }
-    // Not mappable: read it all, as far as it goes.
-    Data data;
-    if (S_ISREG(info.st_mode)) data.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+    // Not mappable (some file systems, or every guard slot taken): read what the size says.
+    Data data(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(file.fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             reason = "The file cannot be read.";
             return nullptr;
         }
-        if (n == 0) break;
-        if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
-            reason = "The file is too large.";
-            return nullptr;
-        }
-        data.insert(data.end(), chunk, chunk + n);
+        if (n == 0) break;  // shorter than it said: what is there is read as a truncated file
+        done += static_cast<std::size_t>(n);
     }
+    data.resize(done);
     result->owned_ = std::move(data);
     result->bytes_ = Bytes(result->owned_.data(), result->owned_.size());
     return result;

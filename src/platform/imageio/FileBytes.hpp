@@ -8,8 +8,8 @@
 // damage flag.
 // Errors: a file that shrinks while mapped would raise SIGBUS on the vanished pages. A process-wide
 // handler replaces those pages with zeros and marks the mapping damaged; callers check damaged()
-// after each read and fail it. Files that cannot be mapped (pipes, special files, no free guard
-// slot) are read into memory instead.
+// after each read and fail it. Regular files that cannot be mapped (or when every guard slot is
+// taken) are read into memory instead; devices and pipes are refused.
 #pragma once
 
 #include <atomic>

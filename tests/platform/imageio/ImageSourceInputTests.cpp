@@ -1,6 +1,7 @@
 // Bad input fails cleanly (empty, garbage, truncated, absurd sizes), and metadata reads as exiftool
 // reads it: EXIF, GPS, IPTC, XMP, PNG text, ICC profiles.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <zlib.h>
 
@@ -69,6 +70,12 @@ TEST(BadInput, EmptyAndGarbageFilesFail) {
     EXPECT_FALSE(ImageSource::createWithPath(dir / "missing.jpg", &error));
     EXPECT_EQ(error.code, ImageSource::kReadError);
     EXPECT_FALSE(ImageSource::createWithPath(dir, &error));
+    // Devices and pipes are refused, not read without end or waited on.
+    ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    for (const fs::path& special : {fs::path("/dev/zero"), dir / "pipe.jpg"}) {
+        EXPECT_FALSE(ImageSource::createWithPath(special, &error)) << special;
+        EXPECT_EQ(error.failureReason, "It is not a regular file.") << special;
+    }
 }
 
 TEST(BadInput, TruncatedFilesFailInEveryFormat) {
