@@ -177,7 +177,7 @@ std::shared_ptr<LVImage> LVImage::fromArchive(const lvp::Dictionary& archive) {
     if (const lvp::Data* decode = r.data(K::kDecode); decode && !indexed) {
         if (decode->size() % (2 * sizeof(double)) != 0) return nullptr;
         f.decode.resize(decode->size() / sizeof(double));
-        std::memcpy(f.decode.data(), decode->data(), decode->size());
+        if (!decode->empty()) std::memcpy(f.decode.data(), decode->data(), decode->size());
     }
     const std::int64_t height = r.int32(K::kHeight);
     const std::int64_t width = r.int32(K::kWidth);

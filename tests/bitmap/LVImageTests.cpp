@@ -119,6 +119,13 @@ TEST(LVImageArchive, ProfileLessSpaceAndMissingPixels) {
     EXPECT_EQ(again->bitsPerPixel(), back->bitsPerPixel());
     EXPECT_EQ(again->size(), back->size());
 
+    // An empty decode array is no decode array (found by fuzzing under UBSan: a copy from null).
+    lvp::Dictionary emptyDecode = archive;
+    emptyDecode.set(K::kDecode, lvp::Data{});
+    auto plain = LVImage::fromArchive(emptyDecode);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->imageFormat().decode.empty());
+
     archive.erase(K::kBufferData);
     auto dims = LVImage::fromArchive(archive);
     ASSERT_TRUE(dims);
