@@ -111,6 +111,8 @@ done
 
 if [ "${1:-}" = "run" ]; then
   t=${2:?which target: ${targets[*]}}
+  # GCC's UBSan runtime ends the process on its own; aborting lets libFuzzer save the input.
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:abort_on_error=1}
   "$out/fuzz/${t}_fuzzer" -max_total_time="${3:-300}" -rss_limit_mb=4096 -timeout=20 \
     -artifact_prefix="$out/findings/$t/" "$out/corpus/$t" 2>&1 | tail -n 40
 fi
