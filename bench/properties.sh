@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Reading the properties (EXIF, IPTC, XMP, header facts) of a folder of 12-megapixel camera-like
 # JPEGs, as an import does: ours (lv_read_properties, one job and all cores) beside `exiv2 -pa`
-# and `exiftool -fast` over the same files in one run each. Figures are files per second and
-# milliseconds per file; the best of ROUNDS rounds is kept. Files are in the page cache (the
-# first round warms it), so the figures show the work per file, not the disk.
+# and `exiftool -fast` over the same files in one run each. Figures are files per second,
+# milliseconds per file and CPU milliseconds per file (user + system: comparable even on a busy
+# machine); the best of ROUNDS rounds is kept. Files are in the page cache (the first round warms
+# it), so the figures show the work per file, not the disk.
 #
 # Usage: bench/properties.sh [BUILD] [FILES] [ROUNDS]
 #   BUILD   a Release build directory (default build/release)
@@ -51,25 +52,32 @@ echo "files: ${#files[@]} JPEG names of 4000 × 3000 ($((size / 1024)) KiB each)
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (a busy machine slows every tool)"
 cat "${files[@]:0:8}" >/dev/null
 
-best() {  # best wall-clock seconds of ROUNDS runs (or $ROUNDS_OVERRIDE) of "$@"
-    local b="" t
+# Wall-clock seconds of the best of ROUNDS runs (or $ROUNDS_OVERRIDE) of "$@", and the CPU
+# seconds (user + system, all processes) of that run: CPU time stays meaningful on a busy machine.
+best() {
+    local b="" cpu="" t=$(mktemp)
     for ((r = 0; r < ${ROUNDS_OVERRIDE:-$ROUNDS}; r++)); do
-        local s=$(date +%s.%N)
-        "$@" >/dev/null 2>&1 || true
-        t=$(echo "$(date +%s.%N) - $s" | bc)
-        if [ -z "$b" ] || (($(echo "$t < $b" | bc))); then b=$t; fi
+        /usr/bin/time -o "$t" -f "%e %U %S" "$@" >/dev/null 2>&1 || true
+        read -r wall user sys <"$t"
+        if [ -z "$b" ] || (($(echo "$wall < $b" | bc))); then
+            b=$wall
+            cpu=$(echo "$user + $sys" | bc)
+        fi
     done
-    echo "$b"
+    rm -f "$t"
+    echo "$b $cpu"
 }
-report() {  # name seconds
-    printf '%-34s %8.3f s  %7.0f files/s  %6.3f ms per file\n' "$1" "$2" \
-        "$(echo "${#files[@]} / $2" | bc -l)" "$(echo "$2 * 1000 / ${#files[@]}" | bc -l)"
+report() {  # name "wall cpu"
+    set -- "$1" $2
+    printf '%-32s %7.2f s %6.0f files/s %6.3f ms per file   CPU %6.3f ms per file\n' "$1" "$2" \
+        "$(echo "${#files[@]} / $2" | bc -l)" "$(echo "$2 * 1000 / ${#files[@]}" | bc -l)" \
+        "$(echo "$3 * 1000 / ${#files[@]}" | bc -l)"
 }
+n=$(nproc)
 report "lumivorant properties, 1 job" "$(best "$READER" --jobs 1 "$photos")"
-report "lumivorant properties, $(nproc) jobs" "$(best "$READER" --jobs "$(nproc)" "$photos")"
+report "lumivorant properties, $n jobs" "$(best "$READER" --jobs "$n" "$photos")"
 report "exiv2 -pa (one process)" "$(best exiv2 -pa "${files[@]}")"
-per=$((${#files[@]} / $(nproc) + 1))
-exiv2_split() { printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n "$per" exiv2 -pa; }
-report "exiv2 -pa ($(nproc) processes)" "$(best exiv2_split)"
+split="printf '%s\\0' \"\$@\" | xargs -0 -P $n -n $((${#files[@]} / n + 1)) exiv2 -pa"
+report "exiv2 -pa ($n processes)" "$(best sh -c "$split" _ "${files[@]}")"
 # exiftool is some thirty times slower: one round says enough.
 report "exiftool -fast (one process)" "$(ROUNDS_OVERRIDE=1 best exiftool -fast "${files[@]}")"
