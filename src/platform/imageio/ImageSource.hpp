@@ -9,10 +9,11 @@
 // file (and what the format points at: TIFF directories, PNG text chunks), not all of it.
 // Threads: every method may be called from any thread; calls on one source are serialised by an
 // internal lock. Different sources share nothing and run in parallel.
-// Errors: creation fails (nullptr) only when the file cannot be read at all; a file that is no
-// image we decode still gives a source whose status() says why. Decoding and property reading
-// return false / nullopt and fill the LVError (domain LVErrorDomain, code kReadError) with a
-// sentence naming the file and the reason. Hostile input (truncated, garbage, absurd sizes) fails
+// Errors: creation fails (nullptr) only when the file cannot be read at all (missing, unreadable,
+// a folder, a device or pipe, larger than kMaxFileBytes); a file that is no image we decode still
+// gives a source whose status() says why. Decoding and property reading return false / nullopt
+// and fill the LVError (domain LVErrorDomain, code kReadError) with a sentence naming the file and
+// the reason. Hostile input (truncated, garbage, absurd sizes) fails
 // that way: library errors, longjmps and exceptions are contained here.
 // A file truncated while a source maps it fails the read in progress and every later one ("The
 // file changed while it was being read."); it never crashes the process.
@@ -88,9 +89,9 @@ class ImageSource {
 
     // A thumbnail whose longer side is at most maxPixelSize (never enlarged), 8-bit RGBA in an RGB
     // space (alpha info kAlphaLast, or kAlphaNoneSkipLast for opaque images), with the EXIF
-    // orientation applied when `applyOrientation`. Uses reduced decoding (JPEG DCT scaling, RAW
-    // embedded previews, JPEG 2000 resolution levels, WebP scaling) whenever that gives enough
-    // pixels.
+    // orientation applied when `applyOrientation`. Uses reduced decoding (a JPEG's EXIF thumbnail
+    // when it shows the whole picture, JPEG DCT scaling, RAW embedded previews, JPEG 2000
+    // resolution levels, WebP scaling) whenever that gives enough pixels.
     bool createThumbnail(std::size_t index, std::uint32_t maxPixelSize, DecodedImage& out,
                          LVError* error = nullptr, bool applyOrientation = true) const;
 
