@@ -9,6 +9,7 @@ namespace lv::cli {
 
 int runConvert(CommandArgs args);  // ConvertCommand.cpp
 int runInfo(CommandArgs args);     // InfoCommand.cpp
+int runActions(CommandArgs args);  // ActionsCommand.cpp
 
 namespace {
 
@@ -17,6 +18,7 @@ const std::vector<Subcommand> kSubcommands = {
     {"convert", "[options] FILE-OR-FOLDER… --output DIR", "convert photos into a folder",
      &runConvert},
     {"info", "[--plist] FILE…", "print each file's type and image properties", &runInfo},
+    {"actions", "", "list the actions of --action with their settings and limits", &runActions},
 };
 
 void printHelp(std::FILE* out) {
@@ -49,7 +51,8 @@ int runCommandLine(int argc, char** argv) {
         return 0;
     }
     for (const Subcommand& s : subcommands()) {
-        if (s.name == argv[1]) return s.run(CommandArgs(argv + 2, static_cast<std::size_t>(argc - 2)));
+        if (s.name == argv[1])
+            return s.run(CommandArgs(argv + 2, static_cast<std::size_t>(argc - 2)));
     }
     std::fprintf(stderr, "lumivorant: unknown command “%s”. Try “lumivorant --help”.\n", argv[1]);
     return 2;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ActionArguments.hpp"
 #include "app/CommandLine.hpp"
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
@@ -35,6 +36,8 @@ constexpr const char* kUsage =
     "  --no-autorotate              keep the stored orientation instead of turning photos upright\n"
     "  --stages FILE                actions from a property list: an array of action\n"
     "                               dictionaries, or a convert preset file\n"
+    "  --action 'KIND:KEY=VALUE,…'  one action, after those of --stages; repeatable\n"
+    "                               (“lumivorant actions” lists kinds and settings)\n"
     "  --jobs N                     photos converted at once (default: number of cores)\n"
     "  --on-conflict POLICY         skip, replace, keep-both or fail (default fail)\n";
 
@@ -46,6 +49,7 @@ struct Options {
     std::optional<bool> alpha;
     bool autorotate = true;
     std::optional<fs::path> stages;
+    std::vector<std::shared_ptr<LVConvertStage>> actions;
     int jobs = 0;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
 };
@@ -126,6 +130,13 @@ int parse(CommandArgs args, Options& o) {
         } else if (a == "--stages") {
             if (!value(v)) return usageError("--stages needs a file");
             o.stages = fs::path(v);
+        } else if (a == "--action") {
+            if (!value(v)) return usageError("--action needs a value such as 'scale:scaleMode=1'");
+            std::string message;
+            if (auto stage = stageFromActionArgument(v, &message))
+                o.actions.push_back(std::move(stage));
+            else
+                return usageError(message);
         } else if (a == "--jobs" || a == "-j") {
             if (!value(v)) return usageError("--jobs needs a number");
             std::optional<double> n = parseNumber(v);
@@ -190,6 +201,14 @@ int runConvert(CommandArgs args) {
         }
         for (const std::string& w : warnings)
             std::fprintf(stderr, "lumivorant convert: warning: %s\n", w.c_str());
+    }
+    for (const auto& stage : o.actions) {
+        if (!converter.canInsertStage(stage.get())) {
+            std::fprintf(stderr, "lumivorant convert: the action “%s” can be added just once.\n",
+                         actionName(stage->kind()).c_str());
+            return 2;
+        }
+        converter.addStage(stage);
     }
     if (o.format) {
         // As choosing a format in the convert view: the other output settings start afresh.
