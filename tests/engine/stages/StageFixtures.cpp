@@ -5,12 +5,12 @@
 //                                      warm landscape with texture), framed.png (a 3-pixel
 //                                      white frame around 40 × 30 pixels) and halves.png (60 × 40,
 //                                      white left half, blue right half)
-//   stage_fixtures region FILE X Y W H "mean=R,G,B alpha=MIN,MAX" of a rectangle (from the top left)
-//   stage_fixtures props FILE          "model=…" and "profile=…" lines
-//   stage_fixtures points "{x, y}"…    base64 of a point array's archive data
-//   stage_fixtures color SPACE C…      base64 of a colour's archive data
-//   stage_fixtures file PATH           base64 of a file reference's archive data
-//   stage_fixtures probe FILE          "size=WxH mean=R,G,B min=R,G,B max=R,G,B spread=S
+//   stage_fixtures region FILE X Y W H "mean=R,G,B alpha=MIN,MAX" of a rectangle (from the top
+//   left) stage_fixtures props FILE          "model=…" and "profile=…" lines stage_fixtures points
+//   "{x, y}"…    base64 of a point array's archive data stage_fixtures color SPACE C…      base64
+//   of a colour's archive data stage_fixtures file PATH           base64 of a file reference's
+//   archive data stage_fixtures probe FILE          "size=WxH mean=R,G,B min=R,G,B max=R,G,B
+//   spread=S
 //                                      detail=D chroma=C dpi=N exif=WxH" of the first image, read
 //                                      into 8-bit RGBA whatever its depth
 #include <algorithm>
