@@ -9,7 +9,8 @@
 #include "platform/imageio/PropertyKeys.hpp"
 #include "util/Localization.hpp"
 
-const std::vector<lvp::InstalledProfile>& LVProfileStage::systemColorProfiles() {
+std::vector<lvp::InstalledProfile> LVProfileStage::systemColorProfiles() {
+    // Handed out as copies: a list still empty may be filled by another thread meanwhile.
     static std::mutex lock;
     static std::vector<lvp::InstalledProfile> profiles;
     std::lock_guard<std::mutex> guard(lock);
@@ -44,8 +45,8 @@ bool LVProfileStage::isProfileVisible(const lvp::InstalledProfile& p) const {
 
 std::vector<lvp::InstalledProfile> LVProfileStage::colorProfiles() const {
     std::vector<lvp::InstalledProfile> out;
-    for (const lvp::InstalledProfile& p : systemColorProfiles())
-        if (isProfileVisible(p)) out.push_back(p);
+    for (lvp::InstalledProfile& p : systemColorProfiles())
+        if (isProfileVisible(p)) out.push_back(std::move(p));
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
         return lvp::foldCase(a.description) < lvp::foldCase(b.description);
     });

@@ -22,7 +22,7 @@ class LVProfileStage : public LVConvertStage {
   public:
     // Every installed ICC profile (the freedesktop folders), read once per run; recomputed on the
     // next call while none is found.
-    static const std::vector<lvp::InstalledProfile>& systemColorProfiles();
+    static std::vector<lvp::InstalledProfile> systemColorProfiles();
 
     // The profiles offered: visible ones sorted by description without regard to case.
     std::vector<lvp::InstalledProfile> colorProfiles() const;

@@ -30,6 +30,12 @@ r() {
         awk -v i="$8" '{print $i}'
 }
 tag() { exiftool -s3 "-$2" "$1" 2>/dev/null; }
+# tags FILE TAG…: reads the tags once (exiftool starts slowly); then `got TAG` gives a value.
+tags() {
+    local f=$1; shift
+    exiftool -s -f "${@/#/-}" "$f" 2>/dev/null >"$WORK/tags.txt"
+}
+got() { sed -n "s/^$1 *: //p" "$WORK/tags.txt" | head -1 | sed 's/^-$//'; }
 
 # --- The list of kinds ---
 "$LUMI" actions >"$WORK/actions.txt" || fail "lumivorant actions failed"
@@ -102,10 +108,11 @@ expect "an imagePath mask is used" "$(r x "$MP" 0 0 150 600 alpha 1) > 245 && $(
 CMYK1=/usr/share/color/icc/ghostscript/ps_cmyk.icc
 RGB1=/usr/share/color/icc/colord/AdobeRGB1998.icc
 if [ -f "$CMYK1" ] && [ -f "$RGB1" ]; then
+    CMYK1_NAME=$(tag "$CMYK1" ProfileDescription) RGB1_NAME=$(tag "$RGB1" ProfileDescription)
     run cmyk photo.jpg tiff --color-model cmyk --action "colorprofile:colorProfileURL=$CMYK1"
     "$FIX" props "$(out cmyk photo.jpg tiff)" >"$WORK/cmyk.props"
     grep -q "^model=CMYK" "$WORK/cmyk.props" || fail "Convert to Profile: not CMYK: $(cat "$WORK/cmyk.props")"
-    [ "$(tag "$(out cmyk photo.jpg tiff)" ProfileDescription)" = "$(tag "$CMYK1" ProfileDescription)" ] ||
+    [ "$(tag "$(out cmyk photo.jpg tiff)" ProfileDescription)" = "$CMYK1_NAME" ] ||
         fail "Convert to Profile does not embed $CMYK1"
     # A chain file naming this (not the first offered) profile keeps it when the output becomes
     # CMYK after the chain was read.
@@ -115,15 +122,15 @@ if [ -f "$CMYK1" ] && [ -f "$RGB1" ]; then
 <key>colorProfileURL</key><data>$("$FIX" file "$CMYK1")</data><key>renderingIntent</key><integer>3</integer></dict></array></plist>
 PLIST
     run cmykchain photo.jpg tiff --color-model cmyk --stages "$WORK/cmyk.plist"
-    [ "$(tag "$(out cmykchain photo.jpg tiff)" ProfileDescription)" = "$(tag "$CMYK1" ProfileDescription)" ] ||
+    [ "$(tag "$(out cmykchain photo.jpg tiff)" ProfileDescription)" = "$CMYK1_NAME" ] ||
         fail "a chain naming $CMYK1 lost its profile"
     run adobe photo.jpg tiff --action "colorprofile:colorProfileURL=$RGB1"
     AD=$(out adobe photo.jpg tiff)
-    [ "$(tag "$AD" ProfileDescription)" = "$(tag "$RGB1" ProfileDescription)" ] || fail "RGB Convert to Profile does not embed $RGB1"
+    [ "$(tag "$AD" ProfileDescription)" = "$RGB1_NAME" ] || fail "RGB Convert to Profile does not embed $RGB1"
     # Read back into sRGB, the converted photo looks as before (the pixels were not converted twice).
     expect "Convert to Profile keeps the colours" "$(r x "$AD" 0 0 400 600 mean 1) - $(r x "$B" 0 0 400 600 mean 1) < 3 && $(r x "$B" 0 0 400 600 mean 1) - $(r x "$AD" 0 0 400 600 mean 1) < 3"
     run assign photo.jpg tiff --action "assignprofile:colorProfileURL=$RGB1"
-    [ "$(tag "$(out assign photo.jpg tiff)" ProfileDescription)" = "$(tag "$RGB1" ProfileDescription)" ] || fail "Assign Profile does not embed $RGB1"
+    [ "$(tag "$(out assign photo.jpg tiff)" ProfileDescription)" = "$RGB1_NAME" ] || fail "Assign Profile does not embed $RGB1"
     run proof photo.jpg tiff --action "proofprofile:colorProfileURL=$CMYK1,renderingIntent=1"
     "$FIX" props "$(out proof photo.jpg tiff)" | grep -q "^model=RGB" || fail "Proof with Profile changed the model"
     "$LUMI" convert "$WORK/in/photo.jpg" --output "$WORK" --action "colorprofile:colorProfileURL=$CMYK1" 2>"$WORK/mismatch.txt" >/dev/null &&
@@ -147,14 +154,15 @@ for format in jpeg tiff png; do
         --action 'shiftcapturedate:months=1,days=1,hours=1' \
         --action 'removeprivatetags:removesGPS=yes,removesCameraInfo=no,removesOwnerCopyrightInfo=no,removesIPTC=no'
     F=$(out "meta$format" tagged.jpg "$ext")
-    [ "$(tag "$F" XMP:Rating)" = 3 ] || fail "$format: rating $(tag "$F" XMP:Rating)"
-    [ "$(tag "$F" XMP:Subject)" = "travel, Sea" ] || fail "$format: keywords “$(tag "$F" XMP:Subject)”"
+    tags "$F" XMP:Rating XMP:Subject DateTimeOriginal XMP:Rights Artist XMP:Creator GPSLatitude Make
+    [ "$(got Rating)" = 3 ] || fail "$format: rating $(got Rating)"
+    [ "$(got Subject)" = "travel, Sea" ] || fail "$format: keywords “$(got Subject)”"
     # 29 February + 1 month = 29 March, + 1 day, + 1 hour.
-    [ "$(tag "$F" DateTimeOriginal)" = "2020:03:30 13:00:00" ] || fail "$format: capture date $(tag "$F" DateTimeOriginal)"
-    [ "$(tag "$F" XMP:Rights)" = "(c) 2024 Test" ] || fail "$format: copyright “$(tag "$F" XMP:Rights)”"
-    [ "$(tag "$F" Artist)" = "Ann Example" ] || [ "$(tag "$F" XMP:Creator)" = "Ann Example" ] || fail "$format: owner"
-    [ -z "$(tag "$F" GPSLatitude)" ] || fail "$format: GPS kept"
-    [ "$(tag "$F" Make)" = Canon ] || fail "$format: camera make removed"
+    [ "$(got DateTimeOriginal)" = "2020:03:30 13:00:00" ] || fail "$format: capture date $(got DateTimeOriginal)"
+    [ "$(got Rights)" = "(c) 2024 Test" ] || fail "$format: copyright “$(got Rights)”"
+    [ "$(got Artist)" = "Ann Example" ] || [ "$(got Creator)" = "Ann Example" ] || fail "$format: owner"
+    [ -z "$(got GPSLatitude)" ] || fail "$format: GPS kept"
+    [ "$(got Make)" = Canon ] || fail "$format: camera make removed"
 done
 # File creation to capture date: the input's birth time, when the file system keeps one.
 run created photo.jpg jpeg --action 'setcapturedatefromcreated:setsOnlyIfMissing=no'
@@ -168,8 +176,9 @@ run keepdate photo.jpg jpeg --action 'setcapturedatefromcreated'
 [ "$(tag "$(out keepdate photo.jpg jpg)" DateTimeOriginal)" = "2024:05:06 07:08:09" ] ||
     fail "File Creation to Capture Date replaced an existing date"
 run private tagged.jpg jpeg --action 'removeprivatetags'
+tags "$(out private tagged.jpg jpg)" GPSLatitude Make Artist Keywords
 for t in GPSLatitude Make Artist Keywords; do
-    [ -z "$(tag "$(out private tagged.jpg jpg)" "$t")" ] || fail "Remove Private Tags kept $t"
+    [ -z "$(got "$t")" ] || fail "Remove Private Tags kept $t"
 done
 
 [ "$failures" -eq 0 ] && echo "actions depth $DEPTH: ok"
