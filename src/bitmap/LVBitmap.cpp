@@ -396,7 +396,7 @@ bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef& colorSpace,
 // --- Saving ---
 
 bool LVBitmap::saveToFile(const std::filesystem::path& path, std::string_view type,
-                         const lvp::Dictionary& metadata, LVError* error) {
+                          const lvp::Dictionary& metadata, LVError* error) {
     if (!useImageBuffer()) return false;
     LVError reason;
     auto destination = lvp::ImageDestination::create(path, type, 1, &reason);
@@ -404,10 +404,11 @@ bool LVBitmap::saveToFile(const std::filesystem::path& path, std::string_view ty
                     destination->addImage(imageBuffer_.view(), imageFormat_, metadata, &reason) &&
                     destination->finalize(&reason);
     if (ok) return true;
-    return LVError::fill(error, LVErrorDomain, 1,
-                         lv::formatText(lv::localized(kCouldNotConvert), {path.filename().string()}),
-                         reason.failureReason.empty() ? reason.description : reason.failureReason,
-                         lv::localized(kCheckSettings));
+    return LVError::fill(
+        error, LVErrorDomain, 1,
+        lv::formatText(lv::localized(kCouldNotConvert), {path.filename().string()}),
+        reason.failureReason.empty() ? reason.description : reason.failureReason,
+        lv::localized(kCheckSettings));
 }
 
 // --- Orientation (EXIF numbering) ---

@@ -138,7 +138,7 @@ class LVBitmap : public LVDrawableImage {
     // Writes the bitmap as one image of type `type` ("public.jpeg", …) with `metadata` as its
     // properties. On failure fills `error` (LVErrorDomain, code 1) and returns false.
     bool saveToFile(const std::filesystem::path& path, std::string_view type,
-                   const lvp::Dictionary& metadata, LVError* error = nullptr);
+                    const lvp::Dictionary& metadata, LVError* error = nullptr);
 
     // --- Orientation (EXIF numbering 1..8; anything else acts as 1) ---
 
@@ -338,8 +338,7 @@ class LVBitmap : public LVDrawableImage {
                                                               lvp::Point point);
     // A transparent RGBA canvas of lround(size) with `image` drawn into `inRect` (y up), its
     // colours matched into this bitmap's colour space; nullptr when it cannot be made.
-    std::unique_ptr<lvp::RasterImage> newImageWithSize(lvp::Size size,
-                                                       const LVDrawableImage& image,
+    std::unique_ptr<lvp::RasterImage> newImageWithSize(lvp::Size size, const LVDrawableImage& image,
                                                        lvp::Rect inRect) const;
 
     bool drawText(const lvp::AttributedString& text, double opacity, const lvp::Shadow* shadow,

@@ -28,8 +28,12 @@ inline constexpr std::uint32_t kFloatComponents = 0x100;
 inline constexpr std::uint32_t kByteOrder16Little = 0x1000;
 inline constexpr std::uint32_t kByteOrder32Little = 0x2000;
 
-inline constexpr std::uint32_t alphaInfo(std::uint32_t info) { return info & kAlphaInfoMask; }
-inline constexpr bool isFloat(std::uint32_t info) { return (info & kFloatComponents) != 0; }
+inline constexpr std::uint32_t alphaInfo(std::uint32_t info) {
+    return info & kAlphaInfoMask;
+}
+inline constexpr bool isFloat(std::uint32_t info) {
+    return (info & kFloatComponents) != 0;
+}
 // Alpha carries coverage (1..4); skip-alpha layouts reserve the byte but ignore it.
 inline constexpr bool hasAlpha(std::uint32_t info) {
     std::uint32_t a = alphaInfo(info);

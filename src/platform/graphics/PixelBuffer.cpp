@@ -26,7 +26,9 @@ void* PixelBuffer::allocateBytes(std::uint64_t bytes) {
     return std::aligned_alloc(kRowAlignment, static_cast<std::size_t>(rounded));
 }
 
-void PixelBuffer::freeBytes(void* p) { std::free(p); }
+void PixelBuffer::freeBytes(void* p) {
+    std::free(p);
+}
 
 PixelBuffer PixelBuffer::allocate(std::uint64_t width, std::uint64_t height,
                                   std::uint32_t bitsPerPixel, bool zeroed) {

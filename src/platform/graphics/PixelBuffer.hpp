@@ -26,7 +26,7 @@ struct PixelView {
 };
 
 class PixelBuffer {
-public:
+  public:
     // Largest allocation we make for one buffer (8 GiB): guards against hostile sizes.
     static constexpr std::uint64_t kMaxPixelBytes = 8ull << 30;
     static constexpr std::size_t kRowAlignment = 64;
@@ -66,7 +66,7 @@ public:
         return reinterpret_cast<T*>(static_cast<std::uint8_t*>(data_) + y * rowBytes_);
     }
 
-private:
+  private:
     void* data_ = nullptr;
     std::uint64_t width_ = 0;
     std::uint64_t height_ = 0;
