@@ -8,8 +8,10 @@
 namespace lv::cli {
 
 int runConvert(CommandArgs args);  // ConvertCommand.cpp
+int runCopy(CommandArgs args);     // CopyCommand.cpp
 int runInfo(CommandArgs args);     // InfoCommand.cpp
 int runActions(CommandArgs args);  // ActionsCommand.cpp
+int runPresets(CommandArgs args);  // PresetsCommand.cpp
 
 namespace {
 
@@ -17,18 +19,23 @@ namespace {
 const std::vector<Subcommand> kSubcommands = {
     {"convert", "[options] FILE-OR-FOLDER… --output DIR", "convert photos into a folder",
      &runConvert},
+    {"copy", "[--rename PATTERN | --rename-preset NAME] [--dry-run] FILE-OR-FOLDER… --output DIR",
+     "copy photos into a folder, optionally under new names", &runCopy},
     {"info", "[--plist] FILE…", "print each file's type and image properties", &runInfo},
     {"actions", "", "list the actions of --action with their settings and limits", &runActions},
+    {"presets", "[convert|rename] | show [convert|rename] NAME",
+     "list the convert and rename presets, or print one", &runPresets},
 };
 
 void printHelp(std::FILE* out) {
-    std::fprintf(out,
-                 "Lumivorant %s: browse, convert and rename photos.\n\n"
-                 "Usage:\n"
-                 "  lumivorant                   start the application\n"
-                 "  lumivorant --help            show this help\n"
-                 "  lumivorant --version         show the version\n",
-                 LV_VERSION_STRING);
+    std::fprintf(
+        out,
+        "Lumivorant %s: browse, convert and rename photos.\n\n"
+        "Usage:\n"
+        "  lumivorant                   show this help (the desktop app is not built yet)\n"
+        "  lumivorant --help            show this help\n"
+        "  lumivorant --version         show the version\n",
+        LV_VERSION_STRING);
     for (const Subcommand& s : subcommands())
         std::fprintf(out, "  lumivorant %.*s %.*s\n      %.*s\n", int(s.name.size()), s.name.data(),
                      int(s.usage.size()), s.usage.data(), int(s.summary.size()), s.summary.data());

@@ -15,6 +15,10 @@
 #include "app/CommandLine.hpp"
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertPresetStore.hpp"
+#include "rename/LVBatchRenamePatternText.hpp"
+#include "rename/LVBatchRenamer.hpp"
+#include "util/Localization.hpp"
 
 namespace lv::cli {
 
@@ -39,6 +43,10 @@ constexpr const char* kUsage =
     "                               dictionaries, or a convert preset file\n"
     "  --action 'KIND:KEY=VALUE,…'  one action, after those of --stages; repeatable\n"
     "                               (“lumivorant actions” lists kinds and settings)\n"
+    "  --preset NAME-OR-FILE        a convert preset (see lumivorant presets convert) or a\n"
+    "                               .convertpreset file: its format, options, actions and names;\n"
+    "                               the other options given here override the preset's\n"
+    "  --rename PATTERN             output names from a pattern (see lumivorant copy --help)\n"
     "  --jobs N                     photos converted at once (default: number of cores)\n"
     "  --on-conflict POLICY         skip, replace, keep-both or fail (default fail)\n";
 
@@ -51,6 +59,7 @@ struct Options {
     bool autorotate = true;
     std::optional<fs::path> stages;
     std::vector<std::shared_ptr<LVConvertStage>> actions;
+    std::optional<std::string> preset, rename;
     int jobs = 0;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
 };
@@ -137,6 +146,12 @@ int parse(CommandArgs args, Options& o) {
                 o.actions.push_back(std::move(stage));
             else
                 return usageError(message);
+        } else if (a == "--preset") {
+            if (!value(v)) return usageError("--preset needs a preset name or file");
+            o.preset = v;
+        } else if (a == "--rename") {
+            if (!value(v)) return usageError("--rename needs a pattern");
+            o.rename = v;
         } else if (a == "--jobs" || a == "-j") {
             if (!value(v)) return usageError("--jobs needs a number");
             std::optional<double> n = parseNumber(v);
@@ -157,6 +172,7 @@ int parse(CommandArgs args, Options& o) {
     }
     if (o.output.empty()) return usageError("--output is required");
     if (o.inputs.empty()) return usageError("no photos given");
+    if (o.stages && o.preset) return usageError("give either --stages or --preset");
     return 0;
 }
 
@@ -200,6 +216,37 @@ int runConvert(CommandArgs args) {
         for (const std::string& w : warnings)
             std::fprintf(stderr, "lumivorant convert: warning: %s\n", w.c_str());
     }
+    if (o.preset) {
+        // A path names a file; anything else is the name of one of the user's presets.
+        std::optional<LVConvertPreset> preset;
+        LVError error;
+        std::error_code ec;
+        if (o.preset->find('/') != std::string::npos || fs::is_regular_file(*o.preset, ec)) {
+            preset = LVConvertPresetStore::presetFromFile(*o.preset, &error);
+        } else {
+            LVConvertPresetStore& store = LVBitmapConverter::presetStore();
+            for (const std::string& w : store.loadWarnings())
+                std::fprintf(stderr, "lumivorant convert: warning: %s\n", w.c_str());
+            if (auto i = store.indexOfPresetNamed(*o.preset))
+                preset = store.userPresets()[*i];
+            else
+                LVError::fill(
+                    &error, LVErrorDomain, 3,
+                    lv::formatText(lv::localized("There is no convert preset named “%@”."),
+                                   {*o.preset}));
+        }
+        if (!preset) {
+            std::fprintf(stderr, "lumivorant convert: %s\n", describe(error).c_str());
+            return 2;
+        }
+        preset->applyToConverter(converter);
+    }
+    if (o.rename) {
+        LVError error;
+        auto pattern = LVBatchRenamePatternText::parse(*o.rename, &error);
+        if (!pattern) return usageError(describe(error));
+        converter.setRenameSettings(lvp::Value(pattern->dictionaryRepresentation()));
+    }
     for (const auto& stage : o.actions) {
         if (!converter.canInsertStage(stage.get()))
             return usageError("the action “" + actionName(stage->kind()) +
@@ -228,7 +275,19 @@ int runConvert(CommandArgs args) {
     for (const std::string& p : problems)
         std::fprintf(stderr, "lumivorant convert: %s\n", p.c_str());
 
-    std::vector<LVBatchItem> items = LVBatchConversion::itemsForFiles(files, o.output, converter);
+    std::vector<LVBatchItem> items;
+    if (converter.renameSettings().isDictionary()) {
+        LVBatchRenameCheck check;
+        items = LVBatchRenamer::itemsForConversion(files, o.output, converter, &check);
+        for (const auto& [name, count] : check.counts)
+            if (count > 1)
+                std::fprintf(stderr,
+                             "lumivorant convert: warning: %zu photos would be named “%s”; only "
+                             "the first can be written under that name.\n",
+                             count, name.c_str());
+    } else {
+        items = LVBatchConversion::itemsForFiles(files, o.output, converter);
+    }
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     std::vector<LVBatchResult> results =
         LVBatchConversion::run(converter, items, o.policy, o.jobs,
