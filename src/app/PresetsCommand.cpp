@@ -53,7 +53,7 @@ std::string outputSummary(const LVConvertPreset& p) {
 }
 
 std::string patternText(const lvp::Dictionary& pattern) {
-    return LVBatchRenamePatternText::format(LVBatchRenameSettings::settingsWithDictionary(pattern));
+    return LVBatchRenamePatternText::format(LVBatchRenameSettings::settingsFromDictionary(pattern));
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {

@@ -6,7 +6,7 @@ LVBatchRenamePreset LVBatchRenamePreset::presetFromDictionary(const lvp::Diction
     if (const lvp::Value* v = d.find(kLVBatchRenamePresetNameKey); v && v->string())
         p.name_ = *v->string();
     if (const lvp::Value* v = d.find(kLVBatchRenamePresetSettingsKey))
-        p.renameSettings_ = LVBatchRenameSettings::settingsWithDictionary(*v);
+        p.renameSettings_ = LVBatchRenameSettings::settingsFromDictionary(*v);
     return p;
 }
 

@@ -30,7 +30,7 @@ std::optional<std::size_t> LVBatchRenamePresetStore::indexOfPresetMatching(
 }
 
 LVBatchRenameSettings LVBatchRenamePresetStore::renameSettingsForCopying() const {
-    return LVBatchRenameSettings::settingsWithDictionary(
+    return LVBatchRenameSettings::settingsFromDictionary(
         defaults_.value(kLVRenameDefaultSettingsForCopyingKey));
 }
 

@@ -257,7 +257,7 @@ std::optional<LVBatchRenameCheck> LVBatchRenamer::checkNames(
                                              ? &converter->renameSettings()
                                              : nullptr;
     const LVBatchRenameSettings pattern =
-        converterPattern ? LVBatchRenameSettings::settingsWithDictionary(*converterPattern)
+        converterPattern ? LVBatchRenameSettings::settingsFromDictionary(*converterPattern)
                          : settings;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const LVBatchRenameItem& item = *items[i];
