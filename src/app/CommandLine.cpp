@@ -11,6 +11,7 @@ namespace lv::cli {
 int runConvert(CommandArgs args);  // ConvertCommand.cpp
 int runCopy(CommandArgs args);     // CopyCommand.cpp
 int runInfo(CommandArgs args);     // InfoCommand.cpp
+int runActions(CommandArgs args);  // ActionsCommand.cpp
 int runList(CommandArgs args);     // ListCommand.cpp
 int runPresets(CommandArgs args);  // PresetsCommand.cpp
 
@@ -18,6 +19,7 @@ namespace {
 
 // One row per subcommand, in the order the help lists them.
 const std::vector<Subcommand> kSubcommands = {
+    {"actions", "", "list the actions of --action with their settings and limits", &runActions},
     {"convert", "[options] FILE-OR-FOLDER… --output DIR", "convert photos into a folder",
      &runConvert},
     {"copy", "[--rename PATTERN | --rename-preset NAME] [--dry-run] FILE-OR-FOLDER… --output DIR",

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ActionArguments.hpp"
 #include "app/CommandLine.hpp"
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
@@ -40,6 +41,8 @@ constexpr const char* kUsage =
     "  --no-autorotate              keep the stored orientation instead of turning photos upright\n"
     "  --stages FILE                actions from a property list: an array of action\n"
     "                               dictionaries, or a convert preset file\n"
+    "  --action 'KIND:KEY=VALUE,…'  one action, after those of --stages; repeatable\n"
+    "                               (“lumivorant actions” lists kinds and settings)\n"
     "  --preset NAME-OR-FILE        a convert preset (see lumivorant presets convert) or a\n"
     "                               .convertpreset file: its format, options, actions and names;\n"
     "                               the other options given here override the preset's\n"
@@ -55,6 +58,7 @@ struct Options {
     std::optional<bool> alpha;
     bool autorotate = true;
     std::optional<fs::path> stages;
+    std::vector<std::shared_ptr<LVConvertStage>> actions;
     std::optional<std::string> preset, rename;
     int jobs = 0;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
@@ -135,6 +139,13 @@ int parse(CommandArgs args, Options& o) {
         } else if (a == "--stages") {
             if (!value(v)) return usageError("--stages needs a file");
             o.stages = fs::path(v);
+        } else if (a == "--action") {
+            if (!value(v)) return usageError("--action needs a value such as 'scale:scaleMode=1'");
+            std::string message;
+            if (auto stage = stageFromActionArgument(v, &message))
+                o.actions.push_back(std::move(stage));
+            else
+                return usageError(message);
         } else if (a == "--preset") {
             if (!value(v)) return usageError("--preset needs a preset name or file");
             o.preset = v;
@@ -224,6 +235,12 @@ int runConvert(CommandArgs args) {
         auto pattern = LVBatchRenamePatternText::parse(*o.rename, &error);
         if (!pattern) return usageError(describe(error));
         converter.setRenameSettings(lvp::Value(pattern->dictionaryRepresentation()));
+    }
+    for (const auto& stage : o.actions) {
+        if (!converter.canInsertStage(stage.get()))
+            return usageError("the action “" + actionName(stage->kind()) +
+                              "” can be added just once");
+        converter.addStage(stage);
     }
     if (o.format) {
         // As choosing a format in the convert view: the other output settings start afresh.

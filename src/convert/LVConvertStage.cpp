@@ -75,7 +75,9 @@ void LVConvertStage::readDictionary(const lvp::Dictionary& dictionary) {
     for (std::size_t i = 0; i < table_->size(); ++i) {
         const LVStageParameter& p = (*table_)[i];
         if (!p.has(LVParameterFlag::kArchived)) continue;
-        values_[i] = p.unarchived(dictionary.find(p.archiveName()));
+        const lvp::Value* entry = dictionary.find(p.archiveName());
+        if (!entry && !p.fallbackKey.empty()) entry = dictionary.find(p.fallbackKey);
+        values_[i] = p.unarchived(entry);
     }
     if (pending_) {
         for (const auto& [key, value] : dictionary)

@@ -174,7 +174,8 @@ class LVConvertStage : public std::enable_shared_from_this<LVConvertStage> {
     std::int32_t targetFormat() const { return targetFormat_; }
     void setTargetFormat(std::int32_t v) { targetFormat_ = v; }
     std::int32_t targetColorModel() const { return targetColorModel_; }
-    void setTargetColorModel(std::int32_t v) { targetColorModel_ = v; }
+    // Virtual: the profile kinds offer the profiles of the target model and follow its changes.
+    virtual void setTargetColorModel(std::int32_t v) { targetColorModel_ = v; }
     std::int32_t targetColorDepth() const { return targetColorDepth_; }
     void setTargetColorDepth(std::int32_t v) { targetColorDepth_ = v; }
     bool targetHasAlpha() const { return targetHasAlpha_; }

@@ -42,7 +42,54 @@ bool parsePoint(std::string_view s, double& x, double& y) {
     return parseNumber(s, y) && s.empty();
 }
 
+// "file:///a%20b" → "/a b"; other text is kept as it is.
+std::string pathFromText(std::string_view text) {
+    constexpr std::string_view kScheme = "file://";
+    if (text.substr(0, kScheme.size()) != kScheme) return std::string(text);
+    text.remove_prefix(kScheme.size());
+    if (std::size_t slash = text.find('/'); slash != 0) {
+        // A host part: only the local host ("localhost" or empty) names a file here.
+        if (slash == std::string_view::npos || text.substr(0, slash) != "localhost") return {};
+        text.remove_prefix(slash);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto hex = [](char c) {
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+        };
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            out.push_back(char(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+lvp::Data fileURLData(const std::string& path) {
+    return binary(lvp::Value(lvp::Dictionary{{"path", lvp::Value(path)}}));
+}
+
+std::optional<std::string> pathFromEntry(const lvp::Value& entry) {
+    std::string path;
+    if (const std::string* s = entry.string()) {
+        path = pathFromText(*s);
+    } else if (const lvp::Data* d = entry.data()) {
+        std::optional<lvp::Value> v = lvp::PropertyList::parse(*d);
+        const lvp::Value* p = v ? v->find("path") : nullptr;
+        if (p && p->isString()) path = *p->string();
+    }
+    // A NUL inside would name a different file than the one shown.
+    if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    return path;
+}
 
 lvp::Data colorData(const lvp::Value& color) {
     return binary(color);

@@ -113,6 +113,11 @@ LVStageParameter LVStageParameter::data(int index, std::string_view name, Value 
     return make(index, name, LVParameterType::Data, std::move(value));
 }
 
+LVStageParameter LVStageParameter::fileURL(int index, std::string_view name,
+                                           std::optional<std::string> path) {
+    return make(index, name, LVParameterType::FileURL, path ? Value(*path) : Value());
+}
+
 LVStageParameter LVStageParameter::limits(double lo, double hi) const {
     LVStageParameter p = *this;
     p.minimum = lo;
@@ -157,6 +162,12 @@ LVStageParameter LVStageParameter::resizesEditor() const {
 LVStageParameter LVStageParameter::notResettable() const {
     LVStageParameter p = *this;
     p.flags &= ~LVParameterFlag::kResettable;
+    return p;
+}
+
+LVStageParameter LVStageParameter::alsoReads(std::string_view k) const {
+    LVStageParameter p = *this;
+    p.fallbackKey = k;
     return p;
 }
 
@@ -224,6 +235,14 @@ std::optional<Value> LVStageParameter::normalized(const Value& value) const {
         case LVParameterType::Data:
             if (value.isNull() || value.isData()) return value;
             return std::nullopt;
+        case LVParameterType::FileURL:
+            if (value.isNull()) return value;
+            if (value.isString()) {
+                if (std::optional<std::string> path = LVStageArchive::pathFromEntry(value))
+                    return Value(*path);
+                return Value();  // an empty path names no file
+            }
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -240,6 +259,8 @@ Value LVStageParameter::archived(const Value& value) const {
             return value.isNull() ? Value() : Value(LVStageArchive::colorData(value));
         case LVParameterType::PointArray:
             return Value(LVStageArchive::pointArrayData(value));
+        case LVParameterType::FileURL:
+            return value.isString() ? Value(LVStageArchive::fileURLData(*value.string())) : Value();
         default:
             return value;  // null (absent) is not written
     }
@@ -254,6 +275,10 @@ Value LVStageParameter::unarchived(const Value* entry) const {
                 break;
             case LVParameterType::PointArray:
                 if (const lvp::Data* d = entry->data()) v = LVStageArchive::pointArrayFromData(*d);
+                break;
+            case LVParameterType::FileURL:
+                if (std::optional<std::string> path = LVStageArchive::pathFromEntry(*entry))
+                    v = Value(*path);
                 break;
             case LVParameterType::Date:
                 // A date entry written by hand is accepted as well as the seconds.

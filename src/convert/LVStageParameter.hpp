@@ -20,6 +20,8 @@
 //                  list array of strings "{x, y}"
 //   Array          Value array (strings, token dictionaries), archived as it is; null when absent
 //   Data           Value data, or null when absent (absent data is not archived)
+//   FileURL        Value string (the file's path), or null; archived as data holding a binary
+//                  property list {"path": string}; a string entry (path or file URL) reads too
 //
 // Threads: tables are immutable after construction and may be read from any thread.
 #pragma once
@@ -45,6 +47,7 @@ enum class LVParameterType : std::uint8_t {
     PointArray,
     Array,
     Data,
+    FileURL,
 };
 
 // What a key missing from an archive reads as.
@@ -73,6 +76,7 @@ struct LVStageParameter {
     lvp::Value (*makeDefault)() = nullptr;  // a default computed at creation (e.g. "now")
     std::optional<double> minimum;  // limit operations; also the value a cleared field takes
     std::optional<double> maximum;
+    std::string_view fallbackKey;  // read (as a path string) when the archive key is missing
     unsigned flags = LVParameterFlag::kDefault;
     LVMissingKey missingKey = LVMissingKey::ReadsZero;
 
@@ -89,6 +93,8 @@ struct LVStageParameter {
     static LVStageParameter pointArray(int index, std::string_view name, lvp::Value value);
     static LVStageParameter array(int index, std::string_view name, lvp::Value value);
     static LVStageParameter data(int index, std::string_view name, lvp::Value value);
+    static LVStageParameter fileURL(int index, std::string_view name,
+                                    std::optional<std::string> path);
 
     LVStageParameter limits(double min, double max) const;
     LVStageParameter min(double min) const;
@@ -99,6 +105,7 @@ struct LVStageParameter {
     LVStageParameter editorOnly() const;     // archived and compared, does not affect output
     LVStageParameter resizesEditor() const;  // editor-only and in resizeKeyPathsForObserver
     LVStageParameter notResettable() const;
+    LVStageParameter alsoReads(std::string_view fallbackKey) const;
 
     bool has(unsigned flag) const { return (flags & flag) != 0; }
     bool isNumeric() const;
@@ -149,6 +156,10 @@ lvp::Data pointArrayData(const lvp::Value& points);
 std::optional<lvp::Value> pointArrayFromData(const lvp::Data& data);
 // A colour value in the in-memory form; components alpha last.
 lvp::Value makeColor(std::string_view colorSpace, std::initializer_list<double> components);
+// File reference: data holding a binary property list {"path": string}; a string entry (a path
+// or a "file://" URL) reads as well. nullopt when neither gives a non-empty path.
+lvp::Data fileURLData(const std::string& path);
+std::optional<std::string> pathFromEntry(const lvp::Value& entry);
 // Hash of a property-list value consistent with its equality.
 std::size_t hashValue(const lvp::Value& value);
 }  // namespace LVStageArchive

@@ -211,6 +211,8 @@ Value movedValue(const LVStageParameter& p) {
             return Value(lvp::Array{"moved"});
         case LVParameterType::Data:
             return Value(lvp::Data{1, 2, 3});
+        case LVParameterType::FileURL:
+            return Value("/moved/file name.png");
     }
     return d;
 }
@@ -236,7 +238,12 @@ TEST(StageCatalogue, EveryKindReadsBackChangedValuesAndResets) {
         }
         changed->resetToDefaults();
         for (const LVStageParameter& p : changed->parameters()) {
-            if (kind.isResettable && p.has(LVParameterFlag::kResettable))
+            if (kind.isResettable && p.has(LVParameterFlag::kResettable) && p.makeDefault &&
+                p.type == LVParameterType::Date)  // "now" again: within the test's run time
+                EXPECT_NEAR(changed->parameter(p.index).date()->unixSeconds(),
+                            p.valueForReset().date()->unixSeconds(), 60)
+                    << p.name;
+            else if (kind.isResettable && p.has(LVParameterFlag::kResettable))
                 EXPECT_EQ(changed->parameter(p.index), p.valueForReset()) << p.name;
             else
                 EXPECT_EQ(changed->parameter(p.index), movedValue(p)) << p.name;

@@ -1,11 +1,16 @@
 // Helpers shared by the stage kinds: colours, margin mapping, orientation and preview sizes.
 #include "convert/stages/LVStageSupport.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/color/ColorSpace.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
+#include "util/Dates.hpp"
 
 namespace LVStageSupport {
 
@@ -66,6 +71,16 @@ lvp::Size fullSize(const LVBitmap& bitmap, bool rounded) {
     return s;
 }
 
+lvp::Size displayedFullSize(const LVBitmap& bitmap, std::int64_t orientation, bool rounded) {
+    lvp::Size s{double(bitmap.width()) / bitmap.scaleX(),
+                double(bitmap.height()) / bitmap.scaleY()};
+    s = rounded ? lvp::Size{std::round(s.width), std::round(s.height)}
+                : lvp::Size{std::trunc(s.width), std::trunc(s.height)};
+    if (LVBitmap::bitmapRotationFromOrientation(int(orientation)) % 2 == 1)
+        std::swap(s.width, s.height);
+    return s;
+}
+
 void scaleForPreview(LVBitmap::EdgeInsets& m, const LVBitmap& bitmap) {
     if (bitmap.scaleX() != 1) {
         m.left *= bitmap.scaleX();
@@ -80,6 +95,83 @@ void scaleForPreview(LVBitmap::EdgeInsets& m, const LVBitmap& bitmap) {
 bool isEmpty(const LVBitmap::EdgeInsets& m) {
     // NaN margins count as empty rather than reaching the pixel operations.
     return !(m.top >= 1) && !(m.left >= 1) && !(m.bottom >= 1) && !(m.right >= 1);
+}
+
+lvp::Dictionary& subDictionary(lvp::Dictionary& metadata, std::string_view key) {
+    lvp::Value* v = metadata.find(key);
+    if (!v || !v->isDictionary()) {
+        metadata.set(key, lvp::Value(lvp::Dictionary{}));
+        v = metadata.find(key);
+    }
+    return *v->dictionary();
+}
+
+const lvp::Dictionary* findSubDictionary(const lvp::Dictionary& metadata, std::string_view key) {
+    const lvp::Value* v = metadata.find(key);
+    return v ? v->dictionary() : nullptr;
+}
+
+lvp::Dictionary* findSubDictionary(lvp::Dictionary& metadata, std::string_view key) {
+    lvp::Value* v = metadata.find(key);
+    return v ? v->dictionary() : nullptr;
+}
+
+std::optional<std::string> stringEntry(const lvp::Dictionary& metadata, std::string_view dictionary,
+                                       std::string_view key) {
+    const lvp::Dictionary* d = findSubDictionary(metadata, dictionary);
+    const lvp::Value* v = d ? d->find(key) : nullptr;
+    const std::string* s = v ? v->string() : nullptr;
+    if (!s || s->empty()) return std::nullopt;
+    return *s;
+}
+
+std::optional<lvp::Date> captureDate(const lvp::Dictionary& metadata) {
+    namespace prop = lvp::prop;
+    const std::pair<std::string_view, std::string_view> sources[] = {
+        {prop::kExifDictionary, prop::exif::kDateTimeOriginal},
+        {prop::kExifDictionary, prop::exif::kDateTimeDigitized},
+        {prop::kTIFFDictionary, prop::tiff::kDateTime},
+    };
+    for (const auto& [dictionary, key] : sources) {
+        std::optional<std::string> text = stringEntry(metadata, dictionary, key);
+        if (std::optional<lvp::Date> d = lv::dateFromExifString(text)) return d;
+    }
+    return std::nullopt;
+}
+
+void writeCaptureDate(lvp::Dictionary& metadata, lvp::Date date) {
+    namespace prop = lvp::prop;
+    const lvp::Value text(lv::exifString(date));
+    lvp::Dictionary& exif = subDictionary(metadata, prop::kExifDictionary);
+    exif.set(prop::exif::kDateTimeOriginal, text);
+    exif.set(prop::exif::kDateTimeDigitized, text);
+    subDictionary(metadata, prop::kTIFFDictionary).set(prop::tiff::kDateTime, text);
+}
+
+std::filesystem::path resourcesFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "lumivorant";
+        if (std::filesystem::is_directory(installed, ec)) return installed;
+    }
+    return std::filesystem::path(LV_SOURCE_DIR) / "resources";
+}
+
+std::optional<std::string> firstResource(std::string_view folder, std::string_view extension) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> found;
+    std::filesystem::directory_iterator it(resourcesFolder() / folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::directory_entry& entry = *it;
+        std::string ext = entry.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (ext.size() > 1 && ext.substr(1) == extension && entry.is_regular_file(ec))
+            found.push_back(entry.path());
+    }
+    if (found.empty()) return std::nullopt;
+    return std::min_element(found.begin(), found.end())->string();
 }
 
 }  // namespace LVStageSupport

@@ -1,11 +1,15 @@
 // Helpers the stage kinds share: stage colours as drawing colours, the displayed-to-stored
-// mapping of margins, the photo's orientation in the metadata and the full-size dimensions
-// behind a preview.
+// mapping of margins, the photo's orientation in the metadata, the full-size dimensions behind a
+// preview, the metadata's sub-dictionaries and capture date, and the application's resources.
 //
 // Plain functions without state; callable from any thread.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "bitmap/LVBitmap.hpp"
 #include "platform/graphics/Color.hpp"
@@ -30,11 +34,43 @@ std::int64_t orientationOfMetadata(const lvp::Dictionary& metadata);
 // height ÷ scaleY, rounded to whole pixels (halves away from zero) when `rounded`.
 lvp::Size fullSize(const LVBitmap& bitmap, bool rounded);
 
+// The full-size dimensions as the photo is displayed with EXIF `orientation` (width and height
+// swapped for the quarter turns), truncated towards zero or rounded (halves away from zero).
+lvp::Size displayedFullSize(const LVBitmap& bitmap, std::int64_t orientation, bool rounded);
+
 // Preview lengths: multiplies left/right by scaleX and top/bottom by scaleY where a factor is
 // not exactly 1.
 void scaleForPreview(LVBitmap::EdgeInsets& margins, const LVBitmap& bitmap);
 
 // True when every margin is below one pixel (nothing to cut or paint).
 bool isEmpty(const LVBitmap::EdgeInsets& margins);
+
+// --- Metadata ---
+
+// The sub-dictionary `key` of the metadata, created (or replacing a non-dictionary entry) when
+// missing.
+lvp::Dictionary& subDictionary(lvp::Dictionary& metadata, std::string_view key);
+// The sub-dictionary `key`, or nullptr.
+const lvp::Dictionary* findSubDictionary(const lvp::Dictionary& metadata, std::string_view key);
+lvp::Dictionary* findSubDictionary(lvp::Dictionary& metadata, std::string_view key);
+// The string entry `key` of sub-dictionary `dictionary`, when present and not empty.
+std::optional<std::string> stringEntry(const lvp::Dictionary& metadata, std::string_view dictionary,
+                                       std::string_view key);
+// The photo's capture date: the first of EXIF DateTimeOriginal, EXIF DateTimeDigitized and TIFF
+// DateTime that parses as an EXIF date.
+std::optional<lvp::Date> captureDate(const lvp::Dictionary& metadata);
+// Writes `date` as EXIF DateTimeOriginal and DateTimeDigitized and TIFF DateTime (creating the
+// EXIF and TIFF dictionaries when missing).
+void writeCaptureDate(lvp::Dictionary& metadata, lvp::Date date);
+
+// --- Resources ---
+
+// The folder of the application's resources ("Masks", "Watermarks", …): the installed
+// share/lumivorant next to the executable's folder when it exists, else the source tree's
+// resources folder.
+std::filesystem::path resourcesFolder();
+// The first file (by name) with extension `extension` (lower case, without dot) in the resource
+// folder `folder`, or nothing.
+std::optional<std::string> firstResource(std::string_view folder, std::string_view extension);
 
 }  // namespace LVStageSupport

@@ -2,11 +2,15 @@
 // stage parameters for hand-written chains, and measures outputs.
 //
 //   stage_fixtures make DIR            photo.jpg (600 × 400 stored, orientation 6, a low-contrast
-//                                      warm landscape with texture) and framed.png (a 3-pixel
-//                                      white frame around 40 × 30 pixels)
-//   stage_fixtures points "{x, y}"…    base64 of a point array's archive data
-//   stage_fixtures color SPACE C…      base64 of a colour's archive data
-//   stage_fixtures probe FILE          "size=WxH mean=R,G,B min=R,G,B max=R,G,B spread=S
+//                                      warm landscape with texture), framed.png (a 3-pixel
+//                                      white frame around 40 × 30 pixels) and halves.png (60 × 40,
+//                                      white left half, blue right half)
+//   stage_fixtures region FILE X Y W H "mean=R,G,B alpha=MIN,MAX" of a rectangle (from the top
+//   left) stage_fixtures props FILE          "model=…" and "profile=…" lines stage_fixtures points
+//   "{x, y}"…    base64 of a point array's archive data stage_fixtures color SPACE C…      base64
+//   of a colour's archive data stage_fixtures file PATH           base64 of a file reference's
+//   archive data stage_fixtures probe FILE          "size=WxH mean=R,G,B min=R,G,B max=R,G,B
+//   spread=S
 //                                      detail=D chroma=C dpi=N exif=WxH" of the first image, read
 //                                      into 8-bit RGBA whatever its depth
 #include <algorithm>
@@ -83,8 +87,20 @@ int make(const fs::path& dir) {
             p[2] = frame ? 255 : std::uint8_t(30 + y * 4);
             p[3] = 255;
         }
+    // White on the left, blue on the right: for making a colour transparent.
+    lvp::PixelBuffer halves = lvp::PixelBuffer::allocate(60, 40, 32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            std::uint8_t* p = halves.row(std::uint64_t(y)) + 4 * x;
+            const bool white = x < 30;
+            p[0] = white ? 255 : 20;
+            p[1] = white ? 255 : 60;
+            p[2] = white ? 255 : 200;
+            p[3] = 255;
+        }
     return write(dir / "photo.jpg", lvp::ImageType::kJPEG, photo, false, props) &&
-                   write(dir / "framed.png", lvp::ImageType::kPNG, framed, false, {})
+                   write(dir / "framed.png", lvp::ImageType::kPNG, framed, false, {}) &&
+                   write(dir / "halves.png", lvp::ImageType::kPNG, halves, false, {})
                ? 0
                : 1;
 }
@@ -170,16 +186,64 @@ int probe(const fs::path& file) {
     return 0;
 }
 
+// "mean=R,G,B alpha=MIN,MAX" of the rectangle x, y, w, h (from the top left) of the first image.
+int region(const fs::path& file, int x0, int y0, int w, int h) {
+    auto source = lvp::ImageSource::createWithPath(file);
+    lvp::DecodedImage decoded;
+    if (!source || !source->createImage(0, decoded)) {
+        std::printf("unreadable\n");
+        return 1;
+    }
+    auto image = LVImage::fromDecodedImage(std::move(decoded));
+    // Alpha kept as it is (not premultiplied) so that transparency can be measured.
+    auto bitmap = image ? LVBitmap::fromImage(*image, lvp::ColorSpace::sRGB(),
+                                              LVBitmap::kEditingBitmapInfo8, 8, 32)
+                        : nullptr;
+    if (!bitmap || !bitmap->useImageBuffer()) return 1;
+    const lvp::PixelBuffer& b = bitmap->imageBuffer();
+    double sum[3] = {0, 0, 0}, alo = 255, ahi = 0, n = 0;
+    for (int y = std::max(0, y0); y < std::min<int>(int(b.height()), y0 + h); ++y)
+        for (int x = std::max(0, x0); x < std::min<int>(int(b.width()), x0 + w); ++x) {
+            const std::uint8_t* q = b.row(std::uint64_t(y)) + 4 * x;
+            for (int c = 0; c < 3; ++c) sum[c] += q[c];
+            alo = std::min<double>(alo, q[3]);
+            ahi = std::max<double>(ahi, q[3]);
+            ++n;
+        }
+    if (n == 0) return 1;
+    std::printf("mean=%.1f,%.1f,%.1f alpha=%.0f,%.0f\n", sum[0] / n, sum[1] / n, sum[2] / n, alo,
+                ahi);
+    return 0;
+}
+
+// "model=M" and "profile=NAME" lines: the colour model and embedded profile of the first image.
+int props(const fs::path& file) {
+    auto source = lvp::ImageSource::createWithPath(file);
+    if (!source) return 1;
+    const lvp::Dictionary p = source->properties(0).value_or(lvp::Dictionary{});
+    const lvp::Value* model = p.find(prop::kColorModel);
+    const lvp::Value* profile = p.find(prop::kProfileName);
+    std::printf("model=%s\nprofile=%s\n", model ? model->stringOr("").c_str() : "",
+                profile ? profile->stringOr("").c_str() : "");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "make") == 0) return make(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "probe") == 0) return probe(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "props") == 0) return props(argv[2]);
+    if (argc == 7 && std::strcmp(argv[1], "region") == 0)
+        return region(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                      std::atoi(argv[6]));
     if (argc >= 2 && std::strcmp(argv[1], "points") == 0) {
         lvp::Array points;
         for (int i = 2; i < argc; ++i) points.emplace_back(argv[i]);
         return printData(lvp::Value(points));
     }
+    if (argc == 3 && std::strcmp(argv[1], "file") == 0)
+        return printData(lvp::Value(lvp::Dictionary{{"path", argv[2]}}));
     if (argc >= 3 && std::strcmp(argv[1], "color") == 0) {
         lvp::Array components;
         for (int i = 3; i < argc; ++i) components.emplace_back(std::atof(argv[i]));
@@ -187,6 +251,7 @@ int main(int argc, char** argv) {
             lvp::Value(lvp::Dictionary{{"colorSpace", argv[2]}, {"components", components}}));
     }
     std::fprintf(stderr,
-                 "usage: stage_fixtures make DIR | probe FILE | points P… | color SPACE C…\n");
+                 "usage: stage_fixtures make DIR | probe FILE | props FILE | region FILE X Y W H "
+                 "| points P… | color SPACE C… | file PATH\n");
     return 2;
 }

@@ -1,0 +1,25 @@
+// The Assign Profile stage: the output's colour space tag, applied by the converter at the end.
+#include "convert/stages/LVConvertAssignProfile.hpp"
+
+#include "bitmap/LVBitmap.hpp"
+
+const LVParameterTable& LVConvertAssignProfile::parameterTable() {
+    static const LVParameterTable table{
+        LVStageParameter::fileURL(kColorProfileURL, "colorProfileURL", std::nullopt),
+    };
+    return table;
+}
+
+std::string LVConvertAssignProfile::colorProfileNameForName(const std::string& name) const {
+    return isActive() ? colorProfileName() : name;
+}
+
+bool LVConvertAssignProfile::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& metadata,
+                                           const LVConvertItem*, LVError*) {
+    if (!isActive()) return true;
+    lvp::ColorSpaceRef space = colorProfile();
+    if (!space) return true;
+    writeProfileName(metadata);
+    bitmap.setAssignedColorSpace(space);
+    return true;
+}

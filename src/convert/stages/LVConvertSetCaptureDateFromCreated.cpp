@@ -1,0 +1,24 @@
+// The File Creation to Capture Date stage.
+#include "convert/stages/LVConvertSetCaptureDateFromCreated.hpp"
+
+#include "convert/LVConvertItem.hpp"
+#include "convert/stages/LVStageSupport.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+
+const LVParameterTable& LVConvertSetCaptureDateFromCreated::parameterTable() {
+    static const LVParameterTable table{
+        LVStageParameter::boolean(kSetsOnlyIfMissing, "setsOnlyIfMissing", true),
+    };
+    return table;
+}
+
+bool LVConvertSetCaptureDateFromCreated::convertBitmap(LVBitmap&, lvp::Dictionary& metadata,
+                                                       const LVConvertItem* file, LVError*) {
+    if (!isActive()) return true;
+    LVStageSupport::subDictionary(metadata, lvp::prop::kExifDictionary);
+    if (setsOnlyIfMissing() && LVStageSupport::captureDate(metadata)) return true;
+    if (!file) return true;
+    if (std::optional<lvp::Date> created = file->browserItemFileCreatedDate())
+        LVStageSupport::writeCaptureDate(metadata, *created);
+    return true;
+}

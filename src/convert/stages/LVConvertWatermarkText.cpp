@@ -1,0 +1,300 @@
+// The Watermark Text stage: its parameter table, the token texts and the drawing call.
+#include "convert/stages/LVConvertWatermarkText.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <numbers>
+
+#include "bitmap/LVBitmap.hpp"
+#include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertItem.hpp"
+#include "convert/stages/LVStageSupport.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+#include "util/Dates.hpp"
+#include "util/Strings.hpp"
+
+namespace {
+
+using P = LVStageParameter;
+using W = LVConvertWatermarkText;
+namespace prop = lvp::prop;
+
+lvp::Value defaultTokens() {
+    LVWatermarkTextToken date(
+        LVWatermarkTextToken::kCaptureDate,
+        lvp::Dictionary{{"DateFormatID", lvp::Value(1)}, {"TimeFormatID", lvp::Value(0)}});
+    return lvp::Value(lvp::Array{date.dictionaryRepresentation()});
+}
+
+std::string formatWhole(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
+}
+
+// "The text before the last run of digits" when the token asks for it.
+std::string trimmedName(const LVWatermarkTextToken& token, std::string name) {
+    if (token.setting("FilenameTrimsIndex") == 0) return name;
+    std::string before;
+    lv::indexStringFromName(name, &before);
+    return before;
+}
+
+}  // namespace
+
+const LVParameterTable& LVConvertWatermarkText::parameterTable() {
+    static const LVParameterTable table{
+        P::array(kTokens, "tokens", defaultTokens()),
+        P::uint64(kTextPositionMask, "textPositionMask", 10),
+        P::boolean(kTextOffsetXCalculatesInPercent, "textOffsetXCalculatesInPercent", true),
+        P::boolean(kTextOffsetYCalculatesInPercent, "textOffsetYCalculatesInPercent", true),
+        P::real(kTextOffsetXInPercent, "textOffsetXInPercent", 2.0).limits(-100, 100),
+        P::real(kTextOffsetYInPercent, "textOffsetYInPercent", 2.0).limits(-100, 100),
+        P::real(kTextOffsetXInPixels, "textOffsetXInPixels", 20.0).limits(-10000, 10000),
+        P::real(kTextOffsetYInPixels, "textOffsetYInPixels", 20.0).limits(-10000, 10000),
+        P::real(kTextRotation, "textRotation", 0.0).limits(0, 359),
+        P::boolean(kTiles, "tiles", false),
+        P::boolean(kTileOffsetXCalculatesInPercent, "tileOffsetXCalculatesInPercent", true),
+        P::boolean(kTileOffsetYCalculatesInPercent, "tileOffsetYCalculatesInPercent", true),
+        P::real(kTileOffsetXInPercent, "tileOffsetXInPercent", 2.0).limits(0, 100),
+        P::real(kTileOffsetYInPercent, "tileOffsetYInPercent", 2.0).limits(0, 100),
+        P::real(kTileOffsetXInPixels, "tileOffsetXInPixels", 20.0).limits(0, 10000),
+        P::real(kTileOffsetYInPixels, "tileOffsetYInPixels", 20.0).limits(0, 10000),
+        P::string(kFontFamilyName, "fontFamilyName", "Helvetica").keepsDefaultWhenMissing(),
+        P::int32(kFontSizeMethod, "fontSizeMethod", 4),
+        P::real(kFontSizeFixed, "fontSizeFixed", 96.0).limits(8, 10000),
+        P::real(kFontSizeInPercent, "fontSizeInPercent", 5.0).limits(0.5, 200),
+        P::boolean(kIsBold, "isBold", true),
+        P::boolean(kIsItalic, "isItalic", true),
+        P::color(kColor, "color", LVStageArchive::makeColor("calibratedWhite", {0.0, 1.0})),
+        P::uint64(kTextAlignment, "textAlignment", 0),
+        P::boolean(kHasOutline, "hasOutline", true),
+        P::real(kOutlineWidth, "outlineWidth", 3.0).limits(0, 100),
+        P::color(kOutlineColor, "outlineColor",
+                 LVStageArchive::makeColor("calibratedWhite", {1.0, 1.0})),
+        P::boolean(kHasShadow, "hasShadow", true),
+        P::color(kShadowColor, "shadowColor",
+                 LVStageArchive::makeColor("deviceWhite", {0.0, 0.75})),
+        P::real(kShadowBlur, "shadowBlur", 3.0).limits(0, 100),
+        P::real(kShadowDistance, "shadowDistance", 4.0).limits(0, 100),
+        P::real(kShadowAngle, "shadowAngle", 300.0).limits(0, 359),
+        P::real(kOpacity, "opacity", 1.0).min(0),
+        P::boolean(kCollapsedPositionGroup, "collapsedPositionGroup", false).resizesEditor(),
+        P::boolean(kCollapsedOpacityGroup, "collapsedOpacityGroup", false).resizesEditor(),
+        P::boolean(kCollapsedOutlineGroup, "collapsedOutlineGroup", true).resizesEditor(),
+        P::boolean(kCollapsedShadowGroup, "collapsedShadowGroup", true).resizesEditor(),
+        P::boolean(kCollapsedTileGroup, "collapsedTileGroup", true).resizesEditor(),
+    };
+    return table;
+}
+
+std::vector<W::Piece> LVConvertWatermarkText::tokens() const {
+    std::vector<Piece> out;
+    if (const lvp::Array* a = parameter(kTokens).array()) {
+        for (const lvp::Value& v : *a) {
+            if (const std::string* s = v.string())
+                out.emplace_back(*s);
+            else if (std::optional<LVWatermarkTextToken> t = LVWatermarkTextToken::fromValue(v))
+                out.emplace_back(std::move(*t));
+        }
+    }
+    return out;
+}
+
+void LVConvertWatermarkText::setTokens(const std::vector<Piece>& pieces) {
+    lvp::Array a;
+    for (const Piece& p : pieces) {
+        if (const std::string* s = std::get_if<std::string>(&p))
+            a.emplace_back(*s);
+        else
+            a.push_back(std::get<LVWatermarkTextToken>(p).dictionaryRepresentation());
+    }
+    setParameter(kTokens, lvp::Value(std::move(a)));
+}
+
+std::string LVConvertWatermarkText::textForToken(const LVWatermarkTextToken& token,
+                                                 const LVBitmap& bitmap,
+                                                 const lvp::Dictionary& metadata,
+                                                 const LVConvertItem* file) {
+    using T = LVWatermarkTextToken;
+    using LVStageSupport::stringEntry;
+    auto formatted = [&](lvp::Date date) {
+        return lv::stringFromDate(date, token.setting("DateFormatID"),
+                                  token.setting("TimeFormatID"));
+    };
+    std::string text;
+    switch (token.kind()) {
+        case T::kCaptureDate: {
+            std::optional<lvp::Date> d = LVStageSupport::captureDate(metadata);
+            if (!d && file) d = file->browserItemFileCreatedDate();
+            if (d) text = formatted(*d);
+            break;
+        }
+        case T::kCurrentDate: {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            text =
+                formatted(lvp::Date::fromUnixSeconds(std::chrono::duration<double>(now).count()));
+            break;
+        }
+        case T::kImageWidth:
+            text = formatWhole(std::round(double(bitmap.width()) / bitmap.scaleX()));
+            break;
+        case T::kImageHeight:
+            text = formatWhole(std::round(double(bitmap.height()) / bitmap.scaleY()));
+            break;
+        case T::kImageDPI: {
+            const lvp::Dictionary* tiff =
+                LVStageSupport::findSubDictionary(metadata, prop::kTIFFDictionary);
+            const lvp::Value* x = tiff ? tiff->find(prop::tiff::kXResolution) : nullptr;
+            const double dpi = x && x->isNumber() ? x->realOr(72) : 72;
+            text = std::to_string(dpi > 0 && dpi < 1e9 ? std::uint64_t(dpi) : 72);
+            break;
+        }
+        case T::kColorProfile: {
+            const lvp::Value* name = metadata.find(prop::kProfileName);
+            if (name && name->isString() && !name->string()->empty())
+                text = *name->string();
+            else if (file)
+                text = file->browserItemImageColorProfileName();
+            break;
+        }
+        case T::kCameraMaker:
+            text = stringEntry(metadata, prop::kTIFFDictionary, prop::tiff::kMake).value_or("");
+            break;
+        case T::kCameraModel:
+            text = stringEntry(metadata, prop::kTIFFDictionary, prop::tiff::kModel).value_or("");
+            break;
+        case T::kLensModel:
+            text =
+                stringEntry(metadata, prop::kExifAuxDictionary, prop::exifAux::kLensModel)
+                    .value_or(stringEntry(metadata, prop::kExifDictionary, prop::exif::kLensModel)
+                                  .value_or(""));
+            break;
+        case T::kKeywords: {
+            const lvp::Dictionary* iptc =
+                LVStageSupport::findSubDictionary(metadata, prop::kIPTCDictionary);
+            const lvp::Value* k = iptc ? iptc->find(prop::iptc::kKeywords) : nullptr;
+            if (const lvp::Array* a = k ? k->array() : nullptr) {
+                for (const lvp::Value& v : *a) {
+                    if (!v.isString()) continue;
+                    if (!text.empty()) text += ", ";
+                    text += *v.string();
+                }
+            } else if (k && k->isString()) {
+                text = *k->string();
+            }
+            break;
+        }
+        case T::kCopyright:
+            text =
+                stringEntry(metadata, prop::kIPTCDictionary, prop::iptc::kCopyrightNotice)
+                    .value_or(stringEntry(metadata, prop::kTIFFDictionary, prop::tiff::kCopyright)
+                                  .value_or(stringEntry(metadata, prop::kPNGDictionary,
+                                                        prop::png::kCopyright)
+                                                .value_or("")));
+            break;
+        case T::kOwner:
+            text = stringEntry(metadata, prop::kExifAuxDictionary, prop::exifAux::kOwnerName)
+                       .value_or(stringEntry(metadata, prop::kTIFFDictionary, prop::tiff::kArtist)
+                                     .value_or(stringEntry(metadata, prop::kPNGDictionary,
+                                                           prop::png::kAuthor)
+                                                   .value_or("")));
+            break;
+        case T::kFileName: {
+            std::optional<std::string> name =
+                stringEntry(metadata, kLVMetadataDictionaryKey, kLVMetadataFilenameKey);
+            if (name) text = trimmedName(token, std::filesystem::path(*name).stem().string());
+            break;
+        }
+        case T::kOriginalName:
+            if (file) text = trimmedName(token, file->filePath().stem().string());
+            break;
+        case T::kOriginalFolder:
+            if (file) text = file->filePath().parent_path().filename().string();
+            break;
+        case T::kIPTCTitle:
+            text =
+                stringEntry(metadata, prop::kIPTCDictionary, prop::iptc::kObjectName).value_or("");
+            break;
+        default:
+            break;
+    }
+    return token.changesCase() ? token.changeCaseIfNeed(text) : text;
+}
+
+std::string LVConvertWatermarkText::compoundTextForBitmap(const LVBitmap& bitmap,
+                                                          const lvp::Dictionary& metadata,
+                                                          const LVConvertItem* file) const {
+    std::string text;
+    for (const Piece& p : tokens()) {
+        if (const std::string* s = std::get_if<std::string>(&p))
+            text += *s;
+        else
+            text += textForToken(std::get<LVWatermarkTextToken>(p), bitmap, metadata, file);
+    }
+    return text;
+}
+
+bool LVConvertWatermarkText::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& metadata,
+                                           const LVConvertItem* file, LVError*) {
+    if (!isActive()) return true;
+    const std::string text = compoundTextForBitmap(bitmap, metadata, file);
+    if (text.empty()) return true;
+
+    const std::int32_t method = fontSizeMethod();
+    double size = method == 0 ? number(kFontSizeFixed) : 96.0;
+    lvp::TextAttributes attributes;
+    attributes.font = lvp::Font{fontFamilyName(), size, flag(kIsBold), flag(kIsItalic)};
+    attributes.foregroundColor = LVStageSupport::colorFromValue(parameter(kColor));
+    const std::uint64_t alignment = uint64(kTextAlignment);
+    attributes.alignment = static_cast<lvp::TextAlignment>(alignment <= 4 ? alignment : 0);
+    const bool outline = flag(kHasOutline);
+    if (outline) {
+        attributes.strokeWidth = number(kOutlineWidth) * size / 100;
+        attributes.strokeColor = LVStageSupport::colorFromValue(parameter(kOutlineColor));
+    }
+    const bool boundsToGlyph = lvp::UserDefaults::standard().boolValue("BoundsToGlyphs");
+
+    // Full-size dimensions as displayed: offsets and sizes are given as the user sees the photo.
+    const std::int64_t orientation = LVStageSupport::orientationOfMetadata(metadata);
+    const lvp::Size full = LVStageSupport::displayedFullSize(bitmap, orientation, false);
+    const double wf = full.width, hf = full.height;
+    if (method >= 1 && method <= 4) {
+        const double base = method == 1   ? wf
+                            : method == 2 ? hf
+                            : method == 3 ? std::max(wf, hf)
+                                          : std::min(wf, hf);
+        const double target = number(kFontSizeInPercent) * base / 100;
+        size = LVBitmap::fontSizeWithString(text, attributes,
+                                            {std::numeric_limits<double>::max(), target},
+                                            boundsToGlyph, outline ? number(kOutlineWidth) : 0);
+        attributes.font = attributes.font->withSize(size);
+        if (outline) attributes.strokeWidth = number(kOutlineWidth) * size / 100;
+    }
+
+    std::optional<lvp::Shadow> shadow;
+    if (flag(kHasShadow)) {
+        const double a = number(kShadowAngle) * std::numbers::pi / 180;
+        const double d = number(kShadowDistance) * size / 100;
+        shadow = lvp::Shadow{{std::cos(a) * d, std::sin(a) * d},
+                             number(kShadowBlur) * size / 100,
+                             LVStageSupport::colorFromValue(parameter(kShadowColor))};
+    }
+
+    auto length = [&](Parameter inPercent, Parameter percent, Parameter pixels, double full) {
+        return flag(inPercent) ? number(percent) * full / 100 : number(pixels);
+    };
+    const lvp::Point offset{
+        length(kTextOffsetXCalculatesInPercent, kTextOffsetXInPercent, kTextOffsetXInPixels, wf),
+        length(kTextOffsetYCalculatesInPercent, kTextOffsetYInPercent, kTextOffsetYInPixels, hf)};
+    const lvp::Size tileOffset{
+        length(kTileOffsetXCalculatesInPercent, kTileOffsetXInPercent, kTileOffsetXInPixels, wf),
+        length(kTileOffsetYCalculatesInPercent, kTileOffsetYInPercent, kTileOffsetYInPixels, hf)};
+
+    return bitmap.drawText(lvp::AttributedString(text, attributes), number(kOpacity),
+                           shadow ? &*shadow : nullptr, mask(), offset, number(kTextRotation),
+                           flag(kTiles), tileOffset, boundsToGlyph, int(orientation));
+}

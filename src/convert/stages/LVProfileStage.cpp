@@ -1,0 +1,114 @@
+// The shared part of the colour-profile stages: installed profiles, the offered list, the chosen
+// profile and its name.
+#include "convert/stages/LVProfileStage.hpp"
+
+#include <algorithm>
+
+#include "platform/foundation/FileUtilities.hpp"
+#include "platform/foundation/UnicodeText.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+#include "util/Localization.hpp"
+
+std::vector<lvp::InstalledProfile> LVProfileStage::systemColorProfiles() {
+    // Handed out as copies: a list still empty may be filled by another thread meanwhile.
+    static std::mutex lock;
+    static std::vector<lvp::InstalledProfile> profiles;
+    std::lock_guard<std::mutex> guard(lock);
+    if (profiles.empty()) profiles = lvp::installedProfiles();
+    return profiles;
+}
+
+bool LVProfileStage::fitsModel(const std::string& space, std::int32_t model) {
+    switch (model) {
+        case 0:
+            return space == "GRAY";
+        case 1:
+            return space == "RGB ";
+        case 2:
+            return space == "CMYK";
+        case 3:
+            return space == "Lab ";
+        default:
+            return true;
+    }
+}
+
+bool LVProfileStage::isProfileVisible(const lvp::InstalledProfile& p) const {
+    const bool space = filtersByTargetModel_
+                           ? fitsModel(p.dataColorSpace, targetColorModel())
+                           : (p.dataColorSpace == "GRAY" || p.dataColorSpace == "RGB " ||
+                              p.dataColorSpace == "CMYK" || p.dataColorSpace == "Lab ");
+    const bool kind = p.profileClass == "abst" || p.profileClass == "mntr" ||
+                      p.profileClass == "scnr" || p.profileClass == "prtr";
+    return space && kind && !p.description.empty();
+}
+
+std::vector<lvp::InstalledProfile> LVProfileStage::colorProfiles() const {
+    std::vector<lvp::InstalledProfile> out;
+    for (lvp::InstalledProfile& p : systemColorProfiles())
+        if (isProfileVisible(p)) out.push_back(std::move(p));
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return lvp::foldCase(a.description) < lvp::foldCase(b.description);
+    });
+    return out;
+}
+
+std::string LVProfileStage::profileNameAtIndex(std::size_t index) const {
+    std::vector<lvp::InstalledProfile> list = colorProfiles();
+    return index < list.size() ? list[index].description : std::string();
+}
+
+std::string LVProfileStage::profileURLAtIndex(std::size_t index) const {
+    std::vector<lvp::InstalledProfile> list = colorProfiles();
+    return index < list.size() ? list[index].path.string() : std::string();
+}
+
+std::string LVProfileStage::colorProfileURL() const {
+    if (std::optional<std::string> chosen = string(urlParameter_)) return *chosen;
+    std::vector<lvp::InstalledProfile> list = colorProfiles();
+    return list.empty() ? std::string() : list.front().path.string();
+}
+
+void LVProfileStage::setColorProfileURL(std::optional<std::string> path) {
+    setParameter(urlParameter_, path ? lvp::Value(*path) : lvp::Value());
+}
+
+lvp::ColorSpaceRef LVProfileStage::colorProfile() const {
+    const std::string path = colorProfileURL();
+    std::lock_guard<std::mutex> guard(lock_);
+    if (opened_ && openedPath_ == path) return profile_;
+    opened_ = true;
+    openedPath_ = path;
+    profile_.reset();
+    if (path.empty()) return nullptr;
+    // ICC profiles are small; anything far larger is not one.
+    constexpr std::uint64_t kMaxProfileSize = 64u << 20;
+    if (std::optional<std::vector<std::uint8_t>> data =
+            lvp::readFileContents(path, nullptr, kMaxProfileSize))
+        profile_ = lvp::ColorSpace::fromICCData(*data);
+    return profile_;
+}
+
+std::string LVProfileStage::colorProfileName() const {
+    lvp::ColorSpaceRef profile = colorProfile();
+    if (!profile) return lv::localized("No profile");
+    std::string description = profile->description();
+    if (!description.empty()) return description;
+    return std::filesystem::path(colorProfileURL()).stem().string();
+}
+
+void LVProfileStage::setTargetColorModel(std::int32_t model) {
+    const bool changed = model != targetColorModel();
+    LVConvertStage::setTargetColorModel(model);
+    if (!changed || !filtersByTargetModel_) return;
+    // A chosen profile of another model is dropped, so the first profile of the new model is
+    // offered; one that fits (restored from a preset of this model) is kept.
+    if (!string(urlParameter_)) return;
+    lvp::ColorSpaceRef profile = colorProfile();
+    if (profile && static_cast<std::int32_t>(profile->model()) == model) return;
+    setColorProfileURL(std::nullopt);
+}
+
+void LVProfileStage::writeProfileName(lvp::Dictionary& metadata) const {
+    metadata.set(lvp::prop::kProfileName, lvp::Value(colorProfileName()));
+}

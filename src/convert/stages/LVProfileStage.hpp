@@ -1,0 +1,68 @@
+// LVProfileStage: what the three colour-profile kinds share — the installed ICC profiles, the
+// list offered for the target colour model, the chosen profile (a file reference) opened on first
+// use, and its name.
+//
+// The chosen profile is the parameter `colorProfileURL` (a file path; absent means "the first
+// offered profile"). Convert to Profile and Assign Profile offer the profiles of their target
+// colour model; when that model changes they drop a chosen profile that does not fit it, so a
+// profile restored from a preset or copied with a stage survives entering a chain of its model.
+// Threads: the installed list is built once under a lock; the opened profile is cached under the
+// stage's lock, so previews and conversions may ask at once. Ownership as LVConvertStage.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/LVConvertStage.hpp"
+#include "platform/color/ColorSpace.hpp"
+
+class LVProfileStage : public LVConvertStage {
+  public:
+    // Every installed ICC profile (the freedesktop folders), read once per run; recomputed on the
+    // next call while none is found.
+    static std::vector<lvp::InstalledProfile> systemColorProfiles();
+
+    // The profiles offered: visible ones sorted by description without regard to case.
+    std::vector<lvp::InstalledProfile> colorProfiles() const;
+    std::size_t numberOfProfiles() const { return colorProfiles().size(); }
+    std::string profileNameAtIndex(std::size_t index) const;
+    std::string profileURLAtIndex(std::size_t index) const;
+    // Data colour space fits the stage (see filtersByTargetModel), description not empty, class
+    // abstract, display, input or output.
+    bool isProfileVisible(const lvp::InstalledProfile& profile) const;
+
+    // The chosen profile's path, or the first offered profile's when none is chosen; empty when
+    // nothing is installed.
+    std::string colorProfileURL() const;
+    void setColorProfileURL(std::optional<std::string> path);
+    // The profile's description, else its file name without extension; "No profile" when it
+    // cannot be opened.
+    std::string colorProfileName() const;
+    // The opened profile as a colour space, or nullptr.
+    lvp::ColorSpaceRef colorProfile() const;
+
+    void setTargetColorModel(std::int32_t model) override;
+
+  protected:
+    LVProfileStage(std::int32_t stageID, const LVParameterTable& table, int urlParameter,
+                   bool filtersByTargetModel)
+        : LVConvertStage(stageID, table),
+          urlParameter_(urlParameter),
+          filtersByTargetModel_(filtersByTargetModel) {}
+
+    // Steps shared by Convert to Profile and Assign Profile: the profile name in the metadata.
+    void writeProfileName(lvp::Dictionary& metadata) const;
+    // True when `profile`'s data colour space suits the colour model `model` (0 gray … 3 Lab;
+    // other models accept any).
+    static bool fitsModel(const std::string& dataColorSpace, std::int32_t model);
+
+  private:
+    int urlParameter_;
+    bool filtersByTargetModel_;
+    mutable std::mutex lock_;
+    mutable std::string openedPath_;
+    mutable bool opened_ = false;
+    mutable lvp::ColorSpaceRef profile_;
+};
