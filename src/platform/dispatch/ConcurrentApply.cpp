@@ -1,5 +1,5 @@
 // The parallel sweep over a oneTBB arena per calling thread, with per-thread and process-wide
-// limits.
+// limits, and the range splitting every pixel routine uses on top of it.
 #include "platform/dispatch/ConcurrentApply.hpp"
 
 #include <oneapi/tbb/blocked_range.h>
@@ -84,6 +84,25 @@ void concurrentApply(std::size_t n, const std::function<void(std::size_t)>& fn) 
             },
             oneapi::tbb::simple_partitioner());
     });
+}
+
+std::size_t concurrentRanges(std::uint64_t count, const RangeSplit& split,
+                             const std::function<void(std::uint64_t, std::uint64_t)>& fn) {
+    if (count == 0) return 0;
+    const std::uint64_t grain = std::max<std::uint64_t>(1, split.grain);
+    const std::uint64_t units = (count - 1) / grain + 1;
+    const auto threads = static_cast<std::uint64_t>(concurrentApplyThreadLimit());
+    std::uint64_t ranges =
+        std::min(units, threads * std::max<std::uint64_t>(1, split.rangesPerThread));
+    const std::uint64_t work = std::max<std::uint64_t>(1, split.workPerItem);
+    if (count < kSerialRangeWork / work + (kSerialRangeWork % work != 0)) ranges = 1;
+    const std::uint64_t perRange = ((units - 1) / ranges + 1) * grain;
+    ranges = (count - 1) / perRange + 1;
+    concurrentApply(static_cast<std::size_t>(ranges), [&](std::size_t k) {
+        const std::uint64_t begin = k * perRange;
+        fn(begin, std::min(count, begin + perRange));
+    });
+    return static_cast<std::size_t>(ranges);
 }
 
 }  // namespace lvp

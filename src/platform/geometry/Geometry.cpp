@@ -29,21 +29,11 @@ bool supportedPixelBytes(std::size_t n) {
     return n == 1 || n == 2 || n == 4 || n == 8 || n == 16;
 }
 
-// Splits `total` rows into bands of whole multiples of `granule`, a few per thread, and runs them.
+// Rows [0, total) in ranges of whole multiples of `granule` rows of `width` pixels, a few per
+// thread (quarter turns touch memory unevenly).
 template <class F>
-void sweepRows(std::uint64_t total, std::uint64_t granule, F&& body) {
-    std::uint64_t threads = static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
-    std::uint64_t units = (total + granule - 1) / granule;
-    // Small images are not worth waking other threads for.
-    std::uint64_t bands = std::min<std::uint64_t>(units, total * 64 < (1u << 16) ? 1 : threads * 2);
-    bands = std::max<std::uint64_t>(bands, 1);
-    std::uint64_t perBand = (units + bands - 1) / bands * granule;
-    bands = (total + perBand - 1) / perBand;
-    concurrentApply(static_cast<std::size_t>(bands), [&](std::size_t b) {
-        std::uint64_t y0 = b * perBand;
-        std::uint64_t y1 = std::min(total, y0 + perBand);
-        body(y0, y1);
-    });
+void sweepRows(std::uint64_t total, std::uint64_t width, std::uint64_t granule, F&& body) {
+    concurrentRanges(total, {.grain = granule, .rangesPerThread = 2, .workPerItem = width}, body);
 }
 
 template <class T>
@@ -216,7 +206,7 @@ int mirrorHorizontally(const PixelView& src, const PixelView& dst, std::size_t p
     if (src.width != dst.width || src.height != dst.height) return ImageError::kInvalidParameter;
     dispatchPixel(pixelBytes, [&](auto tag) {
         using T = decltype(tag);
-        sweepRows(src.height, 1,
+        sweepRows(src.height, src.width, 1,
                   [&](std::uint64_t y0, std::uint64_t y1) { mirrorRowsH<T>(src, dst, y0, y1); });
     });
     return ImageError::kNoError;
@@ -231,13 +221,13 @@ int mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pix
     const std::size_t bytes = static_cast<std::size_t>(src.width * pixelBytes);
     if (src.data == dst.data) {
         // Swap row pairs from the outside in; the middle row of an odd height stays.
-        sweepRows(h / 2, 1, [&](std::uint64_t y0, std::uint64_t y1) {
+        sweepRows(h / 2, 2 * src.width, 1, [&](std::uint64_t y0, std::uint64_t y1) {
             for (std::uint64_t y = y0; y < y1; ++y) {
                 std::swap_ranges(src.row(y), src.row(y) + bytes, src.row(h - 1 - y));
             }
         });
     } else {
-        sweepRows(h, 1, [&](std::uint64_t y0, std::uint64_t y1) {
+        sweepRows(h, src.width, 1, [&](std::uint64_t y0, std::uint64_t y1) {
             for (std::uint64_t y = y0; y < y1; ++y) {
                 std::memcpy(dst.row(y), src.row(h - 1 - y), bytes);
             }
@@ -262,15 +252,15 @@ int rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTu
         using T = decltype(tag);
         if (quarterTurns == 0) {
             const std::size_t bytes = static_cast<std::size_t>(w * pixelBytes);
-            sweepRows(h, 1, [&](std::uint64_t y0, std::uint64_t y1) {
+            sweepRows(h, w, 1, [&](std::uint64_t y0, std::uint64_t y1) {
                 for (std::uint64_t y = y0; y < y1; ++y) std::memcpy(dst.row(y), src.row(y), bytes);
             });
         } else if (quarterTurns == 2) {
-            sweepRows(h, 1, [&](std::uint64_t y0, std::uint64_t y1) {
+            sweepRows(h, w, 1, [&](std::uint64_t y0, std::uint64_t y1) {
                 rotateHalfBand<T>(src, dst, y0, y1);
             });
         } else {
-            sweepRows(h, tileEdge<T>(), [&](std::uint64_t y0, std::uint64_t y1) {
+            sweepRows(h, w, tileEdge<T>(), [&](std::uint64_t y0, std::uint64_t y1) {
                 rotateOddBand<T>(src, dst, quarterTurns, y0, y1);
             });
         }

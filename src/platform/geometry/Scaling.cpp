@@ -451,18 +451,11 @@ void scaleAll(const ScaleImage& src, const ScaleImage& dst) {
     const Taps h = computeTaps(src.width, dst.width);
     const Taps v = computeTaps(src.height, dst.height);
     const std::uint64_t outH = dst.height;
-    const std::uint64_t threads =
-        static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
-    // Each band re-filters the source rows its first output rows need; keep bands large enough
-    // that this overlap stays small, and small images in one band.
-    const std::uint64_t work = src.width * src.height + dst.width * dst.height;
-    std::uint64_t bands = work < (1u << 16) ? 1 : std::min<std::uint64_t>(threads * 2, outH / 8);
-    bands = std::max<std::uint64_t>(bands, 1);
-    const std::uint64_t perBand = (outH + bands - 1) / bands;
-    bands = (outH + perBand - 1) / perBand;
-    concurrentApply(static_cast<std::size_t>(bands), [&](std::size_t b) {
-        const std::uint64_t y0 = b * perBand;
-        const std::uint64_t y1 = std::min(outH, y0 + perBand);
+    // Each band re-filters the source rows its first output rows need; bands of eight rows or
+    // more, two per thread, keep this overlap small.
+    const std::uint64_t rowWork = src.width * src.height / outH + dst.width;
+    const RangeSplit bands{.grain = 8, .rangesPerThread = 2, .workPerItem = rowWork};
+    concurrentRanges(outH, bands, [&](std::uint64_t y0, std::uint64_t y1) {
 #if defined(__x86_64__)
         if (hasAVX2()) return scaleBandAVX2<L, S>(src, dst, h, v, y0, y1);
 #endif

@@ -330,19 +330,10 @@ void movePixels(const std::uint8_t* src, std::uint64_t srcRowBytes, std::int64_t
     }
 }
 
-// Runs fn(begin, end) over [0, n) in about one chunk per thread (at least `grain` items each).
-template <class Fn>
-void parallelRanges(std::uint64_t n, std::uint64_t grain, Fn&& fn) {
-    if (n == 0) return;
-    std::uint64_t threads = static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
-    std::uint64_t chunks =
-        std::max<std::uint64_t>(1, std::min(threads * 4, (n + grain - 1) / grain));
-    std::uint64_t per = (n + chunks - 1) / chunks;
-    chunks = (n + per - 1) / per;
-    concurrentApply(static_cast<std::size_t>(chunks), [&](std::size_t k) {
-        std::uint64_t b = k * per, e = std::min(n, b + per);
-        if (b < e) fn(b, e);
-    });
+// Ranges of rows of `width` pixels, several per thread (clipping and colour work make rows
+// cost different amounts).
+RangeSplit rowsOf(std::uint64_t width, std::uint64_t grain) {
+    return {.grain = grain, .rangesPerThread = 4, .workPerItem = width};
 }
 
 // Separable filter weights for one axis: output i covers source [start, start + count).
@@ -446,7 +437,7 @@ int drawExact(const PixelView& src, const Layout&, const RowConverter& conv, con
     const std::uint64_t stripRowBytes = (w * t.bytesPerPixel + 63) / 64 * 64;
     bool ok = true;
     std::mutex okMutex;
-    parallelRanges(strips, 1, [&](std::uint64_t b, std::uint64_t e) {
+    concurrentRanges(strips, rowsOf(w * stripRows, 1), [&](std::uint64_t b, std::uint64_t e) {
         PixelBuffer strip = PixelBuffer::allocateWithRowBytes(w, stripRows, stripRowBytes);
         if (strip.empty()) {
             std::lock_guard<std::mutex> lock(okMutex);
@@ -501,7 +492,7 @@ int drawResampled(const PixelView& src, const RowConverter& conv, const Target& 
                               static_cast<std::uint32_t>(t.bytesPerPixel * 8));
     if (horiz.empty() || out.empty()) return ImageError::kMemoryAllocation;
 
-    parallelRanges(rows, 16, [&](std::uint64_t b, std::uint64_t e) {
+    concurrentRanges(rows, rowsOf(src.width, 16), [&](std::uint64_t b, std::uint64_t e) {
         RowConverter::Scratch scratch;
         std::vector<float> line(static_cast<std::size_t>(w) * 4);
         for (std::uint64_t r = b; r < e; ++r) {
@@ -518,22 +509,23 @@ int drawResampled(const PixelView& src, const RowConverter& conv, const Target& 
             }
         }
     });
-    parallelRanges(static_cast<std::uint64_t>(jh), 8, [&](std::uint64_t b, std::uint64_t e) {
-        std::vector<float> line(static_cast<std::size_t>(iw) * 4), rgb, alpha;
-        for (std::uint64_t j = b; j < e; ++j) {
-            std::fill(line.begin(), line.end(), 0.0f);
-            const float* wk = &wy.weights[j * static_cast<std::size_t>(wy.stride)];
-            for (int k = 0; k < wy.count[j]; ++k) {
-                const float* s =
-                    horiz.row<float>(static_cast<std::uint64_t>(wy.start[j] - rowLo + k));
-                const float wt = wk[k];
-                for (std::int64_t x = 0; x < iw * 4; ++x)
-                    line[static_cast<std::size_t>(x)] += wt * s[x];
-            }
-            packPremultiplied(t, line.data(), static_cast<std::uint64_t>(iw),
-                              out.row<std::uint8_t>(j), rgb, alpha);
-        }
-    });
+    concurrentRanges(static_cast<std::uint64_t>(jh), rowsOf(static_cast<std::uint64_t>(iw), 8),
+                     [&](std::uint64_t b, std::uint64_t e) {
+                         std::vector<float> line(static_cast<std::size_t>(iw) * 4), rgb, alpha;
+                         for (std::uint64_t j = b; j < e; ++j) {
+                             std::fill(line.begin(), line.end(), 0.0f);
+                             const float* wk = &wy.weights[j * static_cast<std::size_t>(wy.stride)];
+                             for (int k = 0; k < wy.count[j]; ++k) {
+                                 const float* s = horiz.row<float>(
+                                     static_cast<std::uint64_t>(wy.start[j] - rowLo + k));
+                                 const float wt = wk[k];
+                                 for (std::int64_t x = 0; x < iw * 4; ++x)
+                                     line[static_cast<std::size_t>(x)] += wt * s[x];
+                             }
+                             packPremultiplied(t, line.data(), static_cast<std::uint64_t>(iw),
+                                               out.row<std::uint8_t>(j), rgb, alpha);
+                         }
+                     });
     movePixels(out.row<std::uint8_t>(0), out.rowBytes(), ilo, jlo, iw, jh, t.bytesPerPixel, m, dst);
     return ImageError::kNoError;
 }
@@ -543,7 +535,7 @@ int drawGeneral(const PixelView& src, const RowConverter& conv, const Target& t,
     const std::uint64_t w = src.width, h = src.height;
     PixelBuffer pre = PixelBuffer::allocate(w, h, 128);
     if (pre.empty()) return ImageError::kMemoryAllocation;
-    parallelRanges(h, 16, [&](std::uint64_t b, std::uint64_t e) {
+    concurrentRanges(h, rowsOf(w, 16), [&](std::uint64_t b, std::uint64_t e) {
         RowConverter::Scratch scratch;
         for (std::uint64_t y = b; y < e; ++y)
             conv.toPremultipliedFloat(src.row<std::uint8_t>(y), w, pre.row<float>(y), scratch);
@@ -553,7 +545,7 @@ int drawGeneral(const PixelView& src, const RowConverter& conv, const Target& t,
     // Supersample when reducing so that every source pixel contributes.
     const int n = det < 1.0 ? std::min(4, static_cast<int>(std::ceil(1.0 / std::sqrt(det)))) : 1;
     const double fw = static_cast<double>(w), fh = static_cast<double>(h);
-    parallelRanges(dst.height, 8, [&](std::uint64_t b, std::uint64_t e) {
+    concurrentRanges(dst.height, rowsOf(dst.width, 8), [&](std::uint64_t b, std::uint64_t e) {
         std::vector<float> px(4), rgb, alpha;
         for (std::uint64_t R = b; R < e; ++R) {
             std::uint8_t* drow = dst.row<std::uint8_t>(R);

@@ -20,16 +20,13 @@ int checkSameSize(const PixelView& a, const PixelView& b, std::uint64_t bytesPer
     return ImageError::kNoError;
 }
 
-// Rows in parallel, in about one chunk per thread.
+// Rows of `width` pixels in parallel, in about one range per thread.
 template <class Fn>
-void forRows(std::uint64_t height, Fn&& fn) {
-    const std::uint64_t threads =
-        static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
-    const std::uint64_t chunks = std::max<std::uint64_t>(1, std::min(threads, height / 32));
-    const std::uint64_t per = (height + chunks - 1) / chunks;
-    concurrentApply(static_cast<std::size_t>(chunks), [&](std::size_t k) {
-        for (std::uint64_t y = k * per; y < std::min(height, (k + 1) * per); ++y) fn(y);
-    });
+void forRows(std::uint64_t height, std::uint64_t width, Fn&& fn) {
+    concurrentRanges(height, {.grain = 32, .workPerItem = width},
+                     [&](std::uint64_t y0, std::uint64_t y1) {
+                         for (std::uint64_t y = y0; y < y1; ++y) fn(y);
+                     });
 }
 
 inline std::uint8_t mul255(unsigned c, unsigned a) {
@@ -46,7 +43,7 @@ inline std::uint16_t mul65535(std::uint32_t c, std::uint32_t a) {
 
 int premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
     if (int err = checkSameSize(src, dst, 4)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -62,7 +59,7 @@ int premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
 
 int unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
     if (int err = checkSameSize(src, dst, 4)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -83,7 +80,7 @@ int unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
 
 int premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
     if (int err = checkSameSize(src, dst, 8)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const auto* s = src.row<std::uint16_t>(y);
         auto* d = dst.row<std::uint16_t>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -97,7 +94,7 @@ int premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
 
 int unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
     if (int err = checkSameSize(src, dst, 8)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const auto* s = src.row<std::uint16_t>(y);
         auto* d = dst.row<std::uint16_t>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -114,7 +111,7 @@ int unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
 
 int premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
     if (int err = checkSameSize(src, dst, 16)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const float* s = src.row<float>(y);
         float* d = dst.row<float>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -130,7 +127,7 @@ int premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
 
 int unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
     if (int err = checkSameSize(src, dst, 16)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const float* s = src.row<float>(y);
         float* d = dst.row<float>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -149,7 +146,7 @@ namespace {
 
 template <class T>
 void splitRows(const PixelView& src, int channels, const std::array<PixelView, 4>& planes) {
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const T* s = src.row<T>(y);
         T* p[4];
         for (int c = 0; c < channels; ++c) p[c] = planes[c].row<T>(y);
@@ -169,7 +166,7 @@ void splitRows(const PixelView& src, int channels, const std::array<PixelView, 4
 
 template <class T>
 void mergeRows(const std::array<PixelView, 4>& planes, int channels, const PixelView& dst) {
-    forRows(dst.height, [&](std::uint64_t y) {
+    forRows(dst.height, dst.width, [&](std::uint64_t y) {
         T* d = dst.row<T>(y);
         const T* p[4];
         for (int c = 0; c < channels; ++c) p[c] = planes[c].row<T>(y);
@@ -282,7 +279,7 @@ bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelV
 
     const int ss = s.samples, ts = t.samples, sf = s.firstColor, tf = t.firstColor;
     const int sa = s.alphaSlot, ta = t.alphaSlot;
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const std::uint8_t* in = src.row(y);
         std::uint8_t* out = dst.row(y);
         for (std::uint64_t x = 0; x < src.width; ++x, in += ss, out += ts) {
@@ -330,7 +327,7 @@ int LayoutConverter::convert(const PixelView& src, const ImageFormat& sourceForm
     if (background)
         for (int c = 0; c < nc; ++c) bg[c] = static_cast<float>(background[c]);
     if (convertBytes(s, t, src, dst, bg)) return ImageError::kNoError;
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         thread_local std::vector<float> comps, alpha;
         comps.resize(src.width * static_cast<std::uint64_t>(nc));
         alpha.resize(src.width);

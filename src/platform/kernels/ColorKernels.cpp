@@ -73,7 +73,7 @@ int sweepRGB(const PixelView& r, const PixelView& g, const PixelView& b, Pixel p
         rgbLoop<T>(pr, pg, pb, begin, end, pixel);
     };
     if (pixelUnits) {
-        parallelSweep(r.rowBytes * r.height / sizeof(T), work);
+        concurrentRanges(r.rowBytes * r.height / sizeof(T), {}, work);
     } else {
         sweepPlaneElements<T>(r, work);
     }

@@ -281,7 +281,7 @@ template <class Bin>
 void countRows(const PixelView& plane, std::uint64_t histogram[256], Bin bin) {
     std::fill(histogram, histogram + 256, 0);
     std::mutex merge;
-    sweepRows(plane.height, [&](std::uint64_t y0, std::uint64_t y1) {
+    sweepRows(plane, [&](std::uint64_t y0, std::uint64_t y1) {
         std::vector<std::uint32_t> local(4 * 256, 0);
         std::array<std::uint64_t, 256> total{};
         for (std::uint64_t y = y0; y < y1; ++y) {
@@ -351,7 +351,7 @@ inline std::uint64_t clippedCount(std::uint64_t i, std::uint64_t r, std::uint64_
 template <class In, class Sum, class Store>
 void boxRows(const PixelView& src, std::uint64_t r, Store store) {
     const std::uint64_t w = src.width, h = src.height;
-    sweepRows(h, [&](std::uint64_t y0, std::uint64_t y1) {
+    sweepRows(src, [&](std::uint64_t y0, std::uint64_t y1) {
         std::vector<Sum> padded(w + 2 * r + 2, Sum(0));
         Sum* col = padded.data() + r + 1;
         const std::uint64_t first = y0 >= r ? y0 - r : 0;
@@ -433,7 +433,7 @@ namespace {
 template <class T, class Inner>
 void convolveRows(const PixelView& src, const PixelView& dst, Inner inner) {
     const std::uint64_t w = src.width, h = src.height;
-    sweepRows(h, [&](std::uint64_t y0, std::uint64_t y1) {
+    sweepRows(src, [&](std::uint64_t y0, std::uint64_t y1) {
         for (std::uint64_t y = y0; y < y1; ++y) {
             const T* s = src.row<T>(y);
             T* d = dst.row<T>(y);
@@ -507,7 +507,7 @@ int copyPlane(const PixelView& src, const PixelView& dst, std::uint64_t sampleBy
     const PixelView* planes[] = {&src, &dst};
     if (int err = checkPlanes(planes, 2, sampleBytes)) return err;
     if (src.data == dst.data) return ImageError::kNoError;
-    sweepRows(src.height, [&](std::uint64_t y0, std::uint64_t y1) {
+    sweepRows(src, [&](std::uint64_t y0, std::uint64_t y1) {
         for (std::uint64_t y = y0; y < y1; ++y)
             std::memcpy(dst.row(y), src.row(y), src.width * sampleBytes);
     });

@@ -67,30 +67,6 @@ class ProcessThreadLimit {
 
 // --- The sweep ---
 
-TEST(ParallelSweep, ChunksPerWorkerWithTheRemainderOnTheLast) {
-    ProcessThreadLimit limit(2);
-    struct Case {
-        std::uint64_t units;
-        std::set<std::pair<std::uint64_t, std::uint64_t>> ranges;
-    };
-    const Case cases[] = {
-        {10, {{0, 5}, {5, 10}}},
-        {7, {{0, 3}, {3, 7}}},
-        {1, {{0, 1}}},  // fewer units than workers: all on the last
-    };
-    for (const Case& c : cases) {
-        std::mutex m;
-        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-        EXPECT_EQ(lvp::parallelSweep(c.units,
-                                     [&](std::uint64_t b, std::uint64_t e) {
-                                         std::lock_guard<std::mutex> lock(m);
-                                         seen.insert({b, e});
-                                     }),
-                  2u);
-        EXPECT_EQ(seen, c.ranges) << c.units << " units";
-    }
-}
-
 TEST(ParallelSweep, PlaneElementsCoverEveryByteOnceIncludingAPartialLastUnit) {
     ProcessThreadLimit limit(2);
     for (std::uint64_t rowBytes : {7u, 64u}) {
