@@ -56,25 +56,29 @@ constexpr std::uint64_t tileEdge() {
     return sizeof(T) <= 2 ? 64 : (sizeof(T) == 4 ? 32 : 16);
 }
 
-// dst(xd, yd) for xd in [x0, x1), yd in [y0, y1) of a quarter (1) or three-quarter (3) turn.
+// The odd members of the eight orientations: dst(xd, yd) = src(sx, sy) with sx = yd, or
+// sw − 1 − yd when reverseColumns, and sy = xd, or sh − 1 − xd when reverseRows. A quarter turn
+// reverses columns, a three-quarter turn rows, a transpose neither, an anti-transpose both.
+struct Transposition {
+    bool reverseColumns = false;
+    bool reverseRows = false;
+};
+
+// dst(xd, yd) for xd in [x0, x1), yd in [y0, y1), walking one source column per destination row.
 template <class T>
-void rotateRegion(const PixelView& src, const PixelView& dst, int turns, std::uint64_t y0,
-                  std::uint64_t y1, std::uint64_t x0, std::uint64_t x1) {
+void transposeRegion(const PixelView& src, const PixelView& dst, Transposition t, std::uint64_t y0,
+                     std::uint64_t y1, std::uint64_t x0, std::uint64_t x1) {
     const auto* sBase = static_cast<const std::uint8_t*>(src.data);
     const std::uint64_t sRow = src.rowBytes;
     for (std::uint64_t yd = y0; yd < y1; ++yd) {
         T* d = dst.row<T>(yd);
-        if (turns == 1) {
-            // dst(xd, yd) = src(sw - 1 - yd, xd): walk down one source column.
-            const auto* s = sBase + (src.width - 1 - yd) * sizeof(T);
+        const auto* s = sBase + (t.reverseColumns ? src.width - 1 - yd : yd) * sizeof(T);
+        if (t.reverseRows) {
+            for (std::uint64_t xd = x0; xd < x1; ++xd)
+                std::memcpy(&d[xd], s + (src.height - 1 - xd) * sRow, sizeof(T));
+        } else {
             for (std::uint64_t xd = x0; xd < x1; ++xd)
                 std::memcpy(&d[xd], s + xd * sRow, sizeof(T));
-        } else {
-            // dst(xd, yd) = src(yd, sh - 1 - xd): walk up one source column.
-            const auto* s = sBase + yd * sizeof(T);
-            for (std::uint64_t xd = x0; xd < x1; ++xd) {
-                std::memcpy(&d[xd], s + (src.height - 1 - xd) * sRow, sizeof(T));
-            }
         }
     }
 }
@@ -117,25 +121,24 @@ inline void transpose4x4(v4u r[4]) {
 // One B × B block with its top-left destination pixel at (xd, yd), moved through registers:
 // B source rows in, transposed, B destination rows out.
 template <class T, class Row, int B, class Transpose>
-inline void rotateBlock(const PixelView& src, const PixelView& dst, int turns, std::uint64_t xd,
-                        std::uint64_t yd, Transpose transpose) {
+inline void transposeBlock(const PixelView& src, const PixelView& dst, Transposition t,
+                           std::uint64_t xd, std::uint64_t yd, Transpose transpose) {
     Row r[B];
+    const std::uint64_t sx = t.reverseColumns ? src.width - B - yd : yd;
     for (int i = 0; i < B; ++i) {
-        // turns 1: source rows xd + i at columns sw - B - yd …; turns 3: rows sh - 1 - xd - i.
-        const std::uint64_t sy = turns == 1 ? xd + i : src.height - 1 - xd - i;
-        const std::uint64_t sx = turns == 1 ? src.width - B - yd : yd;
+        const std::uint64_t sy = t.reverseRows ? src.height - 1 - xd - i : xd + i;
         std::memcpy(&r[i], src.row<T>(sy) + sx, sizeof(Row));
     }
     transpose(r);
     for (int j = 0; j < B; ++j) {
-        std::memcpy(dst.row<T>(yd + j) + xd, &r[turns == 1 ? B - 1 - j : j], sizeof(Row));
+        std::memcpy(dst.row<T>(yd + j) + xd, &r[t.reverseColumns ? B - 1 - j : j], sizeof(Row));
     }
 }
 
-// dst rows [y0, y1) of a quarter (1) or three-quarter (3) turn, tile by tile; bytes and 32-bit
-// samples go through register blocks, other sizes pixel by pixel.
+// dst rows [y0, y1) of an odd orientation, tile by tile; bytes and 32-bit samples go through
+// register blocks, other sizes pixel by pixel.
 template <class T>
-void rotateOddBand(const PixelView& src, const PixelView& dst, int turns, std::uint64_t y0,
+void transposeBand(const PixelView& src, const PixelView& dst, Transposition t, std::uint64_t y0,
                    std::uint64_t y1) {
     constexpr std::uint64_t kTile = tileEdge<T>();
     constexpr std::uint64_t B = sizeof(T) == 1 ? 8 : sizeof(T) == 4 ? 4 : 0;
@@ -145,21 +148,21 @@ void rotateOddBand(const PixelView& src, const PixelView& dst, int turns, std::u
         for (std::uint64_t tx = 0; tx < dw; tx += kTile) {
             const std::uint64_t txEnd = std::min(dw, tx + kTile);
             if constexpr (B == 0) {
-                rotateRegion<T>(src, dst, turns, ty, tyEnd, tx, txEnd);
+                transposeRegion<T>(src, dst, t, ty, tyEnd, tx, txEnd);
             } else {
                 const std::uint64_t yFull = ty + (tyEnd - ty) / B * B;
                 const std::uint64_t xFull = tx + (txEnd - tx) / B * B;
                 for (std::uint64_t yd = ty; yd < yFull; yd += B) {
                     for (std::uint64_t xd = tx; xd < xFull; xd += B) {
                         if constexpr (B == 8) {
-                            rotateBlock<T, std::uint64_t, 8>(src, dst, turns, xd, yd, transpose8x8);
+                            transposeBlock<T, std::uint64_t, 8>(src, dst, t, xd, yd, transpose8x8);
                         } else {
-                            rotateBlock<T, v4u, 4>(src, dst, turns, xd, yd, transpose4x4);
+                            transposeBlock<T, v4u, 4>(src, dst, t, xd, yd, transpose4x4);
                         }
                     }
                 }
-                rotateRegion<T>(src, dst, turns, ty, yFull, xFull, txEnd);
-                rotateRegion<T>(src, dst, turns, yFull, tyEnd, tx, txEnd);
+                transposeRegion<T>(src, dst, t, ty, yFull, xFull, txEnd);
+                transposeRegion<T>(src, dst, t, yFull, tyEnd, tx, txEnd);
             }
         }
     }
@@ -238,6 +241,11 @@ int mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pix
 
 int rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTurns,
                        std::size_t pixelBytes) {
+    return reorientPixels(src, dst, quarterTurns, false, pixelBytes);
+}
+
+int reorientPixels(const PixelView& src, const PixelView& dst, int quarterTurns, bool mirrored,
+                   std::size_t pixelBytes) {
     if (!supportedPixelBytes(pixelBytes) || quarterTurns < 0 || quarterTurns > 3) {
         return ImageError::kInvalidParameter;
     }
@@ -248,6 +256,9 @@ int rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTu
     const std::uint64_t h = odd ? src.width : src.height;
     if (dst.width != w || dst.height != h) return ImageError::kInvalidParameter;
     if (src.data == dst.data) return ImageError::kOutOfPlaceOperationRequired;
+    // Mirrored half turn: top to bottom; mirrored no turn: left to right.
+    if (mirrored && quarterTurns == 2) return mirrorVertically(src, dst, pixelBytes);
+    if (mirrored && quarterTurns == 0) return mirrorHorizontally(src, dst, pixelBytes);
     dispatchPixel(pixelBytes, [&](auto tag) {
         using T = decltype(tag);
         if (quarterTurns == 0) {
@@ -260,8 +271,10 @@ int rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTu
                 rotateHalfBand<T>(src, dst, y0, y1);
             });
         } else {
+            const Transposition t{.reverseColumns = (quarterTurns == 1) != mirrored,
+                                  .reverseRows = quarterTurns == 3};
             sweepRows(h, w, tileEdge<T>(), [&](std::uint64_t y0, std::uint64_t y1) {
-                rotateOddBand<T>(src, dst, quarterTurns, y0, y1);
+                transposeBand<T>(src, dst, t, y0, y1);
             });
         }
     });

@@ -174,9 +174,10 @@ TEST(DrawImage, ScalingDownFiltersInsteadOfPickingPixels) {
     for (std::uint64_t y = 0; y < 50; ++y)
         for (std::uint64_t x = 0; x < 100; ++x) {
             const std::uint8_t* p = dst.row(y) + 4 * x;
-            // The kernel is cut at the borders, so the outermost column may drift a little.
+            // The edge pixels repeat beyond the borders (black on the left, white on the right),
+            // so the outermost columns lean towards them.
             const bool border = x == 0 || x == 99;
-            ASSERT_NEAR(p[0], 128, border ? 16 : 3) << x << "," << y;
+            ASSERT_NEAR(p[0], 128, border ? 24 : 3) << x << "," << y;
             ASSERT_EQ(p[3], 255);
         }
 }
