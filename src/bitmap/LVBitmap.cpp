@@ -222,43 +222,51 @@ int LVBitmap::allocateBuffer() {
     return imageBuffer_.empty() ? lvp::ImageError::kMemoryAllocation : lvp::ImageError::kNoError;
 }
 
-// A failed switch keeps the current representation: its pixels are the only valid ones.
 bool LVBitmap::useImageChannels() {
-    if (editMode_ == kEditModeChannels) return true;
-    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
-    if (imageBuffer_.empty()) return false;
-    if (isSingleChannel(bpc, bpp)) {
-        std::swap(imageBuffer_, imageChannels_[0]);
-        editMode_ = kEditModeChannels;
-        return true;
-    }
-    const PlaneLayout layout = planeLayout(bpc, bpp);
-    if (layout.channels == 0) return false;  // kInvalidImageFormat
-    if (allocateChannels() != lvp::ImageError::kNoError) return false;
-    if (lvp::splitPlanes(imageBuffer_.view(), layout.channels, layout.bytesPerSample,
-                         views(imageChannels_)) != lvp::ImageError::kNoError)
-        return false;
-    editMode_ = kEditModeChannels;
-    return true;
+    return switchToImageChannels() == Switch::kDone;
 }
 
 bool LVBitmap::useImageBuffer() {
-    if (editMode_ == kEditModeBuffer) return true;
+    return switchToImageBuffer() == Switch::kDone;
+}
+
+// A failed switch keeps the current representation: its pixels are the only valid ones.
+LVBitmap::Switch LVBitmap::switchToImageChannels() {
+    if (editMode_ == kEditModeChannels) return Switch::kDone;
     const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
-    if (imageChannels_[0].empty()) return false;
+    if (imageBuffer_.empty()) return Switch::kLayoutNotHandled;
+    if (isSingleChannel(bpc, bpp)) {
+        std::swap(imageBuffer_, imageChannels_[0]);
+        editMode_ = kEditModeChannels;
+        return Switch::kDone;
+    }
+    const PlaneLayout layout = planeLayout(bpc, bpp);
+    if (layout.channels == 0) return Switch::kLayoutNotHandled;
+    if (allocateChannels() != lvp::ImageError::kNoError) return Switch::kFailed;
+    if (lvp::splitPlanes(imageBuffer_.view(), layout.channels, layout.bytesPerSample,
+                         views(imageChannels_)) != lvp::ImageError::kNoError)
+        return Switch::kFailed;
+    editMode_ = kEditModeChannels;
+    return Switch::kDone;
+}
+
+LVBitmap::Switch LVBitmap::switchToImageBuffer() {
+    if (editMode_ == kEditModeBuffer) return Switch::kDone;
+    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    if (imageChannels_[0].empty()) return Switch::kLayoutNotHandled;
     if (isSingleChannel(bpc, bpp)) {
         std::swap(imageBuffer_, imageChannels_[0]);
         editMode_ = kEditModeBuffer;
-        return true;
+        return Switch::kDone;
     }
     const PlaneLayout layout = planeLayout(bpc, bpp);
-    if (layout.channels == 0) return false;
-    if (allocateBuffer() != lvp::ImageError::kNoError) return false;
+    if (layout.channels == 0) return Switch::kLayoutNotHandled;
+    if (allocateBuffer() != lvp::ImageError::kNoError) return Switch::kFailed;
     if (lvp::mergePlanes(views(imageChannels_), layout.channels, layout.bytesPerSample,
                          imageBuffer_.view()) != lvp::ImageError::kNoError)
-        return false;
+        return Switch::kFailed;
     editMode_ = kEditModeBuffer;
-    return true;
+    return Switch::kDone;
 }
 
 // --- Drawing ---
@@ -320,7 +328,8 @@ std::unique_ptr<lvp::DrawingContext> LVBitmap::beginContext(int orientation) {
 
 bool LVBitmap::endContext(std::unique_ptr<lvp::DrawingContext> context) {
     context.reset();  // writes the drawing into the pixels and releases them
-    if (!useImageBuffer()) return true;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
     if (lvp::BitmapInfo::alphaInfo(imageFormat_.bitmapInfo) !=
             lvp::BitmapInfo::kAlphaPremultipliedLast ||
@@ -396,7 +405,7 @@ bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef& colorSpace,
 // --- Saving ---
 
 bool LVBitmap::saveToFile(const std::filesystem::path& path, std::string_view type,
-                         const lvp::Dictionary& metadata, LVError* error) {
+                          const lvp::Dictionary& metadata, LVError* error) {
     if (!useImageBuffer()) return false;
     LVError reason;
     auto destination = lvp::ImageDestination::create(path, type, 1, &reason);
@@ -404,10 +413,11 @@ bool LVBitmap::saveToFile(const std::filesystem::path& path, std::string_view ty
                     destination->addImage(imageBuffer_.view(), imageFormat_, metadata, &reason) &&
                     destination->finalize(&reason);
     if (ok) return true;
-    return LVError::fill(error, LVErrorDomain, 1,
-                         lv::formatText(lv::localized(kCouldNotConvert), {path.filename().string()}),
-                         reason.failureReason.empty() ? reason.description : reason.failureReason,
-                         lv::localized(kCheckSettings));
+    return LVError::fill(
+        error, LVErrorDomain, 1,
+        lv::formatText(lv::localized(kCouldNotConvert), {path.filename().string()}),
+        reason.failureReason.empty() ? reason.description : reason.failureReason,
+        lv::localized(kCheckSettings));
 }
 
 // --- Orientation (EXIF numbering) ---

@@ -10,7 +10,8 @@
 // copy() (deep, current representation only).
 // Threads: a bitmap belongs to one thread at a time; kernels parallelise internally.
 // Errors: pixel operations return bool (and leave the bitmap unchanged on layouts they don't
-// handle, reporting success); drawing returns lvp::ImageError codes; only saveToFile fills LVError.
+// handle, reporting success; a failed allocation fails them); drawing returns lvp::ImageError
+// codes; only saveToFile fills LVError.
 #pragma once
 
 #include <array>
@@ -106,6 +107,13 @@ class LVBitmap : public LVDrawableImage {
     // Both set the mode to the requested representation and return true only on success.
     bool useImageBuffer();
     bool useImageChannels();
+    // The same with the reason of a failure, for pixel operations: a layout without planes is
+    // not handled (the operation leaves the bitmap unchanged and succeeds); planes or a buffer
+    // that cannot be allocated or filled fail the operation. A failed switch keeps the current
+    // representation.
+    enum class Switch { kDone, kLayoutNotHandled, kFailed };
+    Switch switchToImageBuffer();
+    Switch switchToImageChannels();
     // Allocation steps (lvp::ImageError codes): buffer of plane 0's size; four planes of the
     // buffer's size with bitsPerComponent bits per pixel (all freed on failure).
     int allocateBuffer();
@@ -138,7 +146,7 @@ class LVBitmap : public LVDrawableImage {
     // Writes the bitmap as one image of type `type` ("public.jpeg", …) with `metadata` as its
     // properties. On failure fills `error` (LVErrorDomain, code 1) and returns false.
     bool saveToFile(const std::filesystem::path& path, std::string_view type,
-                   const lvp::Dictionary& metadata, LVError* error = nullptr);
+                    const lvp::Dictionary& metadata, LVError* error = nullptr);
 
     // --- Orientation (EXIF numbering 1..8; anything else acts as 1) ---
 
@@ -154,10 +162,10 @@ class LVBitmap : public LVDrawableImage {
     // Pixel kernels (tone.cpp, grayscale.cpp, blur.cpp). Each makes the planes current and picks
     // its path by (bitsPerComponent, bitsPerPixel): (8, 8) and (32, 32) work on plane 0, (8, 32)
     // and (32, 128) on planes 0..2 (R, G, B); alpha (plane 3) is never touched unless the
-    // operation is about alpha. Any other layout, or planes that cannot be made current, leaves
-    // the pixels unchanged and reports success. false when a kernel routine fails (stopping at the
-    // first failing plane) or a parameter is out of range. `error` is never filled. Work is spread
-    // over all processors; the caller's thread waits.
+    // operation is about alpha. Any other layout leaves the pixels unchanged and reports
+    // success; planes that cannot be allocated fail the operation (pixels unchanged). false when a
+    // kernel routine fails (stopping at the first failing plane) or a parameter is out of range.
+    // `error` is never filled. Work is spread over all processors; the caller's thread waits.
 
     // Luminance contrast: factor c around the pivot s (0..1); black stays black.
     bool adjustContrast(float factor, float shift, LVError* error = nullptr);
@@ -236,7 +244,8 @@ class LVBitmap : public LVDrawableImage {
     // These work on every plane, alpha included (1 plane for single-channel layouts, else one per
     // component; 8-bit and float planes only). Except the inner border they build new planes and
     // swap them in only when every plane succeeded, so a failure leaves the bitmap as it was. When
-    // the planes cannot be made current the bitmap is left unchanged and the call succeeds.
+    // the layout has no planes the bitmap is left unchanged and the call succeeds; when they cannot
+    // be allocated the call fails.
 
     // Margins in pixels.
     struct EdgeInsets {
@@ -276,7 +285,8 @@ class LVBitmap : public LVDrawableImage {
                               double tolerance);
 
     // --- Colour management (color.cpp) ---
-    // Work on the interleaved buffer; when it cannot be made current they succeed unchanged.
+    // Work on the interleaved buffer; a layout without one succeeds unchanged, a buffer that
+    // cannot be allocated fails.
     // Layouts of 8 or 16-bit integers or 32-bit floats, without a decode array.
 
     static lvp::ManagementIntent managementIntentFromRenderingIntent(lvp::RenderingIntent intent);
@@ -338,8 +348,7 @@ class LVBitmap : public LVDrawableImage {
                                                               lvp::Point point);
     // A transparent RGBA canvas of lround(size) with `image` drawn into `inRect` (y up), its
     // colours matched into this bitmap's colour space; nullptr when it cannot be made.
-    std::unique_ptr<lvp::RasterImage> newImageWithSize(lvp::Size size,
-                                                       const LVDrawableImage& image,
+    std::unique_ptr<lvp::RasterImage> newImageWithSize(lvp::Size size, const LVDrawableImage& image,
                                                        lvp::Rect inRect) const;
 
     bool drawText(const lvp::AttributedString& text, double opacity, const lvp::Shadow* shadow,

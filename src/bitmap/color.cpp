@@ -31,7 +31,8 @@ lvp::ColorTransformRef LVBitmap::createTransform(const std::vector<lvp::Transfor
 bool LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
                                    lvp::RenderingIntent intent, bool blackPointCompensation,
                                    LVError*) {
-    if (!useImageBuffer()) return true;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     auto transform = lvp::ColorTransform::between(imageFormat_.colorSpace, colorSpace, intent,
                                                   blackPointCompensation);
     if (!transform) return false;  // kInternalError
@@ -41,7 +42,9 @@ bool LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
 int LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
                                   const lvp::ColorTransform* transform) {
     if (!colorSpace || !transform) return lvp::ImageError::kNoError;
-    if (!useImageBuffer()) return lvp::ImageError::kNoError;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled ? lvp::ImageError::kNoError
+                                              : lvp::ImageError::kMemoryAllocation;
     if (!colorManageable(imageFormat_)) return lvp::ImageError::kInvalidImageFormat;
     // The transform must read the pixels as they are and write the target's components.
     if (transform->inputComponents() != lvp::colorComponentCount(imageFormat_) ||
@@ -80,7 +83,8 @@ bool LVBitmap::assignColorSpace(const lvp::ColorSpaceRef& colorSpace, LVError*) 
 bool LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
                                    lvp::RenderingIntent intent, bool blackPointCompensation,
                                    LVError*) {
-    if (!useImageBuffer()) return true;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     auto transform = lvp::ColorTransform::proof(imageFormat_.colorSpace, colorSpace, intent,
                                                 blackPointCompensation);
     if (!transform) return true;  // nothing to simulate: unchanged
@@ -90,7 +94,9 @@ bool LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
 int LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
                                   const lvp::ColorTransform* transform) {
     if (!colorSpace || !transform) return lvp::ImageError::kNoError;
-    if (!useImageBuffer()) return lvp::ImageError::kNoError;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled ? lvp::ImageError::kNoError
+                                              : lvp::ImageError::kMemoryAllocation;
     if (!colorManageable(imageFormat_)) return lvp::ImageError::kInvalidImageFormat;
     const std::size_t comps = lvp::colorComponentCount(imageFormat_);
     if (transform->inputComponents() != comps || transform->outputComponents() != comps)

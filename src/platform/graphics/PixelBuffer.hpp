@@ -26,7 +26,7 @@ struct PixelView {
 };
 
 class PixelBuffer {
-public:
+  public:
     // Largest allocation we make for one buffer (8 GiB): guards against hostile sizes.
     static constexpr std::uint64_t kMaxPixelBytes = 8ull << 30;
     static constexpr std::size_t kRowAlignment = 64;
@@ -48,6 +48,10 @@ public:
     static PixelBuffer adopt(void* data, std::uint64_t width, std::uint64_t height,
                              std::uint64_t rowBytes);
     static void* allocateBytes(std::uint64_t bytes);  // aligned; nullptr on failure
+    // The allocation seam for tests: allocations above `bytes` fail as if memory had run out, so
+    // that failure paths can be driven without exhausting memory. 0 lifts the limit (the default;
+    // kMaxPixelBytes still holds). Process-wide; set it only while no other thread allocates.
+    static void setAllocationLimitForTesting(std::uint64_t bytes);
     static void freeBytes(void* p);
 
     PixelBuffer clone() const;  // deep copy with the same rowBytes; empty on failure
@@ -66,7 +70,7 @@ public:
         return reinterpret_cast<T*>(static_cast<std::uint8_t*>(data_) + y * rowBytes_);
     }
 
-private:
+  private:
     void* data_ = nullptr;
     std::uint64_t width_ = 0;
     std::uint64_t height_ = 0;
