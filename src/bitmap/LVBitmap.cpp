@@ -200,7 +200,7 @@ std::optional<lvp::Color> LVBitmap::colorAtPoint(lvp::Point point) const {
 
 // --- Representations ---
 
-int LVBitmap::allocateChannels() {
+lvp::ImageError LVBitmap::allocateChannels() {
     const std::uint64_t w = imageBuffer_.width(), h = imageBuffer_.height();
     const std::uint32_t bits = imageFormat_.bitsPerComponent;
     for (auto& plane : imageChannels_) {
@@ -214,7 +214,7 @@ int LVBitmap::allocateChannels() {
     return lvp::ImageError::kNoError;
 }
 
-int LVBitmap::allocateBuffer() {
+lvp::ImageError LVBitmap::allocateBuffer() {
     const lvp::PixelBuffer& p0 = imageChannels_[0];
     if (fits(imageBuffer_, p0.width(), p0.height(), imageFormat_.bitsPerPixel))
         return lvp::ImageError::kNoError;
@@ -271,8 +271,8 @@ LVBitmap::Switch LVBitmap::switchToImageBuffer() {
 
 // --- Drawing ---
 
-int LVBitmap::drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
-                           const lvp::AffineTransform* transform) const {
+lvp::ImageError LVBitmap::drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
+                                       const lvp::AffineTransform* transform) const {
     if (editMode_ == kEditModeBuffer)
         return lvp::drawImage(imageBuffer_.view(), imageFormat_, buffer, format, transform);
     // Planar: interleave into a scratch buffer; the bitmap itself stays as it is.
@@ -284,8 +284,9 @@ int LVBitmap::drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat*
     if (layout.channels == 0) return lvp::ImageError::kInvalidImageFormat;
     lvp::PixelBuffer merged = lvp::PixelBuffer::allocate(p0.width(), p0.height(), bpp);
     if (merged.empty()) return lvp::ImageError::kMemoryAllocation;
-    if (int err = lvp::mergePlanes(views(imageChannels_), layout.channels, layout.bytesPerSample,
-                                   merged.view()))
+    if (lvp::ImageError err = lvp::mergePlanes(views(imageChannels_), layout.channels,
+                                               layout.bytesPerSample, merged.view());
+        err != lvp::ImageError::kNoError)
         return err;
     return lvp::drawImage(merged.view(), imageFormat_, buffer, format, transform);
 }
@@ -296,7 +297,8 @@ std::unique_ptr<lvp::DrawingContext> LVBitmap::beginContext(int orientation) {
     std::uint32_t alpha = lvp::BitmapInfo::alphaInfo(imageFormat_.bitmapInfo);
     if (alpha == lvp::BitmapInfo::kAlphaLast && isEditingRGBA(bpc, bpp)) {
         const lvp::PixelView v = imageBuffer_.view();
-        int err = bpc == 8 ? lvp::premultiplyRGBA8888(v, v) : lvp::premultiplyRGBAFFFF(v, v);
+        lvp::ImageError err =
+            bpc == 8 ? lvp::premultiplyRGBA8888(v, v) : lvp::premultiplyRGBAFFFF(v, v);
         if (err == lvp::ImageError::kNoError) {
             imageFormat_.bitmapInfo = (imageFormat_.bitmapInfo & ~lvp::BitmapInfo::kAlphaInfoMask) |
                                       lvp::BitmapInfo::kAlphaPremultipliedLast;
@@ -336,7 +338,8 @@ bool LVBitmap::endContext(std::unique_ptr<lvp::DrawingContext> context) {
         !isEditingRGBA(bpc, bpp))
         return true;
     const lvp::PixelView v = imageBuffer_.view();
-    int err = bpc == 8 ? lvp::unpremultiplyRGBA8888(v, v) : lvp::unpremultiplyRGBAFFFF(v, v);
+    lvp::ImageError err =
+        bpc == 8 ? lvp::unpremultiplyRGBA8888(v, v) : lvp::unpremultiplyRGBAFFFF(v, v);
     if (err != lvp::ImageError::kNoError) return false;
     imageFormat_.bitmapInfo =
         (imageFormat_.bitmapInfo & ~lvp::BitmapInfo::kAlphaInfoMask) | lvp::BitmapInfo::kAlphaLast;

@@ -116,14 +116,14 @@ class LVBitmap : public LVDrawableImage {
     Switch switchToImageChannels();
     // Allocation steps (lvp::ImageError codes): buffer of plane 0's size; four planes of the
     // buffer's size with bitsPerComponent bits per pixel (all freed on failure).
-    int allocateBuffer();
-    int allocateChannels();
+    lvp::ImageError allocateBuffer();
+    lvp::ImageError allocateChannels();
 
     // --- Drawing ---
 
     // Draws the bitmap (its interleaved buffer) into `buffer`; lvp::ImageError code.
-    int drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
-                     const lvp::AffineTransform* transform) const override;
+    lvp::ImageError drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
+                                 const lvp::AffineTransform* transform) const override;
     // Opens a drawing context on the bitmap's own pixels (premultiplied while open) with the
     // transform of `orientation` 1..8; nullptr when the layout cannot be drawn into. Close with
     // endContext, which un-premultiplies; the context must not outlive the bitmap.
@@ -299,16 +299,16 @@ class LVBitmap : public LVDrawableImage {
                              bool blackPointCompensation, LVError* error = nullptr);
     // The conversion step with a ready transform; lvp::ImageError code (kInternalError when the
     // conversion fails). Without a space or transform: 0 and no change.
-    int convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
-                            const lvp::ColorTransform* transform);
+    lvp::ImageError convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                                        const lvp::ColorTransform* transform);
     // Tags the pixels with another space of the same model; false when the models differ.
     bool assignColorSpace(const lvp::ColorSpaceRef& colorSpace, LVError* error = nullptr);
     // Simulates printing through `colorSpace`'s profile, staying in the bitmap's own space.
     // Succeeds unchanged when either space has no ICC profile.
     bool proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace, lvp::RenderingIntent intent,
                              bool blackPointCompensation, LVError* error = nullptr);
-    int proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
-                            const lvp::ColorTransform* transform);
+    lvp::ImageError proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                                        const lvp::ColorTransform* transform);
 
     // --- Compositing (compositing.cpp) ---
     // Watermarks drawn through beginContext/endContext. Lengths (sizes, offsets, tile spacing)

@@ -10,7 +10,7 @@ using lv_kernel::Layout;
 
 namespace {
 
-constexpr int kOK = lvp::ImageError::kNoError;
+constexpr auto kOK = lvp::ImageError::kNoError;
 
 // Runs filter(old, new) for each colour plane into freshly allocated planes and swaps them in only
 // when every plane succeeded; the old planes are freed with the replaced buffers.
@@ -99,7 +99,7 @@ bool LVBitmap::applyCurves(const std::vector<std::vector<lvp::Point>>& curves, L
         // Each colour curve is an offset from the identity added to the master curve.
         const auto curve = curveSamples(curves, static_cast<std::size_t>(c + 1));
         const lvp::PixelView plane = imageChannels_[c].view();
-        int err;
+        lvp::ImageError err;
         if (isFloat) {
             float table[256];
             for (int x = 0; x < 256; ++x) {

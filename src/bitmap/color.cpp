@@ -39,8 +39,8 @@ bool LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
     return convertToColorSpace(colorSpace, transform.get()) == lvp::ImageError::kNoError;
 }
 
-int LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
-                                  const lvp::ColorTransform* transform) {
+lvp::ImageError LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                                              const lvp::ColorTransform* transform) {
     if (!colorSpace || !transform) return lvp::ImageError::kNoError;
     if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
         return s == Switch::kLayoutNotHandled ? lvp::ImageError::kNoError
@@ -91,8 +91,8 @@ bool LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
     return proofWithColorSpace(colorSpace, transform.get()) == lvp::ImageError::kNoError;
 }
 
-int LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
-                                  const lvp::ColorTransform* transform) {
+lvp::ImageError LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                                              const lvp::ColorTransform* transform) {
     if (!colorSpace || !transform) return lvp::ImageError::kNoError;
     if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
         return s == Switch::kLayoutNotHandled ? lvp::ImageError::kNoError

@@ -177,9 +177,9 @@ bool LVBitmap::flipHorizontally(bool horizontally, bool vertically, LVError*) {
     // Both ways at once is a half turn: one pass, and the planes change together or not at all.
     for (int i = 0; i < set.count; ++i) {
         const lvp::PixelView from = imageChannels_[i].view(), to = fresh[i].view();
-        const int err = horizontally && vertically
-                            ? lvp::rotateQuarterTurns(from, to, 2, set.sampleBytes)
-                        : horizontally ? lvp::mirrorHorizontally(from, to, set.sampleBytes)
+        const lvp::ImageError err =
+            horizontally && vertically ? lvp::rotateQuarterTurns(from, to, 2, set.sampleBytes)
+            : horizontally             ? lvp::mirrorHorizontally(from, to, set.sampleBytes)
                                        : lvp::mirrorVertically(from, to, set.sampleBytes);
         if (err != lvp::ImageError::kNoError) return false;
     }

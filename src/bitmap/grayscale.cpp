@@ -14,7 +14,7 @@ using lv_kernel::Layout;
 
 namespace {
 
-constexpr int kOK = lvp::ImageError::kNoError;
+constexpr auto kOK = lvp::ImageError::kNoError;
 
 // Red, green, blue and alpha of a colour given in RGB (grey colours repeat their one value).
 std::array<float, 4> rgbaOf(const lvp::Color& color) {

@@ -13,10 +13,10 @@ using lv_kernel::Layout;
 
 namespace {
 
-constexpr int kOK = lvp::ImageError::kNoError;
+constexpr auto kOK = lvp::ImageError::kNoError;
 
 // Gain f on one plane: an 8-bit table, or min(x × f, 1) on floats.
-int applyGain(const lvp::PixelView& plane, bool isFloat, float f) {
+lvp::ImageError applyGain(const lvp::PixelView& plane, bool isFloat, float f) {
     if (isFloat) return lvp::multiplyMinF(plane, f, 1.0f);
     std::uint8_t table[256];
     lvp::gainTable8(f, table);
@@ -55,12 +55,12 @@ constexpr double kObserver[81][3] = {
 };
 
 // Histograms of the colour planes: 256 bins each.
-int planeHistogram(const lvp::PixelView& plane, bool isFloat, std::uint64_t hist[256]) {
+lvp::ImageError planeHistogram(const lvp::PixelView& plane, bool isFloat, std::uint64_t hist[256]) {
     return isFloat ? lvp::histogramF(plane, hist) : lvp::histogram8(plane, hist);
 }
 
 // Stretches low..high (0..255 cuts) to the full range.
-int stretch(const lvp::PixelView& plane, bool isFloat, int low, int high) {
+lvp::ImageError stretch(const lvp::PixelView& plane, bool isFloat, int low, int high) {
     if (isFloat) return lvp::stretchF(plane, low / 255.0f, high / 255.0f);
     std::uint8_t table[256];
     for (int i = 0; i < 256; ++i) {
@@ -129,8 +129,8 @@ bool LVBitmap::adjustGamma(float exponent, LVError*) {
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     for (int i = 0; i < lv_kernel::colorPlaneCount(layout); ++i) {
         const lvp::PixelView plane = imageChannels_[i].view();
-        const int err = lv_kernel::isFloat(layout) ? lvp::gammaF(plane, exponent)
-                                                   : lvp::gamma8(plane, exponent);
+        const lvp::ImageError err = lv_kernel::isFloat(layout) ? lvp::gammaF(plane, exponent)
+                                                               : lvp::gamma8(plane, exponent);
         if (err != kOK) return false;
     }
     return true;

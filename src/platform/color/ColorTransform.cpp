@@ -195,8 +195,8 @@ std::shared_ptr<const ColorTransform> ColorTransform::proof(const ColorSpaceRef&
                    {own, intent, TransformTag::PCSToDevice, bpc}});
 }
 
-int ColorTransform::convert(const PixelView& src, const PixelLayout& srcLayout,
-                            const PixelView& dst, const PixelLayout& dstLayout) const {
+ImageError ColorTransform::convert(const PixelView& src, const PixelLayout& srcLayout,
+                                   const PixelView& dst, const PixelLayout& dstLayout) const {
     if (!src.data || !dst.data) return ImageError::kNullPointerArgument;
     auto inFormat = lcmsFormat(d_->inSpace, srcLayout);
     auto outFormat = lcmsFormat(d_->outSpace, dstLayout);

@@ -12,6 +12,10 @@
 #include <atomic>
 #include <memory>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace lvp {
 namespace {
 
@@ -33,6 +37,20 @@ int processLimit() {
     int limit = gProcessLimit.load(std::memory_order_relaxed);
     return limit > 0 ? limit : hardwareThreads();
 }
+
+// oneTBB's library is not built with ThreadSanitizer, so the hand-over of chunks to workers and
+// the wait for them are invisible to it; these annotations state the two edges the callers rely on.
+#if defined(__SANITIZE_THREAD__)
+inline void handOver(void* token) {
+    __tsan_release(token);
+}
+inline void takeOver(void* token) {
+    __tsan_acquire(token);
+}
+#else
+inline void handOver(void*) {}
+inline void takeOver(void*) {}
+#endif
 
 struct SweepMark {
     bool previous = tInsideSweep;
@@ -74,16 +92,21 @@ void concurrentApply(std::size_t n, const std::function<void(std::size_t)>& fn) 
                                                            oneapi::tbb::task_arena::priority::low);
         tArenaConcurrency = limit;
     }
+    int start = 0, done = 0;
+    handOver(&start);
     tArena->execute([&] {
         // One task per chunk: callers already cut the work into chunks of useful size.
         oneapi::tbb::parallel_for(
             oneapi::tbb::blocked_range<std::size_t>(0, n, 1),
             [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
+                takeOver(&start);
                 SweepMark mark;
                 for (std::size_t i = range.begin(); i != range.end(); ++i) fn(i);
+                handOver(&done);
             },
             oneapi::tbb::simple_partitioner());
     });
+    takeOver(&done);
 }
 
 std::size_t concurrentRanges(std::uint64_t count, const RangeSplit& split,

@@ -18,7 +18,7 @@ struct Pixel16 {
     std::uint64_t v[2];
 };
 
-int checkView(const PixelView& v, std::size_t pixelBytes) {
+ImageError checkView(const PixelView& v, std::size_t pixelBytes) {
     if (!v.data) return ImageError::kNullPointerArgument;
     if (v.width == 0 || v.height == 0) return ImageError::kInvalidParameter;
     if (v.rowBytes < v.width * pixelBytes) return ImageError::kInvalidRowBytes;
@@ -202,10 +202,10 @@ void dispatchPixel(std::size_t pixelBytes, F&& f) {
 
 }  // namespace
 
-int mirrorHorizontally(const PixelView& src, const PixelView& dst, std::size_t pixelBytes) {
+ImageError mirrorHorizontally(const PixelView& src, const PixelView& dst, std::size_t pixelBytes) {
     if (!supportedPixelBytes(pixelBytes)) return ImageError::kInvalidParameter;
-    if (int e = checkView(src, pixelBytes)) return e;
-    if (int e = checkView(dst, pixelBytes)) return e;
+    if (ImageError e = checkView(src, pixelBytes); e != ImageError::kNoError) return e;
+    if (ImageError e = checkView(dst, pixelBytes); e != ImageError::kNoError) return e;
     if (src.width != dst.width || src.height != dst.height) return ImageError::kInvalidParameter;
     dispatchPixel(pixelBytes, [&](auto tag) {
         using T = decltype(tag);
@@ -215,10 +215,10 @@ int mirrorHorizontally(const PixelView& src, const PixelView& dst, std::size_t p
     return ImageError::kNoError;
 }
 
-int mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pixelBytes) {
+ImageError mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pixelBytes) {
     if (!supportedPixelBytes(pixelBytes)) return ImageError::kInvalidParameter;
-    if (int e = checkView(src, pixelBytes)) return e;
-    if (int e = checkView(dst, pixelBytes)) return e;
+    if (ImageError e = checkView(src, pixelBytes); e != ImageError::kNoError) return e;
+    if (ImageError e = checkView(dst, pixelBytes); e != ImageError::kNoError) return e;
     if (src.width != dst.width || src.height != dst.height) return ImageError::kInvalidParameter;
     const std::uint64_t h = src.height;
     const std::size_t bytes = static_cast<std::size_t>(src.width * pixelBytes);
@@ -239,18 +239,18 @@ int mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pix
     return ImageError::kNoError;
 }
 
-int rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTurns,
-                       std::size_t pixelBytes) {
+ImageError rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTurns,
+                              std::size_t pixelBytes) {
     return reorientPixels(src, dst, quarterTurns, false, pixelBytes);
 }
 
-int reorientPixels(const PixelView& src, const PixelView& dst, int quarterTurns, bool mirrored,
-                   std::size_t pixelBytes) {
+ImageError reorientPixels(const PixelView& src, const PixelView& dst, int quarterTurns,
+                          bool mirrored, std::size_t pixelBytes) {
     if (!supportedPixelBytes(pixelBytes) || quarterTurns < 0 || quarterTurns > 3) {
         return ImageError::kInvalidParameter;
     }
-    if (int e = checkView(src, pixelBytes)) return e;
-    if (int e = checkView(dst, pixelBytes)) return e;
+    if (ImageError e = checkView(src, pixelBytes); e != ImageError::kNoError) return e;
+    if (ImageError e = checkView(dst, pixelBytes); e != ImageError::kNoError) return e;
     const bool odd = quarterTurns % 2 == 1;
     const std::uint64_t w = odd ? src.height : src.width;
     const std::uint64_t h = odd ? src.width : src.height;

@@ -426,7 +426,7 @@ bool hasAVX2() {
 }
 #endif
 
-int checkImage(const ScaleImage& img) {
+ImageError checkImage(const ScaleImage& img) {
     if (img.channels < 1 || img.channels > 4) return ImageError::kInvalidParameter;
     if (img.alphaChannel < -1 || img.alphaChannel >= img.channels) {
         return ImageError::kInvalidParameter;
@@ -534,7 +534,7 @@ void setScalingBaselineOnly(bool baselineOnly) {
 #endif
 }
 
-int scaleLanczos3(const ScaleImage& src, const ScaleImage& dst) {
+ImageError scaleLanczos3(const ScaleImage& src, const ScaleImage& dst) {
     ScaleWindow window;
     if (src.width && src.height) {
         window.scaleX = static_cast<double>(dst.width) / static_cast<double>(src.width);
@@ -543,9 +543,9 @@ int scaleLanczos3(const ScaleImage& src, const ScaleImage& dst) {
     return scaleLanczos3(src, dst, window);
 }
 
-int scaleLanczos3(const ScaleImage& src, const ScaleImage& dst, const ScaleWindow& window) {
-    if (int e = checkImage(src)) return e;
-    if (int e = checkImage(dst)) return e;
+ImageError scaleLanczos3(const ScaleImage& src, const ScaleImage& dst, const ScaleWindow& window) {
+    if (ImageError e = checkImage(src); e != ImageError::kNoError) return e;
+    if (ImageError e = checkImage(dst); e != ImageError::kNoError) return e;
     if (dst.rowReader) return ImageError::kInvalidParameter;
     if (src.type != dst.type || src.channels != dst.channels ||
         src.alphaChannel != dst.alphaChannel) {

@@ -49,8 +49,8 @@ struct Target {
 // One source row → one target row, in the target's depth and alpha representation.
 class RowConverter {
   public:
-    int prepare(const Layout& src, const Target& dst, const ColorSpaceRef& dstSpace,
-                RenderingIntent intent) {
+    ImageError prepare(const Layout& src, const Target& dst, const ColorSpaceRef& dstSpace,
+                       RenderingIntent intent) {
         src_ = &src;
         dst_ = &dst;
         transformNeeded_ = needsTransform(src.outSpace, src.outModel, dstSpace);
@@ -328,7 +328,7 @@ RangeSplit rowsOf(std::uint64_t width, std::uint64_t grain) {
     return {.grain = grain, .rangesPerThread = 4, .workPerItem = width};
 }
 
-int parseTarget(const PixelView* target, const ImageFormat* format, Target& t) {
+ImageError parseTarget(const PixelView* target, const ImageFormat* format, Target& t) {
     if (!target || !format) return ImageError::kNullPointerArgument;
     if (!target->data) return ImageError::kInvalidParameter;
     if (target->rowBytes < 4 * target->width) return ImageError::kInvalidRowBytes;
@@ -366,8 +366,8 @@ bool near(double v, double target, double eps = 1e-9) {
     return std::abs(v - target) <= eps;
 }
 
-int drawExact(const PixelView& src, const Layout&, const RowConverter& conv, const Target& t,
-              const PixelMove& m, const PixelView& dst) {
+ImageError drawExact(const PixelView& src, const Layout&, const RowConverter& conv, const Target& t,
+                     const PixelMove& m, const PixelView& dst) {
     const std::uint64_t w = src.width, h = src.height;
     const std::uint64_t stripRows = 64;
     const std::uint64_t strips = (h + stripRows - 1) / stripRows;
@@ -395,9 +395,9 @@ int drawExact(const PixelView& src, const Layout&, const RowConverter& conv, con
     return ok ? ImageError::kNoError : ImageError::kMemoryAllocation;
 }
 
-int drawResampled(const PixelView& src, const RowConverter& conv, const Target& t,
-                  const PixelMove& m, double dx, double dy, double ux, double uy,
-                  const PixelView& dst) {
+ImageError drawResampled(const PixelView& src, const RowConverter& conv, const Target& t,
+                         const PixelMove& m, double dx, double dy, double ux, double uy,
+                         const PixelView& dst) {
     const auto w = static_cast<std::int64_t>(src.width), h = static_cast<std::int64_t>(src.height);
     // Intermediate pixels whose centres fall inside the scaled source, clipped to the target.
     std::int64_t ilo = static_cast<std::int64_t>(std::ceil(ux - 0.5));
@@ -433,7 +433,8 @@ int drawResampled(const PixelView& src, const RowConverter& conv, const Target& 
     const ScaleWindow window{
         .scaleX = dx, .scaleY = dy, .offsetX = ux, .offsetY = uy, .x = ilo, .y = jlo};
     const ScaleImage scaled = ScaleImage::interleaved(out.view(), 4, SampleType::Float32);
-    if (int err = scaleLanczos3(source, scaled, window)) return err;
+    if (ImageError err = scaleLanczos3(source, scaled, window); err != ImageError::kNoError)
+        return err;
     concurrentRanges(static_cast<std::uint64_t>(jh), rowsOf(static_cast<std::uint64_t>(iw), 16),
                      [&](std::uint64_t b, std::uint64_t e) {
                          std::vector<float> rgb, alpha;
@@ -448,8 +449,8 @@ int drawResampled(const PixelView& src, const RowConverter& conv, const Target& 
     return ImageError::kNoError;
 }
 
-int drawGeneral(const PixelView& src, const RowConverter& conv, const Target& t,
-                const AffineTransform& map, const PixelView& dst) {
+ImageError drawGeneral(const PixelView& src, const RowConverter& conv, const Target& t,
+                       const AffineTransform& map, const PixelView& dst) {
     const std::uint64_t w = src.width, h = src.height;
     PixelBuffer pre = PixelBuffer::allocate(w, h, 128);
     if (pre.empty()) return ImageError::kMemoryAllocation;
@@ -515,10 +516,12 @@ bool isReadableSourceFormat(const ImageFormat& format) {
     return detail::parseLayout(format, l);
 }
 
-int drawImage(const PixelView& source, const ImageFormat& sourceFormat, const PixelView* target,
-              const ImageFormat* targetFormat, const AffineTransform* transform) {
+ImageError drawImage(const PixelView& source, const ImageFormat& sourceFormat,
+                     const PixelView* target, const ImageFormat* targetFormat,
+                     const AffineTransform* transform) {
     Target t;
-    if (int err = parseTarget(target, targetFormat, t)) return err;
+    if (ImageError err = parseTarget(target, targetFormat, t); err != ImageError::kNoError)
+        return err;
     Layout src;
     if (!detail::parseLayout(sourceFormat, src)) return ImageError::kInvalidImageFormat;
     if (!source.data || source.width == 0 || source.height == 0)
@@ -527,7 +530,9 @@ int drawImage(const PixelView& source, const ImageFormat& sourceFormat, const Pi
     if (target->width == 0 || target->height == 0) return ImageError::kNoError;
 
     RowConverter conv;
-    if (int err = conv.prepare(src, t, targetFormat->colorSpace, targetFormat->renderingIntent))
+    if (ImageError err =
+            conv.prepare(src, t, targetFormat->colorSpace, targetFormat->renderingIntent);
+        err != ImageError::kNoError)
         return err;
 
     const double w = static_cast<double>(source.width), h = static_cast<double>(source.height);

@@ -30,8 +30,9 @@ namespace lvp {
 // 8/16/32 bits, bits per pixel other than 4 × depth, a non-RGB target space, 32 bits without the
 // float flag, alpha info other than 1/3/5 (kInvalidImageFormat); then the source layout
 // (kInvalidImageFormat when it is not one we read, kInvalidRowBytes when its rows are too short).
-int drawImage(const PixelView& source, const ImageFormat& sourceFormat, const PixelView* target,
-              const ImageFormat* targetFormat, const AffineTransform* transform);
+ImageError drawImage(const PixelView& source, const ImageFormat& sourceFormat,
+                     const PixelView* target, const ImageFormat* targetFormat,
+                     const AffineTransform* transform);
 
 // True when the layout is one drawImage can read (bit depths, component counts, decode length).
 bool isReadableSourceFormat(const ImageFormat& format);

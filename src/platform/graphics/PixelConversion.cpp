@@ -12,7 +12,7 @@ namespace lvp {
 
 namespace {
 
-int checkSameSize(const PixelView& a, const PixelView& b, std::uint64_t bytesPerPixel) {
+ImageError checkSameSize(const PixelView& a, const PixelView& b, std::uint64_t bytesPerPixel) {
     if (!a.data || !b.data) return ImageError::kNullPointerArgument;
     if (a.width != b.width || a.height != b.height) return ImageError::kInvalidParameter;
     if (a.rowBytes < a.width * bytesPerPixel || b.rowBytes < b.width * bytesPerPixel)
@@ -41,8 +41,8 @@ inline std::uint16_t mul65535(std::uint32_t c, std::uint32_t a) {
 
 }  // namespace
 
-int premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 4)) return err;
+ImageError premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 4); err != ImageError::kNoError) return err;
     forRows(src.height, src.width, [&](std::uint64_t y) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
@@ -57,8 +57,8 @@ int premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
     return ImageError::kNoError;
 }
 
-int unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 4)) return err;
+ImageError unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 4); err != ImageError::kNoError) return err;
     forRows(src.height, src.width, [&](std::uint64_t y) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
@@ -78,8 +78,8 @@ int unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
     return ImageError::kNoError;
 }
 
-int premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 8)) return err;
+ImageError premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 8); err != ImageError::kNoError) return err;
     forRows(src.height, src.width, [&](std::uint64_t y) {
         const auto* s = src.row<std::uint16_t>(y);
         auto* d = dst.row<std::uint16_t>(y);
@@ -92,8 +92,8 @@ int premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
     return ImageError::kNoError;
 }
 
-int unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 8)) return err;
+ImageError unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 8); err != ImageError::kNoError) return err;
     forRows(src.height, src.width, [&](std::uint64_t y) {
         const auto* s = src.row<std::uint16_t>(y);
         auto* d = dst.row<std::uint16_t>(y);
@@ -109,8 +109,8 @@ int unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
     return ImageError::kNoError;
 }
 
-int premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 16)) return err;
+ImageError premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 16); err != ImageError::kNoError) return err;
     forRows(src.height, src.width, [&](std::uint64_t y) {
         const float* s = src.row<float>(y);
         float* d = dst.row<float>(y);
@@ -125,8 +125,8 @@ int premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
     return ImageError::kNoError;
 }
 
-int unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 16)) return err;
+ImageError unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 16); err != ImageError::kNoError) return err;
     forRows(src.height, src.width, [&](std::uint64_t y) {
         const float* s = src.row<float>(y);
         float* d = dst.row<float>(y);
@@ -184,8 +184,8 @@ void mergeRows(const std::array<PixelView, 4>& planes, int channels, const Pixel
     });
 }
 
-int checkPlanes(const PixelView& inter, int channels, int bytesPerSample,
-                const std::array<PixelView, 4>& planes) {
+ImageError checkPlanes(const PixelView& inter, int channels, int bytesPerSample,
+                       const std::array<PixelView, 4>& planes) {
     if (channels < 1 || channels > 4 || (bytesPerSample != 1 && bytesPerSample != 4))
         return ImageError::kInvalidParameter;
     if (!inter.data) return ImageError::kNullPointerArgument;
@@ -203,9 +203,11 @@ int checkPlanes(const PixelView& inter, int channels, int bytesPerSample,
 
 }  // namespace
 
-int splitPlanes(const PixelView& src, int channels, int bytesPerSample,
-                const std::array<PixelView, 4>& planes) {
-    if (int err = checkPlanes(src, channels, bytesPerSample, planes)) return err;
+ImageError splitPlanes(const PixelView& src, int channels, int bytesPerSample,
+                       const std::array<PixelView, 4>& planes) {
+    if (ImageError err = checkPlanes(src, channels, bytesPerSample, planes);
+        err != ImageError::kNoError)
+        return err;
     if (bytesPerSample == 1)
         splitRows<std::uint8_t>(src, channels, planes);
     else
@@ -213,9 +215,11 @@ int splitPlanes(const PixelView& src, int channels, int bytesPerSample,
     return ImageError::kNoError;
 }
 
-int mergePlanes(const std::array<PixelView, 4>& planes, int channels, int bytesPerSample,
-                const PixelView& dst) {
-    if (int err = checkPlanes(dst, channels, bytesPerSample, planes)) return err;
+ImageError mergePlanes(const std::array<PixelView, 4>& planes, int channels, int bytesPerSample,
+                       const PixelView& dst) {
+    if (ImageError err = checkPlanes(dst, channels, bytesPerSample, planes);
+        err != ImageError::kNoError)
+        return err;
     if (bytesPerSample == 1)
         mergeRows<std::uint8_t>(planes, channels, dst);
     else
@@ -294,7 +298,7 @@ bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelV
 
 }  // namespace
 
-int LayoutConverter::validate(const ImageFormat& source, const ImageFormat& target) {
+ImageError LayoutConverter::validate(const ImageFormat& source, const ImageFormat& target) {
     detail::Layout s, t;
     if (!detail::parseLayout(source, s) || !detail::parseLayout(target, t, true))
         return ImageError::kInvalidImageFormat;
@@ -306,9 +310,9 @@ bool LayoutConverter::canConvertInPlace(const ImageFormat& source, const ImageFo
     return target.bitsPerPixel <= source.bitsPerPixel;
 }
 
-int LayoutConverter::convert(const PixelView& src, const ImageFormat& sourceFormat,
-                             const PixelView& dst, const ImageFormat& targetFormat,
-                             const double* background) {
+ImageError LayoutConverter::convert(const PixelView& src, const ImageFormat& sourceFormat,
+                                    const PixelView& dst, const ImageFormat& targetFormat,
+                                    const double* background) {
     detail::Layout s, t;
     if (!src.data || !dst.data) return ImageError::kNullPointerArgument;
     if (!detail::parseLayout(sourceFormat, s) || !detail::parseLayout(targetFormat, t, true))

@@ -127,7 +127,7 @@ TEST(Geometry, RefusesBadArguments) {
     lvp::PixelView empty;
     lvp::PixelView shortRows = a.view();
     shortRows.rowBytes = 8;
-    using namespace lvp::ImageError;
+    using enum lvp::ImageError;
     EXPECT_EQ(lvp::rotateQuarterTurns(a.view(), a.view(), 2, 4), kOutOfPlaceOperationRequired);
     EXPECT_EQ(lvp::rotateQuarterTurns(a.view(), wrong.view(), 1, 4), kInvalidParameter);
     EXPECT_EQ(lvp::rotateQuarterTurns(a.view(), rotated.view(), 4, 4), kInvalidParameter);

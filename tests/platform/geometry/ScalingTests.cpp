@@ -282,7 +282,7 @@ TEST_P(ScaleKernels, PlanarInterleavedAndThreadCountsAgree) {
 TEST(Scale, RefusesBadArguments) {
     PixelBuffer a = PixelBuffer::allocate(10, 10, 32);
     PixelBuffer b = PixelBuffer::allocate(5, 5, 32);
-    using namespace lvp::ImageError;
+    using enum lvp::ImageError;
     auto ia = ScaleImage::interleaved(a.view(), 4, SampleType::UInt8, 3);
     auto ib = ScaleImage::interleaved(b.view(), 4, SampleType::UInt8, 3);
     EXPECT_EQ(lvp::scaleLanczos3(ia, ScaleImage::interleaved(b.view(), 4, SampleType::UInt8, -1)),

@@ -88,7 +88,7 @@ TEST(DrawImage, RefusesTargetsWithTheirCodes) {
         const PixelView* target;
         ImageFormat format;
         bool nullFormat;
-        int code;
+        ImageError code;
     } cases[] = {
         {"null buffer", nullptr, rgba8(), false, ImageError::kNullPointerArgument},
         {"null format", &v, rgba8(), true, ImageError::kNullPointerArgument},
@@ -485,9 +485,9 @@ TEST(LayoutConverter, LargeByteImagesGiveTheSameBytesAsRowByRow) {
             for (std::uint64_t x = 0; x < w * 4; ++x)
                 whole.row(y)[x] = static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) % 256);
         PixelBuffer rows = whole.clone();
-        ASSERT_EQ(LayoutConverter::convert(whole.view(), rgba8(), whole.view(), c.target,
-                                           c.background),
-                  0);
+        ASSERT_EQ(
+            LayoutConverter::convert(whole.view(), rgba8(), whole.view(), c.target, c.background),
+            0);
         for (std::uint64_t y = 0; y < h; ++y) {
             PixelView row{rows.row(y), 1, w, rows.rowBytes()};
             ASSERT_EQ(LayoutConverter::convert(row, rgba8(), row, c.target, c.background), 0);
