@@ -21,6 +21,15 @@ if(LV_SANITIZE)
                                               -fno-sanitize-recover=undefined)
   target_link_options(lv_options INTERFACE -fsanitize=address,undefined)
 endif()
+# ThreadSanitizer for the concurrency tests (queues, the parallel helper, batch conversion).
+option(LV_TSAN "Build with ThreadSanitizer" OFF)
+if(LV_TSAN)
+  if(LV_SANITIZE)
+    message(FATAL_ERROR "LV_TSAN and LV_SANITIZE cannot be combined")
+  endif()
+  target_compile_options(lv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(lv_options INTERFACE -fsanitize=thread)
+endif()
 
 # Imports a pkg-config module as the target lv::<name> (system includes, so their warnings stay theirs).
 function(lv_pkg name module)
@@ -44,8 +53,14 @@ function(lv_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE lv_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE LV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp")
+  set(environment "QT_QPA_PLATFORM=offscreen;LV_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp")
+  if(LV_TSAN)
+    list(APPEND environment
+      "TSAN_OPTIONS=halt_on_error=1 suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan-suppressions.txt")
+  endif()
+  # Escaped, or the discovered tests would take only the first variable.
+  string(REPLACE ";" "\\;" environment "${environment}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # lv_benchmark(<name> SOURCES ... DEPS ...): a Google Benchmark program (never run as a test).
