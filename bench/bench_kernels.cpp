@@ -163,9 +163,9 @@ int main(int argc, char** argv) {
         {"curves",
          [identity](LVBitmap& b) {
              return b.applyCurves({{{0, 0}, {64, 50}, {192, 210}, {255, 255}},
-                                 {{0, 0}, {128, 140}, {255, 255}},
-                                 identity,
-                                 identity});
+                                   {{0, 0}, {128, 140}, {255, 255}},
+                                   identity,
+                                   identity});
          }},
     };
     for (const char* depth : {"8bit", "float"}) {

@@ -38,6 +38,28 @@ std::span<const Subcommand> subcommands() {
     return kSubcommands;
 }
 
+int reportUsageError(std::string_view name, std::string_view message) {
+    std::fprintf(stderr, "lumivorant %.*s: %.*s\nTry 'lumivorant %.*s --help'.\n", int(name.size()),
+                 name.data(), int(message.size()), message.data(), int(name.size()), name.data());
+    return 2;
+}
+
+bool makeOutputFolder(const std::filesystem::path& folder, std::string& problem) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    if (std::filesystem::exists(folder, ec)) {
+        problem = "“" + folder.string() + "” is not a folder.";
+        return false;
+    }
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder)) {
+        problem = "could not create the folder “" + folder.string() +
+                  "”: " + (ec ? ec.message() : std::string("unknown error")) + ".";
+        return false;
+    }
+    return true;
+}
+
 int runCommandLine(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
         std::strcmp(argv[1], "help") == 0) {
@@ -49,9 +71,10 @@ int runCommandLine(int argc, char** argv) {
         return 0;
     }
     for (const Subcommand& s : subcommands()) {
-        if (s.name == argv[1]) return s.run(CommandArgs(argv + 2, static_cast<std::size_t>(argc - 2)));
+        if (s.name == argv[1])
+            return s.run(CommandArgs(argv + 2, static_cast<std::size_t>(argc - 2)));
     }
-    std::fprintf(stderr, "lumivorant: unknown command “%s”. Try “lumivorant --help”.\n", argv[1]);
+    std::fprintf(stderr, "lumivorant: unknown command “%s”.\nTry 'lumivorant --help'.\n", argv[1]);
     return 2;
 }
 

@@ -4,7 +4,9 @@
 // CommandLine.cpp. Subcommands print to stdout/stderr and return the process exit status.
 #pragma once
 
+#include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace lv::cli {
@@ -19,6 +21,14 @@ struct Subcommand {
 };
 
 std::span<const Subcommand> subcommands();
+
+// Prints "lumivorant NAME: MESSAGE" and "Try 'lumivorant NAME --help'." on stderr; returns 2, the
+// exit status of a usage error.
+int reportUsageError(std::string_view name, std::string_view message);
+
+// Makes `folder` (and its parents) when it does not exist. False, with `problem` naming the folder
+// and the reason, when it cannot be made or is not a folder.
+bool makeOutputFolder(const std::filesystem::path& folder, std::string& problem);
 
 // Dispatches argv; returns the exit status. `--help` and `--version` are handled here.
 int runCommandLine(int argc, char** argv);

@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "Usage: lumivorant convert [options] FILE-OR-FOLDER… --output DIR\n"
     "\n"
     "Options:\n"
-    "  --output DIR                 folder for the converted photos (must exist)\n"
+    "  --output DIR                 folder for the converted photos (created with its\n"
+    "                               parent folders when it does not exist)\n"
     "  --format FORMAT              gif, jpeg, jpeg2000, pdf, png, tiff or bmp (default jpeg)\n"
     "  --quality Q                  JPEG and JPEG 2000 quality, 0.0 to 1.0 (default 0.8)\n"
     "  --color-model MODEL          gray, rgb, cmyk or lab (default rgb)\n"
@@ -51,8 +52,7 @@ struct Options {
 };
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "lumivorant convert: %s\n\n%s", message.c_str(), kUsage);
-    return 2;
+    return reportUsageError("convert", message);
 }
 
 // Index of `word` in `words`, or -1.
@@ -173,11 +173,9 @@ int runConvert(CommandArgs args) {
     Options o;
     if (int status = parse(args, o)) return status < 0 ? 0 : status;
 
-    std::error_code ec;
-    if (!fs::is_directory(o.output, ec)) {
-        std::fprintf(stderr, "lumivorant convert: the output folder “%s” does not exist.\n",
-                     o.output.c_str());
-        return 2;
+    if (std::string problem; !makeOutputFolder(o.output, problem)) {
+        std::fprintf(stderr, "lumivorant convert: %s\n", problem.c_str());
+        return 1;
     }
 
     LVBitmapConverter converter;

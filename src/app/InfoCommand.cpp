@@ -54,15 +54,21 @@ int runInfo(CommandArgs args) {
     bool plist = false;
     std::vector<const char*> files;
     for (char* a : args) {
-        if (std::strcmp(a, "--plist") == 0)
+        if (std::strcmp(a, "--plist") == 0) {
             plist = true;
-        else
+        } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            std::printf(
+                "Usage: lumivorant info [--plist] FILE…\n\n"
+                "Prints each file's type and image properties (EXIF, IPTC, GPS, XMP …);\n"
+                "--plist prints them as one XML property list.\n");
+            return 0;
+        } else if (a[0] == '-' && a[1] != '\0') {
+            return reportUsageError("info", std::string("unknown option “") + a + "”");
+        } else {
             files.push_back(a);
+        }
     }
-    if (files.empty()) {
-        std::fprintf(stderr, "Usage: lumivorant info [--plist] FILE…\n");
-        return 2;
-    }
+    if (files.empty()) return reportUsageError("info", "no files given");
     int status = 0;
     lvp::Array documents;
     for (const char* file : files) {

@@ -639,8 +639,8 @@ lvp::Color LVBitmapConverter::alphaColor() const {
 }
 
 std::shared_ptr<LVImage> LVBitmapConverter::newImageFromFile(const std::filesystem::path& path,
-                                                          lvp::Dictionary* metadata,
-                                                          LVError* error) {
+                                                             lvp::Dictionary* metadata,
+                                                             LVError* error) {
     if (path.empty()) return nullptr;
     std::string reason;
     std::shared_ptr<LVImage> image;

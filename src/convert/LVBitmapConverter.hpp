@@ -215,7 +215,7 @@ class LVBitmapConverter {
     // still empty, fills it (code 259, "Could not load an image from
     // “name”." with a recovery suggestion).
     static std::shared_ptr<LVImage> newImageFromFile(const std::filesystem::path& path,
-                                                  lvp::Dictionary* metadata, LVError* error);
+                                                     lvp::Dictionary* metadata, LVError* error);
     // Decode, orient, run the chain, bring into the output layout and write `path` (the caller
     // chooses the name and handles existing files). `outputName` is the file name the stages see
     // as the output's ("Filename"); empty means the last component of `path` (callers that write

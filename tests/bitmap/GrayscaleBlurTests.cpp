@@ -276,7 +276,8 @@ TEST(Curves, TablesFromTheFourCurves) {
 
     // A lifted master with identity colour curves lifts all three channels alike.
     auto lift = makeRGBA<std::uint8_t>(1, 1, {{128, 128, 128, 1}});
-    ASSERT_TRUE(lift->applyCurves({{{0, 0}, {128, 160}, {255, 255}}, identity, identity, identity}));
+    ASSERT_TRUE(
+        lift->applyCurves({{{0, 0}, {128, 160}, {255, 255}}, identity, identity, identity}));
     EXPECT_EQ(pixels<std::uint8_t>(*lift)[0], (Px8{160, 160, 160, 1}));
 
     // A colour curve adds its offset from the identity to the master: red +40 at 128.

@@ -214,11 +214,11 @@ TEST(StageParameterTable, EveryTypeRoundTripsItsArchive) {
 TEST(StageParameterTable, MissingAndMalformedEntriesFollowTheMissingKeyRule) {
     auto s = std::make_shared<AllTypesStage>();
     s->readDictionary({{"stageID", 24},
-                           {"amount", "not a number"},
-                           {"radius", 3.9},
-                           {"length", -4},
-                           {"tint", Value(lvp::Data{0, 1, 2})},
-                           {"count", 1e12}});
+                       {"amount", "not a number"},
+                       {"radius", 3.9},
+                       {"length", -4},
+                       {"tint", Value(lvp::Data{0, 1, 2})},
+                       {"count", 1e12}});
     EXPECT_FALSE(s->isActive());
     EXPECT_FALSE(s->boolean(AllTypesStage::kFlag));
     EXPECT_EQ(s->real(AllTypesStage::kAmount), 0.0);              // wrong type → 0

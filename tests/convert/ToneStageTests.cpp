@@ -114,9 +114,9 @@ std::vector<ToneCase> toneCases() {
           {"pointsG", curveData({"{0, 0}", "{255, 200}"})}},
          [](B& b) {
              return b.applyCurves({{{0, 20}, {128, 150}, {255, 255}},
-                                 {{0, 0}, {255, 255}},  // missing key: identity, not empty
-                                 {{0, 0}, {255, 200}},
-                                 {{0, 0}, {255, 255}}});
+                                   {{0, 0}, {255, 255}},  // missing key: identity, not empty
+                                   {{0, 0}, {255, 200}},
+                                   {{0, 0}, {255, 255}}});
          }},
         {"grayscale 601",
          {{"stageID", 22}, {"method", 7.0}},

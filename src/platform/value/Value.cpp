@@ -36,7 +36,9 @@ Value& Dictionary::operator[](std::string_view key) {
     return entries_.back().second;
 }
 
-void Dictionary::set(std::string_view key, Value value) { (*this)[key] = std::move(value); }
+void Dictionary::set(std::string_view key, Value value) {
+    (*this)[key] = std::move(value);
+}
 
 bool Dictionary::erase(std::string_view key) {
     auto it = std::find_if(entries_.begin(), entries_.end(),
@@ -81,33 +83,44 @@ Dictionary* Value::dictionary() {
 
 std::optional<std::int64_t> Value::toInteger() const {
     switch (type()) {
-        case Type::Bool: return *boolValue() ? 1 : 0;
-        case Type::Integer: return std::get<std::int64_t>(v_);
+        case Type::Bool:
+            return *boolValue() ? 1 : 0;
+        case Type::Integer:
+            return std::get<std::int64_t>(v_);
         case Type::Real: {
             double d = std::get<double>(v_);
             if (!std::isfinite(d) || d >= 9.2233720368547758e18 || d < -9.2233720368547758e18)
                 return std::nullopt;
             return static_cast<std::int64_t>(d);  // truncates, as C casts do
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<double> Value::toReal() const {
     switch (type()) {
-        case Type::Bool: return *boolValue() ? 1.0 : 0.0;
-        case Type::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
-        case Type::Real: return std::get<double>(v_);
-        default: return std::nullopt;
+        case Type::Bool:
+            return *boolValue() ? 1.0 : 0.0;
+        case Type::Integer:
+            return static_cast<double>(std::get<std::int64_t>(v_));
+        case Type::Real:
+            return std::get<double>(v_);
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<bool> Value::toBool() const {
     switch (type()) {
-        case Type::Bool: return *boolValue();
-        case Type::Integer: return std::get<std::int64_t>(v_) != 0;
-        case Type::Real: return std::get<double>(v_) != 0.0;
-        default: return std::nullopt;
+        case Type::Bool:
+            return *boolValue();
+        case Type::Integer:
+            return std::get<std::int64_t>(v_) != 0;
+        case Type::Real:
+            return std::get<double>(v_) != 0.0;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -135,15 +148,24 @@ Value& Value::operator[](std::string_view key) {
 bool operator==(const Value& a, const Value& b) {
     if (a.type() != b.type()) return false;
     switch (a.type()) {
-        case Value::Type::Null: return true;
-        case Value::Type::Array: return *a.array() == *b.array();
-        case Value::Type::Dictionary: return *a.dictionary() == *b.dictionary();
-        case Value::Type::Bool: return *a.boolValue() == *b.boolValue();
-        case Value::Type::Integer: return *a.toInteger() == *b.toInteger();
-        case Value::Type::Real: return *a.toReal() == *b.toReal();
-        case Value::Type::String: return *a.string() == *b.string();
-        case Value::Type::Date: return *a.date() == *b.date();
-        case Value::Type::Data: return *a.data() == *b.data();
+        case Value::Type::Null:
+            return true;
+        case Value::Type::Array:
+            return *a.array() == *b.array();
+        case Value::Type::Dictionary:
+            return *a.dictionary() == *b.dictionary();
+        case Value::Type::Bool:
+            return *a.boolValue() == *b.boolValue();
+        case Value::Type::Integer:
+            return *a.toInteger() == *b.toInteger();
+        case Value::Type::Real:
+            return *a.toReal() == *b.toReal();
+        case Value::Type::String:
+            return *a.string() == *b.string();
+        case Value::Type::Date:
+            return *a.date() == *b.date();
+        case Value::Type::Data:
+            return *a.data() == *b.data();
     }
     return false;
 }
@@ -153,9 +175,15 @@ namespace {
 void describeInto(const Value& v, std::string& out) {
     char buf[64];
     switch (v.type()) {
-        case Value::Type::Null: out += "null"; break;
-        case Value::Type::Bool: out += *v.boolValue() ? "true" : "false"; break;
-        case Value::Type::Integer: out += std::to_string(*v.toInteger()); break;
+        case Value::Type::Null:
+            out += "null";
+            break;
+        case Value::Type::Bool:
+            out += *v.boolValue() ? "true" : "false";
+            break;
+        case Value::Type::Integer:
+            out += std::to_string(*v.toInteger());
+            break;
         case Value::Type::Real:
             std::snprintf(buf, sizeof buf, "%.17g", *v.toReal());
             out += buf;

@@ -38,7 +38,7 @@ using Array = std::vector<Value>;
 // A dictionary keeping the order in which keys were first inserted (archives rely on the order);
 // equality ignores the order, as property lists do.
 class Dictionary {
-public:
+  public:
     using Entry = std::pair<std::string, Value>;
 
     Dictionary() = default;
@@ -65,12 +65,12 @@ public:
 
     friend bool operator==(const Dictionary& a, const Dictionary& b);
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 
 class Value {
-public:
+  public:
     enum class Type { Null, Bool, Integer, Real, String, Date, Data, Array, Dictionary };
 
     Value() = default;
@@ -136,11 +136,11 @@ public:
 
     friend bool operator==(const Value& a, const Value& b);
 
-private:
+  private:
     // Deep-copying box so that the recursive types can live in the variant.
     template <class T>
     class Box {
-    public:
+      public:
         explicit Box(T t) : p_(std::make_unique<T>(std::move(t))) {}
         Box(const Box& o) : p_(std::make_unique<T>(*o.p_)) {}
         Box(Box&&) noexcept = default;
@@ -152,7 +152,7 @@ private:
         T& get() { return *p_; }
         const T& get() const { return *p_; }
 
-    private:
+      private:
         std::unique_ptr<T> p_;
     };
 

@@ -130,16 +130,50 @@ PLIST
     expect_stderr_has "The stages file “bad.plist” cannot be used."
     ;;
 usage)
-    run "$IN" --format tiff
-    expect_status 2
-    run "$IN" --output "$OUT" --depth 12
-    expect_status 2
-    run "$IN" --output "$OUT/missing"
-    expect_status 2
+    # A usage error is one line naming the problem and one pointing at the help, never the whole
+    # help text.
+    for args in "$IN --format tiff" "$IN --output $OUT --depth 12" "$IN --output $OUT --bogus" \
+                "--output $OUT"; do
+        run $args
+        expect_status 2
+        [ "$(wc -l <<<"$stderr")" -eq 2 ] || fail "usage error of “$args” is not two lines: $stderr"
+        [ "$(tail -n 1 <<<"$stderr")" = "Try 'lumivorant convert --help'." ] ||
+            fail "usage error of “$args” does not point at the help: $stderr"
+        grep -q "^Usage:" <<<"$stderr" && fail "usage error of “$args” prints the whole help"
+    done
+    stdout=$("$LUMI" convert --help); status=$?
+    expect_status 0
+    grep -q "created with its" <<<"$stdout" || fail "the help does not say that --output is created"
+    # A missing output folder is made with its parents; a file in its place is refused.
+    run "$IN/IMG_0006.jpg" --output "$OUT/made/for/you"
+    expect_status 0
+    expect_files "$OUT/made/for/you" IMG_0006.jpg
+    : >"$WORK/plainfile"
+    run "$IN/IMG_0006.jpg" --output "$WORK/plainfile"
+    expect_status 1
+    expect_stderr_has "“$WORK/plainfile” is not a folder."
     run "$IN/nothing.jpg" --output "$OUT"
     expect_status 1
     expect_stdout "0 converted, 1 failed"
-    expect_files "$OUT"
+    expect_files "$OUT" made
+    ;;
+unreadable)
+    # Each file that cannot be read is reported once, by its path and the reason, in words that
+    # fit Linux; no library or other-platform diagnostics leak onto the terminal.
+    printf 'not a picture' >"$WORK/text.jpg"
+    head -c 700 "$IN/IMG_0006.jpg" >"$WORK/truncated.jpg"
+    run "$WORK/text.jpg" "$WORK/truncated.jpg" "$IN/sub/plain.tiff" --output "$OUT"
+    expect_status 1
+    expect_stdout "1 converted, 2 failed"
+    [ "$(wc -l <<<"$stderr")" -eq 2 ] || fail "expected one line per unreadable file: $stderr"
+    for f in text.jpg truncated.jpg; do
+        line=$(grep -F "$WORK/$f:" <<<"$stderr")
+        [ "$(grep -c . <<<"$line")" -eq 1 ] || fail "$f is not reported exactly once: $stderr"
+        [[ "$line" == *"Could not load an image from “$f”."*"("*")"* ]] ||
+            fail "$f is reported without a reason: $line"
+    done
+    grep -qE "CGImage|Preview|Finder|NSError|URL:" <<<"$stderr" &&
+        fail "a message speaks another platform's language: $stderr"
     ;;
 *)
     echo "unknown scenario $SCENARIO"; exit 2 ;;
