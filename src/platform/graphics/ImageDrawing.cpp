@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <numbers>
 #include <vector>
 
 #include "platform/color/ColorSpace.hpp"

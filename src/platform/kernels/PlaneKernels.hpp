@@ -6,7 +6,7 @@
 //   routines never allocate or free planes and never keep a pointer after returning.
 // - Point operations (lookups, gains, gamma, matrix) work in place over the plane's whole memory,
 //   rowBytes × height bytes including row padding (whose contents are irrelevant), in 16-byte
-//   units spread over all processors by parallelSweep. Neighbourhood operations read a source
+//   units spread over all processors by sweepPlaneElements. Neighbourhood operations read a source
 //   plane and write a distinct destination plane of the same size, row by row.
 // - Planes passed together must have the same width, height and rowBytes.
 // - Results are image-error codes (ImageError::kNoError on success): a missing plane or table
