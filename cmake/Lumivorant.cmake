@@ -2,9 +2,9 @@
 
 find_package(PkgConfig REQUIRED)
 
-# GCC 12 at -O3 reports bogus maybe-uninitialized (std::variant moves) and restrict
-# (std::string concatenation, GCC bug 105329) warnings in library code.
-set(LV_WARNINGS -Wall -Wextra -Wpedantic -Wno-maybe-uninitialized -Wno-restrict)
+# No warning is switched off tree-wide: a false positive of the compiler is silenced where it
+# occurs, with a comment naming the GCC bug.
+set(LV_WARNINGS -Wall -Wextra -Wpedantic)
 set(LV_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
 
 add_library(lv_options INTERFACE)

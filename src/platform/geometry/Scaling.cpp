@@ -114,6 +114,7 @@ constexpr float kUnit = std::is_same_v<S, std::uint8_t> ? 255.0f : 1.0f;
 // Interleaved pixels whose channels sit side by side in channel order (RGBA, RGB, …).
 bool isPacked(const ScaleImage& img) {
     const std::size_t bytes = img.type == SampleType::UInt8 ? 1 : 4;
+    if (img.rowReader || !img.channel[0]) return false;
     if (img.pixelStride != static_cast<std::uint32_t>(img.channels)) return false;
     for (int c = 1; c < img.channels; ++c) {
         if (static_cast<const std::uint8_t*>(img.channel[c]) !=
