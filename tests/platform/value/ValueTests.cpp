@@ -8,7 +8,11 @@ using lvp::Dictionary;
 using lvp::Value;
 
 TEST(Value, DeepCopyDoesNotShareNestedContainers) {
+    // A false maybe-uninitialized in std::variant's move at -O3 (GCC bug 80635).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     Value original = Dictionary{{"list", Array{1, 2}}, {"name", "a"}};
+#pragma GCC diagnostic pop
     Value copy = original;
     copy["list"].array()->push_back(3);
     copy["name"] = "b";
