@@ -175,8 +175,8 @@ TEST(DrawImage, ScalingDownFiltersInsteadOfPickingPixels) {
         for (std::uint64_t x = 0; x < 100; ++x) {
             const std::uint8_t* p = dst.row(y) + 4 * x;
             // The edge pixels repeat beyond the borders (black on the left, white on the right),
-            // so the outermost columns lean towards them.
-            const bool border = x == 0 || x == 99;
+            // so the columns the widened window reaches past an edge (three) lean towards them.
+            const bool border = x < 3 || x >= 97;
             ASSERT_NEAR(p[0], 128, border ? 24 : 3) << x << "," << y;
             ASSERT_EQ(p[3], 255);
         }
