@@ -179,7 +179,9 @@ TEST(BitmapGeometry, AllocationFailuresFailAndKeepTheBitmap) {
         bool result = true;
         {
             // The grey-space case needs its planes before the limit holds.
-            if (std::string(name) == "to grey space") ASSERT_TRUE(b->useImageChannels());
+            if (std::string(name) == "to grey space") {
+                ASSERT_TRUE(b->useImageChannels());
+            }
             AllocationLimit limit(1024);
             result = op(*b);
         }
