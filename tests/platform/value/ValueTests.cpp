@@ -12,9 +12,9 @@ TEST(Value, DeepCopyDoesNotShareNestedContainers) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     Value original = Dictionary{{"list", Array{1, 2}}, {"name", "a"}};
-#pragma GCC diagnostic pop
     Value copy = original;
     copy["list"].array()->push_back(3);
+#pragma GCC diagnostic pop
     copy["name"] = "b";
     EXPECT_EQ(original.find("list")->array()->size(), 2u);
     EXPECT_EQ(*original.find("name")->string(), "a");
