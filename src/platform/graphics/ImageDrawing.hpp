@@ -17,7 +17,8 @@
 // Resampling is done on premultiplied colours; alpha info 3 targets get un-premultiplied pixels,
 // alpha info 5 targets get the colours over black.
 //
-// Errors: ImageError codes (kNoError on success). Threads: reentrant; uses several threads internally.
+// Errors: ImageError codes (kNoError on success). Threads: reentrant; uses several threads
+// internally.
 #pragma once
 
 #include "platform/graphics/AffineTransform.hpp"
