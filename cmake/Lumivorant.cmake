@@ -30,6 +30,20 @@ if(LV_TSAN)
   target_compile_options(lv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(lv_options INTERFACE -fsanitize=thread)
 endif()
+# Fuzzing: every engine library gets coverage for libFuzzer and the sanitizers (fuzz/CMakeLists.txt
+# links the targets). Clang instruments natively; GCC's trace-pc coverage goes through
+# fuzz/CoverageShim.c.
+if(LV_FUZZ)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(LV_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
+  else()
+    set(LV_FUZZ_COVERAGE -fsanitize-coverage=trace-pc)
+  endif()
+  target_compile_options(lv_options INTERFACE ${LV_FUZZ_COVERAGE} -fsanitize=address,undefined
+                                              -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+                                              -O1 -g)
+  target_link_options(lv_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # Imports a pkg-config module as the target lv::<name> (system includes, so their warnings stay theirs).
 function(lv_pkg name module)

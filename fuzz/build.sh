@@ -1,43 +1,20 @@
 #!/usr/bin/env bash
-# Builds the ImageSource fuzzer (libFuzzer + AddressSanitizer + UBSan), makes a seed
-# corpus of small files in every format, and optionally runs it:
-#   fuzz/build.sh            build into build/fuzz
-#   fuzz/build.sh run 300    build, then fuzz for 300 seconds (findings land in build/fuzz/findings)
+# Builds the fuzz targets against the engine libraries (the "fuzz" CMake preset: LV_FUZZ=ON,
+# libFuzzer + AddressSanitizer + UBSan), makes a seed corpus per target, and optionally runs one:
+#   fuzz/build.sh                      build into build/fuzz
+#   fuzz/build.sh run TARGET [SECONDS] build, then fuzz TARGET for SECONDS (default 300)
+# TARGET is imagesource, propertylist or lvimage. Findings land in build/fuzz/findings/TARGET.
+# Run one target at a time: each uses a whole core.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/fuzz"
-mkdir -p "$out/corpus" "$out/findings"
+targets=(imagesource propertylist lvimage)
 
-src="$root/src/platform"
-sources=(
-  "$root/fuzz/ImageSourceFuzzer.cpp"
-  "$src"/imageio/{ImageSource,CodecTable,MetadataReader,MetadataMapping,Thumbnail,TypeIdentifiers}.cpp
-  "$src"/imageio/{Jpeg,Png,Tiff,Gif,Jpeg2000,Bmp,Webp,Heif,Raw}Decoder.cpp
-  "$src/value/Value.cpp" "$src/graphics/PixelBuffer.cpp" "$src/color/ColorSpace.cpp"
-)
-pkgs="exiv2 libjpeg libpng libtiff-4 libopenjp2 libwebp libwebpdemux libheif libraw_r lcms2 zlib"
-flags=(-std=c++20 -g -O1 -Wno-deprecated-declarations -I"$root/src")
-# shellcheck disable=SC2046
-libs=($(pkg-config --cflags --libs $pkgs) -lgif)
-fuzzer_rt=$(ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null | tail -n 1)
+cmake --preset fuzz -S "$root" >/dev/null
+cmake --build "$out" -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
 
-# clang's own instrumentation when it compiles the tree; otherwise GCC with trace-pc coverage fed
-# to libFuzzer through CoverageShim.c.
-if clang++ "${flags[@]}" -fsyntax-only "$root/src/platform/value/Value.cpp" 2>/dev/null; then
-  clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    "${sources[@]}" "${libs[@]}" -o "$out/imagesource_fuzzer"
-else
-  [ -n "$fuzzer_rt" ] || { echo "libFuzzer runtime (clang) not found" >&2; exit 1; }
-  echo "fuzz/build.sh: clang cannot compile the tree; using GCC with trace-pc coverage" >&2
-  gcc -O1 -c "$root/fuzz/CoverageShim.c" -o "$out/CoverageShim.o"
-  g++ "${flags[@]}" -fsanitize=address,undefined -fsanitize-coverage=trace-pc \
-    -fno-sanitize-recover=undefined "${sources[@]}" "$out/CoverageShim.o" \
-    -Wl,--allow-multiple-definition "$fuzzer_rt" "${libs[@]}" -o "$out/imagesource_fuzzer"
-fi
-
-# Seeds: one small file per format and layout.
-if [ -z "$(ls -A "$out/corpus")" ]; then
-  c="$out/corpus"
+seed_imagesource() {  # one small file per format and layout
+  local c=$1
   convert -size 24x16 gradient:red-blue "$c/seed.ppm"
   convert "$c/seed.ppm" -quality 80 "$c/seed.jpg"
   convert "$c/seed.ppm" -colorspace CMYK "$c/seed-cmyk.jpg"
@@ -55,10 +32,87 @@ if [ -z "$(ls -A "$out/corpus")" ]; then
   opj_compress -n 2 -i "$c/seed.ppm" -o "$c/seed.jp2" >/dev/null
   heif-enc -q 50 "$c/seed.png" -o "$c/seed.heic" >/dev/null
   exiftool -q -overwrite_original -Make=Fuzz -Keywords=a -GPSLatitude=1 -XMP:Rating=2 "$c/seed.jpg"
+  # A camera-like JPEG whose EXIF thumbnail serves small thumbnails.
+  convert -size 96x64 gradient:red-blue -quality 80 "$c/seed-exifthumb.jpg"
+  convert "$c/seed-exifthumb.jpg" -resize 64x43! "$c/thumb.jpg"
+  exiftool -q -overwrite_original "-ThumbnailImage<=$c/thumb.jpg" "$c/seed-exifthumb.jpg"
+  rm -f "$c/thumb.jpg"
   rm -f "$c/seed.ppm"
-fi
+}
+
+seed_propertylist() {  # XML and binary lists like presets, settings and service messages
+  local c=$1
+  cat >"$c/preset.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>name</key><string>Web &amp; mail – 1024 px</string>
+  <key>stages</key>
+  <array>
+    <dict><key>stageIdentifier</key><integer>3</integer><key>stageIsActive</key><true/>
+      <key>scale</key><real>0.5</real><key>created</key><date>2024-02-29T12:00:00Z</date></dict>
+    <dict><key>stageIdentifier</key><integer>-7</integer><key>stageIsActive</key><false/>
+      <key>font</key><data>AAECAwQFBgc=</data><key>empty</key><array/><key>none</key><dict/></dict>
+  </array>
+</dict>
+</plist>
+PLIST
+  python3 - "$c" <<'PY'
+import datetime, plistlib, sys
+d = sys.argv[1]
+value = {"ConvertImageFormat": "public.jpeg", "MinFileSize": 2**40, "neg": -5, "pi": 3.25,
+         "when": datetime.datetime(2020, 1, 2, 3, 4, 5), "blob": bytes(range(40)),
+         "text": "naïve ☃ " * 3, "nested": [[1, [2, [3, {"k": True}]]], {"a": 1.0e300}],
+         "shared": ["same"] * 4, "big": [{"i": i, "s": str(i)} for i in range(20)]}
+with open(f"{d}/settings.bplist", "wb") as f:
+    plistlib.dump(value, f, fmt=plistlib.FMT_BINARY)
+with open(f"{d}/message.bplist", "wb") as f:
+    plistlib.dump({"request": "thumbnail", "path": "/home/u/Pictures/a.jpg", "maxPixelSize": 256,
+                   "reply": {"width": 3, "height": 2, "data": bytes(24)}}, f,
+                  fmt=plistlib.FMT_BINARY)
+with open(f"{d}/settings.plist", "wb") as f:
+    plistlib.dump(value, f)
+PY
+}
+
+seed_lvimage() {  # archives the decoding service sends: several layouts and colour spaces
+  local c=$1
+  python3 - "$c" <<'PY'
+import plistlib, struct, sys
+d = sys.argv[1]
+def archive(name, w, h, bpc, bpp, info, model, extra=None, rowbytes=None):
+    rb = rowbytes or (w * bpp + 7) // 8
+    a = {"buffer.width": w,
+         "buffer.height": h, "buffer.rowBytes": rb, "format.bitsPerComponent": bpc,
+         "format.bitsPerPixel": bpp, "format.bitmapInfo": info, "format.version": 0,
+         "format.renderingIntent": 0, "format.colorSpace.model": model}
+    if w and h:
+        a["buffer.data"] = bytes((i * 37) & 255 for i in range(rb * h))
+    a.update(extra or {})
+    with open(f"{d}/{name}.bplist", "wb") as f:
+        plistlib.dump(a, f, fmt=plistlib.FMT_BINARY)
+archive("rgba8", 4, 3, 8, 32, 3, 1, {"format.colorSpace.name": "sRGB"})
+archive("gray16", 5, 2, 16, 16, 0x1000, 0, {"format.colorSpace.name": "GenericGray"}, rowbytes=12)
+archive("rgbafloat", 2, 2, 32, 128, 0x2103, 1, {"format.colorSpace.name": "sRGB"})
+archive("cmyk8", 3, 3, 8, 32, 0, 2, {"format.colorSpace.name": "GenericCMYK"})
+archive("indexed", 4, 2, 8, 8, 0, 5, {"format.colorSpace.base.name": "sRGB",
+        "format.colorSpace.tableCount": 4, "format.colorSpace.table": bytes(range(12))})
+archive("decode", 3, 1, 8, 8, 0, 0, {"format.colorSpace.name": "GenericGray",
+        "format.decode": struct.pack("<2d", 1.0, 0.0)})
+archive("nopixels", 0, 0, 8, 32, 3, 1, {"format.colorSpace.name": "sRGB"})
+PY
+}
+
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus/$t" "$out/findings/$t"
+  [ -n "$(ls -A "$out/corpus/$t")" ] || "seed_$t" "$out/corpus/$t"
+done
 
 if [ "${1:-}" = "run" ]; then
-  "$out/imagesource_fuzzer" -max_total_time="${2:-300}" -rss_limit_mb=4096 -timeout=20 \
-    -artifact_prefix="$out/findings/" "$out/corpus" 2>&1 | tail -n 40
+  t=${2:?which target: ${targets[*]}}
+  # GCC's UBSan runtime ends the process on its own; aborting lets libFuzzer save the input.
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:abort_on_error=1}
+  "$out/fuzz/${t}_fuzzer" -max_total_time="${3:-300}" -rss_limit_mb=4096 -timeout=20 \
+    -artifact_prefix="$out/findings/$t/" "$out/corpus/$t" 2>&1 | tail -n 40
 fi

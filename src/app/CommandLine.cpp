@@ -3,12 +3,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace lv::cli {
 
 int runConvert(CommandArgs args);  // ConvertCommand.cpp
+int runCopy(CommandArgs args);     // CopyCommand.cpp
 int runInfo(CommandArgs args);     // InfoCommand.cpp
+int runList(CommandArgs args);     // ListCommand.cpp
+int runPresets(CommandArgs args);  // PresetsCommand.cpp
 
 namespace {
 
@@ -16,23 +20,41 @@ namespace {
 const std::vector<Subcommand> kSubcommands = {
     {"convert", "[options] FILE-OR-FOLDER… --output DIR", "convert photos into a folder",
      &runConvert},
+    {"copy", "[--rename PATTERN | --rename-preset NAME] [--dry-run] FILE-OR-FOLDER… --output DIR",
+     "copy photos into a folder, optionally under new names", &runCopy},
     {"info", "[--plist] FILE…", "print each file's type and image properties", &runInfo},
+    {"list", "[--format text|plist|csv] [--fields F,…] FILE-OR-FOLDER…",
+     "import photos as the app does and print one line per photo", &runList},
+    {"presets", "[convert|rename] | show [convert|rename] NAME",
+     "list the convert and rename presets, or print one", &runPresets},
 };
 
 void printHelp(std::FILE* out) {
-    std::fprintf(out,
-                 "Lumivorant %s: browse, convert and rename photos.\n\n"
-                 "Usage:\n"
-                 "  lumivorant                   start the application\n"
-                 "  lumivorant --help            show this help\n"
-                 "  lumivorant --version         show the version\n",
-                 LV_VERSION_STRING);
+    std::fprintf(
+        out,
+        "Lumivorant %s: browse, convert and rename photos.\n\n"
+        "Usage:\n"
+        "  lumivorant                   show this help (the desktop app is not built yet)\n"
+        "  lumivorant --help            show this help\n"
+        "  lumivorant --version         show the version\n",
+        LV_VERSION_STRING);
     for (const Subcommand& s : subcommands())
         std::fprintf(out, "  lumivorant %.*s %.*s\n      %.*s\n", int(s.name.size()), s.name.data(),
                      int(s.usage.size()), s.usage.data(), int(s.summary.size()), s.summary.data());
 }
 
 }  // namespace
+
+void drawProgress(std::size_t done, std::size_t total, std::string_view label) {
+    constexpr int kWidth = 30;
+    int filled = total ? static_cast<int>(kWidth * done / total) : kWidth;
+    std::string bar(std::size_t(filled), '=');
+    bar.resize(kWidth, ' ');
+    std::string name(label);
+    if (name.size() > 40) name = name.substr(0, 39) + "…";
+    std::fprintf(stderr, "\r[%s] %zu/%zu %-40s", bar.c_str(), done, total, name.c_str());
+    std::fflush(stderr);
+}
 
 std::span<const Subcommand> subcommands() {
     return kSubcommands;

@@ -4,6 +4,7 @@
 // CommandLine.cpp. Subcommands print to stdout/stderr and return the process exit status.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -21,6 +22,10 @@ struct Subcommand {
 };
 
 std::span<const Subcommand> subcommands();
+
+// Redraws the one-line progress bar on stderr ("[=====     ] 5/10 name"); call it only when stderr
+// is a terminal, and end with a newline.
+void drawProgress(std::size_t done, std::size_t total, std::string_view label);
 
 // Prints "lumivorant NAME: MESSAGE" and "Try 'lumivorant NAME --help'." on stderr; returns 2, the
 // exit status of a usage error.

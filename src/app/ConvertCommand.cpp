@@ -14,6 +14,10 @@
 #include "app/CommandLine.hpp"
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertPresetStore.hpp"
+#include "rename/LVBatchRenamePatternText.hpp"
+#include "rename/LVBatchRenamer.hpp"
+#include "util/Localization.hpp"
 
 namespace lv::cli {
 
@@ -36,6 +40,10 @@ constexpr const char* kUsage =
     "  --no-autorotate              keep the stored orientation instead of turning photos upright\n"
     "  --stages FILE                actions from a property list: an array of action\n"
     "                               dictionaries, or a convert preset file\n"
+    "  --preset NAME-OR-FILE        a convert preset (see lumivorant presets convert) or a\n"
+    "                               .convertpreset file: its format, options, actions and names;\n"
+    "                               the other options given here override the preset's\n"
+    "  --rename PATTERN             output names from a pattern (see lumivorant copy --help)\n"
     "  --jobs N                     photos converted at once (default: number of cores)\n"
     "  --on-conflict POLICY         skip, replace, keep-both or fail (default fail)\n";
 
@@ -47,6 +55,7 @@ struct Options {
     std::optional<bool> alpha;
     bool autorotate = true;
     std::optional<fs::path> stages;
+    std::optional<std::string> preset, rename;
     int jobs = 0;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
 };
@@ -126,6 +135,12 @@ int parse(CommandArgs args, Options& o) {
         } else if (a == "--stages") {
             if (!value(v)) return usageError("--stages needs a file");
             o.stages = fs::path(v);
+        } else if (a == "--preset") {
+            if (!value(v)) return usageError("--preset needs a preset name or file");
+            o.preset = v;
+        } else if (a == "--rename") {
+            if (!value(v)) return usageError("--rename needs a pattern");
+            o.rename = v;
         } else if (a == "--jobs" || a == "-j") {
             if (!value(v)) return usageError("--jobs needs a number");
             std::optional<double> n = parseNumber(v);
@@ -146,6 +161,7 @@ int parse(CommandArgs args, Options& o) {
     }
     if (o.output.empty()) return usageError("--output is required");
     if (o.inputs.empty()) return usageError("no photos given");
+    if (o.stages && o.preset) return usageError("give either --stages or --preset");
     return 0;
 }
 
@@ -156,17 +172,6 @@ std::string describe(const LVError& e) {
 }
 
 // One line redrawn in place on a terminal.
-void drawProgress(std::size_t done, std::size_t total, const fs::path& file) {
-    constexpr int kWidth = 30;
-    int filled = total ? static_cast<int>(kWidth * done / total) : kWidth;
-    std::string bar(std::size_t(filled), '=');
-    bar.resize(kWidth, ' ');
-    std::string name = file.filename().string();
-    if (name.size() > 40) name = name.substr(0, 39) + "…";
-    std::fprintf(stderr, "\r[%s] %zu/%zu %-40s", bar.c_str(), done, total, name.c_str());
-    std::fflush(stderr);
-}
-
 }  // namespace
 
 int runConvert(CommandArgs args) {
@@ -188,6 +193,37 @@ int runConvert(CommandArgs args) {
         }
         for (const std::string& w : warnings)
             std::fprintf(stderr, "lumivorant convert: warning: %s\n", w.c_str());
+    }
+    if (o.preset) {
+        // A path names a file; anything else is the name of one of the user's presets.
+        std::optional<LVConvertPreset> preset;
+        LVError error;
+        std::error_code ec;
+        if (o.preset->find('/') != std::string::npos || fs::is_regular_file(*o.preset, ec)) {
+            preset = LVConvertPresetStore::presetFromFile(*o.preset, &error);
+        } else {
+            LVConvertPresetStore& store = LVBitmapConverter::presetStore();
+            for (const std::string& w : store.loadWarnings())
+                std::fprintf(stderr, "lumivorant convert: warning: %s\n", w.c_str());
+            if (auto i = store.indexOfPresetNamed(*o.preset))
+                preset = store.userPresets()[*i];
+            else
+                LVError::fill(
+                    &error, LVErrorDomain, 3,
+                    lv::formatText(lv::localized("There is no convert preset named “%@”."),
+                                   {*o.preset}));
+        }
+        if (!preset) {
+            std::fprintf(stderr, "lumivorant convert: %s\n", describe(error).c_str());
+            return 2;
+        }
+        preset->applyToConverter(converter);
+    }
+    if (o.rename) {
+        LVError error;
+        auto pattern = LVBatchRenamePatternText::parse(*o.rename, &error);
+        if (!pattern) return usageError(describe(error));
+        converter.setRenameSettings(lvp::Value(pattern->dictionaryRepresentation()));
     }
     if (o.format) {
         // As choosing a format in the convert view: the other output settings start afresh.
@@ -211,12 +247,25 @@ int runConvert(CommandArgs args) {
     for (const std::string& p : problems)
         std::fprintf(stderr, "lumivorant convert: %s\n", p.c_str());
 
-    std::vector<LVBatchItem> items = LVBatchConversion::itemsForFiles(files, o.output, converter);
+    std::vector<LVBatchItem> items;
+    if (converter.renameSettings().isDictionary()) {
+        LVBatchRenameCheck check;
+        items = LVBatchRenamer::itemsForConversion(files, o.output, converter, &check);
+        for (const auto& [name, count] : check.counts)
+            if (count > 1)
+                std::fprintf(stderr,
+                             "lumivorant convert: warning: %zu photos would be named “%s”; only "
+                             "the first can be written under that name.\n",
+                             count, name.c_str());
+    } else {
+        items = LVBatchConversion::itemsForFiles(files, o.output, converter);
+    }
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     std::vector<LVBatchResult> results =
         LVBatchConversion::run(converter, items, o.policy, o.jobs,
                                [&](std::size_t done, std::size_t total, const LVBatchResult& r) {
-                                   if (terminal) drawProgress(done, total, r.source);
+                                   if (terminal)
+                                       drawProgress(done, total, r.source.filename().string());
                                });
     if (terminal && !items.empty()) std::fprintf(stderr, "\n");
 

@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.hpp"
 #include "platform/imageio/ImageSource.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/value/PropertyList.hpp"
 
@@ -36,15 +37,25 @@ std::string scalarText(const lvp::Value& v) {
     }
 }
 
-void printDictionary(const lvp::Dictionary& d, int indent) {
+// The source's raw metadata blocks are for writing; a reader wants to know only that they are
+// there (`--plist` gives them whole).
+std::string blockSummary(const lvp::Value& v) {
+    if (const lvp::Data* d = v.data()) return "<" + std::to_string(d->size()) + " bytes>";
+    if (const std::string* s = v.string()) return "<" + std::to_string(s->size()) + " bytes>";
+    return scalarText(v);
+}
+
+void printDictionary(const lvp::Dictionary& d, int indent, bool blocks = false) {
     // Plain entries first, then the sub-dictionaries, so the summary reads at a glance.
     for (const auto& [key, value] : d)
         if (!value.isDictionary())
-            std::printf("%*s%s: %s\n", indent, "", key.c_str(), scalarText(value).c_str());
+            std::printf("%*s%s: %s\n", indent, "", key.c_str(),
+                        (blocks ? blockSummary(value) : scalarText(value)).c_str());
     for (const auto& [key, value] : d)
         if (value.isDictionary()) {
             std::printf("%*s%s\n", indent, "", key.c_str());
-            printDictionary(*value.dictionary(), indent + 2);
+            printDictionary(*value.dictionary(), indent + 2,
+                            key == lvp::prop::kSourceMetadataDictionary);
         }
 }
 

@@ -177,7 +177,7 @@ std::shared_ptr<LVImage> LVImage::fromArchive(const lvp::Dictionary& archive) {
     if (const lvp::Data* decode = r.data(K::kDecode); decode && !indexed) {
         if (decode->size() % (2 * sizeof(double)) != 0) return nullptr;
         f.decode.resize(decode->size() / sizeof(double));
-        std::memcpy(f.decode.data(), decode->data(), decode->size());
+        if (!decode->empty()) std::memcpy(f.decode.data(), decode->data(), decode->size());
     }
     const std::int64_t height = r.int32(K::kHeight);
     const std::int64_t width = r.int32(K::kWidth);
@@ -202,17 +202,25 @@ std::shared_ptr<LVImage> LVImage::fromArchive(const lvp::Dictionary& archive) {
     if (f.colorSpace) {
         if (!lvp::isReadableSourceFormat(f)) return nullptr;
     } else {
-        lvp::ImageFormat probe = f;
-        if (model == static_cast<std::int64_t>(lvp::ColorModel::CMYK) ||
-            model == static_cast<std::int64_t>(lvp::ColorModel::Lab) ||
-            model == static_cast<std::int64_t>(lvp::ColorModel::Monochrome) ||
-            model == static_cast<std::int64_t>(lvp::ColorModel::RGB)) {
-            probe.colorSpace =
-                lvp::ColorSpace::device(model == static_cast<std::int64_t>(lvp::ColorModel::Lab)
-                                            ? lvp::ColorModel::RGB  // same component count
-                                            : static_cast<lvp::ColorModel>(model));
-        }
-        if (!lvp::isReadableSourceFormat(probe)) return nullptr;
+        // An image without a colour space archives no model (its writer had none to name), so an
+        // absent model allows any layout a gray, RGB or CMYK space could read; a given model
+        // must fit its own component count.
+        auto readableAs = [&](lvp::ColorModel m) {
+            lvp::ImageFormat probe = f;
+            probe.colorSpace = lvp::ColorSpace::device(m);
+            return lvp::isReadableSourceFormat(probe);
+        };
+        bool readable = false;
+        if (!archive.contains(K::kModel))
+            readable = readableAs(lvp::ColorModel::Monochrome) ||
+                       readableAs(lvp::ColorModel::RGB) || readableAs(lvp::ColorModel::CMYK);
+        else if (model == static_cast<std::int64_t>(lvp::ColorModel::Lab))
+            readable = readableAs(lvp::ColorModel::RGB);  // same component count
+        else if (model == static_cast<std::int64_t>(lvp::ColorModel::Monochrome) ||
+                 model == static_cast<std::int64_t>(lvp::ColorModel::RGB) ||
+                 model == static_cast<std::int64_t>(lvp::ColorModel::CMYK))
+            readable = readableAs(static_cast<lvp::ColorModel>(model));
+        if (!readable) return nullptr;
     }
 
     std::shared_ptr<LVImage> out(new LVImage);

@@ -16,11 +16,12 @@
 #include <random>
 #include <set>
 #include <system_error>
-#include <thread>
 
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertItem.hpp"
 #include "platform/dispatch/ConcurrentApply.hpp"
+#include "platform/dispatch/OperationQueue.hpp"
+#include "platform/foundation/FileUtilities.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/value/PropertyList.hpp"
 #include "util/Localization.hpp"
@@ -43,17 +44,22 @@ std::string name(const fs::path& p) {
     return p.filename().string();
 }
 
+// LVErrorDomain codes of batch failures that are not the converter's own.
+constexpr std::int64_t kNotWrittenCode = 1;  // as a bitmap that cannot be saved
+constexpr std::int64_t kStagesFileCode = 3;
+constexpr std::int64_t kExistsCode = EEXIST;
+
 LVError fileError(const fs::path& destination, const std::string& reason) {
     LVError e;
     LVError::fill(
-        &e, LVErrorDomain, 1,
+        &e, LVErrorDomain, kNotWrittenCode,
         lv::formatText(lv::localized("“%@” could not be converted."), {name(destination)}), reason);
     return e;
 }
 
 LVError existsError(const fs::path& destination) {
     LVError e;
-    LVError::fill(&e, LVErrorDomain, EEXIST,
+    LVError::fill(&e, LVErrorDomain, kExistsCode,
                   lv::formatText(lv::localized("“%@” already exists."), {name(destination)}), {},
                   lv::localized("Choose another policy with --on-conflict."));
     return e;
@@ -62,13 +68,7 @@ LVError existsError(const fs::path& destination) {
 // Moves `from` to `to` without replacing an existing `to` (atomic check and move). Returns 0 or
 // errno (EEXIST when `to` exists).
 int moveNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS) return err;
-    // File systems without RENAME_NOREPLACE: a hard link fails with EEXIST just the same.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
+    return lvp::moveFileWithoutReplacing(from, to);
 }
 
 // A hidden name in the destination folder for the output until it is complete. The file is not
@@ -160,7 +160,7 @@ std::vector<LVBatchItem> LVBatchConversion::itemsForFiles(const std::vector<fs::
 }
 
 int LVBatchConversion::kernelThreadsPerJob(int jobs) {
-    int cores = std::max(1u, std::thread::hardware_concurrency());
+    int cores = lvp::concurrentApplyThreadLimit();
     return std::max(1, cores / std::max(1, jobs));
 }
 
@@ -239,30 +239,27 @@ std::vector<LVBatchResult> LVBatchConversion::run(const LVBitmapConverter& conve
                                                   const Progress& progress) {
     std::vector<LVBatchResult> results(items.size());
     if (items.empty()) return results;
-    if (jobs < 1) jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (jobs < 1) jobs = lvp::concurrentApplyThreadLimit();
     jobs = std::min<int>(jobs, int(items.size()));
     const int kernelThreads = kernelThreadsPerJob(jobs);
 
-    std::atomic<std::size_t> next{0};
     std::size_t done = 0;
     std::mutex progressMutex;
-    auto worker = [&] {
-        // Each photo's kernels get their share of the cores, so jobs × threads fits the machine.
-        lvp::ConcurrentApplyThreadLimit limit(kernelThreads);
-        for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
-            results[i] = convertOne(converter, items[i], policy);
-            std::lock_guard lock(progressMutex);
-            ++done;
-            if (progress) progress(done, items.size(), results[i]);
+    {
+        lvp::OperationQueue queue("convert", jobs);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            queue.addOperation([&, i](lvp::Operation&) {
+                // Each photo's kernels get their share of the cores, so jobs × threads fits the
+                // machine.
+                lvp::ConcurrentApplyThreadLimit limit(kernelThreads);
+                results[i] = convertOne(converter, items[i], policy);
+                std::lock_guard lock(progressMutex);
+                ++done;
+                if (progress) progress(done, items.size(), results[i]);
+            });
         }
-    };
-    if (jobs == 1) {
-        worker();
-        return results;
+        queue.waitUntilAllOperationsAreFinished();
     }
-    std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j) threads.emplace_back(worker);
-    for (auto& t : threads) t.join();
     return results;
 }
 
@@ -271,7 +268,7 @@ bool LVBatchConversion::loadStagesFile(const fs::path& path, LVBitmapConverter& 
     LVError readError;
     std::optional<lvp::Value> plist = lvp::PropertyList::readFile(path, &readError);
     auto fail = [&](const std::string& reason) {
-        return LVError::fill(error, LVErrorDomain, 3,
+        return LVError::fill(error, LVErrorDomain, kStagesFileCode,
                              lv::formatText(lv::localized("The stages file “%@” cannot be used."),
                                             {path.filename().string()}),
                              reason);

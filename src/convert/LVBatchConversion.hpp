@@ -7,8 +7,9 @@
 // and the check-and-move is atomic (a file that appears meanwhile is not clobbered).
 // Ownership: borrows the converter for the duration of run(); the converter must not be edited
 // meanwhile.
-// Threads: run() blocks the calling thread and converts on `jobs` worker threads; the progress
-// callback is called on worker threads, one call at a time.
+// Threads: run() blocks the calling thread and converts on an operation queue running `jobs`
+// photos at once, each with its share of the kernel threads; the progress callback is called on
+// the queue's threads, one call at a time.
 // Errors: per-photo failures are reported in the results (LVError texts from the converter),
 // never thrown.
 #pragma once
@@ -57,13 +58,16 @@ class LVBatchConversion {
                                                   const std::filesystem::path& folder,
                                                   const LVBitmapConverter& converter);
 
-    // Threads used by each conversion's pixel kernels when `jobs` photos run at once.
+    // Threads used by each conversion's pixel kernels when `jobs` photos run at once: the threads
+    // a sweep may use from the calling thread (lvp::concurrentApplyThreadLimit(), the number of
+    // cores unless lowered), shared out, at least one.
     static int kernelThreadsPerJob(int jobs);
 
     using Progress =
         std::function<void(std::size_t done, std::size_t total, const LVBatchResult& result)>;
 
-    // Converts every item; results are in item order. `jobs` < 1 means the number of cores.
+    // Converts every item; results are in item order. `jobs` < 1 means one job per thread a sweep
+    // may use (the number of cores unless lowered).
     static std::vector<LVBatchResult> run(const LVBitmapConverter& converter,
                                           const std::vector<LVBatchItem>& items,
                                           LVConflictPolicy policy, int jobs,

@@ -287,7 +287,7 @@ void LVConvertStage::recordUndo(std::function<void()> inverse) {
     if (undoManager_) undoManager_->registerUndo(std::move(inverse), this);
 }
 
-void LVConvertStage::setNilValueForKey(std::string_view key) {
+void LVConvertStage::setEmptyValueForKey(std::string_view key) {
     int i = table_->indexOf(key);
     if (i < 0 || !(*table_)[std::size_t(i)].isNumeric()) return;
     // After the current event, so that the emptied field is not re-filled while it is edited.

@@ -143,7 +143,7 @@ class LVConvertStage : public std::enable_shared_from_this<LVConvertStage> {
     bool setValueForKey(std::string_view key, const lvp::Value& value);
     // An emptied numeric field: schedules on the main queue a call of the parameter's setter with
     // its minimum (0 when it has none). Unknown or non-numeric keys are ignored.
-    void setNilValueForKey(std::string_view key);
+    void setEmptyValueForKey(std::string_view key);
     // The limit operations of a parameter (nullopt when it has none or the key is unknown).
     std::optional<double> minimumForKey(std::string_view key) const;
     std::optional<double> maximumForKey(std::string_view key) const;

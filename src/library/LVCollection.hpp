@@ -29,7 +29,7 @@
 
 enum class LVEnumerationOptions : unsigned {
     None = 0,
-    Reverse = 1u << 1,
+    Reverse = 1,
 };
 constexpr bool operator&(LVEnumerationOptions a, LVEnumerationOptions b) {
     return (static_cast<unsigned>(a) & static_cast<unsigned>(b)) != 0;
@@ -164,18 +164,18 @@ class LVCollection {
         return out;
     }
 
-    // block(const Key&, std::size_t index, bool& stop); the collection must not change meanwhile.
-    template <class Block>
-    void enumerateKeys(Block&& block,
+    // visitor(const Key&, std::size_t index, bool& stop); the collection must not change meanwhile.
+    template <class Visitor>
+    void enumerateKeys(Visitor&& visitor,
                        LVEnumerationOptions options = LVEnumerationOptions::None) const {
-        visit(options, [&](std::size_t i, bool& stop) { block(keys_[i], i, stop); });
+        visit(options, [&](std::size_t i, bool& stop) { visitor(keys_[i], i, stop); });
     }
-    // block(const Key&, const Object&, std::size_t index, bool& stop).
-    template <class Block>
-    void enumerateKeysAndObjects(Block&& block,
+    // visitor(const Key&, const Object&, std::size_t index, bool& stop).
+    template <class Visitor>
+    void enumerateKeysAndObjects(Visitor&& visitor,
                                  LVEnumerationOptions options = LVEnumerationOptions::None) const {
         visit(options,
-              [&](std::size_t i, bool& stop) { block(keys_[i], map_.at(keys_[i]), i, stop); });
+              [&](std::size_t i, bool& stop) { visitor(keys_[i], map_.at(keys_[i]), i, stop); });
     }
 
     // Range-for visits the keys in order.

@@ -3,7 +3,7 @@
 
 #include "platform/value/PropertyList.hpp"
 
-LVBatchRenameSettings LVBatchRenameSettings::settingsWithDictionary(const lvp::Value& dictionary) {
+LVBatchRenameSettings LVBatchRenameSettings::settingsFromDictionary(const lvp::Value& dictionary) {
     const lvp::Value* tokens = dictionary.find(kLVBatchRenameTokensKey);
     if (!tokens || !tokens->array()) return {};
     return LVBatchRenameSettings(piecesFromArchive(*tokens->array()));
@@ -32,7 +32,7 @@ std::vector<LVBatchRenamePiece> LVBatchRenameSettings::piecesFromArchive(const l
     out.reserve(array.size());
     for (const lvp::Value& element : array) {
         if (const lvp::Dictionary* d = element.dictionary())
-            out.emplace_back(LVBatchRenameToken::itemWithDictionary(*d));
+            out.emplace_back(LVBatchRenameToken::tokenFromDictionary(*d));
         else if (const std::string* s = element.string())
             out.emplace_back(*s);
         // Numbers, dates and the like cannot be shown in a pattern field or make a name.
@@ -58,13 +58,13 @@ std::vector<LVBatchRenamePiece> LVBatchRenameSettings::joiningStrings(
     return out;
 }
 
-std::optional<lvp::Data> LVBatchRenameSettings::pasteboardData(
+std::optional<lvp::Data> LVBatchRenameSettings::clipboardData(
     std::span<const LVBatchRenamePiece> pieces, LVError* error) {
     return lvp::PropertyList::serialize(lvp::Value(archivedPieces(pieces)),
                                         lvp::PropertyListFormat::Binary, error);
 }
 
-std::vector<LVBatchRenamePiece> LVBatchRenameSettings::piecesFromPasteboard(
+std::vector<LVBatchRenamePiece> LVBatchRenameSettings::piecesFromClipboard(
     std::optional<std::span<const std::uint8_t>> tokenData, std::string_view plainText) {
     if (tokenData) {
         if (auto value = lvp::PropertyList::parse(*tokenData))

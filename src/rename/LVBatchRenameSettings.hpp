@@ -24,7 +24,7 @@ using LVBatchRenamePiece = std::variant<std::string, LVBatchRenameToken>;
 inline constexpr std::string_view kLVBatchRenameTokensKey = "Tokens";
 
 // The clipboard type under which pattern pieces are exchanged (a property list, see
-// LVBatchRenameSettings::pasteboardData).
+// LVBatchRenameSettings::clipboardData).
 inline constexpr std::string_view LVTokenPasteboardType = "application/x-lumivorant-rename-tokens";
 
 class LVBatchRenameSettings {
@@ -35,7 +35,7 @@ class LVBatchRenameSettings {
 
     // Reads {"Tokens": [string | token dictionary, …]}; a missing or mistyped "Tokens" (or a
     // value that is not a dictionary) gives an empty pattern.
-    static LVBatchRenameSettings settingsWithDictionary(const lvp::Value& dictionary);
+    static LVBatchRenameSettings settingsFromDictionary(const lvp::Value& dictionary);
     // {"Tokens": [...]}: text as strings, tokens as token dictionaries.
     lvp::Dictionary dictionaryRepresentation() const;
 
@@ -56,12 +56,12 @@ class LVBatchRenameSettings {
 
     // Clipboard: the archived pieces as a binary property list (nullopt, *error filled, if the
     // pieces hold something a property list cannot store).
-    static std::optional<lvp::Data> pasteboardData(std::span<const LVBatchRenamePiece> pieces,
-                                                   LVError* error = nullptr);
+    static std::optional<lvp::Data> clipboardData(std::span<const LVBatchRenamePiece> pieces,
+                                                  LVError* error = nullptr);
     // Paste: when `tokenData` (the clipboard's LVTokenPasteboardType contents, if any) is a
     // property list holding a non-empty array, its pieces; otherwise `plainText` as one text piece
     // when non-empty; otherwise nothing. Damaged data falls back to the text.
-    static std::vector<LVBatchRenamePiece> piecesFromPasteboard(
+    static std::vector<LVBatchRenamePiece> piecesFromClipboard(
         std::optional<std::span<const std::uint8_t>> tokenData, std::string_view plainText);
 
   private:

@@ -72,7 +72,7 @@ bool equivalent(const lvp::Value& a, const lvp::Value& b) {
 
 }  // namespace
 
-LVBatchRenameToken LVBatchRenameToken::itemWithDictionary(const lvp::Dictionary& dictionary) {
+LVBatchRenameToken LVBatchRenameToken::tokenFromDictionary(const lvp::Dictionary& dictionary) {
     std::int64_t kind = 0;
     if (const lvp::Value* v = dictionary.find(kLVBatchRenameTokenKindKey))
         kind = v->toInteger().value_or(0);

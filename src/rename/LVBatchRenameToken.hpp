@@ -70,7 +70,7 @@ class LVBatchRenameToken {
     // Reads a token dictionary: "kind" (missing or not a number → 0; out of 32-bit range →
     // clamped, so it never aliases a real kind) and "settings" (missing or not a dictionary →
     // empty).
-    static LVBatchRenameToken itemWithDictionary(const lvp::Dictionary& dictionary);
+    static LVBatchRenameToken tokenFromDictionary(const lvp::Dictionary& dictionary);
     // A token as the palette inserts it: the kind with its insertion settings.
     static LVBatchRenameToken tokenForInsertion(std::int32_t kind);
 

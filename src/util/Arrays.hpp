@@ -1,4 +1,5 @@
-// Array helpers: nil-tolerant equality and copies without some elements. Header-only, pure.
+// Array helpers: equality of arrays that may be absent and copies without some elements.
+// Header-only, pure.
 #pragma once
 
 #include "util/IndexSet.hpp"

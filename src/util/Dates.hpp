@@ -1,5 +1,5 @@
-// Date helpers: nil-tolerant comparison, the date and time pattern tables offered wherever the
-// user picks a date format, and the EXIF date-time text form.
+// Date helpers: comparison of dates that may be absent, the date and time pattern tables offered
+// wherever the user picks a date format, and the EXIF date-time text form.
 //
 // Dates are lvp::Date; "absent" is std::nullopt. Patterns are CLDR patterns, rendered by
 // lvp::DateFormatter in the user's locale. Every function is thread-safe; the tables and the

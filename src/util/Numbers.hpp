@@ -1,4 +1,4 @@
-// Nil-tolerant comparison, equality, minimum and maximum of optional numbers.
+// Comparison, equality, minimum and maximum of numbers that may be absent (std::optional).
 //
 // Arguments may be plain arithmetic values, std::optional of them, or std::nullopt, and may mix
 // types: values compare exactly (no lossy int↔double rounding for 64-bit integers, no signed/
@@ -83,25 +83,25 @@ bool isEqualNumber(const A& a, const B& b) {
     return detail::compareValues(*x, *y) == 0;
 }
 
-// The argument when the receiver compares greater than it, else the receiver (absent orders
-// first, as in compareNumber).
+// `b` when `a` compares greater than it, else `a` (absent orders first, as in compareNumber): of
+// equal values the first wins.
 template <class T>
-std::optional<T> minNumber(const std::optional<T>& receiver, const std::optional<T>& argument) {
-    return compareNumber(receiver, argument) > 0 ? argument : receiver;
+std::optional<T> minNumber(const std::optional<T>& a, const std::optional<T>& b) {
+    return compareNumber(a, b) > 0 ? b : a;
 }
 template <class T>
-requires std::is_arithmetic_v<T> T minNumber(T receiver, T argument) {
-    return detail::compareValues(receiver, argument) > 0 ? argument : receiver;
+requires std::is_arithmetic_v<T> T minNumber(T a, T b) {
+    return detail::compareValues(a, b) > 0 ? b : a;
 }
 
-// The receiver unless it compares less than the argument.
+// `a` unless it compares less than `b`.
 template <class T>
-std::optional<T> maxNumber(const std::optional<T>& receiver, const std::optional<T>& argument) {
-    return compareNumber(receiver, argument) < 0 ? argument : receiver;
+std::optional<T> maxNumber(const std::optional<T>& a, const std::optional<T>& b) {
+    return compareNumber(a, b) < 0 ? b : a;
 }
 template <class T>
-requires std::is_arithmetic_v<T> T maxNumber(T receiver, T argument) {
-    return detail::compareValues(receiver, argument) < 0 ? argument : receiver;
+requires std::is_arithmetic_v<T> T maxNumber(T a, T b) {
+    return detail::compareValues(a, b) < 0 ? b : a;
 }
 
 }  // namespace lv

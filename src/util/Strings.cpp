@@ -1,4 +1,4 @@
-// Nil-tolerant string comparison, file-size text, trailing-number split and common paths.
+// Comparison of strings that may be absent, file-size text, trailing-number split and common paths.
 #include "util/Strings.hpp"
 
 #include "util/Localization.hpp"

@@ -1,5 +1,5 @@
-// String and path helpers shared across the program: nil-tolerant comparison, file-size text,
-// the trailing-number split of names and the common folder of several paths.
+// String and path helpers shared across the program: comparison of strings that may be absent,
+// file-size text, the trailing-number split of names and the common folder of several paths.
 //
 // Strings are UTF-8. "Absent" is std::nullopt. Every function is pure and thread-safe.
 #pragma once

@@ -291,3 +291,151 @@ TEST(LVBitmapFiles, EveryDecodedLayoutReadsIntoTheEditingLayouts) {
 }
 
 }  // namespace
+
+// The converter's last step in the bitmap and the writer's conversion to a requested output layout
+// are one path: the same layout and rendering intent give the same pixels, whichever converts.
+// TIFF stores every layout here as it is, so the file read back shows the writer's pixels.
+TEST(LVBitmapFiles, BitmapAndWriterConvertToTheOutputLayoutAlike) {
+    using lvp::RenderingIntent;
+    constexpr std::uint64_t kW = 61, kH = 37;
+    // A CMYK profile whose header asks for absolute colorimetric (paper white simulated): the
+    // default intent must mean that, not perceptual.
+    lvp::Data icc = lvp::ColorSpace::genericCMYK()->iccData();
+    ASSERT_GT(icc.size(), 128u);
+    icc[64] = icc[65] = icc[66] = 0;
+    icc[67] = 3;
+    const lvp::ColorSpaceRef cmykAbsolute = lvp::ColorSpace::fromICCData(icc);
+    ASSERT_TRUE(cmykAbsolute);
+    const lvp::ColorSpaceRef cmyk = lvp::ColorSpace::genericCMYK(),
+                             gray = lvp::ColorSpace::genericGray(),
+                             lab = lvp::ColorSpace::genericLab();
+    constexpr std::uint32_t k16 = BI::kByteOrder16Little,
+                            kF = BI::kFloatComponents | BI::kByteOrder32Little;
+    struct Case {
+        bool floatSource;
+        lvp::ColorSpaceRef space;
+        std::uint32_t bpc, info;
+        std::vector<RenderingIntent> intents;
+    } cases[] = {
+        {false,
+         cmykAbsolute,
+         8,
+         BI::kAlphaNone,
+         {RenderingIntent::Default, RenderingIntent::Perceptual,
+          RenderingIntent::AbsoluteColorimetric}},
+        {false, cmyk, 8, BI::kAlphaNone, {RenderingIntent::Default, RenderingIntent::Saturation}},
+        {true,
+         cmyk,
+         16,
+         BI::kAlphaNone | k16,
+         {RenderingIntent::Default, RenderingIntent::RelativeColorimetric}},
+        {true, cmyk, 32, BI::kAlphaNone | kF, {RenderingIntent::Default}},
+        {false,
+         gray,
+         8,
+         BI::kAlphaNone,
+         {RenderingIntent::Default, RenderingIntent::RelativeColorimetric}},
+        {false, gray, 8, BI::kAlphaLast, {RenderingIntent::Default}},
+        {true, gray, 16, BI::kAlphaLast | k16, {RenderingIntent::Default}},
+        {true, gray, 32, BI::kAlphaNone | kF, {RenderingIntent::Default}},
+        {false,
+         lab,
+         8,
+         BI::kAlphaNone,
+         {RenderingIntent::Default, RenderingIntent::AbsoluteColorimetric}},
+        {true, lab, 8, BI::kAlphaNone, {RenderingIntent::Default}},
+    };
+    const lvp::Color background = lvp::Color::rgb(0.2, 0.4, 0.6);
+
+    // The editing layouts: saturated and muted colours over the whole range, alpha from clear to
+    // opaque.
+    auto makePhoto = [&](bool isFloat) {
+        const std::uint32_t bpc = isFloat ? 32 : 8;
+        lvp::ImageFormat format{
+            bpc,
+            4 * bpc,
+            lvp::ColorSpace::genericRGB(),
+            isFloat ? LVBitmap::kEditingBitmapInfoFloat : LVBitmap::kEditingBitmapInfo8,
+            0,
+            {},
+            {}};
+        lvp::DecodedImage photo{lvp::PixelBuffer::allocate(kW, kH, format.bitsPerPixel), format};
+        for (std::uint64_t y = 0; y < kH; ++y)
+            for (std::uint64_t x = 0; x < kW; ++x) {
+                const double v[4] = {double(x) / (kW - 1), double(y) / (kH - 1),
+                                     double((x * 7 + y * 13) % 64) / 63.0,
+                                     x % 5 == 0 ? 0.0 : double((x + y) % 9) / 8.0};
+                for (int c = 0; c < 4; ++c) {
+                    if (isFloat)
+                        photo.buffer.row<float>(y)[x * 4 + c] = static_cast<float>(v[c]);
+                    else
+                        photo.buffer.row(y)[x * 4 + c] =
+                            static_cast<std::uint8_t>(std::lround(v[c] * 255));
+                }
+            }
+        return photo;
+    };
+    const lvp::DecodedImage photos[] = {makePhoto(false), makePhoto(true)};
+
+    for (const Case& c : cases) {
+        const lvp::DecodedImage& photo = photos[c.floatSource ? 1 : 0];
+        lvp::ImageFormat output{c.bpc, 0, c.space, c.info, 0, {}, {}};
+        output.bitsPerPixel = static_cast<std::uint32_t>(
+            c.bpc * (c.space->numberOfComponents() + (BI::hasAlphaSlot(c.info) ? 1 : 0)));
+        for (RenderingIntent intent : c.intents) {
+            SCOPED_TRACE(c.space->description() + " " + std::to_string(c.bpc) + " bits, alpha " +
+                         std::to_string(c.info & BI::kAlphaInfoMask) + ", from " +
+                         (c.floatSource ? "float" : "8-bit") + ", intent " +
+                         std::to_string(static_cast<int>(intent)));
+            lvp::ImageFormat format = photo.format;
+            format.renderingIntent = intent;
+            auto bitmap = LVBitmap::fromDecodedImage({photo.buffer.clone(), format});
+            ASSERT_TRUE(bitmap);
+            ASSERT_TRUE(bitmap->convertToFinalColorSpace(c.space, c.info, c.bpc, &background));
+
+            const auto file = scratch("alike.tiff");
+            LVError error;
+            auto destination =
+                lvp::ImageDestination::create(file, lvp::ImageType::kTIFF, 1, &error);
+            ASSERT_TRUE(destination);
+            ASSERT_TRUE(destination->addImage(photo.buffer.view(), format, {}, &error));
+            ASSERT_TRUE(destination->setOutputFormat(output, {0.2, 0.4, 0.6}, &error));
+            ASSERT_TRUE(destination->finalize(&error))
+                << error.description << " " << error.failureReason;
+
+            auto source = lvp::ImageSource::createWithPath(file);
+            ASSERT_TRUE(source);
+            lvp::DecodedImage written;
+            ASSERT_TRUE(source->createImage(0, written));
+            ASSERT_EQ(written.format.bitsPerPixel, bitmap->bitsPerPixel());
+            ASSERT_EQ(written.buffer.width(), kW);
+            ASSERT_EQ(written.buffer.height(), kH);
+            const std::size_t rowBytes = kW * bitmap->bitsPerPixel() / 8;
+            int differing = 0;
+            for (std::uint64_t y = 0; y < kH; ++y)
+                differing +=
+                    std::memcmp(written.buffer.row(y), bitmap->imageBuffer().row(y), rowBytes) != 0;
+            EXPECT_EQ(differing, 0) << "rows differ";
+        }
+    }
+    // The default is the profile's own intent, which here is not perceptual.
+    auto toCMYK = [&](RenderingIntent intent) {
+        lvp::ImageFormat format = photos[0].format;
+        format.renderingIntent = intent;
+        auto b = LVBitmap::fromDecodedImage({photos[0].buffer.clone(), format});
+        EXPECT_TRUE(b && b->convertToFinalColorSpace(cmykAbsolute, BI::kAlphaNone, 8, &background));
+        return b;
+    };
+    auto equal = [&](const LVBitmap& a, const LVBitmap& b) {
+        for (std::uint64_t y = 0; y < kH; ++y)
+            if (std::memcmp(a.imageBuffer().row(y), b.imageBuffer().row(y), kW * 4) != 0)
+                return false;
+        return true;
+    };
+    auto byDefault = toCMYK(RenderingIntent::Default);
+    auto perceptual = toCMYK(RenderingIntent::Perceptual);
+    auto absolute = toCMYK(RenderingIntent::AbsoluteColorimetric);
+    ASSERT_TRUE(byDefault && perceptual && absolute);
+    EXPECT_TRUE(equal(*byDefault, *absolute));
+    EXPECT_FALSE(equal(*byDefault, *perceptual));
+}

@@ -111,6 +111,20 @@ TEST(LVImageArchive, ProfileLessSpaceAndMissingPixels) {
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->colorSpace());
     EXPECT_EQ(back->imageFormat().decode, (std::vector<double>{0, 1, 0, 1, 0, 1}));
+    // Without a space it archives no model; that archive must read back too (found by fuzzing).
+    const lvp::Dictionary spaceless = back->archive();
+    EXPECT_FALSE(spaceless.contains(K::kModel));
+    auto again = LVImage::fromArchive(spaceless);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->bitsPerPixel(), back->bitsPerPixel());
+    EXPECT_EQ(again->size(), back->size());
+
+    // An empty decode array is no decode array (found by fuzzing under UBSan: a copy from null).
+    lvp::Dictionary emptyDecode = archive;
+    emptyDecode.set(K::kDecode, lvp::Data{});
+    auto plain = LVImage::fromArchive(emptyDecode);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->imageFormat().decode.empty());
 
     archive.erase(K::kBufferData);
     auto dims = LVImage::fromArchive(archive);

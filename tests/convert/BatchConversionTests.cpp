@@ -4,13 +4,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "platform/color/ColorSpace.hpp"
+#include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/value/PropertyList.hpp"
 
@@ -41,6 +47,29 @@ std::set<std::string> entries(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
     return names;
 }
+
+// A stage that notes, while it runs, how many conversions run at once and the kernel thread limit
+// its photo gets.
+class ConcurrencyProbe final : public LVConvertStage {
+  public:
+    ConcurrencyProbe() : LVConvertStage(20, LVParameterTable::none()) {}
+    bool convertBitmap(LVBitmap&, lvp::Dictionary&, const LVConvertItem*, LVError*) override {
+        int now = ++running;
+        int seen = mostAtOnce.load();
+        while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
+        }
+        {
+            std::lock_guard lock(mutex);
+            limits.insert(lvp::concurrentApplyThreadLimit());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let the jobs overlap
+        --running;
+        return true;
+    }
+    std::atomic<int> running{0}, mostAtOnce{0};
+    std::mutex mutex;
+    std::set<int> limits;
+};
 
 class BatchFixture : public ::testing::Test {
   protected:
@@ -98,6 +127,31 @@ TEST_F(BatchFixture, KeepBothNeverLosesAnOutputUnderParallelJobs) {
     EXPECT_EQ(entries(out),
               (std::set<std::string>{"same.png", "same 2.png", "same 3.png", "same 4.png",
                                      "same 5.png", "same 6.png", "same 7.png", "same 8.png"}));
+}
+
+TEST_F(BatchFixture, JobsRunAtMostThatManyPhotosEachWithItsShareOfKernelThreads) {
+    fs::path in = scratch("jobs-in"), out = scratch("jobs-out");
+    std::vector<LVBatchItem> items;
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "p" + std::to_string(i) + ".png";
+        writePhoto(in / name);
+        items.push_back({in / name, out / name});
+    }
+    for (int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        auto probe = std::make_shared<ConcurrencyProbe>();
+        converter.setStagesFromArray({probe});
+        fs::remove_all(out);
+        fs::create_directories(out);
+        auto results = LVBatchConversion::run(converter, items, LVConflictPolicy::Fail, jobs);
+        for (const LVBatchResult& r : results)
+            EXPECT_EQ(r.status, LVBatchResult::Status::Converted) << r.error.description;
+        EXPECT_LE(probe->mostAtOnce.load(), jobs);
+        EXPECT_EQ(probe->limits, std::set<int>{LVBatchConversion::kernelThreadsPerJob(jobs)});
+    }
+    // The calling thread's own limit is the budget that jobs share.
+    lvp::ConcurrentApplyThreadLimit one(1);
+    EXPECT_EQ(LVBatchConversion::kernelThreadsPerJob(4), 1);
 }
 
 TEST_F(BatchFixture, PoliciesForAnExistingDestination) {

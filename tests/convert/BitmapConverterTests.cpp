@@ -380,6 +380,47 @@ TEST(ConverterDefaults, SaveAndLoadRoundTripAndUnknownStagesAreDropped) {
     EXPECT_FALSE(defaults.hasStoredValue(LVConvertDefaultsKey::kRenameSettings));
 }
 
+TEST(ConverterDefaults, AutorotateAndBackgroundComeFromTheDefaults) {
+    fs::path dir = scratch("general");
+    lvp::UserDefaults defaults(dir / "settings.plist");
+    EXPECT_TRUE(LVConvertSettingsStore::shouldAutorotate(defaults));  // on when absent
+    defaults.set(LVConvertDefaultsKey::kShouldAutorotate, Value(false));
+    EXPECT_FALSE(LVConvertSettingsStore::shouldAutorotate(defaults));
+
+    struct Case {
+        const char* what;
+        Value stored;
+        std::vector<double> components;
+    };
+    const Case cases[] = {
+        {"absent", Value(), {1, 1, 1, 1}},
+        {"gray",
+         Value(LVStageArchive::colorData(Value(lvp::Dictionary{
+             {"colorSpace", "calibratedWhite"}, {"components", lvp::Array{0.5, 1.0}}}))),
+         {0.5, 1}},
+        {"rgb",
+         Value(LVStageArchive::colorData(Value(lvp::Dictionary{
+             {"colorSpace", "sRGB"}, {"components", lvp::Array{0.0, 0.25, 1.0, 0.5}}}))),
+         {0, 0.25, 1, 0.5}},
+        {"unreadable", Value(lvp::Data{1, 2, 3}), {1, 1, 1, 1}},
+        {"not data", Value("white"), {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored.isNull())
+            defaults.remove(LVConvertDefaultsKey::kAlphaColor);
+        else
+            defaults.set(LVConvertDefaultsKey::kAlphaColor, c.stored);
+        EXPECT_EQ(LVConvertSettingsStore::alphaColor(defaults).components, c.components);
+    }
+    // The output gets the background in the bitmap's (RGB) space, a gray one spread over RGB.
+    LVConvertLayout layout(LVConvertOutputSettings{}, false);
+    lvp::Color background =
+        layout.finalBackgroundColor(lvp::Color::gray(0.5, 1), lvp::ColorSpace::sRGB());
+    EXPECT_EQ(background.components, (std::vector<double>{0.5, 0.5, 0.5, 1}));
+    EXPECT_EQ(background.colorSpace, lvp::ColorSpace::sRGB());
+}
+
 TEST_F(ConverterFixture, CopySharesStagesButNotTheUndoManager) {
     converter.addStage(stage(7));
     converter.setImageQuality(0.3);
@@ -421,6 +462,30 @@ TEST_F(ConverterFixture, FailingStageStopsTheChainWithItsNameInTheError) {
     LVError previewError;
     EXPECT_FALSE(converter.previewBitmap(bitmap, nullptr, &file, &previewError));
     EXPECT_TRUE(previewError.domain.empty());
+}
+
+TEST_F(ConverterFixture, ARunKeepsTheSetupItWasMadeWith) {
+    std::vector<std::string> log;
+    converter.setStagesFromArray({std::make_shared<ProbeStage>(20, &log)});
+    converter.setImageFormat(LVImageFormatTIFF);
+    LVConversionRun run = converter.conversionRun();
+    converter.setStagesFromArray({std::make_shared<ProbeStage>(1, &log)});
+    converter.setImageFormat(LVImageFormatJPEG);
+
+    auto bitmap = LVBitmap::fromDecodedImage([] {
+        lvp::DecodedImage d;
+        d.buffer = lvp::PixelBuffer::allocate(2, 2, 32, true);
+        d.format.bitsPerComponent = 8;
+        d.format.bitsPerPixel = 32;
+        d.format.bitmapInfo = lvp::BitmapInfo::kAlphaLast;
+        d.format.colorSpace = lvp::ColorSpace::sRGB();
+        return d;
+    }());
+    ASSERT_NE(bitmap, nullptr);
+    lvp::Dictionary metadata;
+    ASSERT_TRUE(run.convertBitmap(*bitmap, &metadata, nullptr, nullptr));
+    EXPECT_EQ(log, (std::vector<std::string>{"Contrast"}));
+    EXPECT_NE(metadata.find("{TIFF}")->find("Compression"), nullptr);  // still a TIFF run
 }
 
 TEST_F(ConverterFixture, EmptyChainReencodesUprightWithOrientationOne) {

@@ -334,9 +334,9 @@ TEST(ConvertResolution, WritesResolutionAndForecastsOnlyWhenActive) {
 
 TEST(StageParameterTable, ClearingANumericFieldSetsItsMinimumAfterTheEvent) {
     auto s = std::make_shared<AllTypesStage>();
-    s->setNilValueForKey("amount");
-    s->setNilValueForKey("length");                   // minimum 0
-    s->setNilValueForKey("label");                    // not numeric: ignored
+    s->setEmptyValueForKey("amount");
+    s->setEmptyValueForKey("length");                 // minimum 0
+    s->setEmptyValueForKey("label");                  // not numeric: ignored
     EXPECT_EQ(s->real(AllTypesStage::kAmount), 2.2);  // not yet: deferred to the main queue
     lvp::MainQueue::runUntilIdle();
     EXPECT_EQ(s->real(AllTypesStage::kAmount), 1.0);
@@ -345,7 +345,7 @@ TEST(StageParameterTable, ClearingANumericFieldSetsItsMinimumAfterTheEvent) {
 
     // A stage gone before the queue runs is simply not touched.
     auto gone = std::make_shared<AllTypesStage>();
-    gone->setNilValueForKey("amount");
+    gone->setEmptyValueForKey("amount");
     gone.reset();
     lvp::MainQueue::runUntilIdle();
 }

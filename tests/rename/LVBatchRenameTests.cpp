@@ -54,7 +54,7 @@ TEST(LVBatchRenameSettings, RoundTripsThroughPropertyListFiles) {
         ASSERT_TRUE(bytes) << error.description;
         const auto value = lvp::PropertyList::parse(*bytes, &error);
         ASSERT_TRUE(value) << error.description;
-        EXPECT_EQ(LVBatchRenameSettings::settingsWithDictionary(*value), pattern);
+        EXPECT_EQ(LVBatchRenameSettings::settingsFromDictionary(*value), pattern);
     }
 }
 
@@ -83,7 +83,7 @@ TEST(LVBatchRenameSettings, ReadsAHandWrittenPreset) {
     const auto value = lvp::PropertyList::parse(
         std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
     ASSERT_TRUE(value);
-    const auto pattern = LVBatchRenameSettings::settingsWithDictionary(*value);
+    const auto pattern = LVBatchRenameSettings::settingsFromDictionary(*value);
     const LVBatchRenameSettings expected(Pieces{
         indexToken(1, 3), std::string("_"),
         LVBatchRenameToken(LVBatchRenameTokenOriginalName, {{"RenameFilenameTrimsIndex", 1}})});
@@ -110,18 +110,18 @@ TEST(LVBatchRenameToken, ReadingDamagedTokenDictionaries) {
         {"negative kind", {{"kind", -4}}, -4, {}},
     };
     for (const Case& c : cases) {
-        const auto token = LVBatchRenameToken::itemWithDictionary(c.dictionary);
+        const auto token = LVBatchRenameToken::tokenFromDictionary(c.dictionary);
         EXPECT_EQ(token.kind(), c.kind) << c.what;
         EXPECT_EQ(token.settings(), c.settings) << c.what;
     }
 
     // Pattern level: a missing or mistyped "Tokens" is an empty pattern; odd elements are dropped.
-    EXPECT_TRUE(LVBatchRenameSettings::settingsWithDictionary(lvp::Dictionary{}).tokens().empty());
-    EXPECT_TRUE(LVBatchRenameSettings::settingsWithDictionary(lvp::Dictionary{{"Tokens", "x"}})
+    EXPECT_TRUE(LVBatchRenameSettings::settingsFromDictionary(lvp::Dictionary{}).tokens().empty());
+    EXPECT_TRUE(LVBatchRenameSettings::settingsFromDictionary(lvp::Dictionary{{"Tokens", "x"}})
                     .tokens()
                     .empty());
-    EXPECT_TRUE(LVBatchRenameSettings::settingsWithDictionary(lvp::Value("x")).tokens().empty());
-    const auto mixed = LVBatchRenameSettings::settingsWithDictionary(lvp::Dictionary{
+    EXPECT_TRUE(LVBatchRenameSettings::settingsFromDictionary(lvp::Value("x")).tokens().empty());
+    const auto mixed = LVBatchRenameSettings::settingsFromDictionary(lvp::Dictionary{
         {"Tokens", lvp::Array{"a", 42, lvp::Dictionary{{"kind", 4}}, lvp::Date{0}, "b"}}});
     EXPECT_EQ(mixed.tokens(),
               (Pieces{std::string("a"), LVBatchRenameToken(LVBatchRenameTokenOriginalIndex),
@@ -263,23 +263,23 @@ TEST(LVBatchRenameSettings, CopiesAreDeep) {
 
 TEST(LVBatchRenameSettings, ClipboardForm) {
     const Pieces pieces = samplePattern().tokens();
-    const auto data = LVBatchRenameSettings::pasteboardData(pieces);
+    const auto data = LVBatchRenameSettings::clipboardData(pieces);
     ASSERT_TRUE(data);
     // The clipboard holds a property-list array in the archived form.
     const auto value = lvp::PropertyList::parse(*data);
     ASSERT_TRUE(value && value->array());
     EXPECT_EQ(*value->array(), LVBatchRenameSettings::archivedPieces(pieces));
 
-    EXPECT_EQ(LVBatchRenameSettings::piecesFromPasteboard(*data, "ignored"), pieces);
+    EXPECT_EQ(LVBatchRenameSettings::piecesFromClipboard(*data, "ignored"), pieces);
     const auto emptyArray =
         lvp::PropertyList::serialize(lvp::Value(lvp::Array{}), lvp::PropertyListFormat::Binary);
     ASSERT_TRUE(emptyArray);
-    EXPECT_EQ(LVBatchRenameSettings::piecesFromPasteboard(*emptyArray, "text"),
+    EXPECT_EQ(LVBatchRenameSettings::piecesFromClipboard(*emptyArray, "text"),
               (Pieces{std::string("text")}));
     const std::vector<std::uint8_t> garbage{'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xFF, 0x01};
-    EXPECT_EQ(LVBatchRenameSettings::piecesFromPasteboard(garbage, "text"),
+    EXPECT_EQ(LVBatchRenameSettings::piecesFromClipboard(garbage, "text"),
               (Pieces{std::string("text")}));
-    EXPECT_TRUE(LVBatchRenameSettings::piecesFromPasteboard(std::nullopt, "").empty());
+    EXPECT_TRUE(LVBatchRenameSettings::piecesFromClipboard(std::nullopt, "").empty());
 }
 
 TEST(LVBatchRenameSettings, JoiningStrings) {

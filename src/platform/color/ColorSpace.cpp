@@ -129,7 +129,13 @@ Data buildRGB(cmsToneCurve* curve, const char* description) {
 Data buildSRGB() {
     // The IEC 61966-2.1 curve: linear below 0.04045, a 2.4 power above.
     const double params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    return buildRGB(cmsBuildParametricToneCurve(nullptr, 4, params), "sRGB IEC61966-2.1");
+    Data icc = buildRGB(cmsBuildParametricToneCurve(nullptr, 4, params), "sRGB IEC61966-2.1");
+    // lcms stamps the header with the current time; this profile is embedded in every untagged
+    // photo we write, so a fixed date (2000-01-01) keeps outputs identical from run to run.
+    // The profile ID (bytes 84-99) stays zero: lcms computes none unless asked.
+    constexpr std::uint8_t kDate[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+    if (icc.size() >= 128) std::copy(std::begin(kDate), std::end(kDate), icc.begin() + 24);
+    return icc;
 }
 
 Data buildGray() {

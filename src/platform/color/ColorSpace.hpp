@@ -19,7 +19,8 @@
 
 namespace lvp {
 
-// Numbered as the drawing layer numbers colour models (archives store these numbers).
+// Numbered as the drawing layer numbers colour models. Archives store these numbers, and so do
+// the converter's output settings in the user defaults and presets (0 gray, 1 RGB, 2 CMYK, 3 Lab).
 enum class ColorModel : std::int32_t {
     Unknown = -1,
     Monochrome = 0,

@@ -159,6 +159,35 @@ const std::string& DateFormatter::timeZoneIdentifier() const {
     return impl_->timeZone;
 }
 
+std::string localizedDatePattern(DateStyle dateStyle, DateStyle timeStyle,
+                                 std::string_view localeIdentifier) {
+    if (dateStyle == DateStyle::None && timeStyle == DateStyle::None) return {};
+    auto icuStyle = [](DateStyle s) {
+        switch (s) {
+            case DateStyle::None:
+                return icu::DateFormat::kNone;
+            case DateStyle::Short:
+                return icu::DateFormat::kShort;
+            case DateStyle::Medium:
+                return icu::DateFormat::kMedium;
+            case DateStyle::Long:
+                return icu::DateFormat::kLong;
+            case DateStyle::Full:
+                break;
+        }
+        return icu::DateFormat::kFull;
+    };
+    const std::string locale =
+        localeIdentifier.empty() ? userLocaleIdentifier() : icuLocaleFromPosix(localeIdentifier);
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icuStyle(dateStyle), icuStyle(timeStyle), icu::Locale::createCanonical(locale.c_str())));
+    auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
+    if (!simple) return {};
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    return toUtf8(pattern);
+}
+
 std::string stringFromDate(Date date, std::string_view pattern, std::string_view localeIdentifier,
                            std::string_view timeZoneIdentifier) {
     // Most-recently-used first; small, since callers use a handful of patterns at a time.

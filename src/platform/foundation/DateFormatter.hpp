@@ -60,6 +60,12 @@ class DateFormatter {
     std::unique_ptr<Impl> impl_;
 };
 
+// The locale's own pattern for a date style and a time style (CLDR "medium" is e.g. "MMM d, y" and
+// "h:mm:ss a" in en_US); None leaves that part out. Both None give "".
+enum class DateStyle { None, Short, Medium, Long, Full };
+std::string localizedDatePattern(DateStyle dateStyle, DateStyle timeStyle,
+                                 std::string_view localeIdentifier = {});
+
 // Formats with a formatter cached per thread for (pattern, locale, zone); "" for an invalid
 // pattern.
 std::string stringFromDate(Date date, std::string_view pattern,

@@ -100,6 +100,21 @@ void keepMode(int fd, const fs::path& existing) {
     if (::stat(existing.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
 }
 
+// Copies everything readable from `in` to `out`.
+bool copyContents(int in, int out, int& err) {
+    std::vector<std::uint8_t> buffer(1 << 20);
+    for (;;) {
+        ssize_t r = ::read(in, buffer.data(), buffer.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            err = errno;
+            return false;
+        }
+        if (r == 0) return true;
+        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(r), err)) return false;
+    }
+}
+
 }  // namespace
 
 bool writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
@@ -148,21 +163,7 @@ bool replaceFile(const fs::path& destination, const fs::path& replacement, LVErr
     if (ok) {
         struct stat st;
         if (::fstat(in, &st) == 0) ::fchmod(temp.fd(), st.st_mode & 07777);
-        std::vector<std::uint8_t> buffer(1 << 20);
-        for (;;) {
-            ssize_t r = ::read(in, buffer.data(), buffer.size());
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) {
-                err = errno;
-                ok = false;
-                break;
-            }
-            if (r == 0) break;
-            if (!writeAll(temp.fd(), buffer.data(), static_cast<std::size_t>(r), err)) {
-                ok = false;
-                break;
-            }
-        }
+        ok = copyContents(in, temp.fd(), err);
     }
     ::close(in);
     if (ok && ::fsync(temp.fd()) != 0) {
@@ -218,6 +219,57 @@ std::optional<std::vector<std::uint8_t>> readFileContents(const fs::path& path, 
     ::close(fd);
     bytes.resize(done);
     return bytes;
+}
+
+std::optional<fs::path> copyToTemporaryFileBeside(const fs::path& source,
+                                                  const fs::path& destination, LVError* error) {
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = in < 0 ? errno : (S_ISREG(st.st_mode) ? errno : EISDIR);
+        if (in >= 0) ::close(in);
+        fail(error, err, "The file “" + source.filename().string() + "” couldn’t be read.");
+        return std::nullopt;
+    }
+    int err = 0;
+    TemporaryFile temp;
+    bool ok = temp.create(destination, err);
+    if (ok) {
+        ::fchmod(temp.fd(), st.st_mode & 0777);
+        ok = copyContents(in, temp.fd(), err);
+    }
+    ::close(in);
+    if (ok) {
+        // A copy keeps the photo's modification time, as file managers do.
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(temp.fd(), times);
+        if (::fsync(temp.fd()) != 0) {
+            err = errno;
+            ok = false;
+        }
+    }
+    if (ok) ok = temp.close(err);
+    if (!ok) {
+        fail(error, err, "The file “" + destination.filename().string() + "” couldn’t be written.");
+        return std::nullopt;
+    }
+    fs::path path = temp.path();
+    temp.release();
+    return path;
+}
+
+int moveFileWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        syncFolder(to.parent_path());
+        return 0;
+    }
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS) return err;
+    // File systems without RENAME_NOREPLACE: a hard link fails with EEXIST just the same.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    syncFolder(to.parent_path());
+    return 0;
 }
 
 fs::path uniqueFilePath(const fs::path& desired) {

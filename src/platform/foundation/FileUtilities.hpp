@@ -34,6 +34,19 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 bool replaceFile(const std::filesystem::path& destination, const std::filesystem::path& replacement,
                  LVError* error = nullptr);
 
+// Copies the regular file `source` into a new hidden temporary file in the folder of
+// `destination`: contents flushed to disk, the source's permission bits and modification time.
+// The caller moves it into place (moveFileWithoutReplacing, rename) or removes it. Errors name the
+// source (unreadable) or `destination` (not written), never the temporary file.
+std::optional<std::filesystem::path> copyToTemporaryFileBeside(
+    const std::filesystem::path& source, const std::filesystem::path& destination,
+    LVError* error = nullptr);
+
+// Renames `from` to `to` unless something already exists at `to`, in one atomic step (renameat2
+// with RENAME_NOREPLACE; a hard link on file systems without it). Returns 0 or the errno (EEXIST
+// when `to` is taken).
+int moveFileWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Reads a whole regular file. Files larger than maxBytes are refused (no unbounded allocation).
 std::optional<std::vector<std::uint8_t>> readFileContents(const std::filesystem::path& path,
                                                           LVError* error = nullptr,

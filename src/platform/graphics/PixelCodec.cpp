@@ -93,8 +93,10 @@ bool parseLayout(const ImageFormat& f, Layout& l, bool forWriting) {
         l.model = f.colorSpace->model();
     } else {
         int colour = l.samples - (slot ? 1 : 0);
+        // Without a colour space the component count decides.
         l.model = colour == 1   ? ColorModel::Monochrome
                   : colour == 3 ? ColorModel::RGB
+                  : colour == 4 ? ColorModel::CMYK
                                 : ColorModel::Unknown;
     }
     l.colorComps = componentsOfModel(l.model);
@@ -176,8 +178,8 @@ void unpackRow(const Layout& l, const std::uint8_t* row, std::uint64_t n, float*
             }
             out[c] = v;
         }
-        if (l.premultiplied && a > 0.0f && a < 1.0f) {
-            for (int c = 0; c < l.colorComps; ++c) out[c] /= a;
+        if (l.premultiplied) {
+            for (int c = 0; c < l.colorComps; ++c) out[c] = unpremultiplyF(out[c], a);
         }
     }
 }
@@ -192,7 +194,7 @@ void packRow(const Layout& l, const float* comps, const float* alpha, std::uint6
         for (int c = 0; c < l.colorComps; ++c) {
             float v = comps[x * static_cast<std::uint64_t>(l.colorComps) + c];
             if (lab && !l.isFloat) v = c == 0 ? v / 100.0f : (v + 128.0f) / 255.0f;
-            if (l.premultiplied) v *= a;
+            if (l.premultiplied) v = premultiplyF(v, a);
             vals[l.firstColor + c] = v;
         }
         if (l.alphaSlot >= 0) vals[l.alphaSlot] = l.alphaUsed ? a : 1.0f;

@@ -5,6 +5,7 @@
 // Indexed pixels are expanded to their base space's components.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,36 @@
 #include "platform/graphics/ImageFormat.hpp"
 
 namespace lvp::detail {
+
+// Premultiplication, the one implementation (whole buffers in PixelConversion.hpp, rows here).
+// Integers are rounded to the nearest value; un-premultiplying clamps to the maximum and gives 0
+// where alpha is 0. Floats: colour × alpha and back; 0 where alpha is 0 or less, unchanged where it
+// is 1 or more.
+inline std::uint8_t premultiply8(unsigned c, unsigned a) {
+    const unsigned t = c * a + 128;
+    return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+}
+inline std::uint8_t unpremultiply8(unsigned c, unsigned a) {
+    if (a == 255) return static_cast<std::uint8_t>(c);
+    return a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (c * 255u + a / 2) / a));
+}
+inline std::uint16_t premultiply16(std::uint32_t c, std::uint32_t a) {
+    const std::uint64_t t = static_cast<std::uint64_t>(c) * a + 32768;
+    return static_cast<std::uint16_t>((t + (t >> 16)) >> 16);
+}
+inline std::uint16_t unpremultiply16(std::uint32_t c, std::uint32_t a) {
+    if (a == 65535) return static_cast<std::uint16_t>(c);
+    return a == 0 ? 0
+                  : static_cast<std::uint16_t>(std::min<std::uint64_t>(
+                        65535, (static_cast<std::uint64_t>(c) * 65535u + a / 2) / a));
+}
+inline float premultiplyF(float c, float a) {
+    return c * a;
+}
+inline float unpremultiplyF(float c, float a) {
+    if (a >= 1.0f) return c;
+    return a > 0.0f ? c / a : 0.0f;
+}
 
 struct Layout {
     ColorModel model = ColorModel::Unknown;     // of the pixels (Indexed for palette images)

@@ -29,16 +29,6 @@ void forRows(std::uint64_t height, std::uint64_t width, Fn&& fn) {
                      });
 }
 
-inline std::uint8_t mul255(unsigned c, unsigned a) {
-    unsigned t = c * a + 128;
-    return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
-}
-
-inline std::uint16_t mul65535(std::uint32_t c, std::uint32_t a) {
-    std::uint64_t t = static_cast<std::uint64_t>(c) * a + 32768;
-    return static_cast<std::uint16_t>((t + (t >> 16)) >> 16);
-}
-
 }  // namespace
 
 ImageError premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
@@ -48,9 +38,9 @@ ImageError premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
         std::uint8_t* d = dst.row(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
             unsigned a = s[3];
-            d[0] = mul255(s[0], a);
-            d[1] = mul255(s[1], a);
-            d[2] = mul255(s[2], a);
+            d[0] = detail::premultiply8(s[0], a);
+            d[1] = detail::premultiply8(s[1], a);
+            d[2] = detail::premultiply8(s[2], a);
             d[3] = static_cast<std::uint8_t>(a);
         }
     });
@@ -63,15 +53,8 @@ ImageError unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
-            unsigned a = s[3];
-            if (a == 255) {
-                if (d != s) std::memcpy(d, s, 4);
-                continue;
-            }
-            for (int c = 0; c < 3; ++c)
-                d[c] = a == 0
-                           ? 0
-                           : static_cast<std::uint8_t>(std::min(255u, (s[c] * 255u + a / 2) / a));
+            const unsigned a = s[3];
+            for (int c = 0; c < 3; ++c) d[c] = detail::unpremultiply8(s[c], a);
             d[3] = static_cast<std::uint8_t>(a);
         }
     });
@@ -85,7 +68,7 @@ ImageError premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
         auto* d = dst.row<std::uint16_t>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
             std::uint32_t a = s[3];
-            for (int c = 0; c < 3; ++c) d[c] = mul65535(s[c], a);
+            for (int c = 0; c < 3; ++c) d[c] = detail::premultiply16(s[c], a);
             d[3] = static_cast<std::uint16_t>(a);
         }
     });
@@ -98,11 +81,8 @@ ImageError unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
         const auto* s = src.row<std::uint16_t>(y);
         auto* d = dst.row<std::uint16_t>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
-            std::uint64_t a = s[3];
-            for (int c = 0; c < 3; ++c)
-                d[c] = a == 0 ? 0
-                              : static_cast<std::uint16_t>(
-                                    std::min<std::uint64_t>(65535, (s[c] * 65535ull + a / 2) / a));
+            const std::uint32_t a = s[3];
+            for (int c = 0; c < 3; ++c) d[c] = detail::unpremultiply16(s[c], a);
             d[3] = static_cast<std::uint16_t>(a);
         }
     });
@@ -115,10 +95,8 @@ ImageError premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
         const float* s = src.row<float>(y);
         float* d = dst.row<float>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
-            float a = s[3];
-            d[0] = s[0] * a;
-            d[1] = s[1] * a;
-            d[2] = s[2] * a;
+            const float a = s[3];
+            for (int c = 0; c < 3; ++c) d[c] = detail::premultiplyF(s[c], a);
             d[3] = a;
         }
     });
@@ -131,11 +109,8 @@ ImageError unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
         const float* s = src.row<float>(y);
         float* d = dst.row<float>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
-            float a = s[3];
-            float k = a == 0.0f ? 0.0f : 1.0f / a;
-            d[0] = s[0] * k;
-            d[1] = s[1] * k;
-            d[2] = s[2] * k;
+            const float a = s[3];
+            for (int c = 0; c < 3; ++c) d[c] = detail::unpremultiplyF(s[c], a);
             d[3] = a;
         }
     });
@@ -283,6 +258,28 @@ bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelV
 
     const int ss = s.samples, ts = t.samples, sf = s.firstColor, tf = t.firstColor;
     const int sa = s.alphaSlot, ta = t.alphaSlot;
+    // Alpha last flattened away (RGBA → RGB for JPEG and the like): a loop the compiler unrolls.
+    if (flatten && sf == 0 && tf == 0 && sa == nc && ta < 0 && ss == nc + 1 && ts == nc &&
+        (nc == 1 || nc == 3 || nc == 4)) {
+        const std::uint8_t* tab = table.data();
+        auto run = [&]<int NC>() {
+            forRows(src.height, src.width, [&](std::uint64_t y) {
+                const std::uint8_t* in = src.row(y);
+                std::uint8_t* out = dst.row(y);
+                for (std::uint64_t x = 0; x < src.width; ++x, in += NC + 1, out += NC) {
+                    const std::size_t base = static_cast<std::size_t>(in[NC]) * 256;
+                    for (int ch = 0; ch < NC; ++ch) out[ch] = tab[ch * n + base + in[ch]];
+                }
+            });
+        };
+        if (nc == 1)
+            run.template operator()<1>();
+        else if (nc == 3)
+            run.template operator()<3>();
+        else
+            run.template operator()<4>();
+        return true;
+    }
     forRows(src.height, src.width, [&](std::uint64_t y) {
         const std::uint8_t* in = src.row(y);
         std::uint8_t* out = dst.row(y);

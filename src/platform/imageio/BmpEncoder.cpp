@@ -32,11 +32,11 @@ std::uint32_t perMeter(double dpi) {
 
 }  // namespace
 
-LayoutChoice bmpLayout(const SourceLayout& source) {
+LayoutChoice bmpLayout(const PackedLayout& source) {
     LayoutChoice c;
     c.layout.model = ColorModel::RGB;
     c.layout.sample = Sample::U8;
-    c.layout.alpha = source.packed.alpha;
+    c.layout.alpha = source.alpha;
     return c;
 }
 

@@ -28,11 +28,11 @@ constexpr std::uint64_t kGifMaxSide = 65535;
 
 }  // namespace
 
-LayoutChoice gifLayout(const SourceLayout& source) {
+LayoutChoice gifLayout(const PackedLayout& source) {
     LayoutChoice c;
     c.layout.model = ColorModel::RGB;
     c.layout.sample = Sample::U8;
-    c.layout.alpha = source.packed.alpha;
+    c.layout.alpha = source.alpha;
     c.toSRGB = true;  // GIF has no profile
     return c;
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/color/ColorSpace.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
 #include "platform/imageio/MetadataWriter.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -30,6 +31,20 @@ bool fail(LVError* error, const std::filesystem::path& path, const std::string& 
     return LVError::fill(error, LVErrorDomain, ImageDestination::kWriteErrorCode,
                          "The file \u201c" + name + "\u201d could not be written.", reason,
                          std::move(suggestion));
+}
+
+// Library messages (exiv2 names the file it opened) must not leak the hidden temporary name:
+// the user knows the destination only.
+std::string destinationWording(std::string why, const std::filesystem::path& temporary,
+                               const std::filesystem::path& destination) {
+    const std::string name = destination.filename().string();
+    for (const std::string& hidden : {temporary.string(), temporary.filename().string()}) {
+        if (hidden.empty()) continue;
+        for (std::size_t at = why.find(hidden); at != std::string::npos;
+             at = why.find(hidden, at + name.size()))
+            why.replace(at, hidden.size(), name);
+    }
+    return why;
 }
 
 std::string systemReason(int err) {
@@ -211,7 +226,10 @@ struct ImageDestination::State {
     bool hasImage = false;
     bool finalized = false;
     PixelView pixels;
-    SourceLayout source;
+    ImageFormat format;
+    PackedLayout source;
+    std::optional<OutputRequest> output;
+    PackedLayout outputLayout;
     Dictionary properties;
 };
 
@@ -247,10 +265,21 @@ bool ImageDestination::addImage(const PixelView& pixels, const ImageFormat& form
     if (s.hasImage || s.finalized)
         return fail(error, s.path, "Only one image can be written to a file.");
     std::string why;
-    if (!describeSource(format, pixels, &s.source, &why)) return fail(error, s.path, why);
+    if (!readSourceLayout(format, pixels, &s.source, &why)) return fail(error, s.path, why);
     s.pixels = pixels;
+    s.format = format;
     s.properties = properties;
     s.hasImage = true;
+    return true;
+}
+
+bool ImageDestination::setOutputFormat(const ImageFormat& format, std::vector<double> background,
+                                       LVError* error) {
+    State& s = *state_;
+    if (s.finalized) return fail(error, s.path, "The file has already been written.");
+    std::string why;
+    if (!readRequestedLayout(format, &s.outputLayout, &why)) return fail(error, s.path, why);
+    s.output = OutputRequest{format, std::move(background)};
     return true;
 }
 
@@ -264,10 +293,10 @@ bool ImageDestination::finalize(LVError* error) {
         return fail(error, s.path, "A folder of that name is in the way.");
 
     const EncoderEntry& encoder = *s.encoder;
-    const LayoutChoice choice = encoder.layout(s.source);
+    const LayoutChoice choice = encoder.layout(s.output ? s.outputLayout : s.source);
     std::string why;
-    std::unique_ptr<RowConverter> rows =
-        RowConverter::create(s.pixels, s.source, choice.layout, choice.toSRGB, &why);
+    std::unique_ptr<RowConverter> rows = RowConverter::create(
+        s.pixels, s.format, s.output ? &*s.output : nullptr, choice.layout, choice.toSRGB, &why);
     if (!rows) return fail(error, s.path, why);
     const EncodeOptions options = readOptions(s.properties);
 
@@ -277,12 +306,15 @@ bool ImageDestination::finalize(LVError* error) {
         return fail(error, s.path, systemReason(err), suggestionFor(err));
     EncodeJob job{temp.file(), rows.get(), &options, &s.properties};
     errno = 0;
-    if (!encoder.encode(job, &why)) {
+    const bool encoded = encoder.encode(job, &why);
+    if (encoded && rows->failed()) return fail(error, s.path, "The pixels could not be converted.");
+    if (!encoded) {
         // Codecs report "write error"; the system says why (full disk, quota, I/O).
         const int e = errno;
         const bool storage = e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO || e == EROFS;
         if (storage) why += " (" + systemReason(e) + ")";
-        return fail(error, s.path, why, storage ? suggestionFor(e) : std::string());
+        return fail(error, s.path, destinationWording(why, temp.path(), s.path),
+                    storage ? suggestionFor(e) : std::string());
     }
     if (!temp.close(&err)) return fail(error, s.path, systemReason(err), suggestionFor(err));
 
@@ -297,13 +329,16 @@ bool ImageDestination::finalize(LVError* error) {
     const Data profile =
         encoder.profileByMetadataWriter && !rows->target().alpha ? rows->profile() : Data();
     if (!profile.empty()) facts.profile = &profile;
+    if (!rows->profile().empty())
+        if (ColorSpaceRef space = ColorSpace::fromICCData(rows->profile()))
+            facts.profileName = space->description();
     rows.reset();
     // exiv2 0.27 cannot rewrite BigTIFF; an image that large keeps its pixels and TIFF tags only.
     const bool bigTIFF = encoder.typeIdentifier == ImageType::kTIFF &&
                          std::filesystem::file_size(temp.path(), ec) > 0xFFFFFFFFull;
     if (!bigTIFF && hasMetadataToWrite(s.properties, facts) &&
         !writeMetadata(temp.path(), s.properties, facts, &why))
-        return fail(error, s.path, why);
+        return fail(error, s.path, destinationWording(why, temp.path(), s.path));
 
     if (!temp.commit(s.path, &err))
         return fail(error, s.path, systemReason(err), suggestionFor(err));

@@ -7,15 +7,19 @@
 // Pixels: any layout of lvp::ImageFormat in a gray, RGB, CMYK or Lab colour space, 8-bit or 16-bit
 // integers or 32-bit floats, with or without alpha (first/last, premultiplied or not, or a padding
 // slot). Each format stores the richest layout it can and converts the rest; docs/output-formats.md
-// has the table. The colour space's ICC profile is embedded where the format can carry one.
+// has the table. Colour changes use lvp::ColorTransform with the image format's rendering intent
+// (0: each profile's own), as the bitmap does. The colour space's ICC profile is embedded where
+// the format can carry one.
 //
 // Properties: the dictionary vocabulary of PropertyKeys.hpp. Options (below) tune the encoder;
 // "{Exif}", "{TIFF}", "{GPS}", "{IPTC}", "{ExifAux}" entries are written through exiv2 as EXIF,
 // IPTC and XMP where the format carries them (MetadataMapping.hpp decides which tag each entry
-// becomes); "{PNG}" text entries become PNG text chunks. Only what the dictionary holds is written:
-// an entry removed from it does not appear in the file. Entries that describe the pixels (size,
-// depth, colour model, compression, EXIF colour space, pixel dimensions) are not copied; the
-// writer states the new ones itself.
+// becomes); "{PNG}" text entries become PNG text chunks. A dictionary read by ImageSource carries
+// the source's own blocks ("{SourceMetadata}"): the file then starts from them, so unmapped tags,
+// maker notes and all of XMP survive, and the entries' changes are applied on top; an entry or
+// sub-dictionary removed from the dictionary does not appear in the file (docs/metadata.md).
+// Entries that describe the pixels (size, depth, colour model, compression, EXIF colour space,
+// pixel dimensions) are not copied; the writer states the new ones itself.
 //
 // Safety: the file is written completely or not at all. Encoding goes to a temporary file beside
 // the destination, which is flushed to disk and then renamed over the destination; on any failure
@@ -84,6 +88,14 @@ class ImageDestination {
     // a layout we cannot encode, is refused.
     bool addImage(const PixelView& pixels, const ImageFormat& format, const Dictionary& properties,
                   LVError* error = nullptr);
+
+    // Brings the pixels into `format` (its colour space, depth and alpha) before the file format
+    // stores them, as LVBitmap::convertToFinalColorSpace does: the same steps with the image's
+    // rendering intent, so the same pixels. Alpha the new layout drops is flattened over
+    // `background` (components of the image's colour space; white when empty). Before
+    // finalize(); a layout we cannot write, or one without a colour space, is refused.
+    bool setOutputFormat(const ImageFormat& format, std::vector<double> background = {},
+                         LVError* error = nullptr);
 
     // Encodes, writes the metadata and moves the file into place. Once only.
     bool finalize(LVError* error = nullptr);

@@ -44,7 +44,7 @@ struct LayoutChoice {
 struct EncoderEntry {
     std::string_view typeIdentifier;
     std::string_view extension;
-    LayoutChoice (*layout)(const SourceLayout& source);
+    LayoutChoice (*layout)(const PackedLayout& source);
     bool (*encode)(EncodeJob& job, std::string* failure);
     unsigned metadata;             // MetadataBlocks
     bool profileByMetadataWriter;  // the codec cannot embed the ICC profile; exiv2 adds it
@@ -55,19 +55,23 @@ std::span<const EncoderEntry> encoderTable();
 const EncoderEntry* findEncoder(std::string_view typeIdentifier);
 
 // One pair per format (JpegEncoder.cpp, PngEncoder.cpp, …).
-LayoutChoice jpegLayout(const SourceLayout& source);
+LayoutChoice jpegLayout(const PackedLayout& source);
 bool encodeJpeg(EncodeJob& job, std::string* failure);
-LayoutChoice pngLayout(const SourceLayout& source);
+LayoutChoice pngLayout(const PackedLayout& source);
 bool encodePng(EncodeJob& job, std::string* failure);
-LayoutChoice tiffLayout(const SourceLayout& source);
+LayoutChoice tiffLayout(const PackedLayout& source);
 bool encodeTiff(EncodeJob& job, std::string* failure);
-LayoutChoice gifLayout(const SourceLayout& source);
+LayoutChoice gifLayout(const PackedLayout& source);
 bool encodeGif(EncodeJob& job, std::string* failure);
-LayoutChoice jpeg2000Layout(const SourceLayout& source);
+LayoutChoice jpeg2000Layout(const PackedLayout& source);
 bool encodeJpeg2000(EncodeJob& job, std::string* failure);
-LayoutChoice bmpLayout(const SourceLayout& source);
+// OpenJPEG writes no resolution and exiv2 drops boxes it does not know when it rewrites the JP2
+// header, so the encoder and the metadata writer both call this ('res ' with capture and display
+// resolution; a header that has one is left alone).
+bool addJpeg2000ResolutionBox(std::FILE* file, double dpiX, double dpiY);
+LayoutChoice bmpLayout(const PackedLayout& source);
 bool encodeBmp(EncodeJob& job, std::string* failure);
-LayoutChoice pdfLayout(const SourceLayout& source);
+LayoutChoice pdfLayout(const PackedLayout& source);
 bool encodePdf(EncodeJob& job, std::string* failure);
 
 // Helpers shared by the encoders.

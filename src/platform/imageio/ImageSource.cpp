@@ -4,9 +4,9 @@
 #include <lcms2.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "platform/imageio/Codec.hpp"
+#include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/MetadataReader.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/imageio/Thumbnail.hpp"
@@ -61,44 +61,42 @@ void mergeDictionaries(Dictionary& into, const Dictionary& from) {
     }
 }
 
+constexpr const char* kFileChanged = "The file changed while it was being read.";
+
 }  // namespace
 
 std::unique_ptr<ImageSource> ImageSource::createWithPath(const std::filesystem::path& path,
                                                          LVError* error) {
     const std::string name = path.filename().string();
-    auto fail = [&](const std::string& reason) -> std::unique_ptr<ImageSource> {
+    std::string reason;
+    auto bytes = FileBytes::open(path, kMaxFileBytes, reason);
+    if (!bytes) {
         LVError::fill(error, LVErrorDomain, kReadError,
                       "Could not load an image from “" + name + "”.", reason);
         return nullptr;
-    };
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return fail("It is a folder.");
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return fail("The file cannot be opened.");
-    const std::streamoff size = in.tellg();
-    if (size < 0) return fail("The file cannot be read.");
-    if (static_cast<std::uint64_t>(size) > kMaxFileBytes) return fail("The file is too large.");
-    Data data(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))
-        return fail("The file cannot be read.");
-    auto source = createWithData(std::move(data), name);
-    source->name_ = name;
-    return source;
+    }
+    return create(std::move(bytes), name);
 }
 
 std::unique_ptr<ImageSource> ImageSource::createWithData(Data data, std::string_view nameHint) {
+    return create(std::make_unique<FileBytes>(std::move(data)), nameHint);
+}
+
+ImageSource::ImageSource() = default;
+
+std::unique_ptr<ImageSource> ImageSource::create(std::unique_ptr<FileBytes> fileBytes,
+                                                 std::string_view nameHint) {
     std::unique_ptr<ImageSource> s(new ImageSource());
     s->name_ = nameHint.empty() ? std::string("image") : std::string(nameHint);
-    s->bytes_ = std::make_shared<const Data>(std::move(data));
-    const Data& bytes = *s->bytes_;
+    s->bytes_ = std::move(fileBytes);
+    const Bytes bytes = s->bytes_->bytes();
     if (bytes.empty()) {
         s->status_ = Status::UnexpectedEOF;
         s->statusMessage_ = "The file is empty.";
         return s;
     }
     const std::string ext = std::filesystem::path(std::string(nameHint)).extension().string();
-    s->type_ = typeForData(std::span(bytes.data(), std::min<std::size_t>(bytes.size(), 4096)), ext);
+    s->type_ = typeForData(bytes.first(std::min<std::size_t>(bytes.size(), 4096)), ext);
     const TypeInfo* info = typeInfo(s->type_);
     const CodecEntry* codec = info ? codecNamed(info->codec) : nullptr;
     if (!codec) {
@@ -108,25 +106,31 @@ std::unique_ptr<ImageSource> ImageSource::createWithData(Data data, std::string_
         return s;
     }
     std::string reason;
-    s->reader_ = codec->open(Bytes(bytes.data(), bytes.size()), s->type_, reason);
+    s->reader_ = codec->open(bytes, s->type_, reason);
     if (!s->reader_) {
         s->status_ = Status::InvalidData;
         s->statusMessage_ = reason.empty() ? "The image data is damaged." : reason;
         return s;
     }
     // The first image's header must be readable and sane for the source to count as complete.
-    ImageHeader header;
+    auto header = std::make_unique<ImageHeader>();
     if (s->reader_->imageCount() == 0) {
         s->status_ = Status::InvalidData;
         s->statusMessage_ = "The file holds no image.";
         return s;
     }
-    if (!s->reader_->readHeader(0, header, reason)) {
+    if (!s->reader_->readHeader(0, *header, reason)) {
         s->status_ = Status::InvalidData;
         s->statusMessage_ = reason.empty() ? "The image data is damaged." : reason;
         return s;
     }
+    if (s->bytes_->damaged()) {
+        s->status_ = Status::UnexpectedEOF;
+        s->statusMessage_ = kFileChanged;
+        return s;
+    }
     s->status_ = Status::Complete;
+    s->firstHeader_ = std::move(header);  // properties(0) needs it again
     s->propertiesCache_.resize(s->reader_->imageCount());
     return s;
 }
@@ -148,7 +152,7 @@ std::size_t ImageSource::count() const {
 
 Dictionary ImageSource::sourceProperties() const {
     Dictionary d;
-    d.set(prop::kFileSize, static_cast<std::int64_t>(bytes_ ? bytes_->size() : 0));
+    d.set(prop::kFileSize, static_cast<std::int64_t>(bytes_->size()));
     d.set(prop::kImageCount, static_cast<std::int64_t>(count()));
     return d;
 }
@@ -158,6 +162,12 @@ bool ImageSource::failImage(LVError* error, const std::string& reason) const {
                          "Could not load an image from “" + name_ + "”.", reason,
                          "It may be damaged or use a file format that Lumivorant doesn’t "
                          "recognize as image.");
+}
+
+bool ImageSource::failIfFileChanged(LVError* error) const {
+    if (!bytes_->damaged()) return false;
+    failImage(error, kFileChanged);
+    return true;
 }
 
 std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* error) const {
@@ -174,15 +184,17 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
 
     ImageHeader h;
     std::string reason;
-    if (!reader_->readHeader(index, h, reason)) {
+    if (index == 0 && firstHeader_) {
+        h = std::move(*firstHeader_);
+        firstHeader_.reset();
+    } else if (!reader_->readHeader(index, h, reason)) {
         failImage(error, reason);
         return std::nullopt;
     }
     Dictionary meta;
     std::string warning;
-    const Bytes file(bytes_->data(), bytes_->size());
     if (reader_->containerHasMetadata())
-        readFileMetadata(file, type_ == UTType::kCRW, meta, warning);
+        readFileMetadata(bytes_->bytes(), type_ == UTType::kCRW, meta, warning);
     if (!h.exif.empty() || !h.xmp.empty())
         readMetadataBlocks(Bytes(h.exif.data(), h.exif.size()), h.xmp, meta, warning);
     reader_->fallbackMetadata(meta);
@@ -226,6 +238,7 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
 
     mergeDictionaries(props, h.properties);
     mergeDictionaries(props, meta);
+    if (failIfFileChanged(error)) return std::nullopt;
     propertiesCache_[index] = props;
     return props;
 }
@@ -237,7 +250,10 @@ bool ImageSource::createImage(std::size_t index, DecodedImage& out, LVError* err
         return failImage(error, "There is no image number " + std::to_string(index) + ".");
     std::string reason;
     DecodedImage image;
-    if (!reader_->decode(index, DecodeRequest{}, image, reason) || image.buffer.empty())
+    bytes_->willNeedAll();
+    const bool decoded = reader_->decode(index, DecodeRequest{}, image, reason);
+    if (failIfFileChanged(error)) return false;
+    if (!decoded || image.buffer.empty())
         return failImage(error, reason.empty() ? "The image data is damaged." : reason);
     out = std::move(image);
     return true;
@@ -261,7 +277,9 @@ bool ImageSource::createThumbnail(std::size_t index, std::uint32_t maxPixelSize,
     DecodedImage image;
     DecodeRequest request;
     request.minimumSize = maxPixelSize;
-    if (!reader_->decode(index, request, image, reason) || image.buffer.empty())
+    const bool decoded = reader_->decode(index, request, image, reason);
+    if (failIfFileChanged(error)) return false;
+    if (!decoded || image.buffer.empty())
         return failImage(error, reason.empty() ? "The image data is damaged." : reason);
     DecodedImage thumb;
     if (!renderThumbnail(image, maxPixelSize, orientation, thumb, reason))

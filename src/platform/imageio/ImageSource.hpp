@@ -1,15 +1,22 @@
 // Reading image files: what a file holds (type, image count, status), each image's properties
 // dictionary, its pixels in the decoder's own layout, and thumbnails.
 //
-// Ownership: an ImageSource owns a copy of the file's bytes (read once at creation) and the codec
+// Ownership: an ImageSource maps its file read-only (or owns the bytes it was given) and the codec
 // reader over them; results (dictionaries, DecodedImage) are independent values.
+// Phases: creation sniffs the type and reads the first image's header; properties read the
+// header and the metadata; only createImage and createThumbnail read pixel data. A mapped file is
+// read by the kernel page by page as readers touch it, so the first phases read the head of the
+// file (and what the format points at: TIFF directories, PNG text chunks), not all of it.
 // Threads: every method may be called from any thread; calls on one source are serialised by an
 // internal lock. Different sources share nothing and run in parallel.
-// Errors: creation fails (nullptr) only when the file cannot be read at all; a file that is no
-// image we decode still gives a source whose status() says why. Decoding and property reading
-// return false / nullopt and fill the LVError (domain LVErrorDomain, code kReadError) with a
-// sentence naming the file and the reason. Hostile input (truncated, garbage, absurd sizes) fails
+// Errors: creation fails (nullptr) only when the file cannot be read at all (missing, unreadable,
+// a folder, a device or pipe, larger than kMaxFileBytes); a file that is no image we decode still
+// gives a source whose status() says why. Decoding and property reading return false / nullopt
+// and fill the LVError (domain LVErrorDomain, code kReadError) with a sentence naming the file and
+// the reason. Hostile input (truncated, garbage, absurd sizes) fails
 // that way: library errors, longjmps and exceptions are contained here.
+// A file truncated while a source maps it fails the read in progress and every later one ("The
+// file changed while it was being read."); it never crashes the process.
 // Limits: images above kMaxPixelCount pixels (2^30) are refused before any pixel memory is
 // allocated (checked by every decoder, see imageio/Codec.hpp); files above kMaxFileBytes are not
 // read.
@@ -31,7 +38,9 @@ namespace lvp {
 
 namespace imageio {
 class CodecReader;
-}
+class FileBytes;
+struct ImageHeader;
+}  // namespace imageio
 
 class ImageSource {
   public:
@@ -49,7 +58,7 @@ class ImageSource {
     static constexpr std::uint64_t kMaxFileBytes = 4ull << 30;
     static constexpr std::int64_t kReadError = 259;  // "file corrupt / not readable as an image"
 
-    // Reads the file. nullptr (with the error filled) when it cannot be opened or read.
+    // Opens the file (mapped, not read). nullptr (with the error filled) when it cannot be opened.
     static std::unique_ptr<ImageSource> createWithPath(const std::filesystem::path& path,
                                                        LVError* error = nullptr);
     // Over bytes in memory; `nameHint` (a file name) helps tell apart TIFF-based RAW formats.
@@ -80,23 +89,28 @@ class ImageSource {
 
     // A thumbnail whose longer side is at most maxPixelSize (never enlarged), 8-bit RGBA in an RGB
     // space (alpha info kAlphaLast, or kAlphaNoneSkipLast for opaque images), with the EXIF
-    // orientation applied when `applyOrientation`. Uses reduced decoding (JPEG DCT scaling, RAW
-    // embedded previews, JPEG 2000 resolution levels, WebP scaling) whenever that gives enough
-    // pixels.
+    // orientation applied when `applyOrientation`. Uses reduced decoding (a JPEG's EXIF thumbnail
+    // when it shows the whole picture, JPEG DCT scaling, RAW embedded previews, JPEG 2000
+    // resolution levels, WebP scaling) whenever that gives enough pixels.
     bool createThumbnail(std::size_t index, std::uint32_t maxPixelSize, DecodedImage& out,
                          LVError* error = nullptr, bool applyOrientation = true) const;
 
   private:
-    ImageSource() = default;
+    ImageSource();
+    static std::unique_ptr<ImageSource> create(std::unique_ptr<imageio::FileBytes> bytes,
+                                               std::string_view name);
     bool failImage(LVError* error, const std::string& reason) const;
+    // Fails (true) when the mapped file shrank during the read just done.
+    bool failIfFileChanged(LVError* error) const;
 
-    std::shared_ptr<const Data> bytes_;
+    std::unique_ptr<imageio::FileBytes> bytes_;
     std::string name_;  // last path component, for messages
     std::string type_;
     Status status_ = Status::UnknownType;
     std::string statusMessage_;
     mutable std::mutex mutex_;
     std::unique_ptr<imageio::CodecReader> reader_;
+    mutable std::unique_ptr<imageio::ImageHeader> firstHeader_;  // read at creation
     mutable std::vector<std::optional<Dictionary>> propertiesCache_;
 };
 

@@ -1,5 +1,5 @@
 // JPEG 2000 (JP2) writer over OpenJPEG: gray or RGB, with or without alpha, 8 or 16 bits; lossless
-// at quality 1, otherwise the 9/7 wavelet aimed at a quality-derived PSNR; ICC profile.
+// at quality 1, otherwise the 9/7 wavelet aimed at a quality-derived PSNR; resolution box.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -53,17 +53,97 @@ float psnrFor(double quality) {
     return static_cast<float>(25.0 + 20.0 * quality);
 }
 
+void putU16(std::vector<std::uint8_t>& out, unsigned v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void putU32(std::uint8_t* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+std::uint32_t getU32(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 |
+           at[3];
+}
+
+// Grid points per metre as N / D * 10^E with 16-bit N and D and a signed byte E, as precise as
+// those fields allow (300 dpi = 15000 / 127 * 10^2 exactly).
+struct ResolutionTerms {
+    unsigned n = 0, d = 127;
+    int e = 0;
+};
+
+ResolutionTerms resolutionTerms(double dpi) {
+    ResolutionTerms t;
+    // dpi / 0.0254 = dpi * 5000 / 127
+    double scaled = dpi * 5000.0;
+    while (scaled > 65535.0 && t.e < 127) scaled /= 10.0, ++t.e;
+    while (scaled * 10.0 <= 65535.0 && t.e > -127 && scaled != std::floor(scaled))
+        scaled *= 10.0, --t.e;
+    t.n = static_cast<unsigned>(std::clamp(std::lround(scaled), 1L, 65535L));
+    return t;
+}
+
+// A 'res ' superbox: capture ('resc') and default display ('resd') resolution, both the output's
+// DPI, since readers differ in which of the two they show.
+std::vector<std::uint8_t> resolutionBox(double dpiX, double dpiY) {
+    const ResolutionTerms h = resolutionTerms(dpiX), v = resolutionTerms(dpiY);
+    std::vector<std::uint8_t> out;
+    putU16(out, 0), putU16(out, 8 + 2 * 18);
+    out.insert(out.end(), {'r', 'e', 's', ' '});
+    for (const char* kind : {"resc", "resd"}) {
+        putU16(out, 0), putU16(out, 18);
+        out.insert(out.end(), kind, kind + 4);
+        putU16(out, v.n), putU16(out, v.d), putU16(out, h.n), putU16(out, h.d);
+        out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(v.e)));
+        out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(h.e)));
+    }
+    return out;
+}
+
 }  // namespace
 
-LayoutChoice jpeg2000Layout(const SourceLayout& source) {
+// The box goes at the end of the JP2 header box, which precedes the codestream, so the file is
+// read back, extended and written again. A header that has one already is left alone.
+bool addJpeg2000ResolutionBox(std::FILE* file, double dpiX, double dpiY) {
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(file);
+    if (size <= 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        const std::uint32_t length = getU32(&bytes[at]);
+        if (length < 8 || at + length > bytes.size()) return false;
+        if (std::memcmp(&bytes[at + 4], "jp2h", 4) == 0) {
+            for (std::size_t in = at + 8; in + 8 <= at + length;) {
+                const std::uint32_t sub = getU32(&bytes[in]);
+                if (std::memcmp(&bytes[in + 4], "res ", 4) == 0) return true;
+                if (sub < 8) break;
+                in += sub;
+            }
+            const std::vector<std::uint8_t> box = resolutionBox(dpiX, dpiY);
+            putU32(&bytes[at], length + static_cast<std::uint32_t>(box.size()));
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at + length), box.begin(),
+                         box.end());
+            return std::fseek(file, 0, SEEK_SET) == 0 &&
+                   std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                   std::fflush(file) == 0;
+        }
+        at += length;
+    }
+    return false;
+}
+
+LayoutChoice jpeg2000Layout(const PackedLayout& source) {
     LayoutChoice c;
-    const bool gray = source.packed.model == ColorModel::Monochrome;
+    const bool gray = source.model == ColorModel::Monochrome;
     c.layout.model = gray ? ColorModel::Monochrome : ColorModel::RGB;
-    c.layout.sample = source.packed.sample == Sample::U8 ? Sample::U8 : Sample::U16;
-    c.layout.alpha = source.packed.alpha;
+    c.layout.sample = source.sample == Sample::U8 ? Sample::U8 : Sample::U16;
+    c.layout.alpha = source.alpha;
     // A JP2 declares alpha only next to an enumerated colour space (sRGB or gray), not next to an
     // ICC profile, so RGB with alpha goes to sRGB.
-    c.toSRGB = source.packed.alpha && !gray;
+    c.toSRGB = source.alpha && !gray;
     return c;
 }
 
@@ -169,6 +249,11 @@ bool encodeJpeg2000(EncodeJob& job, std::string* failure) {
         opj_stream_set_seek_function(c.stream, opjSeek);
         ok = opj_start_compress(c.codec, image, c.stream) && opj_encode(c.codec, c.stream) &&
              opj_end_compress(c.codec, c.stream);
+    }
+    if (ok) {
+        opj_stream_destroy(c.stream);  // end_compress has flushed it into the file
+        c.stream = nullptr;
+        ok = addJpeg2000ResolutionBox(job.file, job.options->dpiX, job.options->dpiY);
     }
     if (!ok) {
         *failure = "JPEG 2000 encoding failed: " +

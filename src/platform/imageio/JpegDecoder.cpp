@@ -1,5 +1,5 @@
 // JPEG decoding over libjpeg-turbo: gray, RGB, CMYK/YCCK (Adobe inverted), embedded ICC
-// profiles, JFIF facts, and DCT-domain scaling for reduced decodes.
+// profiles, JFIF facts, and reduced decodes from the EXIF thumbnail or by DCT-domain scaling.
 // jpeglib.h expects FILE and size_t to be declared already.
 #include <cstddef>
 #include <cstdio>
@@ -7,6 +7,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +110,58 @@ void jpegClose(JpegJob* job) {
     job->icc = nullptr;
 }
 
+std::uint32_t get16(const std::uint8_t* p, bool little) {
+    return little ? p[0] | p[1] << 8 : p[0] << 8 | p[1];
+}
+std::uint32_t get32(const std::uint8_t* p, bool little) {
+    return little ? get16(p, true) | get16(p + 2, true) << 16
+                  : get16(p, false) << 16 | get16(p + 2, false);
+}
+
+// The JPEG thumbnail cameras store in the EXIF block (IFD1), found by walking the markers before
+// the scan data; empty when there is none or anything about it is out of bounds.
+Bytes exifThumbnail(Bytes jpeg) {
+    std::size_t pos = 2;
+    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return {};
+    while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF) {
+        const std::uint8_t marker = jpeg[pos + 1];
+        if (marker == 0xDA || marker == 0xD9) break;  // scan data or end: no EXIF before it
+        const std::size_t length = get16(&jpeg[pos + 2], false);
+        if (length < 2 || pos + 2 + length > jpeg.size()) break;
+        const Bytes body = jpeg.subspan(pos + 4, length - 2);
+        pos += 2 + length;
+        if (marker != 0xE1 || body.size() < 14 || std::memcmp(body.data(), "Exif\0\0", 6) != 0)
+            continue;
+        const Bytes tiff = body.subspan(6);
+        const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+        if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return {};
+        if (get16(&tiff[2], little) != 42) return {};
+        // IFD0 only to find IFD1 behind it.
+        std::uint64_t ifd = get32(&tiff[4], little);
+        if (ifd + 2 > tiff.size()) return {};
+        const std::uint64_t next = ifd + 2 + std::uint64_t{get16(&tiff[ifd], little)} * 12;
+        if (next + 4 > tiff.size()) return {};
+        ifd = get32(&tiff[next], little);
+        if (ifd == 0 || ifd + 2 > tiff.size()) return {};
+        const std::uint32_t entries = get16(&tiff[ifd], little);
+        std::uint64_t offset = 0, size = 0;
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            const std::uint64_t e = ifd + 2 + std::uint64_t{i} * 12;
+            if (e + 12 > tiff.size()) return {};
+            const std::uint32_t tag = get16(&tiff[e], little), type = get16(&tiff[e + 2], little);
+            const std::uint32_t value =
+                type == 3 ? get16(&tiff[e + 8], little) : get32(&tiff[e + 8], little);
+            if (tag == 0x0201) offset = value;  // JPEGInterchangeFormat
+            if (tag == 0x0202) size = value;    // JPEGInterchangeFormatLength
+        }
+        if (size < 4 || offset + size > tiff.size()) return {};
+        const Bytes thumb = tiff.subspan(offset, size);
+        if (thumb[0] != 0xFF || thumb[1] != 0xD8) return {};
+        return thumb;
+    }
+    return {};
+}
+
 struct JobGuard {
     JpegJob* job;
     ~JobGuard() { jpegClose(job); }
@@ -158,6 +212,12 @@ class JpegReader final : public CodecReader {
             error = "The JPEG data has an unsupported number of colour components.";
             return false;
         }
+        // A small request is served by the camera's own thumbnail when it is large enough and
+        // shows the whole picture (same proportions, no letterbox): a few kilobytes read instead
+        // of the whole scan.
+        if (request.minimumSize > 0 && model != Model::CMYK && !nested_ &&
+            decodeExifThumbnail(job->cinfo.image_width, job->cinfo.image_height, request, out))
+            return true;
         job->outSpace = model == Model::Gray   ? JCS_GRAYSCALE
                         : model == Model::CMYK ? JCS_CMYK
                                                : JCS_RGB;
@@ -201,6 +261,24 @@ class JpegReader final : public CodecReader {
     }
 
   private:
+    bool decodeExifThumbnail(std::uint64_t width, std::uint64_t height,
+                             const DecodeRequest& request, DecodedImage& out) {
+        const Bytes thumb = exifThumbnail(data_);
+        if (thumb.empty()) return false;
+        JpegReader reader(thumb);
+        reader.nested_ = true;
+        ImageHeader h;
+        std::string error;
+        if (!reader.readHeader(0, h, error) || h.width == 0 || h.height == 0) return false;
+        if (std::max(h.width, h.height) < request.minimumSize) return false;
+        const double ratio = double(width) / double(height), own = double(h.width) / h.height;
+        if (std::abs(own - ratio) > 0.02 * ratio) return false;
+        DecodedImage image;
+        if (!reader.decode(0, request, image, error) || image.buffer.empty()) return false;
+        out = std::move(image);
+        return true;
+    }
+
     static Model modelOf(J_COLOR_SPACE s) {
         if (s == JCS_GRAYSCALE) return Model::Gray;
         if (s == JCS_CMYK || s == JCS_YCCK) return Model::CMYK;
@@ -224,6 +302,7 @@ class JpegReader final : public CodecReader {
     }
 
     Bytes data_;
+    bool nested_ = false;  // a thumbnail's own reader never looks for a thumbnail inside
 };
 
 }  // namespace

@@ -97,11 +97,11 @@ UINT16 densityOf(double dpi) {
 
 }  // namespace
 
-LayoutChoice jpegLayout(const SourceLayout& source) {
+LayoutChoice jpegLayout(const PackedLayout& source) {
     LayoutChoice c;
     c.layout.sample = Sample::U8;
     c.layout.alpha = false;
-    const ColorModel m = source.packed.model;
+    const ColorModel m = source.model;
     c.layout.model = m == ColorModel::Monochrome || m == ColorModel::CMYK ? m : ColorModel::RGB;
     return c;
 }

@@ -36,26 +36,26 @@ void initExiv2() {
     });
 }
 
-// Metadata text is often Latin-1 or junk; dictionaries hold valid UTF-8 only, so stray bytes are
-// read as Latin-1.
-std::string validUtf8(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
+// Windows-1252 in 0x80..0x9F (elsewhere it is Latin-1); the five unassigned bytes stay C1 codes.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool isValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = len > 0 && i + len <= s.size();
-        for (int k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
-        if (ok) {
-            out.append(s, i, len);
-            i += len;
-        } else {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-            ++i;
-        }
+        const int len = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
+        if (len == 0 || i + len > s.size() || (len == 2 && c < 0xC2)) return false;
+        for (int k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += len;
     }
-    return out;
+    return true;
 }
 
 std::string trimmed(std::string s) {
@@ -64,22 +64,100 @@ std::string trimmed(std::string s) {
         s.pop_back();
     // Values cut at an embedded NUL are what the writer meant.
     if (auto nul = s.find('\0'); nul != std::string::npos) s.resize(nul);
-    return validUtf8(s);
+    return metadataTextAsUtf8(s);
 }
 
 bool isRational(const Exiv2::Value& v) {
     return v.typeId() == Exiv2::unsignedRational || v.typeId() == Exiv2::signedRational;
 }
 
-std::optional<double> realAt(const Exiv2::Value& v, long i) {
-    if (isRational(v)) {
-        Exiv2::Rational r = v.toRational(i);
-        if (r.second == 0) return std::nullopt;
-        return static_cast<double>(r.first) / r.second;
+bool isText(const Exiv2::Value& v) {
+    switch (v.typeId()) {
+        case Exiv2::asciiString:
+        case Exiv2::string:
+        case Exiv2::xmpText:
+        case Exiv2::date:
+        case Exiv2::time:
+        case Exiv2::comment:
+            return true;
+        default:
+            return false;
     }
-    float f = v.toFloat(i);
-    if (!v.ok() || !std::isfinite(f)) return std::nullopt;
-    return static_cast<double>(f);
+}
+
+// Component i as its TIFF type stores it: BYTE, SHORT, LONG and RATIONAL unsigned, SBYTE,
+// SSHORT, SLONG and SRATIONAL signed (exiv2's generic accessors read unsigned rationals as signed
+// and signed bytes as unsigned). A zero denominator has no value.
+std::optional<double> realAt(const Exiv2::Value& v, long i) {
+    if (i < 0 || i >= v.count()) return std::nullopt;
+    switch (v.typeId()) {
+        case Exiv2::unsignedRational:
+            if (const auto* u = dynamic_cast<const Exiv2::URationalValue*>(&v)) {
+                const Exiv2::URational r = u->value_.at(static_cast<std::size_t>(i));
+                if (r.second == 0) return std::nullopt;
+                return static_cast<double>(r.first) / static_cast<double>(r.second);
+            }
+            return std::nullopt;
+        case Exiv2::signedRational: {
+            const Exiv2::Rational r = v.toRational(i);
+            if (r.second == 0) return std::nullopt;
+            return static_cast<double>(r.first) / static_cast<double>(r.second);
+        }
+        case Exiv2::tiffDouble:
+            if (const auto* d = dynamic_cast<const Exiv2::DoubleValue*>(&v)) {
+                const double x = d->value_.at(static_cast<std::size_t>(i));
+                return std::isfinite(x) ? std::optional(x) : std::nullopt;
+            }
+            return std::nullopt;
+        case Exiv2::tiffFloat: {
+            const float f = v.toFloat(i);
+            return std::isfinite(f) ? std::optional(static_cast<double>(f)) : std::nullopt;
+        }
+        case Exiv2::signedByte:
+            return static_cast<double>(static_cast<std::int8_t>(v.toLong(i) & 0xFF));
+        default:
+            break;
+    }
+    if (isText(v)) {
+        // Text that holds a number ("5" in an IPTC digits field), never its character codes.
+        if (i > 0) return std::nullopt;
+        const std::string t = trimmed(v.toString());
+        char* end = nullptr;
+        double d = std::strtod(t.c_str(), &end);
+        if (end != t.c_str() && *end == '/') {  // XMP rationals: "-1/3"
+            const char* den = end + 1;
+            const double q = std::strtod(den, &end);
+            if (end == den || q == 0) return std::nullopt;
+            d /= q;
+        }
+        if (t.empty() || *end != '\0' || !std::isfinite(d)) return std::nullopt;
+        return d;
+    }
+    const long x = v.toLong(i);
+    if (!v.ok()) return std::nullopt;
+    return static_cast<double>(x);
+}
+
+std::optional<std::int64_t> integerAt(const Exiv2::Value& v, long i) {
+    if (i < 0 || i >= v.count()) return std::nullopt;
+    switch (v.typeId()) {
+        case Exiv2::unsignedByte:
+        case Exiv2::undefined:
+        case Exiv2::unsignedShort:
+        case Exiv2::unsignedLong:
+        case Exiv2::tiffIfd:
+        case Exiv2::signedShort:
+        case Exiv2::signedLong: {
+            const long x = v.toLong(i);
+            if (!v.ok()) return std::nullopt;
+            return static_cast<std::int64_t>(x);
+        }
+        default:
+            break;
+    }
+    const auto r = realAt(v, i);
+    if (!r || std::fabs(*r) > 9.0e18) return std::nullopt;
+    return static_cast<std::int64_t>(std::llround(*r));
 }
 
 std::optional<Value> convert(const Exiv2::Value& v, ValueKind kind) {
@@ -91,10 +169,9 @@ std::optional<Value> convert(const Exiv2::Value& v, ValueKind kind) {
             return Value(std::move(s));
         }
         case ValueKind::Integer: {
-            if (n < 1) return std::nullopt;
-            long x = v.toLong(0);
-            if (!v.ok()) return std::nullopt;
-            return Value(static_cast<std::int64_t>(x));
+            auto x = integerAt(v, 0);
+            if (!x) return std::nullopt;
+            return Value(*x);
         }
         case ValueKind::Real: {
             if (n < 1) return std::nullopt;
@@ -104,7 +181,7 @@ std::optional<Value> convert(const Exiv2::Value& v, ValueKind kind) {
         }
         case ValueKind::IntegerArray: {
             Array a;
-            for (long i = 0; i < n && i < 4096; ++i) a.emplace_back(std::int64_t{v.toLong(i)});
+            for (long i = 0; i < n && i < 4096; ++i) a.emplace_back(integerAt(v, i).value_or(0));
             if (a.empty()) return std::nullopt;
             return Value(std::move(a));
         }
@@ -180,7 +257,7 @@ std::optional<Value> convert(const Exiv2::Value& v, ValueKind kind) {
             if (n < 4) return std::nullopt;
             int d[4];
             for (int i = 0; i < 4; ++i) {
-                d[i] = static_cast<int>(v.toLong(i)) - '0';
+                d[i] = static_cast<int>(v.toLong(i) & 0xFF) - '0';
                 if (d[i] < 0 || d[i] > 9) return std::nullopt;
             }
             return Value(Array{Value(d[0] * 10 + d[1]), Value(d[2]), Value(d[3])});
@@ -228,26 +305,117 @@ std::optional<Value> lookup(const MappingEntry& row, const Exiv2::ExifData& exif
     return convert(it->value(), row.kind);
 }
 
+// True when `longer` is `shorter` with more at its end (strings, or arrays item by item): an
+// IPTC value cut at its dataset's length beside its complete XMP twin.
+bool extends(const Value& longer, const Value& shorter) {
+    const std::string *l = longer.string(), *s = shorter.string();
+    if (l && s) return l->size() > s->size() && l->starts_with(*s);
+    const Array *la = longer.array(), *sa = shorter.array();
+    if (!la || !sa || la->size() != sa->size()) return false;
+    bool anyLonger = false;
+    for (std::size_t i = 0; i < la->size(); ++i) {
+        if ((*la)[i] == (*sa)[i]) continue;
+        if (!extends((*la)[i], (*sa)[i])) return false;
+        anyLonger = true;
+    }
+    return anyLonger;
+}
+
+std::optional<Value> lookupQuietly(const MappingEntry& row, const Exiv2::ExifData& exif,
+                                   const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp) {
+    try {
+        return lookup(row, exif, iptc, xmp);
+    } catch (const std::exception&) {
+        return std::nullopt;  // one unreadable entry does not spoil the others
+    }
+}
+
 void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp,
            bool crw, Dictionary& props) {
-    for (const MappingEntry& row : metadata::metadataMapping()) {
+    const auto rows = metadata::metadataMapping();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const MappingEntry& row = rows[r];
         if (!(row.use & metadata::kRead)) continue;
         if (row.dictionary == prop::kCIFFDictionary && !crw) continue;
         if (hasEntry(props, row.dictionary, row.entry)) continue;
-        std::optional<Value> value;
-        try {
-            value = lookup(row, exif, iptc, xmp);
-        } catch (const std::exception&) {
-            continue;  // one unreadable entry does not spoil the others
-        }
-        if (value) subDictionary(props, row.dictionary).set(row.entry, std::move(*value));
+        std::optional<Value> value = lookupQuietly(row, exif, iptc, xmp);
+        if (!value) continue;
+        // The XMP twin of an IPTC dataset wins when it holds the same text uncut.
+        if (row.exiv2Key.starts_with("Iptc."))
+            for (std::size_t t = r + 1; t < rows.size() && rows[t].entry == row.entry &&
+                                        rows[t].dictionary == row.dictionary;
+                 ++t)
+                if (rows[t].exiv2Key.starts_with("Xmp."))
+                    if (auto twin = lookupQuietly(rows[t], exif, iptc, xmp);
+                        twin && extends(*twin, *value))
+                        value = std::move(twin);
+        subDictionary(props, row.dictionary).set(row.entry, std::move(*value));
     }
+}
+
+// Keeps the blocks themselves, so that a converted file can start from all of them.
+void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
+                      const Exiv2::IptcData& iptc, std::string xmpPacket, const Exiv2::XmpData& xmp,
+                      Dictionary& props) {
+    Dictionary& blocks = subDictionary(props, prop::kSourceMetadataDictionary);
+    // A block exiv2 cannot encode again is left out; the entries read from it stay.
+    try {
+        if (!exif.empty() && !blocks.find(prop::sourceMetadata::kExif)) {
+            Exiv2::Blob blob;
+            // Encoded as for a JPEG: IFD0 image-structure tags and foreign IFDs are left out.
+            Exiv2::ExifParser::encode(
+                blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, exif);
+            if (!blob.empty())
+                blocks.set(prop::sourceMetadata::kExif, Data(blob.begin(), blob.end()));
+        }
+        if (!iptc.empty() && !blocks.find(prop::sourceMetadata::kIPTC)) {
+            Exiv2::DataBuf buf = Exiv2::IptcParser::encode(iptc);
+            if (buf.size_ > 0)
+                blocks.set(prop::sourceMetadata::kIPTC, Data(buf.pData_, buf.pData_ + buf.size_));
+        }
+        if (xmpPacket.empty() && !xmp.empty()) Exiv2::XmpParser::encode(xmpPacket, xmp);
+        if (!xmpPacket.empty() && !blocks.find(prop::sourceMetadata::kXMP))
+            blocks.set(prop::sourceMetadata::kXMP, std::move(xmpPacket));
+    } catch (...) {
+    }
+    if (blocks.empty()) props.erase(prop::kSourceMetadataDictionary);
 }
 
 }  // namespace
 
 void initializeExiv2() {
     initExiv2();
+}
+
+std::string metadataTextAsUtf8(std::string_view raw) {
+    if (isValidUtf8(raw)) return std::string(raw);
+    std::string out;
+    out.reserve(raw.size() + raw.size() / 2);
+    for (const char ch : raw) {
+        const auto c = static_cast<unsigned char>(ch);
+        const char32_t u = c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | u >> 6);
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | u >> 12);
+            out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+void readMappedEntries(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
+                       const Exiv2::XmpData& xmp, Dictionary& properties) {
+    apply(exif, iptc, xmp, false, properties);
+}
+
+std::optional<Value> readMappedRow(const metadata::MappingEntry& row, const Exiv2::ExifData& exif,
+                                   const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp) {
+    return lookupQuietly(row, exif, iptc, xmp);
 }
 
 bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string& error) {
@@ -261,6 +429,8 @@ bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string&
         }
         image->readMetadata();
         apply(image->exifData(), image->iptcData(), image->xmpData(), crw, properties);
+        keepSourceBlocks(image->exifData(), image->byteOrder(), image->iptcData(),
+                         image->xmpPacket(), image->xmpData(), properties);
         return true;
     } catch (const std::exception& e) {
         error = std::string("The metadata cannot be read: ") + e.what();
@@ -283,6 +453,8 @@ bool readMetadataBlocks(Bytes exif, std::string_view xmp, Dictionary& properties
         if (!xmp.empty() && Exiv2::XmpParser::decode(xmpData, std::string(xmp)) != 0)
             xmpData.clear();
         apply(exifData, iptcData, xmpData, false, properties);
+        keepSourceBlocks(exifData, Exiv2::invalidByteOrder, iptcData, std::string(xmp), xmpData,
+                         properties);
         return true;
     } catch (const std::exception& e) {
         error = std::string("The metadata cannot be read: ") + e.what();

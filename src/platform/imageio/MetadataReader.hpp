@@ -5,10 +5,18 @@
 // with a reason. Entries already present in `properties` are kept (the first source wins).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/imageio/Codec.hpp"
+#include "platform/imageio/MetadataMapping.hpp"
+
+namespace Exiv2 {
+class ExifData;
+class IptcData;
+class XmpData;
+}  // namespace Exiv2
 
 namespace lvp::imageio {
 
@@ -16,11 +24,24 @@ namespace lvp::imageio {
 // writer calls it too, so that reading and writing threads share one initialisation.
 void initializeExiv2();
 
-// Reads the metadata of a whole file held in memory. `crw` enables the "{CIFF}" rows.
+// Reads the metadata of a whole file held in memory. `crw` enables the "{CIFF}" rows. Besides the
+// mapped entries, the blocks themselves go to "{SourceMetadata}" (PropertyKeys.hpp).
 bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string& error);
 // Reads an EXIF block (TIFF-structured, starting at the byte-order mark) and an XMP packet, as
 // HEIF and PNG eXIf keep them. Either may be empty.
 bool readMetadataBlocks(Bytes exif, std::string_view xmp, Dictionary& properties,
                         std::string& error);
+
+// Metadata text as UTF-8: text that is valid UTF-8 stays as it is, anything else is read as
+// Windows-1252 (Latin-1 with the printable 0x80-0x9F range), the usual legacy encoding.
+std::string metadataTextAsUtf8(std::string_view raw);
+
+// For the writer: the entries the mapping table finds in decoded blocks (what reading gives), and
+// one row's own value (an IPTC dataset or its XMP twin alone). May throw exiv2 errors only from
+// the blocks' own accessors; both catch per entry.
+void readMappedEntries(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
+                       const Exiv2::XmpData& xmp, Dictionary& properties);
+std::optional<Value> readMappedRow(const metadata::MappingEntry& row, const Exiv2::ExifData& exif,
+                                   const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp);
 
 }  // namespace lvp::imageio

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -275,11 +276,345 @@ bool hasPhotoIfd(const Exiv2::ExifData& exif) {
     return false;
 }
 
+// ---- Starting from the source's blocks ----
+
+struct SourceBlocks {
+    Exiv2::ByteOrder order = Exiv2::invalidByteOrder;
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp;
+};
+
+// The blocks ImageSource kept in "{SourceMetadata}"; an undecodable block is left empty.
+SourceBlocks decodeSource(const Dictionary& properties) {
+    SourceBlocks src;
+    const Value* blocks = properties.find(prop::kSourceMetadataDictionary);
+    if (!blocks) return src;
+    // The blocks come from files we do not trust: anything exiv2 throws loses that block only.
+    if (const Value* v = blocks->find(prop::sourceMetadata::kExif); v && v->data()) {
+        const Data& d = *v->data();
+        try {
+            src.order =
+                Exiv2::ExifParser::decode(src.exif, d.data(), static_cast<std::uint32_t>(d.size()));
+        } catch (...) {
+            src.exif.clear();
+            src.order = Exiv2::invalidByteOrder;
+        }
+    }
+    if (const Value* v = blocks->find(prop::sourceMetadata::kIPTC); v && v->data()) {
+        const Data& d = *v->data();
+        try {
+            if (Exiv2::IptcParser::decode(src.iptc, d.data(),
+                                          static_cast<std::uint32_t>(d.size())) != 0)
+                src.iptc.clear();
+        } catch (...) {
+            src.iptc.clear();
+        }
+    }
+    if (const Value* v = blocks->find(prop::sourceMetadata::kXMP); v && v->string()) {
+        try {
+            if (Exiv2::XmpParser::decode(src.xmp, *v->string()) != 0) src.xmp.clear();
+        } catch (...) {
+            src.xmp.clear();
+        }
+    }
+    return src;
+}
+
+// IFD0 tags that describe how the source's pixels were stored (or its colour, profile and
+// embedded blocks); the new file states its own.
+bool isStorageTag(std::uint16_t tag) {
+    switch (tag) {
+        case 0x00fe:
+        case 0x00ff:
+        case 0x0100:
+        case 0x0101:
+        case 0x0102:
+        case 0x0103:
+        case 0x0106:
+        case 0x0107:
+        case 0x0108:
+        case 0x0109:
+        case 0x010a:
+        case 0x0111:
+        case 0x0115:
+        case 0x0116:
+        case 0x0117:
+        case 0x0118:
+        case 0x0119:
+        case 0x011c:
+        case 0x0122:
+        case 0x0123:
+        case 0x0124:
+        case 0x0125:
+        case 0x012d:
+        case 0x013d:
+        case 0x013e:
+        case 0x013f:
+        case 0x0140:
+        case 0x0142:
+        case 0x0143:
+        case 0x0144:
+        case 0x0145:
+        case 0x014a:
+        case 0x014c:
+        case 0x0152:
+        case 0x0153:
+        case 0x0154:
+        case 0x0155:
+        case 0x015b:
+        case 0x0200:
+        case 0x0201:
+        case 0x0202:
+        case 0x0203:
+        case 0x0205:
+        case 0x0206:
+        case 0x0207:
+        case 0x0208:
+        case 0x0209:
+        case 0x0211:
+        case 0x0212:
+        case 0x0214:
+        case 0x02bc:
+        case 0x83bb:
+        case 0x8649:
+        case 0x8773:
+            return true;
+        default:
+            // DNG's own tags: the output is no raw file.
+            return (tag >= 0xc612 && tag <= 0xc7ff) || (tag >= 0xcd2d && tag <= 0xcd3b);
+    }
+}
+
+bool isMakerNote(const Exiv2::Exifdatum& d) {
+    const std::string group = d.groupName();
+    return group == "MakerNote" || Exiv2::ExifTags::isMakerGroup(group) ||
+           d.key() == "Exif.Photo.MakerNote";
+}
+
+// What of the source's EXIF a new file carries: IFD0 without the storage tags, the EXIF, GPS and
+// interoperability IFDs and the maker note. The thumbnail IFD and the IFDs of other images go.
+bool carriesOver(const Exiv2::Exifdatum& d) {
+    const std::string group = d.groupName();
+    if (group == "Image") return !isStorageTag(d.tag());
+    return group == "Photo" || group == "GPSInfo" || group == "Iop" || isMakerNote(d);
+}
+
+bool isTextDataset(const Exiv2::Iptcdatum& d) {
+    return Exiv2::IptcDataSets::dataSetType(d.tag(), d.record()) == Exiv2::string;
+}
+
+bool isAscii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The source's IPTC with its text as UTF-8 (legacy encodings read as Latin-1); the character
+// set is declared once the file is assembled.
+void carryIptc(const Exiv2::IptcData& src, Exiv2::IptcData& out) {
+    for (const Exiv2::Iptcdatum& d : src) {
+        if (d.key() == "Iptc.Envelope.CharacterSet") continue;
+        if (isTextDataset(d)) {
+            Exiv2::StringValue text(metadataTextAsUtf8(d.toString()));
+            out.add(Exiv2::IptcKey(d.tag(), d.record()), &text);
+        } else {
+            out.add(d);
+        }
+    }
+}
+
+void eraseExif(Exiv2::ExifData& exif, const std::function<bool(const Exiv2::Exifdatum&)>& what) {
+    for (auto it = exif.begin(); it != exif.end();) it = what(*it) ? exif.erase(it) : std::next(it);
+}
+
+void eraseXmpPrefix(Exiv2::XmpData& xmp, std::string_view prefix) {
+    for (auto it = xmp.begin(); it != xmp.end();)
+        it = std::string_view(it->key()).starts_with(prefix) ? xmp.erase(it) : std::next(it);
+}
+
+// Removes every value stored under `key` (repeated IPTC datasets, XMP struct members too).
+void eraseKey(Exiv2::ExifData& exif, Exiv2::IptcData& iptc, Exiv2::XmpData& xmp,
+              std::string_view key) {
+    switch (familyOf(key)) {
+        case Family::Exif:
+            eraseExif(exif, [&](const Exiv2::Exifdatum& d) { return d.key() == key; });
+            break;
+        case Family::Iptc:
+            for (auto it = iptc.begin(); it != iptc.end();)
+                it = it->key() == key ? iptc.erase(it) : std::next(it);
+            break;
+        case Family::Xmp:
+            for (auto it = xmp.begin(); it != xmp.end();) {
+                const std::string k = it->key();
+                const bool hit = k == key || (k.size() > key.size() && k.starts_with(key) &&
+                                              (k[key.size()] == '/' || k[key.size()] == '['));
+                it = hit ? xmp.erase(it) : std::next(it);
+            }
+            break;
+        case Family::Other:
+            break;
+    }
+}
+
+bool hadDictionary(const Dictionary& before, const Dictionary& now, std::string_view key) {
+    return before.find(key) && !now.find(key);
+}
+
+// A whole sub-dictionary taken away (Remove Private Tags) takes its block with it, unmapped tags
+// included.
+void removeDroppedDictionaries(const Dictionary& baseline, const Dictionary& props,
+                               Exiv2::ExifData& exif, Exiv2::IptcData& iptc, Exiv2::XmpData& xmp) {
+    if (hadDictionary(baseline, props, prop::kGPSDictionary)) {
+        eraseExif(exif, [](const Exiv2::Exifdatum& d) { return d.groupName() == "GPSInfo"; });
+        eraseXmpPrefix(xmp, "Xmp.exif.GPS");
+    }
+    if (hadDictionary(baseline, props, prop::kExifDictionary))
+        eraseExif(exif, [](const Exiv2::Exifdatum& d) {
+            return d.groupName() == "Photo" || d.groupName() == "Iop" || isMakerNote(d);
+        });
+    bool makerGone = false;
+    for (std::string_view key :
+         {prop::kMakerCanonDictionary, prop::kMakerNikonDictionary, prop::kMakerMinoltaDictionary,
+          prop::kMakerFujiDictionary, prop::kMakerOlympusDictionary, prop::kMakerPentaxDictionary})
+        makerGone = makerGone || hadDictionary(baseline, props, key);
+    if (makerGone) eraseExif(exif, isMakerNote);
+    for (std::string_view dictionary : {prop::kIPTCDictionary, prop::kExifAuxDictionary}) {
+        if (!hadDictionary(baseline, props, dictionary)) continue;
+        for (const MappingEntry& row : metadata::metadataMapping())
+            if (row.dictionary == dictionary && !isOwnKey(row.exiv2Key))
+                eraseKey(exif, iptc, xmp, row.exiv2Key);
+    }
+    if (hadDictionary(baseline, props, prop::kIPTCDictionary)) {
+        iptc.clear();
+        for (std::string_view prefix : {"Xmp.iptc.", "Xmp.iptcExt.", "Xmp.photoshop."})
+            eraseXmpPrefix(xmp, prefix);
+    }
+    if (hadDictionary(baseline, props, prop::kExifAuxDictionary)) eraseXmpPrefix(xmp, "Xmp.aux.");
+}
+
+bool isArrayKind(ValueKind k) {
+    return k == ValueKind::StringArray || k == ValueKind::IntegerArray || k == ValueKind::RealArray;
+}
+
+// An edit of a list (keywords added or removed) carried into a twin that held a different list:
+// the twin keeps its own items, less the removed ones, plus the added ones.
+Value editedTwin(const Value& own, const Value& before, const Value& after) {
+    const auto contains = [](const Value& list, const Value& item) {
+        for (const Value* v : itemsOf(list))
+            if (*v == item) return true;
+        return false;
+    };
+    Array out;
+    for (const Value* v : itemsOf(own))
+        if (!contains(before, *v) || contains(after, *v)) out.push_back(*v);
+    for (const Value* v : itemsOf(after))
+        if (!contains(before, *v) && !contains(out, *v)) out.push_back(*v);
+    return Value(std::move(out));
+}
+
+// ---- The rest of the file as the conversion changed it ----
+
+void writeRow(Exiv2::ExifData& exif, Exiv2::IptcData& iptc, Exiv2::XmpData& xmp,
+              const MappingEntry& row, const Value& v) {
+    switch (familyOf(row.exiv2Key)) {
+        case Family::Exif:
+            writeExifRow(exif, row, v);
+            break;
+        case Family::Iptc:
+            writeIptcRow(iptc, row, v);
+            break;
+        case Family::Xmp:
+            writeXmpRow(xmp, row, v);
+            break;
+        case Family::Other:
+            break;
+    }
+}
+
+// Applies the difference between what the source said (`baseline`) and the dictionary now: an
+// entry that is unchanged leaves the source's tags exactly as they were; a changed or new entry
+// is written to every tag of its rows; an entry taken away removes them.
+void applyEdits(const Dictionary& props, const Dictionary& baseline, const SourceBlocks& src,
+                unsigned blocks, Exiv2::ExifData& exif, Exiv2::IptcData& iptc,
+                Exiv2::XmpData& xmp) {
+    removeDroppedDictionaries(baseline, props, exif, iptc, xmp);
+    for (const MappingEntry& row : metadata::metadataMapping()) {
+        if (isOwnKey(row.exiv2Key) || !carries(blocks, familyOf(row.exiv2Key))) continue;
+        const Value* now = entryOf(props, row);
+        if (now && now->isNull()) now = nullptr;
+        const Value* before = entryOf(baseline, row);
+        if (!now && !before) continue;
+        try {
+            if (now && before && *now == *before) {
+                // Unchanged: the source's tags stand. An XMP twin the source lacks is added, so
+                // that readers that look at XMP first see the entry too.
+                if ((row.use & metadata::kWrite) && familyOf(row.exiv2Key) == Family::Xmp &&
+                    !readMappedRow(row, src.exif, src.iptc, src.xmp))
+                    writeXmpRow(xmp, row, *now);
+                continue;
+            }
+            if (now && (row.use & metadata::kWrite)) {
+                std::optional<Value> own;
+                if (before && isArrayKind(row.kind))
+                    own = readMappedRow(row, src.exif, src.iptc, src.xmp);
+                writeRow(exif, iptc, xmp, row,
+                         own && *own != *before ? editedTwin(*own, *before, *now) : *now);
+            } else if (row.use & metadata::kWrite || !row.exiv2Key.starts_with("Exif.Image.")) {
+                // Taken away, or a read-only twin that would contradict the edit. Storage tags
+                // ("{TIFF}" Compression and the like) belong to the new file and stay.
+                eraseKey(exif, iptc, xmp, row.exiv2Key);
+            }
+        } catch (const Exiv2::AnyError&) {
+            // One unusable entry (unknown key, malformed value) must not lose the others.
+        }
+    }
+}
+
+void setXmpIfPresent(Exiv2::XmpData& xmp, const char* key, const std::string& text) {
+    auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end()) return;
+    xmp.erase(it);
+    if (text.empty()) return;
+    Exiv2::XmpTextValue value(text);
+    xmp.add(Exiv2::XmpKey(key), &value);
+}
+
+// XMP copies of what describes the pixels follow the new file.
+void updateXmpFacts(Exiv2::XmpData& xmp, const MetadataFacts& facts) {
+    const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
+    setXmpIfPresent(xmp, "Xmp.tiff.Orientation",
+                    orientation ? std::to_string(facts.orientation) : std::string());
+    for (const char* k : {"Xmp.tiff.ImageWidth", "Xmp.exif.PixelXDimension"})
+        setXmpIfPresent(xmp, k, std::to_string(facts.width));
+    for (const char* k : {"Xmp.tiff.ImageLength", "Xmp.exif.PixelYDimension"})
+        setXmpIfPresent(xmp, k, std::to_string(facts.height));
+    setXmpIfPresent(xmp, "Xmp.tiff.XResolution", rationalText(facts.dpiX, false));
+    setXmpIfPresent(xmp, "Xmp.tiff.YResolution", rationalText(facts.dpiY, false));
+    setXmpIfPresent(xmp, "Xmp.tiff.ResolutionUnit", "2");
+    setXmpIfPresent(xmp, "Xmp.exif.ColorSpace", facts.sRGB ? "1" : "65535");
+    setXmpIfPresent(xmp, "Xmp.photoshop.ICCProfile", facts.profileName);
+    for (const char* k :
+         {"Xmp.tiff.BitsPerSample", "Xmp.tiff.Compression", "Xmp.tiff.PhotometricInterpretation",
+          "Xmp.tiff.SamplesPerPixel", "Xmp.tiff.PlanarConfiguration", "Xmp.tiff.YCbCrSubSampling",
+          "Xmp.tiff.WhitePoint", "Xmp.tiff.PrimaryChromaticities", "Xmp.tiff.TransferFunction",
+          "Xmp.tiff.ReferenceBlackWhite"})
+        setXmpIfPresent(xmp, k, std::string());
+}
+
+bool hasSourceBlocks(const Dictionary& properties, unsigned blocks) {
+    const Value* src = properties.find(prop::kSourceMetadataDictionary);
+    if (!src) return false;
+    return ((blocks & kExif) && src->find(prop::sourceMetadata::kExif)) ||
+           ((blocks & kIptc) && src->find(prop::sourceMetadata::kIPTC)) ||
+           ((blocks & kXmp) && src->find(prop::sourceMetadata::kXMP));
+}
+
 }  // namespace
 
 bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts) {
     if (facts.profile && !facts.profile->empty()) return true;
     if (facts.blocks == kNoMetadata) return false;
+    if (hasSourceBlocks(properties, facts.blocks)) return true;
     if ((facts.blocks & kExif) && facts.orientation >= 1 && facts.orientation <= 8) return true;
     if ((facts.blocks & kIptc) &&
         findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation))
@@ -306,41 +641,34 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
         Exiv2::IptcData& iptc = image->iptcData();
         Exiv2::XmpData& xmp = image->xmpData();
 
-        bool wroteExif = false, wroteIptc = false;
-        for (const MappingEntry& row : metadata::metadataMapping()) {
-            if (!isWritable(row)) continue;
-            const Family family = familyOf(row.exiv2Key);
-            if (!carries(facts.blocks, family)) continue;
-            const Value* v = entryOf(properties, row);
-            if (!v || v->isNull()) continue;
-            try {
-                switch (family) {
-                    case Family::Exif:
-                        writeExifRow(exif, row, *v);
-                        wroteExif = true;
-                        break;
-                    case Family::Iptc:
-                        writeIptcRow(iptc, row, *v);
-                        wroteIptc = true;
-                        break;
-                    case Family::Xmp:
-                        writeXmpRow(xmp, row, *v);
-                        break;
-                    case Family::Other:
-                        break;
-                }
-            } catch (const Exiv2::AnyError&) {
-                // One unusable entry (unknown key, malformed value) must not lose the others.
+        // Start from the source's blocks, as far as the format carries them.
+        const SourceBlocks src = decodeSource(properties);
+        if (facts.blocks & kExif)
+            for (const Exiv2::Exifdatum& d : src.exif) {
+                if (!carriesOver(d)) continue;
+                eraseExif(exif, [&](const Exiv2::Exifdatum& e) { return e.key() == d.key(); });
+                exif.add(d);
             }
-        }
+        if (facts.blocks & kIptc) carryIptc(src.iptc, iptc);
+        if ((facts.blocks & kXmp) && !src.xmp.empty()) xmp = src.xmp;
+
+        // Then what the conversion and the metadata actions changed.
+        Dictionary baseline;
+        readMappedEntries(src.exif, src.iptc, src.xmp, baseline);
+        applyEdits(properties, baseline, src, facts.blocks, exif, iptc, xmp);
 
         const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
-        if ((facts.blocks & kExif) && (wroteExif || orientation)) {
+        // The source's byte order, for a file whose EXIF we start (a TIFF keeps its own).
+        if (src.order != Exiv2::invalidByteOrder && image->byteOrder() == Exiv2::invalidByteOrder)
+            image->setByteOrder(src.order);
+        if ((facts.blocks & kExif) && (!exif.empty() || orientation)) {
             if (orientation)
                 setExif(exif, "Exif.Image.Orientation", std::to_string(facts.orientation));
             setExif(exif, "Exif.Image.XResolution", rationalText(facts.dpiX, false));
             setExif(exif, "Exif.Image.YResolution", rationalText(facts.dpiY, false));
             setExif(exif, "Exif.Image.ResolutionUnit", "2");
+            for (const char* key : {"Exif.Image.WhitePoint", "Exif.Image.PrimaryChromaticities"})
+                eraseKey(exif, iptc, xmp, key);
             if (hasPhotoIfd(exif)) {
                 setExif(exif, "Exif.Photo.PixelXDimension", std::to_string(facts.width));
                 setExif(exif, "Exif.Photo.PixelYDimension", std::to_string(facts.height));
@@ -349,9 +677,14 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
                     setExif(exif, "Exif.Photo.ExifVersion", "48 50 51 50");
             }
         }
+        if (facts.blocks & kXmp) updateXmpFacts(xmp, facts);
         // IPTC's image orientation says portrait, landscape or square: state it for the pixels
-        // as they are shown now, not as the source was.
-        if ((facts.blocks & kIptc) &&
+        // as they are shown now, not as the source was (only where the source stated it).
+        const bool sourceStatedShape =
+            !properties.find(prop::kSourceMetadataDictionary) ||
+            src.iptc.findKey(Exiv2::IptcKey("Iptc.Application2.ImageOrientation")) !=
+                src.iptc.end();
+        if ((facts.blocks & kIptc) && sourceStatedShape &&
             findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation)) {
             const bool turned = facts.orientation >= 5 && facts.orientation <= 8;
             const std::uint64_t w = turned ? facts.height : facts.width;
@@ -361,15 +694,21 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
                 iptc.erase(it);
             Exiv2::StringValue value(w > h ? "L" : w < h ? "P" : "S");
             iptc.add(key, &value);
-            wroteIptc = true;
         }
-        if (wroteIptc && !iptc.empty()) {
-            // UTF-8, so that keywords and names outside ASCII read back as written.
-            Exiv2::IptcKey charset("Iptc.Envelope.CharacterSet");
-            for (auto it = iptc.findKey(charset); it != iptc.end(); it = iptc.findKey(charset))
-                iptc.erase(it);
+        // Text is UTF-8 from here on; say so where it matters, and keep the source's declaration
+        // otherwise.
+        Exiv2::IptcKey charset("Iptc.Envelope.CharacterSet");
+        for (auto it = iptc.findKey(charset); it != iptc.end(); it = iptc.findKey(charset))
+            iptc.erase(it);
+        bool anyText = false, nonAscii = false;
+        for (const Exiv2::Iptcdatum& d : iptc)
+            if (isTextDataset(d)) anyText = true, nonAscii = nonAscii || !isAscii(d.toString());
+        auto sourceCharset = src.iptc.findKey(charset);
+        if (anyText && nonAscii) {
             Exiv2::StringValue utf8("\x1b%G");
             iptc.add(charset, &utf8);
+        } else if (!iptc.empty() && sourceCharset != src.iptc.end()) {
+            iptc.add(*sourceCharset);
         }
         // exiv2 keeps a PNG's "Description" text as the image comment and rewrites it from
         // there; without this the chunk the encoder wrote would be dropped.
@@ -383,6 +722,19 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
             image->setIccProfile(icc, true);
         }
         image->writeMetadata();
+        if (image->mimeType() == "image/jp2") {
+            image.reset();
+            std::FILE* f = std::fopen(file.c_str(), "r+b");
+            const bool ok = f && addJpeg2000ResolutionBox(f, facts.dpiX, facts.dpiY);
+            if (f && std::fclose(f) != 0) {
+                *failure = "The resolution could not be written.";
+                return false;
+            }
+            if (!ok) {
+                *failure = "The resolution could not be written.";
+                return false;
+            }
+        }
         return true;
     } catch (const Exiv2::AnyError& e) {
         *failure = std::string("The metadata could not be written: ") + e.what();

@@ -1,10 +1,13 @@
-// Writing a properties dictionary into an encoded image file as EXIF, IPTC and XMP through exiv2,
-// entry by entry as MetadataMapping.hpp maps them.
+// Writing the metadata of a converted image into the file just encoded, through exiv2.
 //
-// Internal to src/platform/imageio. The file is one we have just encoded (a temporary file), so
-// it holds no earlier metadata: what the dictionary lacks does not appear. Entries that describe
-// pixels (dimensions, resolution, orientation, colour space, white point, primaries) are not
-// copied from the dictionary; they are stated from `MetadataFacts`.
+// Internal to src/platform/imageio. The file starts from the source's own EXIF, IPTC and XMP
+// (the "{SourceMetadata}" blocks ImageSource keeps), as far as the format carries them; then the
+// differences between those blocks and the dictionary are applied: an entry that is unchanged
+// leaves the source's tags as they were (bit for bit), a changed or new entry is written to the
+// tags MetadataMapping.hpp maps it to, an entry or sub-dictionary taken away removes its tags.
+// Without source blocks the dictionary alone is written. What describes the pixels (dimensions,
+// resolution, orientation, colour space, storage tags, thumbnails) is never copied; it is stated
+// from `MetadataFacts` or dropped. docs/metadata.md has the rules.
 // Errors: exiv2 exceptions are caught here and come back as false with a reason.
 // Threads: safe to call from several threads for different files.
 #pragma once
@@ -24,6 +27,7 @@ struct MetadataFacts {
     bool sRGB = false;    // the pixels are sRGB (EXIF colour space 1, else 65535 "uncalibrated")
     unsigned blocks = 0;  // MetadataBlocks the format can carry
     const Data* profile = nullptr;  // an ICC profile to embed (for codecs that cannot), or null
+    std::string profileName;        // the description of the pixels' profile, empty if unknown
 };
 
 // True when the dictionary, the orientation or a profile gives exiv2 something to write.

@@ -1,148 +1,127 @@
-// Decoding the caller's pixel layout and converting rows to the layout an encoder stores.
+// Reading the caller's pixel layout and converting it, band by band, to the layout an encoder
+// stores, through the layout converter and lvp::ColorTransform.
 #include "platform/imageio/OutputLayout.hpp"
 
-#include <lcms2.h>
-
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <cstring>
-#include <mutex>
+
+#include "platform/dispatch/ConcurrentApply.hpp"
+#include "platform/graphics/PixelCodec.hpp"
+#include "platform/graphics/PixelConversion.hpp"
 
 namespace lvp::imageio {
 
 namespace {
 
-// NaN and out-of-range values clamp (NaN to 0) so that integer casts stay defined.
-inline float clamp01(float v) {
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+// Host byte order, as the bitmap info says it.
+constexpr std::uint32_t kHostOrder16 =
+    std::endian::native == std::endian::little ? BitmapInfo::kByteOrder16Little : 0;
+constexpr std::uint32_t kHostOrder32 =
+    std::endian::native == std::endian::little ? BitmapInfo::kByteOrder32Little : 0;
+
+bool refuse(std::string* why, const char* reason) {
+    if (why) *why = reason;
+    return false;
 }
 
-cmsUInt32Number lcmsIntent(RenderingIntent intent) {
-    switch (intent) {
-        case RenderingIntent::AbsoluteColorimetric:
-            return INTENT_ABSOLUTE_COLORIMETRIC;
-        case RenderingIntent::RelativeColorimetric:
-            return INTENT_RELATIVE_COLORIMETRIC;
-        case RenderingIntent::Saturation:
-            return INTENT_SATURATION;
-        default:
-            return INTENT_PERCEPTUAL;
+// Checks what the writer needs beyond what the row codec reads.
+bool readLayout(const ImageFormat& format, PackedLayout* out, std::string* why) {
+    const std::uint32_t bpc = format.bitsPerComponent;
+    const bool isFloat = BitmapInfo::isFloat(format.bitmapInfo);
+    if (!((bpc == 8 || bpc == 16) && !isFloat) && !(bpc == 32 && isFloat))
+        return refuse(why,
+                      "Only 8-bit and 16-bit integer and 32-bit floating-point samples can be "
+                      "written.");
+    const std::uint32_t alphaInfo = BitmapInfo::alphaInfo(format.bitmapInfo);
+    if (alphaInfo == BitmapInfo::kAlphaOnly)
+        return refuse(why, "Alpha-only images cannot be written.");
+    if (alphaInfo > BitmapInfo::kAlphaNoneSkipFirst)
+        return refuse(why, "The alpha layout is unknown.");
+    if (format.colorSpace && plainModelComponents(format.colorSpace->model()) == 0)
+        return refuse(why, "Only gray, RGB, CMYK and Lab images can be written.");
+    if (!format.decode.empty()) return refuse(why, "Images with a decode array cannot be written.");
+    detail::Layout l;
+    if (!detail::parseLayout(format, l, true)) {
+        if (!format.colorSpace)
+            return refuse(why, "The number of components does not match a colour model.");
+        return refuse(why, "Bits per pixel do not match the components and their depth.");
     }
+    if (l.model == ColorModel::Lab && l.premultiplied)
+        return refuse(why, "Premultiplied Lab images cannot be written.");
+    out->model = l.model;
+    out->sample = bpc == 8 ? Sample::U8 : bpc == 16 ? Sample::U16 : Sample::F32;
+    out->alpha = l.alphaUsed;
+    return true;
 }
 
-// The profile the pixels are in; lcms built-ins stand in for spaces without ICC data.
-cmsHPROFILE openSourceProfile(const SourceLayout& source) {
-    if (source.colorSpace && source.colorSpace->hasICCProfile()) {
-        const Data& icc = source.colorSpace->iccData();
-        if (cmsHPROFILE p =
-                cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())))
-            return p;
-    }
-    switch (source.packed.model) {
-        case ColorModel::RGB:
-            return cmsCreate_sRGBProfile();
-        case ColorModel::Lab:
-            return cmsCreateLab4Profile(nullptr);
-        case ColorModel::Monochrome: {
-            cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-            cmsCIExyY d65{0.3127, 0.3290, 1.0};
-            cmsHPROFILE p = cmsCreateGrayProfile(&d65, gamma);
-            cmsFreeToneCurve(gamma);
-            return p;
-        }
-        default:
-            return nullptr;  // CMYK without a profile has no standard meaning
-    }
+// The two formats store pixels the same way (colour space aside).
+bool sameLayout(const ImageFormat& a, const ImageFormat& b) {
+    detail::Layout x, y;
+    if (!detail::parseLayout(a, x) || !detail::parseLayout(b, y)) return false;
+    return x.model == y.model && x.bpc == y.bpc && x.isFloat == y.isFloat &&
+           x.samples == y.samples && x.alphaSlot == y.alphaSlot && x.alphaUsed == y.alphaUsed &&
+           x.premultiplied == y.premultiplied && x.firstColor == y.firstColor &&
+           (x.bpc == 8 || x.bigEndian == y.bigEndian) && x.reversed8 == y.reversed8 &&
+           x.decode.empty() && y.decode.empty();
 }
 
-cmsUInt32Number lcmsFloatType(ColorModel model) {
+// White in a model's components (the background when a format drops alpha).
+std::vector<double> whiteIn(ColorModel model) {
     switch (model) {
         case ColorModel::Monochrome:
-            return TYPE_GRAY_FLT;
+            return {1.0};
         case ColorModel::CMYK:
-            return TYPE_CMYK_FLT;
+            return {0.0, 0.0, 0.0, 0.0};
         case ColorModel::Lab:
-            return TYPE_Lab_FLT;
+            return {100.0, 0.0, 0.0};
         default:
-            return TYPE_RGB_FLT;
+            return {1.0, 1.0, 1.0};
     }
+}
+
+// The space colour management reads pixels of `space` in: their own, or the generic space of
+// their model when they have none (untagged CMYK, device spaces).
+ColorSpaceRef managedSpace(const ColorSpaceRef& space, ColorModel model) {
+    return space ? space : ColorSpace::genericForModel(model);
+}
+
+ColorModel modelOf(const ImageFormat& f) {
+    detail::Layout l;
+    return detail::parseLayout(f, l) ? l.model : ColorModel::Unknown;
 }
 
 }  // namespace
 
-int PackedLayout::colorChannels() const {
-    return plainModelComponents(model);
+ImageFormat PackedLayout::format(ColorSpaceRef space, RenderingIntent intent) const {
+    ImageFormat f;
+    f.bitsPerComponent = static_cast<std::uint32_t>(bitsPerSample());
+    f.bitsPerPixel = static_cast<std::uint32_t>(channels() * bitsPerSample());
+    f.colorSpace = std::move(space);
+    f.bitmapInfo = alpha ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
+    if (sample == Sample::U16) f.bitmapInfo |= kHostOrder16;
+    if (sample == Sample::F32) f.bitmapInfo |= BitmapInfo::kFloatComponents | kHostOrder32;
+    f.renderingIntent = intent;
+    return f;
 }
 
-bool describeSource(const ImageFormat& format, const PixelView& pixels, SourceLayout* out,
-                    std::string* why) {
-    auto refuse = [&](const char* reason) {
-        if (why) *why = reason;
-        return false;
-    };
-    if (!pixels.data) return refuse("The image has no pixels.");
-    if (pixels.width == 0 || pixels.height == 0) return refuse("The image is empty.");
+bool readSourceLayout(const ImageFormat& format, const PixelView& pixels, PackedLayout* out,
+                      std::string* why) {
+    if (!pixels.data) return refuse(why, "The image has no pixels.");
+    if (pixels.width == 0 || pixels.height == 0) return refuse(why, "The image is empty.");
     if (pixels.width > (1u << 30) || pixels.height > (1u << 30))
-        return refuse("The image is too large.");
-
-    SourceLayout s;
-    const std::uint32_t bpc = format.bitsPerComponent;
-    const bool isFloat = BitmapInfo::isFloat(format.bitmapInfo);
-    if (bpc == 8 && !isFloat)
-        s.packed.sample = Sample::U8;
-    else if (bpc == 16 && !isFloat)
-        s.packed.sample = Sample::U16;
-    else if (bpc == 32 && isFloat)
-        s.packed.sample = Sample::F32;
-    else
-        return refuse(
-            "Only 8-bit and 16-bit integer and 32-bit floating-point samples can be written.");
-
-    const std::uint32_t alphaInfo = BitmapInfo::alphaInfo(format.bitmapInfo);
-    if (alphaInfo == BitmapInfo::kAlphaOnly) return refuse("Alpha-only images cannot be written.");
-    if (alphaInfo > BitmapInfo::kAlphaNoneSkipFirst) return refuse("The alpha layout is unknown.");
-    s.packed.alpha = BitmapInfo::hasAlpha(format.bitmapInfo);
-    s.premultiplied = BitmapInfo::isPremultiplied(format.bitmapInfo);
-    s.paddingSlot =
-        alphaInfo == BitmapInfo::kAlphaNoneSkipLast || alphaInfo == BitmapInfo::kAlphaNoneSkipFirst;
-    s.alphaFirst = alphaInfo == BitmapInfo::kAlphaPremultipliedFirst ||
-                   alphaInfo == BitmapInfo::kAlphaFirst ||
-                   alphaInfo == BitmapInfo::kAlphaNoneSkipFirst;
-    const int extra = BitmapInfo::hasAlphaSlot(format.bitmapInfo) ? 1 : 0;
-
-    s.colorSpace = format.colorSpace;
-    s.intent = format.renderingIntent;
-    if (format.colorSpace) {
-        s.packed.model = format.colorSpace->model();
-        if (plainModelComponents(s.packed.model) == 0)
-            return refuse("Only gray, RGB, CMYK and Lab images can be written.");
-    } else {
-        // Without a colour space the component count decides.
-        const std::uint32_t slots = bpc ? format.bitsPerPixel / bpc : 0;
-        switch (static_cast<int>(slots) - extra) {
-            case 1:
-                s.packed.model = ColorModel::Monochrome;
-                break;
-            case 3:
-                s.packed.model = ColorModel::RGB;
-                break;
-            case 4:
-                s.packed.model = ColorModel::CMYK;
-                break;
-            default:
-                return refuse("The number of components does not match a colour model.");
-        }
-    }
-    if (s.packed.model == ColorModel::Lab && s.premultiplied)
-        return refuse("Premultiplied Lab images cannot be written.");
-    const std::uint64_t slots =
-        static_cast<std::uint64_t>(plainModelComponents(s.packed.model) + extra);
-    if (format.bitsPerPixel != slots * bpc)
-        return refuse("Bits per pixel do not match the components and their depth.");
+        return refuse(why, "The image is too large.");
+    PackedLayout packed;
+    if (!readLayout(format, &packed, why)) return false;
     if (pixels.rowBytes < pixels.width * (format.bitsPerPixel / 8))
-        return refuse("The row bytes are smaller than a row of pixels.");
-    *out = std::move(s);
+        return refuse(why, "The row bytes are smaller than a row of pixels.");
+    *out = packed;
     return true;
+}
+
+bool readRequestedLayout(const ImageFormat& format, PackedLayout* out, std::string* why) {
+    if (!format.colorSpace) return refuse(why, "The requested output layout has no colour space.");
+    return readLayout(format, out, why);
 }
 
 bool isSRGB(const ColorSpaceRef& space) {
@@ -151,275 +130,212 @@ bool isSRGB(const ColorSpaceRef& space) {
     return space->model() == ColorModel::RGB && !space->hasICCProfile();
 }
 
-const Data& sRGBProfileData() {
-    static const Data data = [] {
-        if (ColorSpaceRef srgb = ColorSpace::sRGB(); srgb && srgb->hasICCProfile())
-            return srgb->iccData();
-        Data bytes;
-        cmsHPROFILE p = cmsCreate_sRGBProfile();
-        cmsUInt32Number size = 0;
-        if (p && cmsSaveProfileToMem(p, nullptr, &size) && size > 0) {
-            bytes.resize(size);
-            if (!cmsSaveProfileToMem(p, bytes.data(), &size)) bytes.clear();
-        }
-        if (p) cmsCloseProfile(p);
-        return bytes;
-    }();
-    return data;
-}
+// One step of the conversion: a layout change within the input's colour space (depth, alpha,
+// order; alpha flattened over `background`), then optionally a change of colour space.
+struct RowConverter::Pass {
+    ImageFormat in, mid, out;
+    bool layoutChange = false;
+    ColorTransformRef transform;  // mid → out
+    bool repeatGray = false;      // mid (gray without a profile) → out (RGB) by repetition
+    std::vector<double> background;
+    PixelBuffer midBuffer, outBuffer;
 
-std::unique_ptr<RowConverter> RowConverter::create(const PixelView& pixels,
-                                                   const SourceLayout& source,
-                                                   const PackedLayout& target, bool toSRGB,
-                                                   std::string* why) {
-    std::unique_ptr<RowConverter> c(new RowConverter());
-    c->pixels_ = pixels;
-    c->source_ = source;
-    c->target_ = target;
-    static const Data kNoProfile;
-    c->profile_ = source.colorSpace ? &source.colorSpace->iccData() : &kNoProfile;
-
-    const bool modelChanges = source.packed.model != target.model;
-    const bool spaceChanges =
-        target.model == ColorModel::RGB && toSRGB && !isSRGB(source.colorSpace);
-    if (modelChanges && target.model != ColorModel::RGB) {
-        if (why) *why = "Colour models can only be converted to RGB.";
-        return nullptr;
-    }
-    if (modelChanges || spaceChanges) {
-        c->profile_ = &sRGBProfileData();
-        const bool untaggedGray = source.packed.model == ColorModel::Monochrome &&
-                                  !(source.colorSpace && source.colorSpace->hasICCProfile());
-        cmsHPROFILE from = untaggedGray ? nullptr : openSourceProfile(source);
-        if (untaggedGray) {
-            c->grayToRGB_ = true;  // untagged stays untagged
-            c->profile_ = &kNoProfile;
-        } else if (!from && source.packed.model == ColorModel::CMYK) {
-            c->naiveCMYK_ = true;
-        } else {
-            // The very profile that gets embedded, so that readers undo exactly this step.
-            const Data& srgb = sRGBProfileData();
-            cmsHPROFILE to =
-                srgb.empty()
-                    ? cmsCreate_sRGBProfile()
-                    : cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
-            if (from && to)
-                c->transform_ =
-                    cmsCreateTransform(from, lcmsFloatType(source.packed.model), to, TYPE_RGB_FLT,
-                                       lcmsIntent(source.intent), cmsFLAGS_NOCACHE);
-            if (from) cmsCloseProfile(from);
-            if (to) cmsCloseProfile(to);
-            if (!c->transform_) {
-                if (why) *why = "The colour profile of the image cannot be used for conversion.";
-                return nullptr;
-            }
-        }
-    }
-    c->passThrough_ = !c->colorConverted() && source.isPlain() && source.packed == target;
-    c->bytesOnly_ = !c->passThrough_ && !c->colorConverted() &&
-                    source.packed.sample == Sample::U8 && target.sample == Sample::U8 &&
-                    source.packed.model == target.model && target.model != ColorModel::Lab;
-    if (!c->passThrough_) {
-        const std::size_t w = static_cast<std::size_t>(pixels.width);
-        c->work_.resize(w * 5);
-        c->samples_.resize(w * 5);
-        if (c->colorConverted()) {
-            c->colours_.resize(w * 4);
-            c->rgb_.resize(w * 3);
-            c->converted_.resize(w * 4);
-        }
-        c->out_.resize(c->rowBytes());
-    }
-    return c;
-}
-
-bool RowConverter::isSRGBOutput() const {
-    return target_.model == ColorModel::RGB && (colorConverted() || isSRGB(source_.colorSpace));
-}
-
-RowConverter::~RowConverter() {
-    if (transform_) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
-}
+    bool colorChange() const { return transform || repeatGray; }
+};
 
 namespace {
 
-// Whole rows of samples to and from floats: tight loops the compiler vectorises.
-void samplesToFloat(const std::uint8_t* src, Sample sample, std::size_t n, float* out) {
-    switch (sample) {
-        case Sample::U8:
-            for (std::size_t i = 0; i < n; ++i) out[i] = src[i] * (1.0f / 255.0f);
-            break;
-        case Sample::U16:
-            for (std::size_t i = 0; i < n; ++i) {
-                std::uint16_t v;
-                std::memcpy(&v, src + i * 2, 2);
-                out[i] = v * (1.0f / 65535.0f);
-            }
-            break;
-        case Sample::F32:
-            std::memcpy(out, src, n * 4);
-            break;
-    }
+using Pass = RowConverter::Pass;
+
+// A pass from `in` to the layout `to` (its alpha and depth) in `outSpace`; `mid` keeps the input's
+// colour space and components. No pass is needed when nothing changes.
+bool makePass(const ImageFormat& in, const ImageFormat& to, ColorTransformRef transform,
+              bool repeatGray, std::vector<double> background, Pass* pass) {
+    pass->in = in;
+    pass->out = to;
+    pass->mid = to;
+    pass->mid.colorSpace = in.colorSpace;
+    const int comps = plainModelComponents(modelOf(in));
+    const int slot = BitmapInfo::hasAlphaSlot(to.bitmapInfo) ? 1 : 0;
+    pass->mid.bitsPerPixel = static_cast<std::uint32_t>(comps + slot) * to.bitsPerComponent;
+    pass->transform = std::move(transform);
+    pass->repeatGray = repeatGray;
+    if (!pass->colorChange()) pass->out = pass->mid;
+    pass->layoutChange = !sameLayout(in, pass->mid);
+    pass->background = std::move(background);
+    return pass->layoutChange || pass->colorChange();
 }
 
-void floatToSamples(const float* in, Sample sample, std::size_t n, std::uint8_t* dst) {
-    switch (sample) {
-        case Sample::U8:
-            for (std::size_t i = 0; i < n; ++i)
-                dst[i] = static_cast<std::uint8_t>(clamp01(in[i]) * 255.0f + 0.5f);
-            break;
-        case Sample::U16:
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto v = static_cast<std::uint16_t>(clamp01(in[i]) * 65535.0f + 0.5f);
-                std::memcpy(dst + i * 2, &v, 2);
-            }
-            break;
-        case Sample::F32:
-            std::memcpy(dst, in, n * 4);
-            break;
+// Gray samples (and alpha) repeated into R, G and B.
+void repeatGrayRows(const PixelView& src, const PixelView& dst, std::size_t sampleBytes,
+                    bool alpha) {
+    const std::size_t in = (alpha ? 2 : 1) * sampleBytes, out = (alpha ? 4 : 3) * sampleBytes;
+    for (std::uint64_t y = 0; y < src.height; ++y) {
+        const std::uint8_t* s = src.row(y);
+        std::uint8_t* d = dst.row(y);
+        for (std::uint64_t x = 0; x < src.width; ++x, s += in, d += out) {
+            for (int c = 0; c < 3; ++c) std::memcpy(d + c * sampleBytes, s, sampleBytes);
+            if (alpha) std::memcpy(d + 3 * sampleBytes, s + sampleBytes, sampleBytes);
+        }
     }
 }
 
 }  // namespace
 
-// Source row → work: colours of the source model (Lab as real values, others 0..1) then alpha.
-void RowConverter::unpack(const std::uint8_t* src, float* work) {
-    const int colors = source_.packed.colorChannels();
-    const std::size_t slots = static_cast<std::size_t>(source_.slots());
-    const bool hasSlot = source_.packed.alpha || source_.paddingSlot;
-    const std::size_t colorBase = source_.alphaFirst && hasSlot ? 1 : 0;
-    const std::size_t alphaSlot = source_.alphaFirst ? 0 : static_cast<std::size_t>(colors);
-    const std::size_t w = static_cast<std::size_t>(pixels_.width);
-    const std::size_t stride = static_cast<std::size_t>(colors) + 1;
-    float* samples = samples_.data();
-    samplesToFloat(src, source_.packed.sample, w * slots, samples);
-    const bool lab = source_.packed.model == ColorModel::Lab;
-    const bool labEncoded = lab && source_.packed.sample != Sample::F32;
-    const float abScale = source_.packed.sample == Sample::U8 ? 255.0f : 65535.0f / 257.0f;
-    for (std::size_t x = 0; x < w; ++x) {
-        const float* in = samples + x * slots;
-        float* px = work + x * stride;
-        const float alpha = source_.packed.alpha ? in[alphaSlot] : 1.0f;
-        for (int i = 0; i < colors; ++i) px[i] = in[colorBase + static_cast<std::size_t>(i)];
-        if (source_.premultiplied) {
-            const float inv = alpha > 0.0f ? 1.0f / alpha : 0.0f;
-            for (int i = 0; i < colors; ++i) px[i] *= inv;
-        }
-        if (labEncoded) {
-            px[0] *= 100.0f;
-            px[1] = px[1] * abScale - 128.0f;
-            px[2] = px[2] * abScale - 128.0f;
-        }
-        px[colors] = alpha;
-    }
+const Data& RowConverter::noProfile() {
+    static const Data kNone;
+    return kNone;
 }
 
-// Work (in the target model) → target row; alpha is flattened over white when the target has none.
-void RowConverter::pack(const float* work, std::uint8_t* dst) {
-    const int colors = target_.colorChannels();
-    const std::size_t stride = static_cast<std::size_t>(colors) + 1;
-    const std::size_t channels = static_cast<std::size_t>(target_.channels());
-    const std::size_t w = static_cast<std::size_t>(pixels_.width);
-    const bool flatten = !target_.alpha && source_.packed.alpha;
-    const bool lab = target_.model == ColorModel::Lab;
-    const bool labEncoded = lab && target_.sample != Sample::F32;
-    const float abScale = target_.sample == Sample::U8 ? 1.0f / 255.0f : 257.0f / 65535.0f;
-    float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    if (target_.model == ColorModel::CMYK) white[0] = white[1] = white[2] = white[3] = 0.0f;
-    if (lab) {
-        white[0] = 100.0f;  // L* 100, a* = b* = 0
-        white[1] = white[2] = 0.0f;
-    }
-    float* out = samples_.data();
-    for (std::size_t x = 0; x < w; ++x) {
-        const float* px = work + x * stride;
-        float* v = out + x * channels;
-        const float a = px[colors];
-        if (flatten) {
-            const float ac = clamp01(a);
-            for (int i = 0; i < colors; ++i) v[i] = px[i] * ac + white[i] * (1.0f - ac);
-        } else {
-            for (int i = 0; i < colors; ++i) v[i] = px[i];
+std::unique_ptr<RowConverter> RowConverter::create(const PixelView& pixels,
+                                                   const ImageFormat& format,
+                                                   const OutputRequest* request,
+                                                   const PackedLayout& target, bool toSRGB,
+                                                   std::string* why, std::uint64_t bandBytes) {
+    PackedLayout source;
+    if (!readSourceLayout(format, pixels, &source, why)) return nullptr;
+    std::unique_ptr<RowConverter> c(new RowConverter());
+    c->pixels_ = pixels;
+    c->format_ = format;
+    c->target_ = target;
+    const RenderingIntent intent = format.renderingIntent;
+    auto cannotConvert = [&]() -> std::unique_ptr<RowConverter> {
+        if (why) *why = "The colour profile of the image cannot be used for conversion.";
+        return nullptr;
+    };
+    auto outOfMemory = [&]() -> std::unique_ptr<RowConverter> {
+        if (why) *why = "There is not enough memory to convert the image.";
+        return nullptr;
+    };
+
+    ImageFormat current = format;
+    PackedLayout currentLayout = source;
+    // First the caller's output layout, exactly as the bitmap converts itself into it.
+    if (request) {
+        PackedLayout requested;
+        if (!readRequestedLayout(request->format, &requested, why)) return nullptr;
+        ImageFormat to = request->format;
+        to.renderingIntent = intent;
+        ColorTransformRef transform;
+        if (to.colorSpace != format.colorSpace) {
+            transform = ColorTransform::between(managedSpace(format.colorSpace, source.model),
+                                                to.colorSpace, intent, false);
+            if (!transform) return cannotConvert();
         }
-        if (labEncoded) {
-            v[0] = v[0] / 100.0f;
-            v[1] = (v[1] + 128.0f) * abScale;
-            v[2] = (v[2] + 128.0f) * abScale;
-        }
-        if (target_.alpha) v[colors] = a;
+        std::vector<double> background = request->background;
+        if (background.size() != static_cast<std::size_t>(source.colorChannels()))
+            background = whiteIn(source.model);
+        Pass pass;
+        if (makePass(current, to, std::move(transform), false, std::move(background), &pass))
+            c->passes_.push_back(std::move(pass));
+        current = to;
+        currentLayout = requested;
     }
-    floatToSamples(out, target_.sample, w * channels, dst);
+
+    // Then what the format stores.
+    if (currentLayout.model != target.model && target.model != ColorModel::RGB) {
+        if (why) *why = "Colour models can only be converted to RGB.";
+        return nullptr;
+    }
+    const ColorSpaceRef& space = current.colorSpace;
+    const bool modelChanges = currentLayout.model != target.model;
+    const bool toSRGBSpace = modelChanges || (toSRGB && !isSRGB(space));
+    const bool untaggedGray =
+        currentLayout.model == ColorModel::Monochrome && !(space && space->hasICCProfile());
+    ColorTransformRef transform;
+    bool repeatGray = false;
+    ColorSpaceRef outSpace = space;
+    if (toSRGBSpace && modelChanges && untaggedGray) {
+        repeatGray = true;  // untagged stays untagged
+        outSpace = nullptr;
+    } else if (toSRGBSpace) {
+        transform = ColorTransform::between(managedSpace(space, currentLayout.model),
+                                            ColorSpace::sRGB(), intent, false);
+        if (!transform) return cannotConvert();
+        outSpace = ColorSpace::sRGB();
+    }
+    Pass pass;
+    if (makePass(current, target.format(outSpace, intent), std::move(transform), repeatGray,
+                 whiteIn(currentLayout.model), &pass))
+        c->passes_.push_back(std::move(pass));
+    c->space_ = outSpace;
+
+    // Band buffers, and the first band converted now so that a transform lcms refuses for these
+    // layouts fails here rather than half way through the file.
+    std::uint64_t widest = 1;
+    for (const Pass& p : c->passes_)
+        widest = std::max<std::uint64_t>({widest, p.mid.bitsPerPixel, p.out.bitsPerPixel});
+    widest = (widest + 7) / 8 * pixels.width;
+    // Bands large enough for the layout converter's 8-bit tables to pay off, small enough not to
+    // hold a second copy of the photo.
+    // Bands of equal height, so that the last one is not a sliver below the tables' threshold.
+    const std::uint64_t most = std::clamp<std::uint64_t>(bandBytes / widest, 1, pixels.height);
+    const std::uint64_t bands = (pixels.height + most - 1) / most;
+    c->bandRows_ = (pixels.height + bands - 1) / bands;
+    for (Pass& p : c->passes_) {
+        if (p.layoutChange) {
+            p.midBuffer = PixelBuffer::allocate(pixels.width, c->bandRows_, p.mid.bitsPerPixel);
+            if (p.midBuffer.empty()) return outOfMemory();
+        }
+        if (p.colorChange()) {
+            p.outBuffer = PixelBuffer::allocate(pixels.width, c->bandRows_, p.out.bitsPerPixel);
+            if (p.outBuffer.empty()) return outOfMemory();
+        }
+    }
+    if (!c->passes_.empty() && !c->convertBand(0)) return cannotConvert();
+    return c;
 }
 
-// The common 8-bit cases (alpha dropped or flattened, reordered, un-premultiplied) without
-// going through floats; results agree with the float path to within one level.
-void RowConverter::bytesToBytes(const std::uint8_t* src, std::uint8_t* dst) const {
-    const int colors = source_.packed.colorChannels();
-    const std::size_t slots = static_cast<std::size_t>(source_.slots());
-    const bool hasSlot = source_.packed.alpha || source_.paddingSlot;
-    const int colorBase = source_.alphaFirst && hasSlot ? 1 : 0;
-    const int alphaSlot = source_.alphaFirst ? 0 : colors;
-    const bool srcAlpha = source_.packed.alpha;
-    const bool dstAlpha = target_.alpha;
-    const bool flatten = srcAlpha && !dstAlpha;
-    const unsigned white = target_.model == ColorModel::CMYK ? 0u : 255u;
-    const std::size_t outChannels = static_cast<std::size_t>(target_.channels());
-    const std::size_t w = static_cast<std::size_t>(pixels_.width);
-    for (std::size_t x = 0; x < w; ++x) {
-        const std::uint8_t* in = src + x * slots;
-        std::uint8_t* out = dst + x * outChannels;
-        const unsigned a = srcAlpha ? in[alphaSlot] : 255u;
-        for (int i = 0; i < colors; ++i) {
-            unsigned c = in[colorBase + i];
-            if (source_.premultiplied) c = a ? std::min(255u, (c * 255u + a / 2) / a) : 0u;
-            if (flatten) c = (c * a + white * (255u - a) + 127u) / 255u;
-            out[i] = static_cast<std::uint8_t>(c);
+RowConverter::~RowConverter() = default;
+
+bool RowConverter::convertBand(std::uint64_t y0) {
+    // On the encoding thread, band after band between the encoder's rows, as the writer always
+    // streamed; a batch already keeps the cores busy with one photo per job.
+    ConcurrentApplyThreadLimit serial(1);
+    bandValid_ = false;
+    const std::uint64_t rows = std::min(bandRows_, pixels_.height - y0);
+    PixelView input{pixels_.row(y0), rows, pixels_.width, pixels_.rowBytes};
+    for (Pass& p : passes_) {
+        PixelView mid = input;
+        if (p.layoutChange) {
+            mid = p.midBuffer.view();
+            mid.height = rows;
+            if (LayoutConverter::convert(input, p.in, mid, p.mid, p.background.data()) !=
+                ImageError::kNoError)
+                return false;
         }
-        if (dstAlpha) out[colors] = static_cast<std::uint8_t>(a);
+        PixelView out = mid;
+        if (p.colorChange()) {
+            out = p.outBuffer.view();
+            out.height = rows;
+            if (p.repeatGray) {
+                repeatGrayRows(mid, out, p.mid.bitsPerComponent / 8,
+                               BitmapInfo::hasAlpha(p.mid.bitmapInfo));
+            } else if (p.transform->convert(mid, {p.mid.bitsPerComponent, p.mid.bitmapInfo}, out,
+                                            {p.out.bitsPerComponent, p.out.bitmapInfo}) !=
+                       ImageError::kNoError) {
+                return false;
+            }
+        }
+        input = out;
     }
+    bandStart_ = y0;
+    bandValid_ = true;
+    return true;
 }
 
 const std::uint8_t* RowConverter::row(std::uint64_t y) {
-    const std::uint8_t* src = pixels_.row<const std::uint8_t>(y);
-    if (passThrough_) return src;
-    if (bytesOnly_) {
-        bytesToBytes(src, out_.data());
-        return out_.data();
-    }
-    unpack(src, work_.data());
-    if (!colorConverted()) {
-        pack(work_.data(), out_.data());
-        return out_.data();
-    }
-    // Colours through the transform (or the textbook formula) into RGB; alpha carried over.
-    const std::size_t w = static_cast<std::size_t>(pixels_.width);
-    const std::size_t from = static_cast<std::size_t>(source_.packed.colorChannels());
-    const float inkScale = source_.packed.model == ColorModel::CMYK && transform_ ? 100.0f : 1.0f;
-    float* colours = colours_.data();
-    float* rgba = converted_.data();
-    for (std::size_t x = 0; x < w; ++x)
-        for (std::size_t i = 0; i < from; ++i)
-            colours[x * from + i] = work_[x * (from + 1) + i] * inkScale;
-    if (grayToRGB_) {
-        for (std::size_t x = 0; x < w; ++x)
-            for (std::size_t i = 0; i < 3; ++i) rgb_[x * 3 + i] = colours[x];
-    } else if (transform_) {
-        // lcms writes packed RGB; spread it to RGBA afterwards.
-        cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), colours, rgb_.data(),
-                       static_cast<cmsUInt32Number>(w));
-    } else {
-        for (std::size_t x = 0; x < w; ++x) {
-            const float* k = colours + x * 4;
-            const float white = 1.0f - clamp01(k[3]);
-            for (std::size_t i = 0; i < 3; ++i) rgb_[x * 3 + i] = (1.0f - clamp01(k[i])) * white;
+    if (passes_.empty()) return pixels_.row<const std::uint8_t>(y);
+    if (!bandValid_ || y < bandStart_ || y >= bandStart_ + bandRows_) {
+        if (!convertBand(y - y % bandRows_)) {
+            failed_ = true;
+            zeros_.assign(rowBytes(), 0);
+            return zeros_.data();
         }
     }
-    for (std::size_t x = 0; x < w; ++x) {
-        for (std::size_t i = 0; i < 3; ++i) rgba[x * 4 + i] = rgb_[x * 3 + i];
-        rgba[x * 4 + 3] = work_[x * (from + 1) + from];
-    }
-    pack(rgba, out_.data());
-    return out_.data();
+    const Pass& last = passes_.back();
+    const PixelBuffer& buffer = last.colorChange() ? last.outBuffer : last.midBuffer;
+    return buffer.row<const std::uint8_t>(y - bandStart_);
 }
 
 }  // namespace lvp::imageio

@@ -1,10 +1,15 @@
-// Pixel layouts as the encoders see them, and the row-by-row conversion from the caller's layout
-// into the layout an encoder stores (depth, alpha, colour model).
+// What an encoder stores (colour model, depth, alpha), and the band-by-band conversion of the
+// caller's pixels into it.
 //
 // Internal to the image writers (src/platform/imageio); not a public interface.
-// Ownership: a RowConverter borrows the caller's pixels for its lifetime and owns one scratch row.
+// The conversion has no arithmetic of its own: depth, alpha and byte-order changes go through the
+// one layout converter (graphics/PixelConversion.hpp, over the row codec of PixelCodec.hpp) and
+// colour changes through lvp::ColorTransform, in the same order and with the same rendering intent
+// as LVBitmap::convertToFinalColorSpace, so a photo converted by the writer and one converted in
+// the bitmap and then written come out with the same pixels.
+// Ownership: a RowConverter borrows the caller's pixels for its lifetime and owns its band buffers.
 // Threads: one converter per encoding; nothing is shared.
-// Errors: describeSource() and RowConverter::create() return false / nullptr with a reason.
+// Errors: readSourceLayout() and RowConverter::create() return false / nullptr with a reason.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/color/ColorTransform.hpp"
 #include "platform/graphics/ImageFormat.hpp"
 #include "platform/graphics/PixelBuffer.hpp"
 #include "platform/value/Value.hpp"
@@ -21,56 +27,61 @@ namespace lvp::imageio {
 
 enum class Sample : std::uint8_t { U8, U16, F32 };
 
-// Interleaved, colour components in model order then alpha, host byte order, not premultiplied.
-// Values: integers span their full range; floats are nominally 0..1 (CMYK: ink amount).
-// Lab: 8-bit and 16-bit use the ICC encodings (L 0..100 over the full range, a/b offset by half
-// the range, as lcms TYPE_Lab_8 / TYPE_Lab_16); float holds L 0..100 and a/b as they are.
+// A plain layout as an encoder takes it: interleaved, colour components in model order then
+// alpha, host byte order, not premultiplied. Integers span their full range; floats are nominally
+// 0..1 (CMYK: ink amount). Lab: 8-bit and 16-bit use the ICC encodings (L 0..100 over the full
+// range, a/b offset by half the range); float holds L 0..100 and a/b as they are.
 struct PackedLayout {
     ColorModel model = ColorModel::RGB;
     Sample sample = Sample::U8;
     bool alpha = false;
 
-    int colorChannels() const;
+    int colorChannels() const { return plainModelComponents(model); }
     int channels() const { return colorChannels() + (alpha ? 1 : 0); }
     int bytesPerSample() const { return sample == Sample::U8 ? 1 : sample == Sample::U16 ? 2 : 4; }
     std::size_t bytesPerPixel() const {
         return static_cast<std::size_t>(channels()) * static_cast<std::size_t>(bytesPerSample());
     }
     int bitsPerSample() const { return bytesPerSample() * 8; }
+    // The same layout as an ImageFormat in `space`.
+    ImageFormat format(ColorSpaceRef space,
+                       RenderingIntent intent = RenderingIntent::Default) const;
     friend bool operator==(const PackedLayout&, const PackedLayout&) = default;
 };
 
-// The caller's layout, decoded from its ImageFormat.
-struct SourceLayout {
-    PackedLayout packed;         // after reordering and un-premultiplying
-    bool premultiplied = false;  // colours are multiplied by alpha
-    bool alphaFirst = false;     // the alpha (or padding) slot precedes the colours
-    bool paddingSlot = false;    // a slot is reserved but carries no alpha
-    ColorSpaceRef colorSpace;    // may be null: RGB is then taken as sRGB, gray as gamma 2.2
-    RenderingIntent intent = RenderingIntent::Default;
-
-    int slots() const { return packed.channels() + (paddingSlot ? 1 : 0); }
-    bool isPlain() const { return !premultiplied && !alphaFirst && !paddingSlot; }
+// The layout the caller asks the pixels to be brought into before the format stores them (what
+// the converter's last step does in the bitmap): colour space, depth and alpha of `format`.
+// Alpha dropped by it is flattened over `background` (components of the source's colour space;
+// white when empty).
+struct OutputRequest {
+    ImageFormat format;
+    std::vector<double> background;
 };
 
-// Reads the format and checks it against the pixels (row bytes, sizes); false with a reason when
-// the layout is one we cannot encode (indexed, 32-bit integers, 5-bit packed, …).
-bool describeSource(const ImageFormat& format, const PixelView& pixels, SourceLayout* out,
-                    std::string* why);
+// Checks the caller's format against its pixels (row bytes, sizes, a layout we can write: 8 or
+// 16-bit integers or 32-bit floats of gray, RGB, CMYK or Lab, no decode array) and says what it
+// holds as a plain layout; false with a reason otherwise.
+bool readSourceLayout(const ImageFormat& format, const PixelView& pixels, PackedLayout* out,
+                      std::string* why);
+// The same for a requested output layout (no pixels yet); its colour space is required.
+bool readRequestedLayout(const ImageFormat& format, PackedLayout* out, std::string* why);
 
 // True when the colour space is (or is taken as) sRGB: no space, or the generic sRGB space.
 bool isSRGB(const ColorSpaceRef& space);
 
-// The ICC profile that goes with pixels converted to sRGB.
-const Data& sRGBProfileData();
-
 class RowConverter {
   public:
-    // Converts to `target`; `toSRGB` also converts RGB pixels in another space to sRGB (for
-    // formats that cannot carry a profile). Colour models change through Little CMS.
-    static std::unique_ptr<RowConverter> create(const PixelView& pixels, const SourceLayout& source,
+    // Converts the pixels (in `format`) first to `request` when given, then to `target`; `toSRGB`
+    // also converts RGB pixels in another space to sRGB (for formats that cannot carry a
+    // profile). Other model changes a format needs go to sRGB, except that gray without a profile
+    // repeats its value in R, G and B.
+    // Bands hold about `bandBytes` of converted rows (at least one row).
+    static constexpr std::uint64_t kBandBytes = 16u << 20;
+    static std::unique_ptr<RowConverter> create(const PixelView& pixels, const ImageFormat& format,
+                                                const OutputRequest* request,
                                                 const PackedLayout& target, bool toSRGB,
-                                                std::string* why);
+                                                std::string* why,
+                                                std::uint64_t bandBytes = kBandBytes);
     ~RowConverter();
     RowConverter(const RowConverter&) = delete;
     RowConverter& operator=(const RowConverter&) = delete;
@@ -79,34 +90,34 @@ class RowConverter {
     std::uint64_t width() const { return pixels_.width; }
     std::uint64_t height() const { return pixels_.height; }
     std::size_t rowBytes() const { return target_.bytesPerPixel() * pixels_.width; }
-    // The profile describing the converted pixels (the source's, or sRGB after a conversion);
-    // empty when the pixels have none.
-    const Data& profile() const { return *profile_; }
-    bool colorConverted() const { return transform_ != nullptr || naiveCMYK_ || grayToRGB_; }
+    // The profile describing the converted pixels; empty when they have none.
+    const Data& profile() const { return space_ ? space_->iccData() : noProfile(); }
     // The pixels are sRGB (converted, or sRGB to begin with).
-    bool isSRGBOutput() const;
+    bool isSRGBOutput() const { return target_.model == ColorModel::RGB && isSRGB(space_); }
 
     // Row y in the target layout; the pointer stays valid until the next call. Rows may be read
-    // in any order.
+    // in any order, sequential is fastest. Should a band fail to convert, its rows read as zeros
+    // and failed() says so: the caller must then not keep the file.
     const std::uint8_t* row(std::uint64_t y);
+    bool failed() const { return failed_; }
+
+    struct Pass;
 
   private:
     RowConverter() = default;
-    void unpack(const std::uint8_t* src, float* work);  // uses samples_ as scratch
-    void pack(const float* work, std::uint8_t* dst);    // uses samples_ as scratch
-    void bytesToBytes(const std::uint8_t* src, std::uint8_t* dst) const;
+    static const Data& noProfile();
+    bool convertBand(std::uint64_t y0);
 
     PixelView pixels_;
-    SourceLayout source_;
+    ImageFormat format_;
     PackedLayout target_;
-    bool passThrough_ = false;
-    bool bytesOnly_ = false;     // 8-bit to 8-bit in the same model: integer arithmetic suffices
-    bool naiveCMYK_ = false;     // CMYK to RGB without a profile to go through
-    bool grayToRGB_ = false;     // gray without a profile: the same value in R, G and B
-    void* transform_ = nullptr;  // cmsHTRANSFORM
-    const Data* profile_ = nullptr;
-    std::vector<float> work_, samples_, colours_, rgb_, converted_;
-    std::vector<std::uint8_t> out_;
+    ColorSpaceRef space_;  // of the converted pixels
+    std::vector<Pass> passes_;
+    std::uint64_t bandRows_ = 0;
+    std::uint64_t bandStart_ = 0;
+    bool bandValid_ = false;
+    bool failed_ = false;
+    std::vector<std::uint8_t> zeros_;
 };
 
 }  // namespace lvp::imageio

@@ -77,11 +77,11 @@ void setDocumentInfo(cairo_surface_t* surface, const Dictionary& props) {
 
 }  // namespace
 
-LayoutChoice pdfLayout(const SourceLayout& source) {
+LayoutChoice pdfLayout(const PackedLayout& source) {
     LayoutChoice c;
     c.layout.model = ColorModel::RGB;
     c.layout.sample = Sample::U8;
-    c.layout.alpha = source.packed.alpha;
+    c.layout.alpha = source.alpha;
     c.toSRGB = true;  // cairo draws device RGB, which viewers take as sRGB
     return c;
 }

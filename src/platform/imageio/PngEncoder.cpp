@@ -89,12 +89,12 @@ png_uint_32 perMeter(double dpi) {
 
 }  // namespace
 
-LayoutChoice pngLayout(const SourceLayout& source) {
+LayoutChoice pngLayout(const PackedLayout& source) {
     LayoutChoice c;
     c.layout.model =
-        source.packed.model == ColorModel::Monochrome ? ColorModel::Monochrome : ColorModel::RGB;
-    c.layout.sample = source.packed.sample == Sample::U8 ? Sample::U8 : Sample::U16;
-    c.layout.alpha = source.packed.alpha;
+        source.model == ColorModel::Monochrome ? ColorModel::Monochrome : ColorModel::RGB;
+    c.layout.sample = source.sample == Sample::U8 ? Sample::U8 : Sample::U16;
+    c.layout.alpha = source.alpha;
     return c;
 }
 

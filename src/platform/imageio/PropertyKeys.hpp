@@ -52,6 +52,10 @@ inline constexpr Key kMakerMinoltaDictionary = "{MakerMinolta}";
 inline constexpr Key kMakerFujiDictionary = "{MakerFuji}";
 inline constexpr Key kMakerOlympusDictionary = "{MakerOlympus}";
 inline constexpr Key kMakerPentaxDictionary = "{MakerPentax}";
+// The source's metadata blocks as exiv2 read them, so that a converted file starts from everything
+// the source held (unknown tags, maker notes, all of XMP) and not only from the mapped entries.
+// Filled by ImageSource, read by ImageDestination; edits go to the other sub-dictionaries.
+inline constexpr Key kSourceMetadataDictionary = "{SourceMetadata}";
 
 // ---- Entries of "{Exif}" (names are the EXIF tag names) ----
 namespace exif {
@@ -340,5 +344,12 @@ inline constexpr Key kDigitalZoom = "DigitalZoom";
 inline constexpr Key kShootingMode = "ShootingMode";
 inline constexpr Key kShutterCount = "ShutterCount";
 }  // namespace maker
+
+// ---- Entries of "{SourceMetadata}" ----
+namespace sourceMetadata {
+inline constexpr Key kExif = "Exif";  // data: TIFF-structured EXIF (byte-order mark first)
+inline constexpr Key kIPTC = "IPTC";  // data: IPTC-IIM datasets, text as the source stored it
+inline constexpr Key kXMP = "XMP";    // string: the XMP packet
+}  // namespace sourceMetadata
 
 }  // namespace lvp::prop

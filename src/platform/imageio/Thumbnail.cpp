@@ -9,167 +9,75 @@
 
 #include "platform/color/ColorSpace.hpp"
 #include "platform/color/ColorTransform.hpp"
+#include "platform/graphics/PixelCodec.hpp"
 
 namespace lvp::imageio {
 
 namespace {
 
-// Reads one source row as RGBA floats in 0..1 (straight alpha).
+// Reads one source row as RGBA floats in 0..1 (straight alpha) through the one row codec; CMYK and
+// Lab colours go to sRGB through their own profile with the image's rendering intent.
 class RowReader {
   public:
     bool init(const DecodedImage& src, std::string& error) {
         const ImageFormat& f = src.format;
-        space_ = f.colorSpace;
-        if (!space_) {
+        if (!f.colorSpace) {
             error = "The image has no colour space.";
             return false;
         }
-        model_ = space_->model();
-        colours_ =
-            model_ == ColorModel::Indexed ? 1 : static_cast<int>(space_->numberOfComponents());
-        bpc_ = f.bitsPerComponent;
-        if (bpc_ != 8 && bpc_ != 16 && bpc_ != 32) {
+        if (!detail::parseLayout(f, layout_)) {
             error = "The image layout is not supported.";
             return false;
         }
-        isFloat_ = BitmapInfo::isFloat(f.bitmapInfo);
-        little16_ = (f.bitmapInfo & BitmapInfo::kByteOrder16Little) != 0;
-        const std::uint32_t a = BitmapInfo::alphaInfo(f.bitmapInfo);
-        alpha_ = BitmapInfo::hasAlpha(f.bitmapInfo);
-        premultiplied_ = BitmapInfo::isPremultiplied(f.bitmapInfo);
-        alphaFirst_ = a == BitmapInfo::kAlphaPremultipliedFirst || a == BitmapInfo::kAlphaFirst ||
-                      a == BitmapInfo::kAlphaNoneSkipFirst;
-        samples_ = colours_ + (BitmapInfo::hasAlphaSlot(f.bitmapInfo) ? 1 : 0);
-        if (static_cast<std::uint32_t>(samples_) * bpc_ != f.bitsPerPixel) {
-            error = "The image layout is not supported.";
-            return false;
-        }
-        decode_ = f.decode;
-        if (model_ == ColorModel::Indexed) {
-            ColorSpaceRef base = space_->baseSpace();
-            const Data& table = space_->colorTable();
-            const std::size_t bc = base ? base->numberOfComponents() : 3;
-            palette_.assign(256 * 3, 0);
-            for (int i = 0; i <= space_->lastIndex() && i < 256; ++i)
-                for (int c = 0; c < 3; ++c) {
-                    std::size_t at = i * bc + (bc >= 3 ? c : 0);
-                    palette_[i * 3 + c] = at < table.size() ? table[at] / 255.0f : 0.0f;
-                }
-        }
-        if (model_ == ColorModel::CMYK || model_ == ColorModel::Lab) {
+        const ColorModel model = layout_.outModel;
+        if (model == ColorModel::CMYK || model == ColorModel::Lab) {
             // The image's own profile only: no generic stand-in for a CMYK or Lab source.
-            if (space_->lcmsProfile())
-                transform_ = ColorTransform::between(space_, ColorSpace::sRGB(),
-                                                     RenderingIntent::Perceptual, false);
+            if (layout_.outSpace && layout_.outSpace->lcmsProfile())
+                transform_ = ColorTransform::between(layout_.outSpace, ColorSpace::sRGB(),
+                                                     f.renderingIntent, false);
             if (!transform_) {
                 error = "The image's colour profile cannot be used.";
                 return false;
             }
+        } else if (model != ColorModel::Monochrome && model != ColorModel::RGB) {
+            error = "The image layout is not supported.";
+            return false;
         }
         return true;
     }
     // rgba receives width × 4 floats.
     void read(const std::uint8_t* row, std::uint64_t width, float* rgba) {
-        scratch_.resize(width * 4);
-        for (std::uint64_t x = 0; x < width; ++x) {
-            float s[5];
-            for (int i = 0; i < samples_; ++i) s[i] = sample(row, x * samples_ + i);
-            int c0 = 0;
-            float alpha = 1.0f;
-            if (samples_ > colours_) {
-                if (alphaFirst_) {
-                    if (alpha_) alpha = s[0];
-                    c0 = 1;
-                } else if (alpha_) {
-                    alpha = s[colours_];
-                }
-            }
-            float c[4] = {0, 0, 0, 0};
-            for (int i = 0; i < colours_ && i < 4; ++i) {
-                float v = s[c0 + i];
-                if (premultiplied_ && alpha > 0) v = std::min(1.0f, v / alpha);
-                if (decode_.size() >= 2u * (i + 1))
-                    v = float(decode_[2 * i] + v * (decode_[2 * i + 1] - decode_[2 * i]));
-                c[i] = v;
-            }
-            float* o = rgba + x * 4;
-            o[3] = alpha;
-            switch (model_) {
-                case ColorModel::Monochrome:
-                    o[0] = o[1] = o[2] = c[0];
-                    break;
-                case ColorModel::Indexed: {
-                    int idx = std::clamp(int(std::lround(s[c0] * indexScale())), 0, 255);
-                    o[0] = palette_[idx * 3];
-                    o[1] = palette_[idx * 3 + 1];
-                    o[2] = palette_[idx * 3 + 2];
-                    break;
-                }
-                case ColorModel::CMYK:
-                    for (int i = 0; i < 4; ++i) scratch_[x * 4 + i] = c[i];
-                    break;
-                case ColorModel::Lab:
-                    // Without a decode array 0..1 spans L 0..100 and a/b -128..127.
-                    if (decode_.size() < 6) {
-                        c[0] *= 100.0f;
-                        c[1] = c[1] * 255.0f - 128.0f;
-                        c[2] = c[2] * 255.0f - 128.0f;
-                    }
-                    for (int i = 0; i < 3; ++i) scratch_[x * 4 + i] = c[i];
-                    break;
-                default:
-                    o[0] = c[0], o[1] = c[1], o[2] = c[2];
-                    break;
-            }
-        }
+        const std::size_t comps = static_cast<std::size_t>(layout_.outComps);
+        comps_.resize(width * comps);
+        alpha_.resize(width);
+        detail::unpackRow(layout_, row, width, comps_.data(), alpha_.data());
+        const float* rgb = comps_.data();
         if (transform_) {
-            const int stride = model_ == ColorModel::CMYK ? 4 : 3;
-            std::vector<float> packed(width * stride), rgb(width * 3);
-            for (std::uint64_t x = 0; x < width; ++x)
-                for (int i = 0; i < stride; ++i) packed[x * stride + i] = scratch_[x * 4 + i];
+            rgb_.resize(width * 3);
             const PixelLayout floats{32, BitmapInfo::kFloatComponents};
-            transform_->convert(PixelView{packed.data(), 1, width, width * stride * sizeof(float)},
-                                floats, PixelView{rgb.data(), 1, width, width * 3 * sizeof(float)},
+            transform_->convert(PixelView{comps_.data(), 1, width, width * comps * sizeof(float)},
+                                floats, PixelView{rgb_.data(), 1, width, width * 3 * sizeof(float)},
                                 floats);
-            for (std::uint64_t x = 0; x < width; ++x)
-                for (int i = 0; i < 3; ++i)
-                    rgba[x * 4 + i] = std::clamp(rgb[x * 3 + i], 0.0f, 1.0f);
+            rgb = rgb_.data();
+        }
+        const std::size_t step = transform_ ? 3 : comps;
+        const bool gray = step == 1;
+        auto unit = [](float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; };  // NaN → 0
+        for (std::uint64_t x = 0; x < width; ++x) {
+            const float* c = rgb + x * step;
+            float* o = rgba + x * 4;
+            for (int i = 0; i < 3; ++i) o[i] = unit(c[gray ? 0 : i]);
+            o[3] = unit(alpha_[x]);
         }
     }
 
     ColorSpaceRef outputSpace() const {
-        return model_ == ColorModel::RGB ? space_ : ColorSpace::sRGB();
+        return layout_.outModel == ColorModel::RGB ? layout_.outSpace : ColorSpace::sRGB();
     }
 
   private:
-    float indexScale() const { return bpc_ == 8 ? 255.0f : bpc_ == 16 ? 65535.0f : 1.0f; }
-    float sample(const std::uint8_t* row, std::uint64_t i) const {
-        if (bpc_ == 8) return row[i] / 255.0f;
-        if (bpc_ == 16) {
-            std::uint16_t v;
-            std::memcpy(&v, row + 2 * i, 2);
-            if (!little16_) v = static_cast<std::uint16_t>(v >> 8 | v << 8);
-            return v / 65535.0f;
-        }
-        if (isFloat_) {
-            float v;
-            std::memcpy(&v, row + 4 * i, 4);
-            return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
-        }
-        std::uint32_t v;
-        std::memcpy(&v, row + 4 * i, 4);
-        return static_cast<float>(v / 4294967295.0);
-    }
-
-    ColorSpaceRef space_;
-    ColorModel model_ = ColorModel::RGB;
-    int colours_ = 3, samples_ = 3;
-    std::uint32_t bpc_ = 8;
-    bool isFloat_ = false, little16_ = false, alpha_ = false, premultiplied_ = false,
-         alphaFirst_ = false;
-    std::vector<double> decode_;
-    std::vector<float> palette_;
-    std::vector<float> scratch_;
+    detail::Layout layout_;
+    std::vector<float> comps_, alpha_, rgb_;
     std::shared_ptr<const ColorTransform> transform_;
 };
 

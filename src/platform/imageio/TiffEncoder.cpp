@@ -77,8 +77,8 @@ void toCIELab(std::uint8_t* row, std::size_t pixels, int channels, Sample sample
 
 }  // namespace
 
-LayoutChoice tiffLayout(const SourceLayout& source) {
-    LayoutChoice c{source.packed, false};  // TIFF stores every layout we handle...
+LayoutChoice tiffLayout(const PackedLayout& source) {
+    LayoutChoice c{source, false};  // TIFF stores every layout we handle...
     // ...but floating-point CIE Lab is not a TIFF convention readers share: 16 bits hold it.
     if (c.layout.model == ColorModel::Lab && c.layout.sample == Sample::F32)
         c.layout.sample = Sample::U16;

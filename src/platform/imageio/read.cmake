@@ -18,6 +18,7 @@ lv_library(lv_platform_imageio_read
     ${LV_IMAGEIO_READ_DIR}/MetadataMapping.cpp
     ${LV_IMAGEIO_READ_DIR}/TypeIdentifiers.cpp
     ${LV_IMAGEIO_READ_DIR}/ImageSource.cpp
+    ${LV_IMAGEIO_READ_DIR}/FileBytes.cpp
     ${LV_IMAGEIO_READ_DIR}/CodecTable.cpp
     ${LV_IMAGEIO_READ_DIR}/MetadataReader.cpp
     ${LV_IMAGEIO_READ_DIR}/Thumbnail.cpp
@@ -31,8 +32,8 @@ lv_library(lv_platform_imageio_read
     ${LV_IMAGEIO_READ_DIR}/HeifDecoder.cpp
     ${LV_IMAGEIO_READ_DIR}/RawDecoder.cpp
   DEPS lv_platform_value lv_platform_pixels lv_platform_color
-  PRIVATE_DEPS lv::exiv2 lv::jpeg lv::png lv::tiff lv::openjp2 lv::webp lv::webpdemux lv::heif
-               lv::raw_r lv::lcms2 lv::zlib)
+  PRIVATE_DEPS lv_platform_graphics lv::exiv2 lv::jpeg lv::png lv::tiff lv::openjp2 lv::webp
+               lv::webpdemux lv::heif lv::raw_r lv::lcms2 lv::zlib)
 target_link_libraries(lv_platform_imageio_read PRIVATE gif)
 # exiv2 0.27 headers use std::auto_ptr.
 set_source_files_properties(${LV_IMAGEIO_READ_DIR}/MetadataReader.cpp

@@ -7,7 +7,6 @@ lv_pkg(tiff libtiff-4)
 lv_pkg(openjp2 libopenjp2)
 lv_pkg(imagequant imagequant)
 lv_pkg(cairo_pdf cairo-pdf)
-lv_pkg(lcms2 lcms2)
 
 set(LV_IMAGEIO_WRITE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ImageDestination.cpp
@@ -27,5 +26,5 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/MetadataWriter.cpp
 lv_library(lv_platform_imageio_write
   SOURCES ${LV_IMAGEIO_WRITE_SOURCES}
   DEPS lv_platform_value lv_platform_pixels lv_platform_color
-  PRIVATE_DEPS lv_platform_imageio_read lv::exiv2 lv::jpeg lv::png lv::tiff lv::openjp2
-               lv::imagequant lv::cairo_pdf lv::lcms2 gif)
+  PRIVATE_DEPS lv_platform_graphics lv_platform_imageio_read lv::exiv2 lv::jpeg lv::png lv::tiff
+               lv::openjp2 lv::imagequant lv::cairo_pdf gif)

@@ -487,7 +487,13 @@ bool storableString(std::string_view s, LVError* error) {
     return true;
 }
 
-PlistPtr fromValue(const Value& v, int depth, LVError* error) {
+// XML lists write dates as "yyyy-MM-ddTHH:mm:ssZ"; libplist writes an empty element for years past
+// 9999 or non-finite values and a year of five digits that reads back as another date, so such
+// dates are refused rather than written wrong. Seconds since 2001 of 0001-01-01 and 9999-12-31.
+constexpr double kFirstXmlDate = -63113904000.0;
+constexpr double kLastXmlDate = 252423993599.0;
+
+PlistPtr fromValue(const Value& v, PropertyListFormat format, int depth, LVError* error) {
     if (depth > kMaxPropertyListDepth) {
         fail(error, PropertyListError::NotRepresentable,
              "The value can’t be saved as a property list.", "It is nested too deeply.");
@@ -509,7 +515,15 @@ PlistPtr fromValue(const Value& v, int depth, LVError* error) {
             if (!storableString(*v.string(), error)) return nullptr;
             return PlistPtr(plist_new_string(v.string()->c_str()));
         case Value::Type::Date: {
-            PlistPtr node(makeDate(v.date()->secondsSinceReference));
+            const double seconds = v.date()->secondsSinceReference;
+            if (format == PropertyListFormat::Xml &&
+                !(seconds >= kFirstXmlDate && seconds < kLastXmlDate + 1)) {
+                fail(error, PropertyListError::NotRepresentable,
+                     "The value can’t be saved as a property list.",
+                     "A date lies outside the years 1 to 9999.");
+                return nullptr;
+            }
+            PlistPtr node(makeDate(seconds));
             if (!node)
                 fail(error, PropertyListError::NotRepresentable,
                      "The value can’t be saved as a property list.", "A date is invalid.");
@@ -522,7 +536,7 @@ PlistPtr fromValue(const Value& v, int depth, LVError* error) {
         case Value::Type::Array: {
             PlistPtr array(plist_new_array());
             for (const Value& item : *v.array()) {
-                PlistPtr child = fromValue(item, depth + 1, error);
+                PlistPtr child = fromValue(item, format, depth + 1, error);
                 if (!child) return nullptr;
                 plist_array_append_item(array.get(), child.release());
             }
@@ -532,7 +546,7 @@ PlistPtr fromValue(const Value& v, int depth, LVError* error) {
             PlistPtr dict(plist_new_dict());
             for (const auto& [key, item] : *v.dictionary()) {
                 if (!storableString(key, error)) return nullptr;
-                PlistPtr child = fromValue(item, depth + 1, error);
+                PlistPtr child = fromValue(item, format, depth + 1, error);
                 if (!child) return nullptr;
                 plist_dict_set_item(dict.get(), key.c_str(), child.release());
             }
@@ -604,7 +618,7 @@ std::optional<Value> PropertyList::readFile(const std::filesystem::path& path, L
 
 std::optional<Data> PropertyList::serialize(const Value& value, PropertyListFormat format,
                                             LVError* error) {
-    PlistPtr root = fromValue(value, 0, error);
+    PlistPtr root = fromValue(value, format, 0, error);
     if (!root) return std::nullopt;
     char* out = nullptr;
     std::uint32_t length = 0;

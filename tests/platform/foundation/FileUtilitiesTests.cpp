@@ -1,6 +1,7 @@
 // Atomic writes, replacement across volumes, bounded reads and unique names on real files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -111,4 +112,43 @@ TEST_F(FileUtilities, UniqueFilePathCountsUpFromTwo) {
     EXPECT_EQ(lvp::uniqueFilePath(desired), folder_ / "IMG 0001 3.jpg");
     fs::create_directory(folder_ / "Folder");  // folders and extensionless names count too
     EXPECT_EQ(lvp::uniqueFilePath(folder_ / "Folder"), folder_ / "Folder 2");
+}
+
+TEST_F(FileUtilities, CopiesGoThroughAHiddenTemporaryAndNeverReplaceUnasked) {
+    const fs::path source = folder_ / "photo.jpg";
+    writePlain(source, "pixels");
+    ::chmod(source.c_str(), 0640);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), old, 0), 0);
+
+    const fs::path destination = folder_ / "copy.jpg";
+    auto temporary = lvp::copyToTemporaryFileBeside(source, destination);
+    ASSERT_TRUE(temporary);
+    EXPECT_EQ(temporary->parent_path(), folder_);
+    EXPECT_EQ(temporary->filename().string().front(), '.');
+    EXPECT_EQ(lvp::moveFileWithoutReplacing(*temporary, destination), 0);
+    EXPECT_EQ(contents(destination), "pixels");
+    struct stat st;
+    ASSERT_EQ(::stat(destination.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+
+    // A second copy meets the first: EEXIST, and the first stays as it was.
+    writePlain(source, "changed");
+    temporary = lvp::copyToTemporaryFileBeside(source, destination);
+    ASSERT_TRUE(temporary);
+    EXPECT_EQ(lvp::moveFileWithoutReplacing(*temporary, destination), EEXIST);
+    EXPECT_EQ(contents(destination), "pixels");
+    fs::remove(*temporary);
+    EXPECT_EQ(entryCount(), 2u);
+
+    // Errors name the files the caller knows.
+    LVError error;
+    EXPECT_FALSE(lvp::copyToTemporaryFileBeside(folder_ / "missing.jpg", destination, &error));
+    EXPECT_EQ(error.description, "The file “missing.jpg” couldn’t be read.");
+    EXPECT_FALSE(lvp::copyToTemporaryFileBeside(folder_, destination, &error));
+    EXPECT_EQ(error.code, EISDIR);
+    EXPECT_FALSE(lvp::copyToTemporaryFileBeside(source, folder_ / "no" / "x.jpg", &error));
+    EXPECT_EQ(error.description, "The file “x.jpg” couldn’t be written.");
+    EXPECT_EQ(entryCount(), 2u);
 }

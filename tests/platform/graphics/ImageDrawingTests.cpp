@@ -425,6 +425,56 @@ TEST(PixelConversion, PremultiplyRoundTripsAndZeroAlpha) {
     EXPECT_NEAR(b.row(0)[4 * 200 + 1], 128, 1);
 }
 
+// One premultiplication: the layout converter un-premultiplies rows as the whole-buffer routines
+// do, at every depth (rows go through floats, so integers may round the other way by one level).
+TEST(PixelConversion, LayoutConverterUnpremultipliesLikeTheBufferRoutines) {
+    struct Case {
+        std::uint32_t bpc, order;
+        int (*unpremultiply)(const PixelView&, const PixelView&);
+    } cases[] = {
+        {8, 0, unpremultiplyRGBA8888},
+        {16, BitmapInfo::kByteOrder16Little, unpremultiplyRGBA16U},
+        {32, BitmapInfo::kFloatComponents | BitmapInfo::kByteOrder32Little, unpremultiplyRGBAFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpc);
+        constexpr std::uint64_t kW = 257, kH = 3;
+        PixelBuffer b = PixelBuffer::allocate(kW, kH, 4 * c.bpc);
+        // Every alpha step with colours at and below it (valid premultiplied values).
+        for (std::uint64_t y = 0; y < kH; ++y)
+            for (std::uint64_t x = 0; x < kW; ++x) {
+                const double a = double(x) / (kW - 1), v[4] = {a, a * y / 2.0, a / 3.0, a};
+                for (int i = 0; i < 4; ++i) {
+                    if (c.bpc == 8)
+                        b.row(y)[4 * x + i] = static_cast<std::uint8_t>(std::lround(v[i] * 255));
+                    else if (c.bpc == 16)
+                        b.row<std::uint16_t>(y)[4 * x + i] =
+                            static_cast<std::uint16_t>(std::lround(v[i] * 65535));
+                    else
+                        b.row<float>(y)[4 * x + i] = static_cast<float>(v[i]);
+                }
+            }
+        ImageFormat premultiplied{
+            c.bpc, 4 * c.bpc, ColorSpace::sRGB(), BitmapInfo::kAlphaPremultipliedLast | c.order, 0,
+            {},    {}};
+        ImageFormat straight = premultiplied;
+        straight.bitmapInfo = BitmapInfo::kAlphaLast | c.order;
+        PixelBuffer rows = PixelBuffer::allocate(kW, kH, 4 * c.bpc);
+        ASSERT_EQ(LayoutConverter::convert(b.view(), premultiplied, rows.view(), straight), 0);
+        ASSERT_EQ(c.unpremultiply(b.view(), b.view()), 0);
+        for (std::uint64_t y = 0; y < kH; ++y)
+            for (std::uint64_t i = 0; i < 4 * kW; ++i) {
+                const double got = c.bpc == 8    ? rows.row(y)[i]
+                                   : c.bpc == 16 ? rows.row<std::uint16_t>(y)[i]
+                                                 : rows.row<float>(y)[i];
+                const double want = c.bpc == 8    ? b.row(y)[i]
+                                    : c.bpc == 16 ? b.row<std::uint16_t>(y)[i]
+                                                  : b.row<float>(y)[i];
+                ASSERT_NEAR(got, want, c.bpc == 32 ? 0.0 : 1.0) << "row " << y << " sample " << i;
+            }
+    }
+}
+
 TEST(PixelConversion, PlanesRoundTrip) {
     PixelBuffer src = positions(33, 7);
     std::array<PixelBuffer, 4> planes;

@@ -13,6 +13,7 @@
 #include "WriteTestSupport.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
+#include "platform/imageio/OutputLayout.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace lvtest {
@@ -776,6 +777,54 @@ TEST(WriteSafety, LayoutsWeCannotEncodeAreRefused) {
         expectWriteError(error, "bad.png");
     }
     EXPECT_TRUE(entriesOf(dir.path).empty());
+}
+
+// ---- Requested output layouts ----
+
+TEST(OutputLayout, RequestedLayoutIsCheckedAndStoredAsTheFormatCan) {
+    ScratchDir dir;
+    const Picture p = makePicture(3, Depth::U8, true, 37, 23, lvp::ColorSpace::sRGB());
+    const lvp::ImageFormat cmyk{8, 32, lvp::ColorSpace::genericCMYK(), 0, 0, {}, {}};
+    LVError error;
+    auto d = ImageDestination::create(dir / "r.jpg", ImageType::kJPEG, 1, &error);
+    ASSERT_TRUE(d && d->addImage(p.buffer.view(), p.format, {}, &error));
+    lvp::ImageFormat untagged = cmyk;
+    untagged.colorSpace = nullptr;
+    EXPECT_FALSE(d->setOutputFormat(untagged, {}, &error)) << "a request names its space";
+    expectWriteError(error, "r.jpg");
+    lvp::ImageFormat wrongBits = cmyk;
+    wrongBits.bitsPerPixel = 24;
+    EXPECT_FALSE(d->setOutputFormat(wrongBits, {}, &error));
+    // CMYK is what a JPEG can hold: it comes back as CMYK.
+    ASSERT_TRUE(d->setOutputFormat(cmyk, {}, &error)) << error.failureReason;
+    ASSERT_TRUE(d->finalize(&error)) << error.failureReason;
+    auto source = lvp::ImageSource::createWithPath(dir / "r.jpg");
+    ASSERT_TRUE(source);
+    lvp::DecodedImage back;
+    ASSERT_TRUE(source->createImage(0, back));
+    ASSERT_TRUE(back.format.colorSpace);
+    EXPECT_EQ(back.format.colorSpace->model(), lvp::ColorModel::CMYK);
+}
+
+// Rows come out the same whatever the band size and the order they are read in.
+TEST(OutputLayout, BandsDoNotShowInTheRows) {
+    const Picture p = makePicture(3, Depth::U16, true, 53, 41, lvp::ColorSpace::genericRGB());
+    const lvp::imageio::OutputRequest cmyk{{8, 32, lvp::ColorSpace::genericCMYK(), 0, 0, {}, {}},
+                                           {0.3, 0.6, 0.9}};
+    const lvp::imageio::PackedLayout stored{lvp::ColorModel::RGB, lvp::imageio::Sample::U8, false};
+    std::string why;
+    auto whole =
+        lvp::imageio::RowConverter::create(p.buffer.view(), p.format, &cmyk, stored, true, &why);
+    auto banded = lvp::imageio::RowConverter::create(p.buffer.view(), p.format, &cmyk, stored, true,
+                                                     &why, 53 * 3 * 4);
+    ASSERT_TRUE(whole && banded) << why;
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (std::uint64_t y = 0; y < 41; ++y)
+        rows.emplace_back(whole->row(y), whole->row(y) + whole->rowBytes());
+    for (std::uint64_t y = 41; y-- > 0;)
+        ASSERT_EQ(std::memcmp(banded->row(y), rows[y].data(), rows[y].size()), 0) << "row " << y;
+    EXPECT_FALSE(whole->failed() || banded->failed());
+    EXPECT_TRUE(banded->isSRGBOutput());
 }
 
 TEST(WriteSafety, OneImageOnlyAndFinalizeOnce) {

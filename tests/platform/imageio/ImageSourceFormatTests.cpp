@@ -435,6 +435,38 @@ TEST(Thumbnails, ApplyEveryExifOrientation) {
     }
 }
 
+// Small thumbnails of a camera JPEG come from its EXIF thumbnail (green here, unlike the photo)
+// when that is large enough and shows the whole picture; otherwise from the photo itself.
+TEST(Thumbnails, SmallJpegThumbnailsUseTheExifThumbnailWhenItFits) {
+    const fs::path dir = scratchDir();
+    ASSERT_TRUE(run("convert -size 1200x900 gradient:red-blue -quality 90 " + q(dir / "p.jpg")));
+    const struct {
+        const char* name;
+        const char* thumbSize;
+        std::uint32_t request;
+        bool fromThumbnail;
+    } cases[] = {
+        {"fits.jpg", "160x120", 100, true},
+        {"too-small.jpg", "160x120", 300, false},
+        {"letterboxed.jpg", "160x160", 100, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(
+            run(std::string("convert -size ") + c.thumbSize + " xc:lime " + q(dir / "t.jpg")));
+        fs::copy_file(dir / "p.jpg", dir / c.name, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(run("exiftool -q -overwrite_original '-ThumbnailImage<=" +
+                        (dir / "t.jpg").string() + "' " + q(dir / c.name)));
+        auto source = ImageSource::createWithPath(dir / c.name);
+        ASSERT_TRUE(source);
+        DecodedImage t;
+        ASSERT_TRUE(source->createThumbnail(0, c.request, t)) << c.name;
+        EXPECT_EQ(t.buffer.width(), c.request) << c.name;
+        EXPECT_EQ(t.buffer.height(), c.request * 3 / 4) << c.name;
+        const auto centre = sampleAt(t, t.buffer.width() / 2, t.buffer.height() / 2);
+        EXPECT_EQ(centre[1] > 0.8, c.fromThumbnail) << c.name;
+    }
+}
+
 TEST(Thumbnails, LargeJpegThumbnailMatchesAFullDecode) {
     const fs::path dir = scratchDir();
     ASSERT_TRUE(run("convert -size 1600x1200 gradient:red-blue -quality 90 " + q(dir / "g.jpg")));

@@ -1,6 +1,7 @@
 // Bad input fails cleanly (empty, garbage, truncated, absurd sizes), and metadata reads as exiftool
 // reads it: EXIF, GPS, IPTC, XMP, PNG text, ICC profiles.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <zlib.h>
 
@@ -69,6 +70,12 @@ TEST(BadInput, EmptyAndGarbageFilesFail) {
     EXPECT_FALSE(ImageSource::createWithPath(dir / "missing.jpg", &error));
     EXPECT_EQ(error.code, ImageSource::kReadError);
     EXPECT_FALSE(ImageSource::createWithPath(dir, &error));
+    // Devices and pipes are refused, not read without end or waited on.
+    ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    for (const fs::path& special : {fs::path("/dev/zero"), dir / "pipe.jpg"}) {
+        EXPECT_FALSE(ImageSource::createWithPath(special, &error)) << special;
+        EXPECT_EQ(error.failureReason, "It is not a regular file.") << special;
+    }
 }
 
 TEST(BadInput, TruncatedFilesFailInEveryFormat) {
@@ -103,6 +110,31 @@ TEST(BadInput, TruncatedFilesFailInEveryFormat) {
         const fs::path tiny = dir / (std::string("tiny_") + name);
         writeBytes(tiny, lvp::Data(whole.begin(), whole.begin() + 40));
         expectCleanFailure(tiny);
+    }
+}
+
+// A source maps its file; a file cut short while it is open (a copy being rewritten, a card pulled)
+// fails the reads that follow instead of ending the process with SIGBUS.
+TEST(BadInput, FileTruncatedWhileOpenFailsTheRead) {
+    const fs::path dir = scratchDir();
+    writePnm(dir / "src.ppm", 800, 600, [](int x, int y) {
+        return Pixel{(x * 7 + y * 13) & 255, (x * y) & 255, (x ^ y) & 255, 255};
+    });
+    for (const char* name : {"photo.jpg", "photo.tif"}) {
+        ASSERT_TRUE(run("convert " + q(dir / "src.ppm") + " -quality 95 " + q(dir / name)));
+        ASSERT_GT(fs::file_size(dir / name), 100000u);
+        auto source = ImageSource::createWithPath(dir / name);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->status(), ImageSource::Status::Complete);
+        ASSERT_TRUE(source->properties(0));
+        fs::resize_file(dir / name, 4096);
+        LVError error;
+        DecodedImage image;
+        EXPECT_FALSE(source->createImage(0, image, &error)) << name;
+        EXPECT_EQ(error.failureReason, "The file changed while it was being read.") << name;
+        EXPECT_FALSE(source->createThumbnail(0, 64, image, &error)) << name;
+        // A new source over what is left sees a short file and says so.
+        expectCleanFailure(dir / name);
     }
 }
 

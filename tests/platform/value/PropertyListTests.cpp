@@ -1,6 +1,8 @@
 // Property lists against an independent implementation (Python's plistlib) and hostile input.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -185,6 +187,27 @@ TEST_F(PropertyListFiles, FailedWriteLeavesTheOldFileAlone) {
     EXPECT_FALSE(PropertyList::writeFile(Dictionary{{"a", 1}}, folder_ / "missing" / "x.plist",
                                          PropertyListFormat::Xml, &error));
     EXPECT_EQ(error.code, static_cast<std::int64_t>(PropertyListError::Io));
+}
+
+// XML holds dates of the years 1 to 9999 in whole seconds; a date outside (found by fuzzing: a
+// binary list with a date of -1.9e87 s) was written as an empty element that read back as 2001.
+TEST(PropertyList, XmlRefusesDatesItCannotWriteInsteadOfChangingThem) {
+    for (double seconds : {-63113904000.0, -3e9, 0.0, 2e9, 252423993599.0}) {
+        auto bytes = PropertyList::serialize(Array{lvp::Date{seconds}}, PropertyListFormat::Xml);
+        ASSERT_TRUE(bytes) << seconds;
+        auto back = PropertyList::parse(*bytes);
+        ASSERT_TRUE(back) << seconds;
+        EXPECT_EQ(back->array()->at(0).date()->secondsSinceReference, seconds);
+    }
+    for (double seconds :
+         {-63113904001.0, 252423993600.0, 1e15, -1.9e87, std::numeric_limits<double>::quiet_NaN(),
+          std::numeric_limits<double>::infinity()}) {
+        const Value v = Dictionary{{"when", lvp::Date{seconds}}};
+        LVError error;
+        EXPECT_FALSE(PropertyList::serialize(v, PropertyListFormat::Xml, &error)) << seconds;
+        EXPECT_EQ(error.code, static_cast<std::int64_t>(PropertyListError::NotRepresentable));
+        EXPECT_TRUE(PropertyList::serialize(v, PropertyListFormat::Binary)) << seconds;
+    }
 }
 
 TEST(PropertyList, RefusesValuesAPropertyListCannotHold) {

@@ -1,0 +1,180 @@
+// `lumivorant copy`: copies photo files and folders into a folder, optionally under new names.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/CommandLine.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "rename/LVBatchCopy.hpp"
+#include "rename/LVBatchRenamePatternText.hpp"
+#include "rename/LVBatchRenamer.hpp"
+
+namespace lv::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "Usage: lumivorant copy [options] FILE-OR-FOLDER… --output DIR\n"
+    "\n"
+    "Copies photos (folders are walked, hidden entries skipped) into DIR. A copy never replaces\n"
+    "an existing file unless --on-conflict replace is given, and originals are only read.\n"
+    "\n"
+    "Options:\n"
+    "  --output DIR            folder for the copies (made when missing)\n"
+    "  --rename PATTERN        new names from a pattern, e.g. "
+    "'{date:yyyy-MM-dd}_{counter:3}{ext}'\n"
+    "  --rename-preset NAME    new names from a rename preset (see lumivorant presets rename)\n"
+    "  --dry-run               print old → new names and warnings; copy nothing\n"
+    "  --on-conflict POLICY    fail, skip, replace or keep-both (default fail)\n"
+    "\n"
+    "Pattern tokens (literal text is kept; {{ and }} write braces):\n"
+    "  {counter[:DIGITS[:START]]}  running number        {date[:PATTERN]}  capture date\n"
+    "  {now[:PATTERN]}             today                 {name[:trim]}     original name\n"
+    "  {number}                    original number       {folder}          original folder\n"
+    "  {replace:FIND:REPLACE}      name with FIND replaced, ignoring case\n"
+    "  {width} {height} {dpi} {profile} {maker} {model} {lens} {keywords} {copyright} {owner}\n"
+    "  {ext}                       the extension (always added; allowed at the end only)\n"
+    "Date PATTERNs: yyyy-MM-dd, MMM dd, yyyy, dd-MM-yyyy, yyyy, MM, dd, EEEE …, a time pattern\n"
+    "(HH-mm-ss, HH:mm, hh a …) or both separated by a space. Text tokens take a last option\n"
+    "upper, lower or capitalized. A pattern used for copying is remembered as the one offered\n"
+    "for copying with renaming.\n";
+
+int usageError(const std::string& message) {
+    return reportUsageError("copy", message);
+}
+
+int choose(std::string_view word, std::initializer_list<std::string_view> words) {
+    int i = 0;
+    for (std::string_view w : words) {
+        if (w == word) return i;
+        ++i;
+    }
+    return -1;
+}
+
+std::string describe(const LVError& e) {
+    std::string s = e.description;
+    if (!e.failureReason.empty()) s += " (" + e.failureReason + ")";
+    return s;
+}
+
+}  // namespace
+
+int runCopy(CommandArgs args) {
+    fs::path output;
+    std::vector<fs::path> inputs;
+    std::optional<std::string> pattern, presetName;
+    bool dryRun = false;
+    LVConflictPolicy policy = LVConflictPolicy::Fail;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        auto value = [&]() -> const char* { return i + 1 < args.size() ? args[++i] : nullptr; };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--output" || a == "-o") {
+            const char* v = value();
+            if (!v) return usageError("--output needs a folder");
+            output = v;
+        } else if (a == "--rename") {
+            const char* v = value();
+            if (!v) return usageError("--rename needs a pattern");
+            pattern = v;
+        } else if (a == "--rename-preset") {
+            const char* v = value();
+            if (!v) return usageError("--rename-preset needs a preset name");
+            presetName = v;
+        } else if (a == "--dry-run" || a == "-n") {
+            dryRun = true;
+        } else if (a == "--on-conflict") {
+            const char* v = value();
+            if (!v) return usageError("--on-conflict needs a value");
+            int p = choose(v, {"fail", "skip", "replace", "keep-both"});
+            if (p < 0) return usageError(std::string("unknown conflict policy “") + v + "”");
+            policy = static_cast<LVConflictPolicy>(p);
+        } else if (a.size() > 1 && a.front() == '-') {
+            return usageError(std::string("unknown option “") + std::string(a) + "”");
+        } else {
+            inputs.emplace_back(a);
+        }
+    }
+    if (output.empty()) return usageError("--output is required");
+    if (inputs.empty()) return usageError("no photos given");
+    if (pattern && presetName) return usageError("give either --rename or --rename-preset");
+    std::error_code ec;
+    std::optional<LVBatchRenameSettings> settings;
+    if (pattern) {
+        LVError error;
+        settings = LVBatchRenamePatternText::parse(*pattern, &error);
+        if (!settings) return usageError(describe(error));
+    } else if (presetName) {
+        auto& store = LVBatchRenamer::defaultBatchRenamer().presets();
+        for (const std::string& w : store.loadWarnings())
+            std::fprintf(stderr, "lumivorant copy: warning: %s\n", w.c_str());
+        auto index = store.indexOfPresetNamed(*presetName);
+        if (!index) {
+            std::fprintf(stderr, "lumivorant copy: there is no rename preset named “%s”.\n",
+                         presetName->c_str());
+            return 2;
+        }
+        settings = store.userPresets()[*index].renameSettings();
+    }
+
+    std::vector<std::string> problems;
+    std::vector<fs::path> files = LVBatchConversion::collectImageFiles(inputs, &problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "lumivorant copy: %s\n", p.c_str());
+
+    LVBatchCopyPlan plan = LVBatchCopy::plan(files, output, settings ? &*settings : nullptr);
+    for (const auto& [name, count] : plan.check.counts)
+        if (count > 1)
+            std::fprintf(stderr,
+                         "lumivorant copy: warning: %zu photos would be named “%s”; only the first "
+                         "can be copied under that name.\n",
+                         count, name.c_str());
+
+    if (dryRun) {
+        for (std::size_t i = 0; i < plan.items.size(); ++i) {
+            const LVBatchItem& item = plan.items[i];
+            std::string note;
+            if (plan.check.isDuplicate(i)) note += "  (not unique)";
+            if (fs::exists(fs::symlink_status(item.destination, ec))) note += "  (exists)";
+            std::printf("%s → %s%s\n", item.source.c_str(), item.destination.filename().c_str(),
+                        note.c_str());
+        }
+        return problems.empty() ? 0 : 1;
+    }
+
+    if (std::string problem; !makeOutputFolder(output, problem)) {
+        std::fprintf(stderr, "lumivorant copy: %s\n", problem.c_str());
+        return 1;
+    }
+    std::vector<LVBatchResult> results = LVBatchCopy::run(plan.items, policy);
+    std::size_t copied = 0, skipped = 0, failed = problems.size();
+    for (const LVBatchResult& r : results) {
+        if (r.status == LVBatchResult::Status::Converted) {
+            ++copied;
+        } else if (r.status == LVBatchResult::Status::Skipped) {
+            ++skipped;
+        } else {
+            ++failed;
+            std::fprintf(stderr, "lumivorant copy: %s: %s\n", r.source.c_str(),
+                         describe(r.error).c_str());
+        }
+    }
+    if (settings && copied) {
+        LVBatchRenamer::defaultBatchRenamer().saveRenameSettingsForCopying(*settings);
+        lvp::UserDefaults::standard().synchronize();
+    }
+    if (skipped)
+        std::printf("%zu copied, %zu failed, %zu skipped\n", copied, failed, skipped);
+    else
+        std::printf("%zu copied, %zu failed\n", copied, failed);
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace lv::cli

@@ -1,0 +1,194 @@
+// Running a conversion: reading the photo, orienting it, the stages, the output layout, the
+// metadata of the output and the save.
+#include "convert/LVConversionRun.hpp"
+
+#include <utility>
+
+#include "bitmap/LVBitmap.hpp"
+#include "bitmap/LVImage.hpp"
+#include "convert/LVConvertItem.hpp"
+#include "platform/imageio/ImageDestination.hpp"
+#include "platform/imageio/ImageSource.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+#include "util/Localization.hpp"
+
+namespace prop = lvp::prop;
+
+namespace {
+
+// Sub-dictionary `key` of `d`, created (or replaced when not a dictionary) if needed.
+lvp::Dictionary& subDictionary(lvp::Dictionary& d, std::string_view key) {
+    lvp::Value& v = d[key];
+    if (!v.isDictionary()) v = lvp::Value(lvp::Dictionary{});
+    return *v.dictionary();
+}
+
+}  // namespace
+
+LVConversionRun::LVConversionRun(const LVConvertOutputSettings& output, LVStageArray stages,
+                                 bool autorotate, lvp::Color alphaColor)
+    : output_(output),
+      stages_(std::move(stages)),
+      autorotate_(autorotate),
+      alphaColor_(std::move(alphaColor)) {}
+
+std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem::path& path,
+                                                           lvp::Dictionary* metadata,
+                                                           LVError* error) {
+    if (path.empty()) return nullptr;
+    std::string reason;
+    std::shared_ptr<LVImage> image;
+    LVError local;
+    if (std::unique_ptr<lvp::ImageSource> source = lvp::ImageSource::createWithPath(path, &local)) {
+        // The message below names the file and the reason; nothing is printed here, so that the
+        // command line reports each unreadable file once.
+        if (source->status() != lvp::ImageSource::Status::Complete) {
+            reason = source->statusMessage();
+        } else if (source->count() == 0) {
+            reason = lv::localized("The file holds no image.");
+        } else {
+            lvp::DecodedImage decoded;
+            if (source->createImage(0, decoded, &local)) {
+                image = LVImage::fromDecodedImage(std::move(decoded));
+                if (image && metadata)
+                    *metadata = source->properties(0, &local).value_or(lvp::Dictionary{});
+            }
+        }
+    }
+    if (reason.empty())
+        reason = local.failureReason.empty() ? local.description : local.failureReason;
+    if (!image && error && error->domain.empty()) {
+        LVError::fill(
+            error, LVErrorDomain, lvp::ImageSource::kReadError,
+            lv::formatText(lv::localized("Could not load an image from “%@”."),
+                           {path.filename().string()}),
+            reason,
+            lv::localized("It may be damaged or use a file format that Lumivorant doesn’t "
+                          "recognize as an image. Try opening it in another image viewer."));
+    }
+    return image;
+}
+
+bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
+                                  LVError* error, const std::string& outputName) const {
+    lvp::Dictionary properties;
+    std::shared_ptr<LVImage> image = newImageFromFile(file.filePath(), &properties, error);
+    if (!image) return false;
+
+    double angle = 0;
+    bool flipH = false, flipV = false;
+    if (autorotate_) {
+        const lvp::Value* o = properties.find(prop::kOrientation);
+        int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
+        flipH = LVBitmap::flipsHorizontallyFromOrientation(orientation);
+        flipV = LVBitmap::flipsVerticallyFromOrientation(orientation);
+        angle = LVBitmap::rotationAngleInRadiansFromOrientation(orientation);
+    }
+
+    const LVConvertLayout layout(output_, false);
+    std::unique_ptr<LVBitmap> bitmap =
+        LVBitmap::fromImage(*image, layout.editingColorSpace(image->colorSpace()),
+                            layout.editingBitmapInfo(), layout.editingBitsPerComponent(),
+                            layout.editingBitsPerPixel(), lvp::Size{}, angle, flipH, flipV);
+    image.reset();  // the decoded pixels are not needed any more
+    if (!bitmap) return false;
+
+    properties.set(kLVMetadataDictionaryKey,
+                   lvp::Value(lvp::Dictionary{
+                       {std::string(kLVMetadataFilenameKey),
+                        lvp::Value(outputName.empty() ? path.filename().string() : outputName)}}));
+    properties.set(prop::kOrientation, lvp::Value(1));
+
+    if (!convertBitmap(*bitmap, &properties, &file, error)) return false;
+    properties.erase(kLVMetadataDictionaryKey);
+    return bitmap->saveToFile(path, output_.fileType(), properties, error);
+}
+
+bool LVConversionRun::convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,
+                                    const LVConvertItem* file, LVError* error) const {
+    return runChain(bitmap, metadata, file, error, false);
+}
+
+bool LVConversionRun::previewBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,
+                                    const LVConvertItem* file, LVError* error) const {
+    return runChain(bitmap, metadata, file, error, true);
+}
+
+bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
+                               const LVConvertItem* file, LVError* error, bool preview) const {
+    // Values are deep copies, so the working dictionary never shares state with the caller's.
+    lvp::Dictionary working = metadata ? *metadata : lvp::Dictionary{};
+    subDictionary(working, prop::kTIFFDictionary);
+
+    for (const auto& stage : stages_) {
+        if (!stage->isActive()) continue;
+        bool ok = preview ? stage->previewBitmap(bitmap, working, file, error)
+                          : stage->convertBitmap(bitmap, working, file, error);
+        if (ok) continue;
+        if (!preview && error && error->domain.empty()) {
+            std::string name = stage->stageName();
+            std::string title = file ? file->browserItemTitle() : std::string();
+            LVError::fill(
+                error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+                lv::formatText(lv::localized("Action “%@” failed on image “%@”."), {name, title}),
+                {},
+                lv::formatText(lv::localized("Action “%@” failed on image “%@”. Please "
+                                             "correct settings in the action, and then "
+                                             "try again."),
+                               {name, title}));
+        }
+        return false;
+    }
+
+    const LVConvertLayout layout(output_, preview);
+    lvp::Color background = layout.finalBackgroundColor(alphaColor_, bitmap.colorSpace());
+    if (!bitmap.convertToFinalColorSpace(layout.finalColorSpace(bitmap.originalColorSpace()),
+                                         layout.finalBitmapInfo(), layout.finalBitsPerComponent(),
+                                         &background, error))
+        return false;
+    if (lvp::ColorSpaceRef assigned = bitmap.assignedColorSpace()) {
+        if (!bitmap.assignColorSpace(assigned, error)) return false;
+    }
+
+    prepareMetadata(working, preview);
+    if (metadata) *metadata = std::move(working);
+    return true;
+}
+
+void LVConversionRun::prepareMetadata(lvp::Dictionary& working, bool preview) const {
+    lvp::Dictionary& tiff = subDictionary(working, prop::kTIFFDictionary);
+    if (!preview) {
+        working.set(prop::kOrientation, lvp::Value(1));
+        if (lvp::Value* iptc = working.find(prop::kIPTCDictionary); iptc && iptc->isDictionary())
+            iptc->dictionary()->set(prop::iptc::kImageOrientation, lvp::Value(1));
+        tiff.set(prop::tiff::kOrientation, lvp::Value(1));
+    }
+
+    switch (output_.format) {
+        case LVImageFormatJPEG:
+        case LVImageFormatJPEG2000:
+            working.set(lvp::DestinationOption::kLossyCompressionQuality,
+                        lvp::Value(output_.quality));
+            break;
+        case LVImageFormatTIFF:
+            tiff.set(prop::tiff::kCompression,
+                     lvp::Value(output_.TIFFCompression == LVTIFFCompressionLZW
+                                    ? lvp::TIFFCompression::kLZW
+                                : output_.TIFFCompression == LVTIFFCompressionPackBits
+                                    ? lvp::TIFFCompression::kPackBits
+                                    : lvp::TIFFCompression::kNone));
+            break;
+        default:
+            break;
+    }
+    // Options of other formats, possibly inherited from the source, would describe nothing.
+    if (output_.format != LVImageFormatJPEG && output_.format != LVImageFormatJPEG2000)
+        working.erase(lvp::DestinationOption::kLossyCompressionQuality);
+    if (output_.format != LVImageFormatTIFF) tiff.erase(prop::tiff::kCompression);
+
+    tiff.set(prop::tiff::kSoftware, lvp::Value(std::string("Lumivorant ") + LV_VERSION_STRING));
+
+    for (std::string_view key : {prop::kColorModel, prop::kDepth, prop::kHasAlpha, prop::kIsFloat,
+                                 prop::kIsIndexed, prop::kProfileName})
+        working.erase(key);
+}

@@ -1,0 +1,78 @@
+// LVConversionRun: one conversion setup fixed for running — the stages in run order, the output
+// settings, the orientation rule and the transparency background — and the conversion of photos
+// with it: decode, orient, run the active stages, bring the pixels into the output layout, fix
+// the metadata, encode.
+//
+// The converter makes a run for each call from its current settings, so a run never sees the
+// chain change under it; stages are shared with the converter and only read.
+// Threads: every member is const; several threads may convert with one run (or with runs of one
+// converter) at once while no one edits the stages.
+// Errors: as documented per function; a failing stage gives LVErrorDomain /
+// LVConvertErrorCode::kStageFailed unless it filled the error itself.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "convert/LVConvertChain.hpp"
+#include "convert/LVConvertLayout.hpp"
+#include "convert/LVConvertOutputSettings.hpp"
+#include "platform/foundation/Error.hpp"
+#include "platform/graphics/Color.hpp"
+#include "platform/value/Value.hpp"
+
+class LVBitmap;
+class LVConvertItem;
+class LVImage;
+
+// The converter's own entry in the working metadata while stages run.
+inline constexpr std::string_view kLVMetadataDictionaryKey = "LumivorantDictionary";
+inline constexpr std::string_view kLVMetadataFilenameKey = "Filename";
+
+// Codes of the LVErrorDomain errors the converter makes itself (reading a photo gives the
+// image source's code, lvp::ImageSource::kReadError; writing gives the bitmap's).
+namespace LVConvertErrorCode {
+inline constexpr std::int64_t kStageFailed = 2;
+}
+
+class LVConversionRun {
+  public:
+    // `stages` in the order they run (LVConvertChain::sortedStages()); inactive ones are skipped.
+    LVConversionRun(const LVConvertOutputSettings& output, LVStageArray stages, bool autorotate,
+                    lvp::Color alphaColor);
+
+    // Decodes the first image of the file. On failure returns null and, when `error` is given and
+    // still empty, fills it (lvp::ImageSource::kReadError, "Could not load an image from
+    // “name”." with the reason and a recovery suggestion). An empty path gives null and no error.
+    static std::shared_ptr<LVImage> newImageFromFile(const std::filesystem::path& path,
+                                                     lvp::Dictionary* metadata, LVError* error);
+
+    // Decode, orient, run the stages, bring into the output layout and write `path` (the caller
+    // chooses the name and handles existing files). `outputName` is the file name the stages see
+    // as the output's ("Filename"); empty means the last component of `path`. True when the file
+    // was written; a bitmap that cannot be made from the decoded image fails without an error.
+    bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
+                     const std::string& outputName) const;
+    // Runs the active stages on `bitmap` and prepares bitmap and metadata for saving. `metadata`
+    // is read (may be null) and, on success, replaced by the result; on failure it is untouched.
+    bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
+                       LVError* error) const;
+    // The same for the live preview: preview stages, 8-bit layouts, no error of its own,
+    // orientation entries untouched.
+    bool previewBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
+                       LVError* error) const;
+
+  private:
+    bool runChain(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
+                  LVError* error, bool preview) const;
+    // Output options and orientation entries of the working metadata.
+    void prepareMetadata(lvp::Dictionary& working, bool preview) const;
+
+    LVConvertOutputSettings output_;
+    LVStageArray stages_;
+    bool autorotate_;
+    lvp::Color alphaColor_;
+};

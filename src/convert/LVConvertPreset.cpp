@@ -1,0 +1,135 @@
+// Convert presets: the preset-file form, snapshots of a converter and applying them back.
+#include "convert/LVConvertPreset.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace K = LVConvertPresetKey;
+
+namespace {
+
+LVStageArray copies(const LVStageArray& stages) {
+    LVStageArray out;
+    out.reserve(stages.size());
+    for (const auto& s : stages)
+        if (s) out.push_back(s->copy());
+    return out;
+}
+
+std::int32_t int32(const lvp::Dictionary& d, std::string_view key) {
+    const lvp::Value* v = d.find(key);
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(v ? v->integerOr(0) : 0, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+LVConvertPreset::LVConvertPreset(std::optional<std::string> name,
+                                 std::optional<lvp::Dictionary> renameSettings, std::int32_t format,
+                                 std::int32_t colorModel, std::int32_t colorDepth, bool hasAlpha,
+                                 double quality, std::int32_t TIFFCompression,
+                                 const LVStageArray& stages)
+    : name_(std::move(name)),
+      renameSettings_(std::move(renameSettings)),
+      format_(format),
+      colorModel_(colorModel),
+      colorDepth_(colorDepth),
+      hasAlpha_(hasAlpha),
+      quality_(quality),
+      TIFFCompression_(TIFFCompression),
+      stages_(copies(stages)) {}
+
+LVConvertPreset::LVConvertPreset(const LVConvertPreset& o)
+    : name_(o.name_),
+      renameSettings_(o.renameSettings_),
+      format_(o.format_),
+      colorModel_(o.colorModel_),
+      colorDepth_(o.colorDepth_),
+      hasAlpha_(o.hasAlpha_),
+      quality_(o.quality_),
+      TIFFCompression_(o.TIFFCompression_),
+      stages_(copies(o.stages_)) {}
+
+LVConvertPreset& LVConvertPreset::operator=(const LVConvertPreset& o) {
+    if (this != &o) *this = LVConvertPreset(o);
+    return *this;
+}
+
+void LVConvertPreset::setStages(const LVStageArray& stages) {
+    stages_ = copies(stages);
+}
+
+LVConvertPreset LVConvertPreset::presetFromDictionary(const lvp::Dictionary& d) {
+    LVConvertPreset p;
+    if (const lvp::Value* v = d.find(K::kName); v && v->string()) p.name_ = *v->string();
+    if (const lvp::Value* v = d.find(K::kRenameSettings); v && v->dictionary())
+        p.renameSettings_ = *v->dictionary();
+    p.format_ = int32(d, K::kFormat);
+    p.colorModel_ = int32(d, K::kColorModel);
+    p.colorDepth_ = int32(d, K::kColorDepth);
+    p.TIFFCompression_ = int32(d, K::kTIFFCompression);
+    if (const lvp::Value* v = d.find(K::kHasAlpha)) p.hasAlpha_ = v->boolOr(false);
+    if (const lvp::Value* v = d.find(K::kQuality)) {
+        double q = v->realOr(0.0);
+        p.quality_ = std::isfinite(q) ? q : 0.0;
+    }
+    if (const lvp::Value* v = d.find(K::kStages); v && v->array())
+        for (const lvp::Value& entry : *v->array())
+            if (const lvp::Dictionary* sd = entry.dictionary())
+                if (auto stage = LVConvertStage::stageWithDictionary(*sd))
+                    p.stages_.push_back(std::move(stage));
+    return p;
+}
+
+lvp::Dictionary LVConvertPreset::dictionaryRepresentation() const {
+    lvp::Dictionary d;
+    d.set(K::kFormat, format_);
+    d.set(K::kColorModel, colorModel_);
+    d.set(K::kColorDepth, colorDepth_);
+    d.set(K::kHasAlpha, hasAlpha_);
+    d.set(K::kQuality, quality_);
+    d.set(K::kTIFFCompression, TIFFCompression_);
+    if (name_) d.set(K::kName, *name_);
+    if (!stages_.empty()) {
+        lvp::Array stages;
+        stages.reserve(stages_.size());
+        for (const auto& s : stages_) stages.emplace_back(s->dictionaryRepresentation());
+        d.set(K::kStages, std::move(stages));
+    }
+    if (renameSettings_) d.set(K::kRenameSettings, *renameSettings_);
+    return d;
+}
+
+LVConvertPreset LVConvertPreset::presetFromConverter(std::string name, const LVBitmapConverter& c) {
+    std::optional<lvp::Dictionary> rename;
+    if (const lvp::Dictionary* d = c.renameSettings().dictionary()) rename = *d;
+    return LVConvertPreset(std::move(name), std::move(rename), c.imageFormat(), c.imageColorModel(),
+                           c.imageColorDepth(), c.imageHasAlpha(), c.imageQuality(),
+                           c.imageTIFFCompression(), c.allStages());
+}
+
+void LVConvertPreset::applyToConverter(LVBitmapConverter& c) const {
+    c.setRenameSettings(renameSettings_ ? lvp::Value(*renameSettings_) : lvp::Value());
+    c.setImageFormat(format_);
+    c.setImageColorModel(colorModel_);
+    c.setImageColorDepth(colorDepth_);
+    c.setImageHasAlpha(hasAlpha_);
+    c.setImageQuality(quality_);
+    c.setImageTIFFCompression(TIFFCompression_);
+    c.setStagesFromArray(copies(stages_));
+}
+
+bool LVConvertPreset::isSettingsEqualToPreset(const LVBitmapConverter& c,
+                                              const LVConvertPreset& p) {
+    if (c.numberOfStages() != p.stages_.size() || c.imageFormat() != p.format_ ||
+        c.imageColorModel() != p.colorModel_ || c.imageColorDepth() != p.colorDepth_ ||
+        c.imageHasAlpha() != p.hasAlpha_ || c.imageQuality() != p.quality_ ||
+        c.imageTIFFCompression() != p.TIFFCompression_)
+        return false;
+    for (std::size_t i = 0; i < p.stages_.size(); ++i)
+        if (!c.stageAtIndex(i)->isEqual(*p.stages_[i])) return false;
+    const lvp::Dictionary* rename = c.renameSettings().dictionary();
+    if (!rename || !p.renameSettings_) return !rename && !p.renameSettings_;
+    return *rename == *p.renameSettings_;
+}

@@ -1,0 +1,59 @@
+// The convert preset store: folders, first-use seeding and the preset menu's operations.
+#include "convert/LVConvertPresetStore.hpp"
+
+#include "platform/value/PropertyList.hpp"
+#include "util/LVPathManager.hpp"
+
+LVConvertPresetStore::LVConvertPresetStore(const LVPathManager& paths, lvp::UserDefaults& defaults)
+    : LVPresetStore(
+          LVPresetFolder(paths.convertPresetsFolder(), std::string(kLVConvertPresetExtension)),
+          LVPresetFolder(paths.convertPresetsInResourcesFolder(),
+                         std::string(kLVConvertPresetExtension)),
+          defaults, std::string(LVConvertDefaultsKey::kPresetsIsDefault)) {}
+
+LVConvertPresetStore& LVConvertPresetStore::standard() {
+    static LVConvertPresetStore* store = [] {
+        lvp::UserDefaults& defaults = lvp::UserDefaults::standard();
+        defaults.registerDefaults(LVBitmapConverter::userDefaultsDictionary());
+        auto* s = new LVConvertPresetStore(LVPathManager::defaultManager(), defaults);
+        s->loadPresetsFromUserDefaults();
+        return s;
+    }();
+    return *store;
+}
+
+LVConvertPresetStore& LVBitmapConverter::presetStore() {
+    return LVConvertPresetStore::standard();
+}
+
+std::optional<std::size_t> LVConvertPresetStore::indexOfPresetMatching(
+    const LVBitmapConverter& converter) const {
+    for (std::size_t i = 0; i < userPresets().size(); ++i)
+        if (LVConvertPreset::isSettingsEqualToPreset(converter, userPresets()[i])) return i;
+    return std::nullopt;
+}
+
+bool LVConvertPresetStore::saveCurrentPreset(std::size_t index, const LVBitmapConverter& converter,
+                                             LVError* error) {
+    return replacePreset(index, LVConvertPreset::presetFromConverter({}, converter), error);
+}
+
+bool LVConvertPresetStore::saveAsNewPreset(const std::string& name,
+                                           const LVBitmapConverter& converter, LVError* error) {
+    return addPreset(LVConvertPreset::presetFromConverter(name, converter), error);
+}
+
+std::optional<LVConvertPreset> LVConvertPresetStore::presetFromFile(
+    const std::filesystem::path& path, LVError* error) {
+    LVError readError;
+    std::optional<lvp::Value> plist = lvp::PropertyList::readFile(path, &readError);
+    if (!plist || !plist->dictionary()) {
+        LVError::fill(
+            error, LVErrorDomain, 3,
+            lv::formatText(lv::localized("The preset file “%@” cannot be used."),
+                           {path.filename().string()}),
+            plist ? lv::localized("It does not hold a dictionary.") : readError.description);
+        return std::nullopt;
+    }
+    return LVConvertPreset::presetFromDictionary(*plist->dictionary());
+}

@@ -1,0 +1,420 @@
+// LVFile: the photo record — file-system facts, capture-date cache, browser, group and filter
+// values and the information panel's file rows.
+#include "library/LVFile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "library/LVResourceManager.hpp"
+#include "library/LVUTType.hpp"
+#include "platform/foundation/DateFormatter.hpp"
+#include "platform/imageio/TypeIdentifiers.hpp"
+#include "util/Localization.hpp"
+#include "util/Strings.hpp"
+
+namespace {
+
+enum Flag : std::uint8_t { kLocked = 1, kMarked = 2, kFlagged = 4, kRejected = 8, kHidden = 16 };
+
+lvp::Date dateFromTimestamp(const struct statx_timestamp& t) {
+    return lvp::Date::fromUnixSeconds(static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9);
+}
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The "user.xdg.tags" attribute of the file; nullopt when there is none or no xattr support.
+std::optional<std::string> readTags(const std::string& path) {
+    char buf[1024];
+    const ssize_t n = ::getxattr(path.c_str(), "user.xdg.tags", buf, sizeof buf);
+    if (n < 0) {
+        if (errno != ERANGE) return std::nullopt;
+        // Longer than any sensible tag list: read it whole.
+        const ssize_t size = ::getxattr(path.c_str(), "user.xdg.tags", nullptr, 0);
+        if (size <= 0 || size > (1 << 20)) return std::nullopt;
+        std::string s(static_cast<std::size_t>(size), '\0');
+        const ssize_t m = ::getxattr(path.c_str(), "user.xdg.tags", s.data(), s.size());
+        if (m < 0) return std::nullopt;
+        s.resize(static_cast<std::size_t>(m));
+        return s;
+    }
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string labelName(std::int64_t label) {
+    static constexpr const char* kNames[] = {"\"Red\"",  "\"Orange\"", "\"Yellow\"", "\"Green\"",
+                                             "\"Blue\"", "\"Purple\"", "\"Gray\""};
+    return lv::localized(kNames[label - 1]);
+}
+
+const std::string& subtitleDatePattern() {
+    static const std::string p =
+        lvp::localizedDatePattern(lvp::DateStyle::Medium, lvp::DateStyle::None);
+    return p;
+}
+
+}  // namespace
+
+LVFile::LVFile(std::uint64_t fileID, std::string filePath)
+    : fileID_(fileID), filePath_(std::move(filePath)), info_(fileID) {}
+
+LVFileRef LVFile::fileWithID(std::uint64_t fileID, std::string filePath) {
+    return LVFileRef(new LVFile(fileID, std::move(filePath)));
+}
+
+std::string LVFile::fileName() const {
+    const std::size_t slash = filePath_.rfind('/');
+    return slash == std::string::npos ? filePath_ : filePath_.substr(slash + 1);
+}
+
+std::string LVFile::folderPath() const {
+    const std::size_t slash = filePath_.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? std::string("/") : filePath_.substr(0, slash);
+}
+
+std::size_t LVFile::displayFilePathDepth() const {
+    std::size_t depth = filePath_.empty() || filePath_[0] != '/' ? 0 : 1;  // "/" is a component
+    bool inName = false;
+    for (char c : filePath_) {
+        if (c != '/' && !inName) ++depth;
+        inName = c != '/';
+    }
+    return depth;
+}
+
+// ---- Facts ----
+
+std::optional<std::string> LVFile::fileType() const {
+    std::lock_guard lock(mutex_);
+    return facts_.type;
+}
+std::optional<std::uint64_t> LVFile::fileSize() const {
+    std::lock_guard lock(mutex_);
+    return facts_.size;
+}
+std::optional<std::int64_t> LVFile::fileLabel() const {
+    std::lock_guard lock(mutex_);
+    return facts_.label;
+}
+std::optional<lvp::Date> LVFile::fileCreationDate() const {
+    std::lock_guard lock(mutex_);
+    return facts_.created;
+}
+std::optional<lvp::Date> LVFile::fileModificationDate() const {
+    std::lock_guard lock(mutex_);
+    return facts_.modified;
+}
+
+#define LV_FLAG(getter, setter, bit)                \
+    bool LVFile::getter() const {                   \
+        std::lock_guard lock(mutex_);               \
+        return flags_ & bit;                        \
+    }                                               \
+    void LVFile::setter(bool on) {                  \
+        std::lock_guard lock(mutex_);               \
+        flags_ = on ? flags_ | bit : flags_ & ~bit; \
+    }
+LV_FLAG(fileIsLocked, setFileIsLocked, kLocked)
+LV_FLAG(fileIsMarked, setFileIsMarked, kMarked)
+LV_FLAG(fileIsFlagged, setFileIsFlagged, kFlagged)
+LV_FLAG(fileIsRejected, setFileIsRejected, kRejected)
+LV_FLAG(fileIsHidden, setFileIsHidden, kHidden)
+#undef LV_FLAG
+
+std::optional<std::int64_t> LVFile::folderID() const {
+    std::lock_guard lock(mutex_);
+    return folderID_;
+}
+void LVFile::setFolderID(std::optional<std::int64_t> id) {
+    std::lock_guard lock(mutex_);
+    folderID_ = id;
+}
+
+std::optional<std::int64_t> LVFile::labelFromTags(std::string_view tags) {
+    static constexpr std::pair<std::string_view, std::int64_t> kColours[] = {
+        {"red", kLVLabelRed},     {"orange", kLVLabelOrange}, {"yellow", kLVLabelYellow},
+        {"green", kLVLabelGreen}, {"blue", kLVLabelBlue},     {"purple", kLVLabelPurple},
+        {"gray", kLVLabelGray},   {"grey", kLVLabelGray},
+    };
+    bool any = false;
+    while (!tags.empty()) {
+        const std::size_t comma = tags.find(',');
+        std::string_view tag = tags.substr(0, comma);
+        tags = comma == std::string_view::npos ? std::string_view() : tags.substr(comma + 1);
+        while (!tag.empty() && (tag.front() == ' ' || tag.front() == '\t')) tag.remove_prefix(1);
+        while (!tag.empty() && (tag.back() == ' ' || tag.back() == '\t' || tag.back() == '\0'))
+            tag.remove_suffix(1);
+        if (tag.empty()) continue;
+        any = true;
+        const std::string lower = lowerAscii(tag);
+        for (const auto& [name, label] : kColours)
+            if (lower == name) return label;
+    }
+    return any ? std::optional<std::int64_t>(kLVLabelNone) : std::nullopt;
+}
+
+bool LVFile::queryFacts(Facts& out, LVError* error) const {
+    struct statx st {};
+    const int rc = ::statx(AT_FDCWD, filePath_.c_str(), AT_STATX_SYNC_AS_STAT,
+                           STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st);
+    std::string reason;
+    if (filePath_.empty())
+        reason = "The record has no path.";
+    else if (rc != 0)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(st.stx_mode))
+        reason = "It is a folder.";
+    if (!reason.empty()) {
+        std::fprintf(stderr, "Couldn't get resource values at path: %s\nError: %s\n",
+                     filePath_.c_str(), reason.c_str());
+        return LVError::fill(error, LVErrorDomain, 0,
+                             "Couldn't read the file “" + fileName() + "”.", reason);
+    }
+    const std::string type = lvp::typeForFile(filePath_);
+    out.type = type.empty() ? std::nullopt : std::optional(type);
+    out.size = st.stx_size;
+    out.label.reset();
+    if (auto tags = readTags(filePath_)) out.label = labelFromTags(*tags);
+    out.created =
+        st.stx_mask & STATX_BTIME ? std::optional(dateFromTimestamp(st.stx_btime)) : std::nullopt;
+    out.modified =
+        st.stx_mask & STATX_MTIME ? std::optional(dateFromTimestamp(st.stx_mtime)) : std::nullopt;
+    return true;
+}
+
+bool LVFile::reloadFileInfo(LVError* error) {
+    Facts facts;
+    if (!queryFacts(facts, error)) return false;
+    std::lock_guard lock(mutex_);
+    facts_ = std::move(facts);
+    return true;
+}
+
+bool LVFile::updateFileInfo(LVError* error) {
+    Facts facts;
+    if (!queryFacts(facts, error)) return false;
+    std::lock_guard lock(mutex_);
+    if (!facts_.type) facts_.type = std::move(facts.type);
+    if (!facts_.size) facts_.size = facts.size;
+    if (!facts_.label) facts_.label = facts.label;
+    if (!facts_.created) facts_.created = facts.created;
+    if (!facts_.modified) facts_.modified = facts.modified;
+    return true;
+}
+
+bool LVFile::reloadMetadata() {
+    return info_.reloadAllProperties(filePath_);
+}
+
+void LVFile::updateCaptureDate() {
+    const auto date = info_.values()->dateTimeOriginal;
+    std::lock_guard lock(mutex_);
+    if (date == captureDate_ && hasCaptureComponents_ == date.has_value()) return;
+    captureDate_ = date;
+    if (!date) return;  // the components keep their previous values
+    const std::time_t t = static_cast<std::time_t>(std::floor(date->unixSeconds()));
+    std::tm tm{};
+    if (!::localtime_r(&t, &tm)) return;
+    captureYear_ = static_cast<std::int16_t>(tm.tm_year + 1900);
+    captureMonth_ = static_cast<std::int8_t>(tm.tm_mon + 1);
+    captureDay_ = static_cast<std::int8_t>(tm.tm_mday);
+    captureHour_ = static_cast<std::int8_t>(tm.tm_hour);
+    hasCaptureComponents_ = true;
+}
+
+std::optional<lvp::Date> LVFile::captureDate() const {
+    std::lock_guard lock(mutex_);
+    return captureDate_;
+}
+
+// ---- Browser items ----
+
+std::string LVFile::browserItemUUID() const {
+    return std::to_string(fileID_);
+}
+
+std::optional<std::int64_t> LVFile::browserItemRating() const {
+    return info_.values()->rating;
+}
+
+std::pair<double, double> LVFile::browserItemImageSizeRotated() const {
+    return info_.imageSizeRotated();
+}
+
+std::optional<lvp::Date> LVFile::browserItemDate() const {
+    const auto v = info_.values();
+    if (v->dateTimeOriginal) return v->dateTimeOriginal;
+    if (v->dateTimeDigitized) return v->dateTimeDigitized;
+    std::lock_guard lock(mutex_);
+    return facts_.created ? facts_.created : facts_.modified;
+}
+
+std::vector<std::string> LVFile::browserItemThumbnailPaths() const {
+    if (filePath_.empty()) return {};
+    return {filePath_};
+}
+
+std::optional<std::int64_t> LVFile::browserItemImageWidth() const {
+    return info_.values()->width;
+}
+std::optional<std::int64_t> LVFile::browserItemImageHeight() const {
+    return info_.values()->height;
+}
+std::optional<double> LVFile::browserItemImageResolution() const {
+    return info_.values()->resolutionX;
+}
+std::optional<std::int64_t> LVFile::browserItemImageOrientation() const {
+    return info_.values()->orientation;
+}
+std::optional<std::string> LVFile::browserItemImageColorProfileName() const {
+    return info_.values()->profileName;
+}
+std::optional<std::string> LVFile::browserItemImageColorModel() const {
+    return info_.values()->colorModel;
+}
+
+std::string LVFile::browserItemSubtitle(std::uint32_t mask) const {
+    std::string out;
+    auto append = [&](const std::string& part) {
+        if (part.empty()) return;
+        if (!out.empty()) out += "  ";
+        out += part;
+    };
+    if (mask & kLVSubtitleDate)
+        if (auto date = browserItemDate())
+            append(lvp::stringFromDate(*date, subtitleDatePattern()));
+    if (mask & kLVSubtitleImageSize) {
+        auto [w, h] = browserItemImageSizeRotated();
+        if (w > 0 && h > 0) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.0fx%.0f", w, h);
+            append(buf);
+        }
+    }
+    if (mask & kLVSubtitleFileSize)
+        if (auto size = fileSize()) append(lv::stringFromFileSize(*size, 1));
+    if (mask & kLVSubtitleRating) {
+        const std::int64_t rating = browserItemRating().value_or(0);
+        if (rating >= 1 && rating <= 5) append(std::to_string(rating) + "★");
+    }
+    return out;
+}
+
+LVInfoRows LVFile::browserItemMetadata() const {
+    LVInfoRows rows(40);
+    rows.addObject(fileNameString(), lv::localized("File name"));
+    rows.addObject(fileTypeString(), lv::localized("Document type"));
+    rows.addObject(fileSizeString(), lv::localized("File size"));
+    rows.addObject(fileLabelString(), lv::localized("Label"));
+    rows.addObject(creationDateString(), lv::localized("Creation date"));
+    rows.addObject(modificationDateString(), lv::localized("Modification date"));
+    rows.addEntriesFromCollection(info_.properties());
+    return rows;
+}
+
+// ---- Group items ----
+
+std::optional<bool> LVFile::groupItemAlpha() const {
+    return info_.values()->hasAlpha;
+}
+std::optional<std::string> LVFile::groupItemColorModel() const {
+    return info_.values()->colorModel;
+}
+std::optional<std::int64_t> LVFile::groupItemDepth() const {
+    return info_.values()->depth;
+}
+std::optional<std::int64_t> LVFile::groupItemOrientation() const {
+    return info_.values()->orientation;
+}
+
+double LVFile::groupItemMegapixels() const {
+    const auto v = info_.values();
+    const double pixels =
+        static_cast<double>(v->width.value_or(0)) * static_cast<double>(v->height.value_or(0));
+    return std::ceil(pixels / 100000.0) / 10.0;
+}
+
+std::optional<lvp::Date> LVFile::groupItemCaptureDate() {
+    {
+        std::lock_guard lock(mutex_);
+        if (captureDate_) return captureDate_;
+    }
+    updateCaptureDate();
+    std::lock_guard lock(mutex_);
+    return captureDate_;
+}
+
+template <class Component>
+std::optional<std::int64_t> LVFile::captureComponent(Component component) {
+    {
+        std::lock_guard lock(mutex_);
+        if (hasCaptureComponents_) return component();
+    }
+    updateCaptureDate();
+    std::lock_guard lock(mutex_);
+    return hasCaptureComponents_ ? std::optional<std::int64_t>(component()) : std::nullopt;
+}
+
+std::optional<std::int64_t> LVFile::groupItemCaptureYear() {
+    return captureComponent([this] { return captureYear_; });
+}
+std::optional<std::int64_t> LVFile::groupItemCaptureMonth() {
+    return captureComponent([this] { return captureMonth_; });
+}
+std::optional<std::int64_t> LVFile::groupItemCaptureDay() {
+    return captureComponent([this] { return captureDay_; });
+}
+std::optional<std::int64_t> LVFile::groupItemCaptureHour() {
+    return captureComponent([this] { return captureHour_; });
+}
+
+// ---- Display strings ----
+
+std::string LVFile::fileNameString() const {
+    const std::string name = fileName();
+    return name.empty() ? lv::localized("Unknown") : name;
+}
+
+std::string LVFile::fileTypeString() const {
+    const auto type = fileType();
+    const auto object = type ? LVUTType::typeWithIdentifier(*type) : nullptr;
+    if (!object) return lv::localized("Unknown");
+    return object->typeDescription().empty() ? object->typeIdentifier() : object->typeDescription();
+}
+
+std::string LVFile::fileSizeString() const {
+    const auto size = fileSize();
+    return size ? lv::stringFromFileSize(*size, 2) : lv::localized("Unknown");
+}
+
+std::string LVFile::fileLabelString() const {
+    const auto label = fileLabel();
+    if (!label || *label < 1 || *label > 7) return lv::localized("Not defined");
+    return labelName(*label);
+}
+
+std::string LVFile::creationDateString() const {
+    const auto date = fileCreationDate();
+    return date ? stringFromDate(date) : lv::localized("Not defined");
+}
+
+std::string LVFile::modificationDateString() const {
+    const auto date = fileModificationDate();
+    return date ? stringFromDate(date) : lv::localized("Not defined");
+}
+
+std::string LVFile::stringFromDate(const std::optional<lvp::Date>& date) {
+    return LVFileInfo::stringFromDate(date);
+}

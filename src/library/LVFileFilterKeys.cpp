@@ -1,0 +1,127 @@
+// LVFile's filter keys: one table of key name → value, never null, for the predicate filter.
+#include <cmath>
+
+#include "library/LVFile.hpp"
+#include "library/LVResourceManager.hpp"
+
+namespace {
+
+using V = lvp::Value;
+using Values = LVFileInfo::Values;
+
+V date(const std::optional<lvp::Date>& d) {
+    return V(d.value_or(kLVDistantPast));
+}
+
+V text(const std::optional<std::string>& s) {
+    return V(s.value_or(std::string()));
+}
+
+template <bool (*test)(std::string_view)>
+V typeTest(const LVFile& f) {
+    const auto type = f.fileType();
+    return V(type ? test(*type) : false);
+}
+
+V roundedToTenth(const std::optional<double>& v) {
+    return V(v ? std::round(*v * 10) / 10 : 0.0);
+}
+
+std::uint64_t truncated(double v) {
+    return v > 0 && v < 1.8e19 ? static_cast<std::uint64_t>(v) : 0;
+}
+
+// A key whose value comes from the metadata snapshot alone.
+#define LV_INFO_KEY(name, ...)                            \
+    {                                                     \
+        name, [](const LVFile& f) {                       \
+            const auto snapshot = f.fileInfo().values();  \
+            [[maybe_unused]] const Values& v = *snapshot; \
+            return V(__VA_ARGS__);                        \
+        }                                                 \
+    }
+
+constexpr LVFile::FilterKey kKeys[] = {
+    {"filteredFileName", [](const LVFile& f) { return V(f.fileName()); }},
+    {"filteredCaptureDate", [](const LVFile& f) { return date(f.captureDate()); }},
+    {"filteredIsFlagged", [](const LVFile& f) { return V(f.fileIsFlagged()); }},
+    {"filteredIsRejected", [](const LVFile& f) { return V(f.fileIsRejected()); }},
+    {"filteredIsMarked", [](const LVFile& f) { return V(f.fileIsMarked()); }},
+    {"filteredIsLocked", [](const LVFile& f) { return V(f.fileIsLocked()); }},
+    LV_INFO_KEY("filteredRating", v.rating.value_or(0)),
+    {"filteredLabel", [](const LVFile& f) { return V(f.fileLabel().value_or(0)); }},
+    {"filteredKeywords",
+     [](const LVFile& f) {
+         lvp::Array out;
+         if (const auto& k = f.fileInfo().values()->keywords)
+             for (const std::string& s : *k) out.emplace_back(s);
+         return V(std::move(out));
+     }},
+    {"filteredIsJPEGFile", &typeTest<LVResourceManager::isJPEGImageType>},
+    {"filteredIsRAWFile", &typeTest<LVResourceManager::isRAWImageType>},
+    {"filteredIsBMPFile", &typeTest<LVResourceManager::isBMPImageType>},
+    {"filteredIsGIFFile", &typeTest<LVResourceManager::isGIFImageType>},
+    {"filteredIsJPEG2000File", &typeTest<LVResourceManager::isJPEG2000ImageType>},
+    {"filteredIsPDFFile", &typeTest<LVResourceManager::isPDFImageType>},
+    {"filteredIsPNGFile", &typeTest<LVResourceManager::isPNGImageType>},
+    {"filteredIsTIFFFile", &typeTest<LVResourceManager::isTIFFImageType>},
+    {"filteredFileSize", [](const LVFile& f) { return V(f.fileSize().value_or(0)); }},
+    {"filteredFileCreationDate", [](const LVFile& f) { return date(f.fileCreationDate()); }},
+    {"filteredFileModificationDate",
+     [](const LVFile& f) { return date(f.fileModificationDate()); }},
+    {"filteredParentFolderName",
+     [](const LVFile& f) {
+         const std::string folder = f.folderPath();
+         const std::size_t slash = folder.rfind('/');
+         if (folder == "/") return V("/");
+         return V(slash == std::string::npos ? folder : folder.substr(slash + 1));
+     }},
+    LV_INFO_KEY("filteredImageWidth", truncated(v.imageSizeRotated().first)),
+    LV_INFO_KEY("filteredImageHeight", truncated(v.imageSizeRotated().second)),
+    LV_INFO_KEY("filteredCanvasFormat",
+                [&] {
+                    auto [w, h] = v.imageSizeRotated();
+                    return std::int64_t{w == h ? 2 : (h > w ? 1 : 0)};
+                }()),
+    LV_INFO_KEY("filteredImageDPI",
+                [&] {
+                    const double dpi = v.imageDPIRotated().first;
+                    return dpi == 0 ? 72.0 : dpi;
+                }()),
+    LV_INFO_KEY("filteredImageColorMode", v.colorModel.value_or("RGB")),
+    LV_INFO_KEY("filteredImageColorDepth", v.depth.value_or(8)),
+    LV_INFO_KEY("filteredImageHasAlpha", v.hasAlpha.value_or(false)),
+    LV_INFO_KEY("filteredImageExposureTime", v.exposureTime.value_or(0.0)),
+    {"filteredImageFNumber",
+     [](const LVFile& f) { return roundedToTenth(f.fileInfo().values()->FNumber); }},
+    {"filteredImageFocalLength",
+     [](const LVFile& f) { return roundedToTenth(f.fileInfo().values()->focalLength); }},
+    LV_INFO_KEY("filteredImageISOSpeedRating", v.ISOSpeedRating.value_or(0.0)),
+    LV_INFO_KEY("filteredImageIsFlashFired", (v.flash.value_or(0) & 1) != 0),
+    {"filteredEditingSoftware",
+     [](const LVFile& f) { return text(f.fileInfo().values()->editingSoftware); }},
+    {"filteredCameraMaker",
+     [](const LVFile& f) { return text(f.fileInfo().values()->cameraMaker); }},
+    {"filteredCameraModel",
+     [](const LVFile& f) { return text(f.fileInfo().values()->cameraModel); }},
+    {"filteredCameraLensModel",
+     [](const LVFile& f) { return text(f.fileInfo().values()->cameraLensModel); }},
+    {"filteredProfileName",
+     [](const LVFile& f) { return text(f.fileInfo().values()->profileName); }},
+    {"filteredCopyright", [](const LVFile& f) { return text(f.fileInfo().values()->copyright); }},
+    {"filteredOwner", [](const LVFile& f) { return text(f.fileInfo().values()->owner); }},
+};
+
+#undef LV_INFO_KEY
+
+}  // namespace
+
+std::span<const LVFile::FilterKey> LVFile::filterKeys() {
+    return kKeys;
+}
+
+lvp::Value LVFile::filterValue(std::string_view key) const {
+    for (const FilterKey& k : kKeys)
+        if (k.name == key) return k.value(*this);
+    return {};
+}

@@ -1,0 +1,95 @@
+// LVImportOperation: turns dropped or chosen files and folders into new photo records.
+//
+// main() walks the import paths in two passes — scan every folder tree, then create records folder
+// by folder (a folder's own files, in name order, before its subfolders) — and creates one LVFile
+// (LVFileContainer::newFileWithPath) for every image file whose path is not yet in the container.
+// The records are not stored in the container here: the caller runs an LVUpdateOperation on
+// createdFiles() and adds each screened batch (LVImportScreen).
+//
+// Which files are photos: the extension is trusted to be cheap, not to be right. A file whose
+// extension names an allowed type is taken as a candidate without reading it; any other regular
+// file is recognised by its first bytes (so a JPEG named "IMG_1.dat" is found). After the update
+// has read the file's real type, LVImportScreen drops records whose content is no allowed type
+// (a text file named .jpg, a PNG named .jpg when PNG is switched off).
+//
+// Walking: hidden entries (names starting with '.') are skipped; symbolic links are followed, but
+// a folder already walked in this import (a link loop, or a tree dropped twice) is walked once;
+// broken links, unreadable folders and paths that do not exist are skipped. Each of these is
+// recorded in issues() and never stops the import.
+//
+// Notifications (LVFileNotification.hpp), object: the operation, delivered through lvp::MainQueue:
+// kLVImportOperationDidStartNotification first; kLVImportOperationDidFinishNotification last, also
+// after cancellation, with kLVImportOperationCreatedFilesKey (the created records).
+// Ownership: shared; queue it on the view's serial loading queue. Threads: configure before
+// queuing; createdFiles() and issues() are complete once the finish notification is delivered.
+// Cancellation: every loop stops at its next check; what was created so far is still reported.
+// An operation cancelled before its queue starts it never runs and posts nothing (lvp::Operation).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "library/LVFile.hpp"
+#include "platform/dispatch/Operation.hpp"
+
+class LVFileContainer;
+
+struct LVImportIssue {
+    enum class Kind {
+        NotFound,          // an import path that does not exist
+        UnreadableFolder,  // a folder that could not be listed (permissions, I/O error)
+        BrokenLink,        // a symbolic link whose target does not exist
+        LinkLoop,          // a folder reached again in this import (a link loop, or named twice)
+        HiddenItem,        // a hidden file or folder, skipped
+        NotAnImage,        // a file named directly that is no image of an allowed type
+    };
+    Kind kind;
+    std::string path;
+    std::string reason;  // the system's message where there is one
+};
+
+class LVImportOperation : public lvp::Operation {
+  public:
+    // `container` is the photo list whose paths are not imported again.
+    explicit LVImportOperation(LVFileContainer& container);
+
+    const std::vector<std::filesystem::path>& importPaths() const { return importPaths_; }
+    // Files and folders to import, in the order given (duplicates are imported once).
+    void setImportPaths(std::vector<std::filesystem::path> paths);
+    const std::set<std::string>& importTypes() const { return importTypes_; }
+    // The type identifiers to import; the app passes LVUTType::allowedTypeIdentifiers().
+    void setImportTypes(std::set<std::string> types) { importTypes_ = std::move(types); }
+
+    const LVFileArray& createdFiles() const { return createdFiles_; }
+    const std::vector<LVImportIssue>& issues() const { return issues_; }
+
+  protected:
+    void main() override;
+
+  private:
+    struct Listing {
+        std::vector<std::string> files;    // full paths, name order
+        std::vector<std::string> folders;  // full paths, name order
+    };
+    bool isImportType(const std::string& path, const std::string& name) const;
+    void scanFolder(const std::string& path);
+    void listFolder(const std::string& path, Listing& out);
+    void importFolder(const std::string& path);
+    void importFile(const std::string& path);
+    void report(LVImportIssue::Kind kind, std::string path, std::string reason = {});
+
+    LVFileContainer& container_;
+    std::vector<std::filesystem::path> importPaths_;
+    std::set<std::string> importTypes_;
+    std::map<std::string, Listing> listings_;                   // scanned folders
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // (device, inode) of folders
+    std::unordered_set<std::string> createdPaths_;
+    LVFileArray createdFiles_;
+    std::vector<LVImportIssue> issues_;
+};

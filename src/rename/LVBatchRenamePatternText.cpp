@@ -1,0 +1,274 @@
+// The text form of rename patterns: one table of token names drives reading and writing.
+#include "rename/LVBatchRenamePatternText.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "util/Dates.hpp"
+#include "util/Localization.hpp"
+
+namespace {
+
+struct TokenName {
+    std::int32_t kind;
+    std::string_view name;
+    std::string_view alias;  // "" for none
+    bool takesCase;
+};
+
+// Written with the first name; read under either.
+constexpr std::array<TokenName, 17> kNames = {{
+    {LVBatchRenameTokenIndex, "counter", "index", false},
+    {LVBatchRenameTokenCaptureDate, "date", "", true},
+    {LVBatchRenameTokenCurrentDate, "now", "", true},
+    {LVBatchRenameTokenOriginalName, "name", "", true},
+    {LVBatchRenameTokenOriginalIndex, "number", "original-index", false},
+    {LVBatchRenameTokenOriginalFolder, "folder", "", true},
+    {LVBatchRenameTokenFindReplace, "replace", "", true},
+    {LVBatchRenameTokenImageWidth, "width", "", false},
+    {LVBatchRenameTokenImageHeight, "height", "", false},
+    {LVBatchRenameTokenImageDPI, "dpi", "", false},
+    {LVBatchRenameTokenColorProfile, "profile", "", true},
+    {LVBatchRenameTokenCameraMaker, "maker", "", true},
+    {LVBatchRenameTokenCameraModel, "model", "", true},
+    {LVBatchRenameTokenLensModel, "lens", "", true},
+    {LVBatchRenameTokenKeywords, "keywords", "", true},
+    {LVBatchRenameTokenCopyright, "copyright", "", true},
+    {LVBatchRenameTokenOwner, "owner", "", true},
+}};
+
+constexpr std::array<std::string_view, 4> kCaseNames = {"", "upper", "lower", "capitalized"};
+
+const TokenName* tokenNamed(std::string_view name) {
+    for (const TokenName& t : kNames)
+        if (t.name == name || (!t.alias.empty() && t.alias == name)) return &t;
+    return nullptr;
+}
+const TokenName* tokenOfKind(std::int32_t kind) {
+    for (const TokenName& t : kNames)
+        if (t.kind == kind) return &t;
+    return nullptr;
+}
+
+// The (date, time) format identifiers whose combined pattern is `pattern`.
+std::optional<std::pair<std::int64_t, std::int64_t>> formatIDs(std::string_view pattern) {
+    const auto dates = lv::dateFormats();
+    const auto times = lv::timeFormats();
+    for (std::size_t d = 0; d < dates.size(); ++d)
+        for (std::size_t t = 0; t < times.size(); ++t)
+            if ((d || t) && lv::stringFromDateFormat(std::int64_t(d), std::int64_t(t)) == pattern)
+                return std::pair{std::int64_t(d), std::int64_t(t)};
+    return std::nullopt;
+}
+
+bool parseNumber(std::string_view text, std::int64_t& out, std::int64_t min, std::int64_t max) {
+    if (text.empty() || text.size() > 12) return false;
+    std::int64_t value = 0;
+    bool negative = text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    out = negative ? -value : value;
+    return out >= min && out <= max;
+}
+
+std::string escaped(std::string_view option) {
+    std::string out;
+    for (char c : option) {
+        if (c == ':' || c == '}' || c == '\\' || c == '{') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<LVBatchRenameSettings> LVBatchRenamePatternText::parse(std::string_view text,
+                                                                     LVError* error) {
+    auto fail = [&](const std::string& reason) -> std::optional<LVBatchRenameSettings> {
+        LVError::fill(
+            error, LVErrorDomain, 5,
+            lv::formatText(lv::localized("The rename pattern “%@” cannot be used."), {text}),
+            reason);
+        return std::nullopt;
+    };
+    std::vector<LVBatchRenamePiece> pieces;
+    std::string literal;
+    auto flush = [&] {
+        if (!literal.empty()) pieces.emplace_back(std::move(literal));
+        literal.clear();
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '}') {
+            if (i + 1 < text.size() && text[i + 1] == '}') {
+                literal += '}';
+                i += 2;
+                continue;
+            }
+            return fail(lv::localized("A “}” has no “{” before it; write “}}” for a brace."));
+        }
+        if (c != '{') {
+            literal += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '{') {
+            literal += '{';
+            i += 2;
+            continue;
+        }
+        // A token: fields split at unescaped colons, up to the unescaped closing brace.
+        std::vector<std::string> fields(1);
+        std::size_t j = i + 1;
+        bool closed = false;
+        for (; j < text.size(); ++j) {
+            if (text[j] == '\\' && j + 1 < text.size()) {
+                fields.back() += text[++j];
+            } else if (text[j] == ':') {
+                fields.emplace_back();
+            } else if (text[j] == '}') {
+                closed = true;
+                break;
+            } else {
+                fields.back() += text[j];
+            }
+        }
+        const std::string written(text.substr(i, j + 1 - i));
+        if (!closed)
+            return fail(lv::formatText(lv::localized("“%@” is not closed by “}”."), {written}));
+        i = j + 1;
+
+        if (fields[0] == "ext") {
+            if (i != text.size() || fields.size() != 1)
+                return fail(lv::localized("{ext} may only stand at the very end."));
+            continue;
+        }
+        const TokenName* name = tokenNamed(fields[0]);
+        if (!name) return fail(lv::formatText(lv::localized("“%@” names no token."), {written}));
+        std::vector<std::string> options(fields.begin() + 1, fields.end());
+        lvp::Dictionary settings;
+        auto bad = [&] {
+            return fail(lv::formatText(lv::localized("The options of “%@” are not understood."),
+                                       {written}));
+        };
+        if (name->takesCase && !options.empty()) {
+            for (std::size_t k = 1; k < kCaseNames.size(); ++k)
+                if (options.back() == kCaseNames[k]) {
+                    settings.set(kLVRenameCaseKindKey, static_cast<std::int64_t>(k));
+                    options.pop_back();
+                    break;
+                }
+        }
+        switch (name->kind) {
+            case LVBatchRenameTokenIndex: {
+                std::int64_t digits = 0, start = 1;
+                if (options.size() > 2) return bad();
+                if (!options.empty() && !parseNumber(options[0], digits, 0, 255)) return bad();
+                if (options.size() > 1 &&
+                    !parseNumber(options[1], start, -999999999999, 999999999999))
+                    return bad();
+                settings.set(kLVRenameNumberOfDigitsKey, digits);
+                settings.set(kLVRenameStartIndexKey, start);
+                break;
+            }
+            case LVBatchRenameTokenCaptureDate:
+            case LVBatchRenameTokenCurrentDate: {
+                // Time patterns hold colons: the fields left over are one pattern.
+                std::string pattern;
+                for (std::size_t k = 0; k < options.size(); ++k)
+                    pattern += (k ? ":" : "") + options[k];
+                std::pair<std::int64_t, std::int64_t> ids{2, 0};
+                if (!options.empty()) {
+                    auto found = formatIDs(pattern);
+                    if (!found)
+                        return fail(lv::formatText(
+                            lv::localized("“%@” is not one of the date and time patterns."),
+                            {pattern}));
+                    ids = *found;
+                }
+                settings.set(kLVRenameDateFormatIDKey, ids.first);
+                settings.set(kLVRenameTimeFormatIDKey, ids.second);
+                break;
+            }
+            case LVBatchRenameTokenOriginalName:
+                if (options.size() > 1 || (options.size() == 1 && options[0] != "trim"))
+                    return bad();
+                if (!options.empty()) settings.set(kLVRenameFilenameTrimsIndexKey, true);
+                break;
+            case LVBatchRenameTokenFindReplace:
+                if (options.size() != 2 || options[0].empty()) return bad();
+                settings.set(kLVRenameFindStringKey, options[0]);
+                settings.set(kLVRenameReplaceStringKey, options[1]);
+                break;
+            default:
+                if (!options.empty()) return bad();
+                break;
+        }
+        flush();
+        pieces.emplace_back(LVBatchRenameToken(name->kind, std::move(settings)));
+    }
+    flush();
+    return LVBatchRenameSettings(std::move(pieces));
+}
+
+std::string LVBatchRenamePatternText::format(const LVBatchRenameSettings& settings) {
+    std::string out;
+    for (const LVBatchRenamePiece& piece : settings.tokens()) {
+        if (const auto* text = std::get_if<std::string>(&piece)) {
+            for (char c : *text) {
+                out += c;
+                if (c == '{' || c == '}') out += c;
+            }
+            continue;
+        }
+        const LVBatchRenameToken& token = std::get<LVBatchRenameToken>(piece);
+        const TokenName* name = tokenOfKind(token.kind());
+        if (!name) {
+            out += "{?" + std::to_string(token.kind()) + "}";
+            continue;
+        }
+        std::string written = "{" + std::string(name->name);
+        switch (token.kind()) {
+            case LVBatchRenameTokenIndex: {
+                const std::int64_t digits = token.integerSetting(kLVRenameNumberOfDigitsKey);
+                const std::int64_t start =
+                    token.hasSettings() ? token.integerSetting(kLVRenameStartIndexKey) : 0;
+                if (digits || start != 1) written += ":" + std::to_string(digits);
+                if (start != 1) written += ":" + std::to_string(start);
+                break;
+            }
+            case LVBatchRenameTokenCaptureDate:
+            case LVBatchRenameTokenCurrentDate: {
+                const std::string pattern =
+                    lv::stringFromDateFormat(token.integerSetting(kLVRenameDateFormatIDKey),
+                                             token.integerSetting(kLVRenameTimeFormatIDKey));
+                if (pattern.empty()) {
+                    out += "{?" + std::to_string(token.kind()) + "}";
+                    continue;
+                }
+                if (pattern != "MMM dd, yyyy") written += ":" + pattern;
+                break;
+            }
+            case LVBatchRenameTokenOriginalName:
+                if (token.boolSetting(kLVRenameFilenameTrimsIndexKey)) written += ":trim";
+                break;
+            case LVBatchRenameTokenFindReplace:
+                written += ":" + escaped(token.stringSetting(kLVRenameFindStringKey).value_or(""));
+                written +=
+                    ":" + escaped(token.stringSetting(kLVRenameReplaceStringKey).value_or(""));
+                break;
+            default:
+                break;
+        }
+        const std::int64_t caseKind = token.integerSetting(kLVRenameCaseKindKey);
+        if (name->takesCase && caseKind > 0 && caseKind < std::int64_t(kCaseNames.size()))
+            written += ":" + std::string(kCaseNames[std::size_t(caseKind)]);
+        out += written + "}";
+    }
+    return out;
+}

@@ -1,0 +1,44 @@
+// The preset pop-up's items and alert texts.
+#include "util/LVPresetMenu.hpp"
+
+#include "util/Localization.hpp"
+
+std::vector<LVPresetMenuItem> LVPresetMenu::items(std::span<const std::string> names,
+                                                  std::optional<std::size_t> current, bool edited) {
+    using Kind = LVPresetMenuItem::Kind;
+    if (current && *current >= names.size()) current.reset();
+    std::vector<LVPresetMenuItem> out;
+    const bool presetSelected = current && !edited;
+    if (!current)
+        out.push_back({Kind::Custom, lv::localized("Custom"), 0, true, true});
+    else if (edited)
+        out.push_back({Kind::Edited,
+                       lv::formatText(lv::localized("%@ (Edited)"), {names[*current]}), 0, true,
+                       true});
+    if (!presetSelected && !names.empty()) out.push_back({Kind::Separator, {}, 0, false, true});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out.push_back({Kind::Preset, names[i], i, presetSelected && i == *current, true});
+    out.push_back({Kind::Separator, {}, 0, false, true});
+    if (current && edited)
+        out.push_back({Kind::SaveCurrent, lv::localized("Save Current Preset"), 0, false, true});
+    out.push_back({Kind::SaveAsNew, lv::localized("Save as New Preset…"), 0, false, true});
+    out.push_back(
+        {Kind::DeleteCurrent, lv::localized("Delete Current Preset…"), 0, false, presetSelected});
+    out.push_back(
+        {Kind::RenameCurrent, lv::localized("Rename Current Preset…"), 0, false, presetSelected});
+    out.push_back(
+        {Kind::RestoreDefaults, lv::localized("Restore Default Presets…"), 0, false, true});
+    return out;
+}
+
+std::string LVPresetMenu::deleteAlertMessage(const std::string& name) {
+    return lv::formatText(lv::localized("Do you want to delete the preset “%@”? "), {name});
+}
+
+std::string LVPresetMenu::restoreAlertMessage() {
+    return lv::localized("Are you sure you want to restore to initial presets? ");
+}
+
+std::string LVPresetMenu::alertInformativeText() {
+    return lv::localized("You cannot undo this operation.");
+}

@@ -1,0 +1,158 @@
+"""Photos that carry the tag sets of ten camera makers, made with ImageMagick, exiftool and exiv2.
+
+No real camera files are kept in the tree; these imitate what each maker writes: IFD0, the EXIF
+IFD, GPS, interoperability, IPTC (with and without a declared character set, Latin-1 text),
+XMP in the common namespaces, and for some makers a maker note or an UNDEFINED block.
+"""
+import subprocess
+
+COMMON = [
+    "-XResolution=72", "-YResolution=72", "-ResolutionUnit=inches", "-YCbCrPositioning=Co-sited",
+    "-ExifVersion=0231", "-FlashpixVersion=0100", "-ColorSpace=sRGB",
+    "-ComponentsConfiguration=1 2 3 0", "-ExposureProgram=3", "-MeteringMode=5", "-Flash=16",
+    "-LightSource=0", "-ExposureMode=0", "-WhiteBalance=0", "-SceneCaptureType=0",
+    "-FileSource=3", "-SceneType=1", "-CustomRendered=0", "-SensingMethod=2",
+    "-InteropIndex=R98", "-InteropVersion=0100",
+    "-DateTimeOriginal=2024:05:06 07:08:09", "-CreateDate=2024:05:06 07:08:09",
+    "-ModifyDate=2024:05:06 07:08:09", "-SubSecTimeOriginal=42", "-OffsetTimeOriginal=+02:00",
+]
+
+GPS = [
+    "-GPSVersionID=2.3.0.0", "-GPSLatitude=53.55108333", "-GPSLatitudeRef=N",
+    "-GPSLongitude=9.99366667", "-GPSLongitudeRef=E", "-GPSAltitude=12.5", "-GPSAltitudeRef=0",
+    "-GPSTimeStamp=05:08:09", "-GPSDateStamp=2024:05:06", "-GPSImgDirection=187.25",
+    "-GPSImgDirectionRef=T", "-GPSMapDatum=WGS-84", "-GPSSpeedRef=K", "-GPSSpeed=0",
+]
+
+IPTC_UTF8 = [
+    "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Keywords=harbour", "-IPTC:Keywords=Elbe",
+    "-IPTC:Keywords=Übersee", "-IPTC:By-line=Jens Trübiger", "-IPTC:City=Hamburg",
+    "-IPTC:Country-PrimaryLocationName=Deutschland", "-IPTC:Caption-Abstract=Abend am Hafen",
+    "-IPTC:CopyrightNotice=© 2024 Jens Trübiger", "-IPTC:Headline=Hafen", "-IPTC:Credit=JT",
+    "-IPTC:Source=own", "-IPTC:ObjectName=Hafen 1", "-IPTC:Urgency=5",
+    "-IPTC:SpecialInstructions=none", "-IPTC:DateCreated=2024:05:06",
+    "-IPTC:TimeCreated=07:08:09+02:00",
+]
+
+# No character set declared: the text is Latin-1, as older software wrote it.
+IPTC_LATIN1 = [
+    "-charset", "iptc=Latin", "-IPTC:Keywords=Straße", "-IPTC:Keywords=Köln",
+    "-IPTC:By-line=Jens Trübiger", "-IPTC:City=Köln", "-IPTC:Caption-Abstract=Dom bei Nacht",
+    "-IPTC:CopyrightNotice=(c) Jens Trübiger", "-IPTC:Urgency=3", "-IPTC:Category=TRV",
+]
+
+XMP = [
+    "-XMP-dc:Creator=Jens Trübiger", "-XMP-dc:Rights=© 2024 Jens Trübiger",
+    "-XMP-dc:Description=Evening at the harbour, looking west over the Elbe",
+    "-XMP-dc:Subject=harbour", "-XMP-dc:Subject=Elbe", "-XMP-dc:Title=Hafen",
+    "-XMP-photoshop:City=Hamburg", "-XMP-photoshop:Country=Germany",
+    "-XMP-photoshop:Credit=JT", "-XMP-photoshop:Source=own", "-XMP-photoshop:Headline=Hafen",
+    "-XMP-photoshop:DateCreated=2024:05:06 07:08:09+02:00", "-XMP-xmpRights:Marked=True",
+    "-XMP-xmpRights:WebStatement=https://example.org/rights",
+    "-XMP-xmpRights:UsageTerms=Licensed for editorial use",
+    "-XMP-iptcCore:Location=Landungsbrücken", "-XMP-iptcCore:CountryCode=DE",
+    "-XMP-iptcCore:CreatorContactInfo={CiEmailWork=jens@example.org,CiAdrCity=Hamburg}",
+    "-XMP-xmp:Rating=4", "-XMP-xmp:CreatorTool=Camera firmware 1.2",
+    "-XMP-lr:HierarchicalSubject=Places|Hamburg|Hafen",
+]
+
+MAKERS = {
+    "canon": ["-Make=Canon", "-Model=Canon EOS R6", "-Software=Firmware Version 1.8.1",
+              "-Artist=Jens Truebiger", "-Copyright=Copyright Jens Truebiger",
+              "-ExposureTime=1/250", "-FNumber=5.6", "-ISO=400", "-FocalLength=50",
+              "-ShutterSpeedValue=1/250", "-ApertureValue=5.6", "-ExposureCompensation=-1/3",
+              "-MaxApertureValue=1.8", "-FocalPlaneXResolution=6000", "-FocalPlaneYResolution=6000",
+              "-FocalPlaneResolutionUnit=inches", "-LensModel=RF50mm F1.8 STM",
+              "-LensSerialNumber=0000000000", "-BodySerialNumber=123456789012",
+              "-LensInfo=50 50 1.8 1.8", "-UserComment="] + IPTC_UTF8 + GPS,
+    "nikon": ["-Make=NIKON CORPORATION", "-Model=NIKON Z 6_2", "-Software=Ver.01.40",
+              "-ImageDescription=                               ", "-ExposureTime=1/60",
+              "-FNumber=8", "-ISO=100", "-FocalLength=24", "-ExposureCompensation=0",
+              "-MaxApertureValue=4", "-DigitalZoomRatio=1", "-FocalLengthIn35mmFormat=24",
+              "-Contrast=0", "-Saturation=0", "-Sharpness=0", "-SubjectDistanceRange=0",
+              "-GainControl=0", "-LensInfo=24 70 4 4", "-LensModel=NIKKOR Z 24-70mm f/4 S",
+              "-UserComment=Charset test"] + XMP + GPS,
+    "sony": ["-Make=SONY", "-Model=ILCE-7M4", "-Software=ILCE-7M4 v1.01",
+             "-ImageDescription=SONY DSC", "-ExposureTime=1/1000", "-FNumber=2.8", "-ISO=100",
+             "-FocalLength=35", "-BrightnessValue=9.3828125", "-ExposureCompensation=0",
+             "-MaxApertureValue=2.8", "-LensModel=FE 35mm F2.8 ZA", "-LensInfo=35 35 2.8 2.8",
+             "-CompressedBitsPerPixel=3", "-RecommendedExposureIndex=100",
+             "-SensitivityType=2"] + IPTC_LATIN1,
+    "fujifilm": ["-Make=FUJIFILM", "-Model=X-T5", "-Software=Digital Camera X-T5 Ver2.00",
+                 "-Copyright=    ", "-ExposureTime=1/125", "-FNumber=4", "-ISO=640",
+                 "-FocalLength=23", "-ShutterSpeedValue=1/125", "-ApertureValue=4",
+                 "-BrightnessValue=4.2", "-ExposureCompensation=2/3", "-FocalPlaneXResolution=2890",
+                 "-FocalPlaneYResolution=2890", "-FocalPlaneResolutionUnit=cm",
+                 "-LensMake=FUJIFILM", "-LensModel=XF23mmF1.4 R LM WR",
+                 "-LensSerialNumber=3AA12345", "-BodySerialNumber=FF0123456789"] + XMP,
+    "olympus": ["-Make=OLYMPUS CORPORATION", "-Model=E-M1MarkIII", "-Software=Version 1.5",
+                "-ImageDescription=OLYMPUS DIGITAL CAMERA", "-ExposureTime=1/320", "-FNumber=6.3",
+                "-ISO=200", "-FocalLength=150", "-MaxApertureValue=5.6", "-LightSource=0",
+                "-ExposureCompensation=-2/3", "-DigitalZoomRatio=1",
+                "-UserComment=                                        "] + IPTC_UTF8 + XMP,
+    "panasonic": ["-Make=Panasonic", "-Model=DC-GH6", "-Software=Ver.2.3",
+                  "-ExposureTime=1/50", "-FNumber=2.8", "-ISO=1600", "-FocalLength=12",
+                  "-ExposureCompensation=0", "-MaxApertureValue=2.8", "-FocalLengthIn35mmFormat=24",
+                  "-Contrast=0", "-Saturation=0", "-Sharpness=0", "-GainControl=2",
+                  "-CompressedBitsPerPixel=4"] + GPS + IPTC_LATIN1,
+    "pentax": ["-Make=RICOH IMAGING COMPANY, LTD.", "-Model=PENTAX K-3 Mark III",
+               "-Software=K-3 Mark III Ver 1.40", "-Artist=Jens", "-Copyright=Jens",
+               "-ExposureTime=1/4000", "-FNumber=1.4", "-ISO=3200", "-FocalLength=31",
+               "-ExposureCompensation=1/3", "-SensitivityType=2", "-LensModel=smc PENTAX-FA 31mm",
+               "-BodySerialNumber=1234567"] + XMP + GPS,
+    "ricoh": ["-Make=RICOH IMAGING COMPANY, LTD.", "-Model=RICOH GR III", "-Software=GR III Ver 1.90",
+              "-ExposureTime=1/8", "-FNumber=2.8", "-ISO=6400", "-FocalLength=18.3",
+              "-FocalLengthIn35mmFormat=28", "-ExposureCompensation=-1", "-ImageUniqueID=ABCDEF0123456789",
+              "-BodySerialNumber=00012345"] + IPTC_UTF8,
+    "leica": ["-Make=Leica Camera AG", "-Model=LEICA Q2", "-Software=Leica Q2 2.0",
+              "-Artist=Jens Trübiger", "-Copyright=© Jens Trübiger",
+              "-ExposureTime=1/2000", "-FNumber=1.7", "-ISO=100", "-FocalLength=28",
+              "-ExposureCompensation=0", "-FocalLengthIn35mmFormat=28",
+              "-LensModel=SUMMILUX 1:1.7/28 ASPH.", "-LensMake=Leica Camera AG"] + XMP + GPS,
+    "apple": ["-Make=Apple", "-Model=iPhone 15 Pro", "-Software=17.5.1", "-HostComputer=iPhone 15 Pro",
+              "-ExposureTime=1/121", "-FNumber=1.78", "-ISO=64", "-FocalLength=6.765",
+              "-ShutterSpeedValue=1/121", "-ApertureValue=1.78", "-BrightnessValue=6.0187",
+              "-ExposureCompensation=0", "-SubjectArea=2839 2139 3175 1874",
+              "-FocalLengthIn35mmFormat=24", "-LensMake=Apple",
+              "-LensModel=iPhone 15 Pro back triple camera 6.765mm f/1.78",
+              "-LensInfo=2.22 9 1.78 2.8", "-OffsetTime=+02:00", "-OffsetTimeDigitized=+02:00",
+              "-CompositeImage=2"] + GPS + XMP,
+}
+
+# exiv2 commands after exiftool: maker notes exiv2 can build, UNDEFINED blocks and rationals
+# whose terms exceed 2^31 (read as signed by careless readers).
+EXIV2 = {
+    "canon": ["set Exif.Canon.OwnerName Ascii Jens Truebiger", "set Exif.Canon.SerialNumber Long 123456",
+              "set Exif.Photo.ExposureTime Rational 167772160/3791912960"],
+    "nikon": ["set Exif.Nikon3.Quality Ascii FINE", "set Exif.Nikon3.SerialNumber Ascii 7654321",
+              "set Exif.Photo.FocalLength Rational 3221225472/134217728"],
+    "sony": ["set Exif.Image.PrintImageMatching Undefined 80 114 105 110 116 73 77 0 48 51 48 48 0 0 0 0"],
+    "fujifilm": ["set Exif.Photo.ApertureValue Rational 4294967295/1073741824"],
+    "leica": ["set Exif.Photo.MakerNote Undefined 76 69 73 67 65 0 8 0 1 0 0 0 7 0 4 0 0 0 1 2 3 4 0 0 0 0"],
+    "apple": ["set Exif.Photo.MakerNote Undefined 65 112 112 108 101 32 105 79 83 0 0 1 77 77 0 1 0 1 0 9 0 0 0 1 0 0 0 14 0 0 0 0"],
+    "ricoh": ["set Exif.Photo.DeviceSettingDescription Undefined 0 0 0 0 1 2 3 4"],
+}
+
+
+def make_all(folder, names=None):
+    """Makes the fixtures in `folder` (one exiftool process for all: it starts slowly)."""
+    names = list(names or MAKERS)
+    paths = [f"{folder}/{name}.jpg" for name in names]
+    for path in paths:
+        subprocess.run(["convert", "-size", "320x240", "gradient:navy-orange", "-quality", "85",
+                        path], check=True)
+    args = []
+    for name, path in zip(names, paths):
+        args += ["-q", "-q", "-m", "-overwrite_original"] + COMMON + MAKERS[name] + [path]
+        args.append("-execute")
+    argfile = f"{folder}/.exiftool-args"
+    with open(argfile, "w", encoding="utf-8") as f:
+        f.write("\n".join(args) + "\n")
+    subprocess.run(["exiftool", "-@", argfile], check=True)
+    for name, path in zip(names, paths):
+        if name in EXIV2:
+            cmdfile = f"{folder}/.exiv2-{name}"
+            with open(cmdfile, "w", encoding="utf-8") as f:
+                f.write("\n".join(EXIV2[name]) + "\n")
+            subprocess.run(["exiv2", "-q", "-m", cmdfile, "mo", path], check=True)
+    return paths

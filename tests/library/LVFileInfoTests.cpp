@@ -1,0 +1,236 @@
+// The metadata snapshot: fields read from property dictionaries, display strings, panel rows, and
+// the values of real photos compared with exiftool's.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "LibraryTestSupport.hpp"
+#include "library/LVFileInfo.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+#include "util/Dates.hpp"
+
+namespace {
+
+namespace prop = lvp::prop;
+using lvp::Dictionary;
+using lvp::Value;
+
+Dictionary exif(Dictionary entries) {
+    return Dictionary{{std::string(prop::kExifDictionary), Value(std::move(entries))}};
+}
+
+std::shared_ptr<const LVFileInfo::Values> load(const Dictionary& d) {
+    LVFileInfo info(1);
+    info.reloadAllProperties(d);
+    return info.values();
+}
+
+TEST(LVFileInfo, DisplayStringsOfTheDocumentedCases) {
+    struct Case {
+        const char* what;
+        Dictionary properties;
+        std::function<std::string(const LVFileInfo::Values&)> string;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"exposure with f-number", exif({{"ExposureTime", 0.004}, {"FNumber", 2.8}}),
+         &LVFileInfo::Values::exposureString, "1/250 sec at f/2.8"},
+        {"exposure time row", exif({{"ExposureTime", 0.004}}),
+         &LVFileInfo::Values::exposureTimeString, "1 / 250 sec"},
+        {"long exposure alone", exif({{"ExposureTime", 0.5}}), &LVFileInfo::Values::exposureString,
+         "0.50 sec"},
+        {"aperture fallback", exif({{"ApertureValue", 3.0}}), &LVFileInfo::Values::exposureString,
+         "f/2.8"},
+        {"aperture out of range", exif({{"ApertureValue", 20000.0}}),
+         &LVFileInfo::Values::exposureString, "Not defined"},
+        {"flash 16", exif({{"Flash", 16}}), &LVFileInfo::Values::flashString,
+         "Flash did not fire, compulsory flash mode"},
+        {"flash 16 fired", exif({{"Flash", 16}}), &LVFileInfo::Values::flashFiredString, "No"},
+        {"flash 16 mode", exif({{"Flash", 16}}), &LVFileInfo::Values::flashModeString,
+         "Compulsory flash suppression"},
+        {"flash 16 return", exif({{"Flash", 16}}), &LVFileInfo::Values::flashReturnString,
+         "No strobe return detection function"},
+        {"flash outside the table", exif({{"Flash", 2}}), &LVFileInfo::Values::flashString,
+         "Unknown"},
+        {"rotated size",
+         Dictionary{{"PixelWidth", 4000}, {"PixelHeight", 3000}, {"Orientation", 6}},
+         &LVFileInfo::Values::imageSizeString, "3000x4000"},
+        {"no size", Dictionary{}, &LVFileInfo::Values::imageSizeString, "Not defined"},
+        {"no resolution", Dictionary{}, &LVFileInfo::Values::imageDPIString, "72.0x72.0"},
+        {"float depth", Dictionary{{"Depth", 16}, {"IsFloat", true}},
+         &LVFileInfo::Values::depthString, "16 bpc (Floating point)"},
+        {"indexed depth", Dictionary{{"Depth", 8}, {"IsIndexed", true}},
+         &LVFileInfo::Values::depthString, "8 bpc (Indexed)"},
+        {"alpha", Dictionary{{"ColorModel", "RGB"}, {"HasAlpha", true}},
+         &LVFileInfo::Values::colorModelString, "RGB + Alpha"},
+        {"rating 0", Dictionary{{"{IPTC}", Value(Dictionary{{"StarRating", 0}})}},
+         &LVFileInfo::Values::ratingString, "Not defined"},
+        {"rating 6", Dictionary{{"{IPTC}", Value(Dictionary{{"StarRating", 6}})}},
+         &LVFileInfo::Values::ratingString, "Not defined"},
+        {"rating 3", Dictionary{{"{IPTC}", Value(Dictionary{{"StarRating", 3}})}},
+         &LVFileInfo::Values::ratingString, "★★★"},
+        {"latitude",
+         Dictionary{{"{GPS}", Value(Dictionary{{"Latitude", 48.75}, {"LatitudeRef", "N"}})}},
+         &LVFileInfo::Values::GPSLatitudeString, "48° 45' 0.00'' N"},
+        {"latitude without reference",
+         Dictionary{{"{GPS}", Value(Dictionary{{"Latitude", 48.75}})}},
+         &LVFileInfo::Values::GPSLatitudeString, "Not defined"},
+        {"altitude below",
+         Dictionary{{"{GPS}", Value(Dictionary{{"Altitude", 12.5}, {"AltitudeRef", 1}})}},
+         &LVFileInfo::Values::GPSAltitudeString, "12.50 m below sea level"},
+        {"PNG author is the owner", Dictionary{{"{PNG}", Value(Dictionary{{"Author", "Ann"}})}},
+         &LVFileInfo::Values::ownerString, "Ann"},
+        {"ISO is the last rating", exif({{"ISOSpeedRatings", Value(lvp::Array{100, 800})}}),
+         &LVFileInfo::Values::ISOSpeedRatingString, "ISO 800"},
+        {"focal length 0", exif({{"FocalLength", 0.0}}), &LVFileInfo::Values::focalLengthString,
+         "Unknown"},
+        {"light source en dash", exif({{"LightSource", 12}}),
+         &LVFileInfo::Values::lightSourceString, "Daylight fluorescent (D 5700 – 7100K)"},
+        {"metering 0", exif({{"MeteringMode", 0}}), &LVFileInfo::Values::meteringModeString,
+         "Unknown"},
+        {"keywords",
+         Dictionary{{"{IPTC}", Value(Dictionary{{"Keywords", Value(lvp::Array{"a", "b"})}})}},
+         &LVFileInfo::Values::keywordsString, "a, b"},
+        // Files are not to be trusted: a wrong type reads as absent, never as garbage.
+        {"text where a number belongs", exif({{"ExposureTime", "fast"}}),
+         &LVFileInfo::Values::exposureTimeString, "Not defined"},
+        {"number where a dictionary belongs", Dictionary{{"{Exif}", 5}},
+         &LVFileInfo::Values::exposureString, "Not defined"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.string(*load(c.properties)), c.expected) << c.what;
+}
+
+TEST(LVFileInfo, CaptureDateFallsBackToTheTIFFDateOnly) {
+    const Dictionary tiffOnly{{"{TIFF}", Value(Dictionary{{"DateTime", "2020:01:02 03:04:05"}})}};
+    auto v = load(tiffOnly);
+    ASSERT_TRUE(v->dateTimeOriginal);
+    EXPECT_FALSE(v->dateTimeDigitized);
+    const Dictionary garbage = exif({{"DateTimeOriginal", "0000:00:00 00:00:00"}});
+    EXPECT_FALSE(load(garbage)->dateTimeOriginal);
+}
+
+TEST(LVFileInfo, ReloadsReplaceTheirGroupOnly) {
+    LVFileInfo info(7);
+    info.reloadAllProperties(Dictionary{
+        {"PixelWidth", 10},
+        {"{TIFF}", Value(Dictionary{{"Make", "Canon"}})},
+    });
+    info.reloadMainProperties(Dictionary{{"PixelWidth", 20}});
+    EXPECT_EQ(info.values()->width, 20);
+    EXPECT_EQ(info.values()->cameraMaker, "Canon");  // extra group untouched
+    info.reloadExtraProperties(Dictionary{});
+    EXPECT_FALSE(info.values()->cameraMaker);
+    EXPECT_EQ(info.values()->width, 20);
+    // An unreadable file empties the group instead of keeping stale values.
+    EXPECT_FALSE(info.reloadAllProperties(lvtest::scratchDir() / "missing.jpg"));
+    EXPECT_FALSE(info.values()->width);
+}
+
+TEST(LVFileInfo, PanelRowsInOrderAndComplete) {
+    const LVInfoRows rows = load(Dictionary{})->properties();
+    ASSERT_EQ(rows.count(), 33u);
+    EXPECT_EQ(*rows.firstKey(), "Image size");
+    EXPECT_EQ(*rows.lastKey(), "GPS Longitude");
+    EXPECT_EQ(*rows.objectForKey("Flash fired"), "Not defined");
+}
+
+// A real photo made by ImageMagick and tagged by exiftool: the fields of the information panel
+// agree with exiftool's own reading of the file.
+TEST(LVFileInfo, RealPhotoMatchesExiftool) {
+    const auto dir = lvtest::scratchDir();
+    const auto jpg = dir / "photo.jpg";
+    ASSERT_TRUE(
+        lvtest::run("convert -size 320x200 gradient:navy-orange -density 300 -units "
+                    "PixelsPerInch -quality 90 " +
+                    lvtest::q(jpg)));
+    ASSERT_TRUE(
+        lvtest::run("exiftool -q -overwrite_original -Make=NIKON '-Model=NIKON D850' "
+                    "'-DateTimeOriginal=2023:07:14 18:30:05' '-CreateDate=2023:07:14 18:30:06' "
+                    "-ExposureTime=0.004 -FNumber=5.6 -ISO=400 -FocalLength=35 -EXIF:Flash#=16 "
+                    "-ExposureProgram#=3 "
+                    "-MeteringMode#=5 -Orientation#=6 -Rating=4 -Keywords=Alps -Keywords=Lake "
+                    "'-LensModel=24-70mm f/2.8' -Software=Darktable -Copyright=Ann -Artist=Bob "
+                    "-GPSLatitude=46.5 -GPSLatitudeRef=N -GPSLongitude=8.25 -GPSLongitudeRef=E "
+                    "-GPSAltitude=1200 -GPSAltitudeRef=0 " +
+                    lvtest::q(jpg)));
+    // One exiftool run: "-Tag=value" lines, numbers unformatted.
+    std::map<std::string, std::string> tags;
+    std::istringstream lines(
+        lvtest::output("exiftool -s -n -args -EXIF:all -XMP:Rating "
+                       "-GPS:GPSLatitude -GPS:GPSLongitude -GPS:GPSAltitude -IPTC:all "
+                       "-File:ImageWidth -File:ImageHeight " +
+                       lvtest::q(jpg)));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t eq = line.find('=');
+        if (line.size() > 1 && eq != std::string::npos)
+            tags[line.substr(1, eq - 1)] = line.substr(eq + 1);
+    }
+    auto tool = [&](const std::string& tag) { return tags[tag]; };
+    LVFileInfo info(1);
+    ASSERT_TRUE(info.reloadAllProperties(jpg));
+    const auto v = info.values();
+    EXPECT_EQ(std::to_string(*v->width), tool("ImageWidth"));
+    EXPECT_EQ(std::to_string(*v->height), tool("ImageHeight"));
+    EXPECT_EQ(std::to_string(*v->orientation), tool("Orientation"));
+    EXPECT_EQ(*v->cameraMaker, tool("Make"));
+    EXPECT_EQ(*v->cameraModel, tool("Model"));
+    EXPECT_EQ(*v->cameraLensModel, tool("LensModel"));
+    EXPECT_EQ(*v->editingSoftware, tool("Software"));
+    EXPECT_EQ(*v->copyright, tool("Copyright"));
+    EXPECT_EQ(*v->owner, tool("Artist"));
+    EXPECT_DOUBLE_EQ(*v->exposureTime, std::stod(tool("ExposureTime")));
+    EXPECT_DOUBLE_EQ(*v->FNumber, std::stod(tool("FNumber")));
+    EXPECT_DOUBLE_EQ(*v->focalLength, std::stod(tool("FocalLength")));
+    EXPECT_DOUBLE_EQ(*v->ISOSpeedRating, std::stod(tool("ISO")));
+    EXPECT_EQ(std::to_string(*v->flash), tool("Flash"));
+    EXPECT_EQ(std::to_string(*v->rating), tool("Rating"));
+    EXPECT_EQ(v->keywordsString(),
+              lvtest::output("exiftool -s3 -sep ', ' -Keywords " + lvtest::q(jpg)));
+    EXPECT_NEAR(*v->GPSLatitude, std::stod(tool("GPSLatitude")), 1e-9);
+    EXPECT_NEAR(*v->GPSLongitude, std::stod(tool("GPSLongitude")), 1e-9);
+    EXPECT_NEAR(*v->GPSAltitude, std::stod(tool("GPSAltitude")), 1e-9);
+    EXPECT_DOUBLE_EQ(*v->resolutionX, 300.0);  // the density ImageMagick wrote
+    ASSERT_TRUE(v->dateTimeOriginal);
+    EXPECT_EQ(lv::exifString(*v->dateTimeOriginal), tool("DateTimeOriginal"));
+    EXPECT_EQ(lv::exifString(*v->dateTimeDigitized), tool("CreateDate"));
+    // The panel's own texts for the same photo.
+    EXPECT_EQ(v->imageSizeString(), "200x320");
+    EXPECT_EQ(v->exposureString(), "1/250 sec at f/5.6");
+    EXPECT_EQ(v->ratingString(), "★★★★");
+    EXPECT_EQ(v->exposureProgramString(), "Aperture priority");
+    EXPECT_EQ(v->meteringModeString(), "Pattern");
+    EXPECT_EQ(v->GPSAltitudeString(), "1200.00 m above sea level");
+    EXPECT_EQ(v->orientationString(), "6 (Rotated 90° CCW)");
+}
+
+TEST(LVFileInfo, HostileFilesLeaveEverythingAbsent) {
+    const auto dir = lvtest::scratchDir();
+    {
+        std::ofstream noise(dir / "noise.jpg", std::ios::binary);
+        std::uint32_t x = 12345;
+        noise.put(char(0xFF)), noise.put(char(0xD8)), noise.put(char(0xFF));  // a JPEG's start
+        for (int i = 0; i < 3000; ++i) noise.put(char((x = x * 1103515245 + 12345) >> 16));
+    }
+    ASSERT_TRUE(lvtest::run("convert -size 100x100 xc:gray " + lvtest::q(dir / "whole.jpg")));
+    {
+        std::ifstream whole(dir / "whole.jpg", std::ios::binary);
+        std::string head(300, '\0');
+        whole.read(head.data(), 300);
+        std::ofstream(dir / "truncated.jpg", std::ios::binary) << head;
+    }
+    for (const char* name : {"noise.jpg", "missing.jpg"}) {
+        LVFileInfo info(1);
+        EXPECT_FALSE(info.reloadAllProperties(dir / name));
+        EXPECT_EQ(info.values()->imageSizeString(), "Not defined") << name;
+    }
+    // A cut-off file keeps what its header says, or nothing; never anything else.
+    LVFileInfo truncated(1);
+    truncated.reloadAllProperties(dir / "truncated.jpg");
+    const std::string size = truncated.values()->imageSizeString();
+    EXPECT_TRUE(size == "100x100" || size == "Not defined") << size;
+}
+
+}  // namespace
