@@ -430,7 +430,7 @@ TEST(PixelConversion, PremultiplyRoundTripsAndZeroAlpha) {
 TEST(PixelConversion, LayoutConverterUnpremultipliesLikeTheBufferRoutines) {
     struct Case {
         std::uint32_t bpc, order;
-        int (*unpremultiply)(const PixelView&, const PixelView&);
+        ImageError (*unpremultiply)(const PixelView&, const PixelView&);
     } cases[] = {
         {8, 0, unpremultiplyRGBA8888},
         {16, BitmapInfo::kByteOrder16Little, unpremultiplyRGBA16U},
@@ -460,8 +460,9 @@ TEST(PixelConversion, LayoutConverterUnpremultipliesLikeTheBufferRoutines) {
         ImageFormat straight = premultiplied;
         straight.bitmapInfo = BitmapInfo::kAlphaLast | c.order;
         PixelBuffer rows = PixelBuffer::allocate(kW, kH, 4 * c.bpc);
-        ASSERT_EQ(LayoutConverter::convert(b.view(), premultiplied, rows.view(), straight), 0);
-        ASSERT_EQ(c.unpremultiply(b.view(), b.view()), 0);
+        ASSERT_EQ(LayoutConverter::convert(b.view(), premultiplied, rows.view(), straight),
+                  lvp::ImageError::kNoError);
+        ASSERT_EQ(c.unpremultiply(b.view(), b.view()), ImageError::kNoError);
         for (std::uint64_t y = 0; y < kH; ++y)
             for (std::uint64_t i = 0; i < 4 * kW; ++i) {
                 const double got = c.bpc == 8    ? rows.row(y)[i]
