@@ -72,12 +72,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    const int err =
+    const lvp::ImageError err =
         lvp::scaleLanczos3(lvp::ScaleImage::interleaved(src, 3, lvp::SampleType::UInt8),
                            lvp::ScaleImage::interleaved(dst.view(), 3, lvp::SampleType::UInt8));
     const auto t1 = std::chrono::steady_clock::now();
-    if (err) {
-        std::fprintf(stderr, "scaling failed: %d\n", err);
+    if (err != lvp::ImageError::kNoError) {
+        std::fprintf(stderr, "scaling failed: %d\n", static_cast<int>(err));
         return 1;
     }
     std::fprintf(stderr, "scale %.1f ms\n",

@@ -2,9 +2,9 @@
 
 find_package(PkgConfig REQUIRED)
 
-# GCC 12 at -O3 reports bogus maybe-uninitialized (std::variant moves) and restrict
-# (std::string concatenation, GCC bug 105329) warnings in library code.
-set(LV_WARNINGS -Wall -Wextra -Wpedantic -Wno-maybe-uninitialized -Wno-restrict)
+# No warning is switched off tree-wide: a false positive of the compiler is silenced where it
+# occurs, with a comment naming the GCC bug.
+set(LV_WARNINGS -Wall -Wextra -Wpedantic)
 set(LV_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
 
 add_library(lv_options INTERFACE)
@@ -20,6 +20,15 @@ if(LV_SANITIZE)
   target_compile_options(lv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=undefined)
   target_link_options(lv_options INTERFACE -fsanitize=address,undefined)
+endif()
+# ThreadSanitizer for the concurrency tests (queues, the parallel helper, batch conversion).
+option(LV_TSAN "Build with ThreadSanitizer" OFF)
+if(LV_TSAN)
+  if(LV_SANITIZE)
+    message(FATAL_ERROR "LV_TSAN and LV_SANITIZE cannot be combined")
+  endif()
+  target_compile_options(lv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(lv_options INTERFACE -fsanitize=thread)
 endif()
 # Fuzzing: every engine library gets coverage for libFuzzer and the sanitizers (fuzz/CMakeLists.txt
 # links the targets). Clang instruments natively; GCC's trace-pc coverage goes through
@@ -58,8 +67,14 @@ function(lv_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE lv_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE LV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp")
+  set(environment "QT_QPA_PLATFORM=offscreen;LV_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp")
+  if(LV_TSAN)
+    list(APPEND environment
+      "TSAN_OPTIONS=halt_on_error=1 suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan-suppressions.txt")
+  endif()
+  # Escaped, or the discovered tests would take only the first variable.
+  string(REPLACE ";" "\\;" environment "${environment}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # lv_benchmark(<name> SOURCES ... DEPS ...): a Google Benchmark program (never run as a test).

@@ -200,7 +200,7 @@ std::optional<lvp::Color> LVBitmap::colorAtPoint(lvp::Point point) const {
 
 // --- Representations ---
 
-int LVBitmap::allocateChannels() {
+lvp::ImageError LVBitmap::allocateChannels() {
     const std::uint64_t w = imageBuffer_.width(), h = imageBuffer_.height();
     const std::uint32_t bits = imageFormat_.bitsPerComponent;
     for (auto& plane : imageChannels_) {
@@ -214,7 +214,7 @@ int LVBitmap::allocateChannels() {
     return lvp::ImageError::kNoError;
 }
 
-int LVBitmap::allocateBuffer() {
+lvp::ImageError LVBitmap::allocateBuffer() {
     const lvp::PixelBuffer& p0 = imageChannels_[0];
     if (fits(imageBuffer_, p0.width(), p0.height(), imageFormat_.bitsPerPixel))
         return lvp::ImageError::kNoError;
@@ -222,49 +222,57 @@ int LVBitmap::allocateBuffer() {
     return imageBuffer_.empty() ? lvp::ImageError::kMemoryAllocation : lvp::ImageError::kNoError;
 }
 
-// A failed switch keeps the current representation: its pixels are the only valid ones.
 bool LVBitmap::useImageChannels() {
-    if (editMode_ == kEditModeChannels) return true;
-    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
-    if (imageBuffer_.empty()) return false;
-    if (isSingleChannel(bpc, bpp)) {
-        std::swap(imageBuffer_, imageChannels_[0]);
-        editMode_ = kEditModeChannels;
-        return true;
-    }
-    const PlaneLayout layout = planeLayout(bpc, bpp);
-    if (layout.channels == 0) return false;  // kInvalidImageFormat
-    if (allocateChannels() != lvp::ImageError::kNoError) return false;
-    if (lvp::splitPlanes(imageBuffer_.view(), layout.channels, layout.bytesPerSample,
-                         views(imageChannels_)) != lvp::ImageError::kNoError)
-        return false;
-    editMode_ = kEditModeChannels;
-    return true;
+    return switchToImageChannels() == Switch::kDone;
 }
 
 bool LVBitmap::useImageBuffer() {
-    if (editMode_ == kEditModeBuffer) return true;
+    return switchToImageBuffer() == Switch::kDone;
+}
+
+// A failed switch keeps the current representation: its pixels are the only valid ones.
+LVBitmap::Switch LVBitmap::switchToImageChannels() {
+    if (editMode_ == kEditModeChannels) return Switch::kDone;
     const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
-    if (imageChannels_[0].empty()) return false;
+    if (imageBuffer_.empty()) return Switch::kLayoutNotHandled;
+    if (isSingleChannel(bpc, bpp)) {
+        std::swap(imageBuffer_, imageChannels_[0]);
+        editMode_ = kEditModeChannels;
+        return Switch::kDone;
+    }
+    const PlaneLayout layout = planeLayout(bpc, bpp);
+    if (layout.channels == 0) return Switch::kLayoutNotHandled;
+    if (allocateChannels() != lvp::ImageError::kNoError) return Switch::kFailed;
+    if (lvp::splitPlanes(imageBuffer_.view(), layout.channels, layout.bytesPerSample,
+                         views(imageChannels_)) != lvp::ImageError::kNoError)
+        return Switch::kFailed;
+    editMode_ = kEditModeChannels;
+    return Switch::kDone;
+}
+
+LVBitmap::Switch LVBitmap::switchToImageBuffer() {
+    if (editMode_ == kEditModeBuffer) return Switch::kDone;
+    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    if (imageChannels_[0].empty()) return Switch::kLayoutNotHandled;
     if (isSingleChannel(bpc, bpp)) {
         std::swap(imageBuffer_, imageChannels_[0]);
         editMode_ = kEditModeBuffer;
-        return true;
+        return Switch::kDone;
     }
     const PlaneLayout layout = planeLayout(bpc, bpp);
-    if (layout.channels == 0) return false;
-    if (allocateBuffer() != lvp::ImageError::kNoError) return false;
+    if (layout.channels == 0) return Switch::kLayoutNotHandled;
+    if (allocateBuffer() != lvp::ImageError::kNoError) return Switch::kFailed;
     if (lvp::mergePlanes(views(imageChannels_), layout.channels, layout.bytesPerSample,
                          imageBuffer_.view()) != lvp::ImageError::kNoError)
-        return false;
+        return Switch::kFailed;
     editMode_ = kEditModeBuffer;
-    return true;
+    return Switch::kDone;
 }
 
 // --- Drawing ---
 
-int LVBitmap::drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
-                           const lvp::AffineTransform* transform) const {
+lvp::ImageError LVBitmap::drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
+                                       const lvp::AffineTransform* transform) const {
     if (editMode_ == kEditModeBuffer)
         return lvp::drawImage(imageBuffer_.view(), imageFormat_, buffer, format, transform);
     // Planar: interleave into a scratch buffer; the bitmap itself stays as it is.
@@ -276,8 +284,9 @@ int LVBitmap::drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat*
     if (layout.channels == 0) return lvp::ImageError::kInvalidImageFormat;
     lvp::PixelBuffer merged = lvp::PixelBuffer::allocate(p0.width(), p0.height(), bpp);
     if (merged.empty()) return lvp::ImageError::kMemoryAllocation;
-    if (int err = lvp::mergePlanes(views(imageChannels_), layout.channels, layout.bytesPerSample,
-                                   merged.view()))
+    if (lvp::ImageError err = lvp::mergePlanes(views(imageChannels_), layout.channels,
+                                               layout.bytesPerSample, merged.view());
+        err != lvp::ImageError::kNoError)
         return err;
     return lvp::drawImage(merged.view(), imageFormat_, buffer, format, transform);
 }
@@ -288,7 +297,8 @@ std::unique_ptr<lvp::DrawingContext> LVBitmap::beginContext(int orientation) {
     std::uint32_t alpha = lvp::BitmapInfo::alphaInfo(imageFormat_.bitmapInfo);
     if (alpha == lvp::BitmapInfo::kAlphaLast && isEditingRGBA(bpc, bpp)) {
         const lvp::PixelView v = imageBuffer_.view();
-        int err = bpc == 8 ? lvp::premultiplyRGBA8888(v, v) : lvp::premultiplyRGBAFFFF(v, v);
+        lvp::ImageError err =
+            bpc == 8 ? lvp::premultiplyRGBA8888(v, v) : lvp::premultiplyRGBAFFFF(v, v);
         if (err == lvp::ImageError::kNoError) {
             imageFormat_.bitmapInfo = (imageFormat_.bitmapInfo & ~lvp::BitmapInfo::kAlphaInfoMask) |
                                       lvp::BitmapInfo::kAlphaPremultipliedLast;
@@ -320,14 +330,16 @@ std::unique_ptr<lvp::DrawingContext> LVBitmap::beginContext(int orientation) {
 
 bool LVBitmap::endContext(std::unique_ptr<lvp::DrawingContext> context) {
     context.reset();  // writes the drawing into the pixels and releases them
-    if (!useImageBuffer()) return true;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
     if (lvp::BitmapInfo::alphaInfo(imageFormat_.bitmapInfo) !=
             lvp::BitmapInfo::kAlphaPremultipliedLast ||
         !isEditingRGBA(bpc, bpp))
         return true;
     const lvp::PixelView v = imageBuffer_.view();
-    int err = bpc == 8 ? lvp::unpremultiplyRGBA8888(v, v) : lvp::unpremultiplyRGBAFFFF(v, v);
+    lvp::ImageError err =
+        bpc == 8 ? lvp::unpremultiplyRGBA8888(v, v) : lvp::unpremultiplyRGBAFFFF(v, v);
     if (err != lvp::ImageError::kNoError) return false;
     imageFormat_.bitmapInfo =
         (imageFormat_.bitmapInfo & ~lvp::BitmapInfo::kAlphaInfoMask) | lvp::BitmapInfo::kAlphaLast;

@@ -10,7 +10,8 @@
 // copy() (deep, current representation only).
 // Threads: a bitmap belongs to one thread at a time; kernels parallelise internally.
 // Errors: pixel operations return bool (and leave the bitmap unchanged on layouts they don't
-// handle, reporting success); drawing returns lvp::ImageError codes; only saveToFile fills LVError.
+// handle, reporting success; a failed allocation fails them); drawing returns lvp::ImageError
+// codes; only saveToFile fills LVError.
 #pragma once
 
 #include <array>
@@ -106,16 +107,23 @@ class LVBitmap : public LVDrawableImage {
     // Both set the mode to the requested representation and return true only on success.
     bool useImageBuffer();
     bool useImageChannels();
+    // The same with the reason of a failure, for pixel operations: a layout without planes is
+    // not handled (the operation leaves the bitmap unchanged and succeeds); planes or a buffer
+    // that cannot be allocated or filled fail the operation. A failed switch keeps the current
+    // representation.
+    enum class Switch { kDone, kLayoutNotHandled, kFailed };
+    Switch switchToImageBuffer();
+    Switch switchToImageChannels();
     // Allocation steps (lvp::ImageError codes): buffer of plane 0's size; four planes of the
     // buffer's size with bitsPerComponent bits per pixel (all freed on failure).
-    int allocateBuffer();
-    int allocateChannels();
+    lvp::ImageError allocateBuffer();
+    lvp::ImageError allocateChannels();
 
     // --- Drawing ---
 
     // Draws the bitmap (its interleaved buffer) into `buffer`; lvp::ImageError code.
-    int drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
-                     const lvp::AffineTransform* transform) const override;
+    lvp::ImageError drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
+                                 const lvp::AffineTransform* transform) const override;
     // Opens a drawing context on the bitmap's own pixels (premultiplied while open) with the
     // transform of `orientation` 1..8; nullptr when the layout cannot be drawn into. Close with
     // endContext, which un-premultiplies; the context must not outlive the bitmap.
@@ -154,10 +162,10 @@ class LVBitmap : public LVDrawableImage {
     // Pixel kernels (tone.cpp, grayscale.cpp, blur.cpp). Each makes the planes current and picks
     // its path by (bitsPerComponent, bitsPerPixel): (8, 8) and (32, 32) work on plane 0, (8, 32)
     // and (32, 128) on planes 0..2 (R, G, B); alpha (plane 3) is never touched unless the
-    // operation is about alpha. Any other layout, or planes that cannot be made current, leaves
-    // the pixels unchanged and reports success. false when a kernel routine fails (stopping at the
-    // first failing plane) or a parameter is out of range. `error` is never filled. Work is spread
-    // over all processors; the caller's thread waits.
+    // operation is about alpha. Any other layout leaves the pixels unchanged and reports
+    // success; planes that cannot be allocated fail the operation (pixels unchanged). false when a
+    // kernel routine fails (stopping at the first failing plane) or a parameter is out of range.
+    // `error` is never filled. Work is spread over all processors; the caller's thread waits.
 
     // Luminance contrast: factor c around the pivot s (0..1); black stays black.
     bool adjustContrast(float factor, float shift, LVError* error = nullptr);
@@ -236,7 +244,8 @@ class LVBitmap : public LVDrawableImage {
     // These work on every plane, alpha included (1 plane for single-channel layouts, else one per
     // component; 8-bit and float planes only). Except the inner border they build new planes and
     // swap them in only when every plane succeeded, so a failure leaves the bitmap as it was. When
-    // the planes cannot be made current the bitmap is left unchanged and the call succeeds.
+    // the layout has no planes the bitmap is left unchanged and the call succeeds; when they cannot
+    // be allocated the call fails.
 
     // Margins in pixels.
     struct EdgeInsets {
@@ -276,7 +285,8 @@ class LVBitmap : public LVDrawableImage {
                               double tolerance);
 
     // --- Colour management (color.cpp) ---
-    // Work on the interleaved buffer; when it cannot be made current they succeed unchanged.
+    // Work on the interleaved buffer; a layout without one succeeds unchanged, a buffer that
+    // cannot be allocated fails.
     // Layouts of 8 or 16-bit integers or 32-bit floats, without a decode array.
 
     static lvp::ManagementIntent managementIntentFromRenderingIntent(lvp::RenderingIntent intent);
@@ -289,16 +299,16 @@ class LVBitmap : public LVDrawableImage {
                              bool blackPointCompensation, LVError* error = nullptr);
     // The conversion step with a ready transform; lvp::ImageError code (kInternalError when the
     // conversion fails). Without a space or transform: 0 and no change.
-    int convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
-                            const lvp::ColorTransform* transform);
+    lvp::ImageError convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                                        const lvp::ColorTransform* transform);
     // Tags the pixels with another space of the same model; false when the models differ.
     bool assignColorSpace(const lvp::ColorSpaceRef& colorSpace, LVError* error = nullptr);
     // Simulates printing through `colorSpace`'s profile, staying in the bitmap's own space.
     // Succeeds unchanged when either space has no ICC profile.
     bool proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace, lvp::RenderingIntent intent,
                              bool blackPointCompensation, LVError* error = nullptr);
-    int proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
-                            const lvp::ColorTransform* transform);
+    lvp::ImageError proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                                        const lvp::ColorTransform* transform);
 
     // --- Compositing (compositing.cpp) ---
     // Watermarks drawn through beginContext/endContext. Lengths (sizes, offsets, tile spacing)

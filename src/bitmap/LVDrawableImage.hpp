@@ -15,6 +15,7 @@ class LVDrawableImage {
     virtual lvp::RenderingIntent renderingIntent() const = 0;
     // Draws the whole image into an RGBA buffer through `transform` (or stretched over the buffer
     // when null); returns an lvp::ImageError code. See lvp::drawImage for the rules.
-    virtual int drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
-                             const lvp::AffineTransform* transform) const = 0;
+    virtual lvp::ImageError drawInBuffer(const lvp::PixelView* buffer,
+                                         const lvp::ImageFormat* format,
+                                         const lvp::AffineTransform* transform) const = 0;
 };

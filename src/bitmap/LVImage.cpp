@@ -244,7 +244,7 @@ std::shared_ptr<LVImage> LVImage::fromArchive(const lvp::Dictionary& archive) {
     return out;
 }
 
-int LVImage::drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
-                          const lvp::AffineTransform* transform) const {
+lvp::ImageError LVImage::drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
+                                      const lvp::AffineTransform* transform) const {
     return lvp::drawImage(imageBuffer_.view(), imageFormat_, buffer, format, transform);
 }

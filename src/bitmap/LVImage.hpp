@@ -73,8 +73,8 @@ class LVImage : public LVDrawableImage, public std::enable_shared_from_this<LVIm
     const lvp::ImageFormat& imageFormat() const { return imageFormat_; }
 
     // Draws into an RGBA buffer (lvp::drawImage rules); lvp::ImageError code.
-    int drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
-                     const lvp::AffineTransform* transform) const override;
+    lvp::ImageError drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
+                                 const lvp::AffineTransform* transform) const override;
 
     LVImage(const LVImage&) = delete;
     LVImage& operator=(const LVImage&) = delete;

@@ -10,7 +10,7 @@ using lv_kernel::Layout;
 
 namespace {
 
-constexpr int kOK = lvp::ImageError::kNoError;
+constexpr auto kOK = lvp::ImageError::kNoError;
 
 // Runs filter(old, new) for each colour plane into freshly allocated planes and swaps them in only
 // when every plane succeeded; the old planes are freed with the replaced buffers.
@@ -44,7 +44,8 @@ std::array<double, 256> curveSamples(const std::vector<std::vector<lvp::Point>>&
 
 bool LVBitmap::blurWithRadius(std::uint32_t radius, LVError*) {
     if (radius == 0) return true;
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     const bool isFloat = lv_kernel::isFloat(layout);
     return filterIntoNewPlanes(imageChannels_, lv_kernel::colorPlaneCount(layout),
@@ -55,7 +56,8 @@ bool LVBitmap::blurWithRadius(std::uint32_t radius, LVError*) {
 }
 
 bool LVBitmap::adjustSharpness(float amount, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     if (lv_kernel::isFloat(layout)) {
         const float n = -amount, c = 1.0f + 8.0f * amount;
@@ -77,7 +79,8 @@ bool LVBitmap::adjustSharpness(float amount, LVError*) {
 }
 
 bool LVBitmap::applyCurves(const std::vector<std::vector<lvp::Point>>& curves, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     if (layout == Layout::Other) return true;
     const auto master = curveSamples(curves, 0);
@@ -96,7 +99,7 @@ bool LVBitmap::applyCurves(const std::vector<std::vector<lvp::Point>>& curves, L
         // Each colour curve is an offset from the identity added to the master curve.
         const auto curve = curveSamples(curves, static_cast<std::size_t>(c + 1));
         const lvp::PixelView plane = imageChannels_[c].view();
-        int err;
+        lvp::ImageError err;
         if (isFloat) {
             float table[256];
             for (int x = 0; x < 256; ++x) {

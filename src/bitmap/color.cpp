@@ -31,17 +31,20 @@ lvp::ColorTransformRef LVBitmap::createTransform(const std::vector<lvp::Transfor
 bool LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
                                    lvp::RenderingIntent intent, bool blackPointCompensation,
                                    LVError*) {
-    if (!useImageBuffer()) return true;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     auto transform = lvp::ColorTransform::between(imageFormat_.colorSpace, colorSpace, intent,
                                                   blackPointCompensation);
     if (!transform) return false;  // kInternalError
     return convertToColorSpace(colorSpace, transform.get()) == lvp::ImageError::kNoError;
 }
 
-int LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
-                                  const lvp::ColorTransform* transform) {
+lvp::ImageError LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                                              const lvp::ColorTransform* transform) {
     if (!colorSpace || !transform) return lvp::ImageError::kNoError;
-    if (!useImageBuffer()) return lvp::ImageError::kNoError;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled ? lvp::ImageError::kNoError
+                                              : lvp::ImageError::kMemoryAllocation;
     if (!colorManageable(imageFormat_)) return lvp::ImageError::kInvalidImageFormat;
     // The transform must read the pixels as they are and write the target's components.
     if (transform->inputComponents() != lvp::colorComponentCount(imageFormat_) ||
@@ -80,17 +83,20 @@ bool LVBitmap::assignColorSpace(const lvp::ColorSpaceRef& colorSpace, LVError*) 
 bool LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
                                    lvp::RenderingIntent intent, bool blackPointCompensation,
                                    LVError*) {
-    if (!useImageBuffer()) return true;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     auto transform = lvp::ColorTransform::proof(imageFormat_.colorSpace, colorSpace, intent,
                                                 blackPointCompensation);
     if (!transform) return true;  // nothing to simulate: unchanged
     return proofWithColorSpace(colorSpace, transform.get()) == lvp::ImageError::kNoError;
 }
 
-int LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
-                                  const lvp::ColorTransform* transform) {
+lvp::ImageError LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
+                                              const lvp::ColorTransform* transform) {
     if (!colorSpace || !transform) return lvp::ImageError::kNoError;
-    if (!useImageBuffer()) return lvp::ImageError::kNoError;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled ? lvp::ImageError::kNoError
+                                              : lvp::ImageError::kMemoryAllocation;
     if (!colorManageable(imageFormat_)) return lvp::ImageError::kInvalidImageFormat;
     const std::size_t comps = lvp::colorComponentCount(imageFormat_);
     if (transform->inputComponents() != comps || transform->outputComponents() != comps)

@@ -167,31 +167,31 @@ void fillRect(lvp::PixelBuffer& plane, const PlaneSet& set, double value, std::u
 
 bool LVBitmap::flipHorizontally(bool horizontally, bool vertically, LVError*) {
     if (!horizontally && !vertically) return true;
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const PlaneSet set = planeSet(imageFormat_);
     if (set.count == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
     Planes fresh;
     if (!allocatePlanes(fresh, set, w, h)) return false;
-    // After the first swap `fresh` holds the old planes, which serve as the spare set.
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 0 ? !horizontally : !vertically) continue;
-        for (int i = 0; i < set.count; ++i) {
-            const int err = pass == 0 ? lvp::mirrorHorizontally(imageChannels_[i].view(),
-                                                                fresh[i].view(), set.sampleBytes)
-                                      : lvp::mirrorVertically(imageChannels_[i].view(),
-                                                              fresh[i].view(), set.sampleBytes);
-            if (err != lvp::ImageError::kNoError) return false;
-        }
-        for (int i = 0; i < set.count; ++i) std::swap(imageChannels_[i], fresh[i]);
+    // Both ways at once is a half turn: one pass, and the planes change together or not at all.
+    for (int i = 0; i < set.count; ++i) {
+        const lvp::PixelView from = imageChannels_[i].view(), to = fresh[i].view();
+        const lvp::ImageError err =
+            horizontally && vertically ? lvp::rotateQuarterTurns(from, to, 2, set.sampleBytes)
+            : horizontally             ? lvp::mirrorHorizontally(from, to, set.sampleBytes)
+                                       : lvp::mirrorVertically(from, to, set.sampleBytes);
+        if (err != lvp::ImageError::kNoError) return false;
     }
+    for (int i = 0; i < set.count; ++i) std::swap(imageChannels_[i], fresh[i]);
     return true;
 }
 
 bool LVBitmap::rotate(int quarterTurns, LVError*) {
     const int turns = ((quarterTurns % 4) + 4) % 4;
     if (turns == 0) return true;
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const PlaneSet set = planeSet(imageFormat_);
     if (set.count == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
@@ -210,7 +210,8 @@ bool LVBitmap::rotate(int quarterTurns, LVError*) {
 bool LVBitmap::scaleToSize(lvp::Size size, LVError*) {
     const double rw = std::round(size.width), rh = std::round(size.height);
     if (!(rw >= 1) || !(rh >= 1) || rw > 1e9 || rh > 1e9) return false;
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const PlaneSet set = planeSet(imageFormat_);
     if (set.count == 0) return true;
     const auto w = static_cast<std::uint64_t>(rw), h = static_cast<std::uint64_t>(rh);
@@ -241,7 +242,8 @@ bool LVBitmap::trim(EdgeInsets margins, LVError*) {
     const std::uint64_t t = truncatedMargin(margins.top), l = truncatedMargin(margins.left);
     const std::uint64_t b = truncatedMargin(margins.bottom), r = truncatedMargin(margins.right);
     if (t + b == 0 && l + r == 0) return true;
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const PlaneSet set = planeSet(imageFormat_);
     if (set.count == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
@@ -288,7 +290,8 @@ bool LVBitmap::trimTransparentPixels(float tolerance, bool trimsLeft, bool trims
                                      bool trimsTop, bool trimsBottom, LVError* error) {
     const PlaneSet set = planeSet(imageFormat_);
     if (set.count != 4) return true;
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     // A pixel stays when its alpha exceeds the tolerance; 1.0 still keeps opaque pixels.
     const double tol = set.isFloat ? tolerance * 254.0 / 255.0 : std::trunc(tolerance * 254.0);
     const EdgeScan s = scanEdges(imageChannels_[3], set.isFloat, 0.0, tol);
@@ -305,7 +308,8 @@ bool LVBitmap::trimColor(const lvp::Color& color, float tolerance, bool trimsLef
     const auto& c = color.components;
     if (c.size() < 2) return true;
     const double rgb[3] = {c[0], c.size() >= 4 ? c[1] : c[0], c.size() >= 4 ? c[2] : c[0]};
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     EdgeScan m{~0ull, ~0ull, ~0ull, ~0ull};
     for (int i = 0; i < 3; ++i) {
         const double target = set.isFloat ? rgb[i] : std::trunc(rgb[i] * 255.0);
@@ -340,7 +344,8 @@ BorderSides borderSides(const LVBitmap::EdgeInsets& m) {
 bool LVBitmap::addInnerBorder(EdgeInsets margins, const lvp::Color& color, LVError*) {
     const BorderSides s = borderSides(margins);
     if (s.H == 0 && s.V == 0) return true;
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const PlaneSet set = planeSet(imageFormat_);
     if (set.count == 0) return true;
     const auto value = borderComponents(color, set.count == 1 ? 1 : 4);
@@ -362,7 +367,8 @@ bool LVBitmap::addInnerBorder(EdgeInsets margins, const lvp::Color& color, LVErr
 bool LVBitmap::addOuterBorder(EdgeInsets margins, const lvp::Color& color, LVError*) {
     const BorderSides s = borderSides(margins);
     if (s.H == 0 && s.V == 0) return true;
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const PlaneSet set = planeSet(imageFormat_);
     if (set.count == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();

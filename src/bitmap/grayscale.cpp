@@ -14,7 +14,7 @@ using lv_kernel::Layout;
 
 namespace {
 
-constexpr int kOK = lvp::ImageError::kNoError;
+constexpr auto kOK = lvp::ImageError::kNoError;
 
 // Red, green, blue and alpha of a colour given in RGB (grey colours repeat their one value).
 std::array<float, 4> rgbaOf(const lvp::Color& color) {
@@ -34,7 +34,8 @@ namespace {
 
 bool grayWith(LVBitmap& bitmap, const std::array<lvp::PixelBuffer, 4>& p, lvp::GrayMethod method,
               const float* weights = nullptr) {
-    if (!bitmap.useImageChannels()) return true;
+    if (const auto s = bitmap.switchToImageChannels(); s != LVBitmap::Switch::kDone)
+        return s == LVBitmap::Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitmap.bitsPerComponent(), bitmap.bitsPerPixel());
     if (layout == Layout::RGBA8)
         return lvp::gray8(p[0].view(), p[1].view(), p[2].view(), method, weights) == kOK;
@@ -44,7 +45,8 @@ bool grayWith(LVBitmap& bitmap, const std::array<lvp::PixelBuffer, 4>& p, lvp::G
 }
 
 bool copyChannel(LVBitmap& bitmap, const std::array<lvp::PixelBuffer, 4>& p, int source) {
-    if (!bitmap.useImageChannels()) return true;
+    if (const auto s = bitmap.switchToImageChannels(); s != LVBitmap::Switch::kDone)
+        return s == LVBitmap::Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitmap.bitsPerComponent(), bitmap.bitsPerPixel());
     if (!lv_kernel::isRGBA(layout)) return true;
     const std::uint64_t sample = lv_kernel::isFloat(layout) ? 4 : 1;
@@ -80,7 +82,8 @@ bool LVBitmap::grayscaleChannelB(LVError*) {
 }
 
 bool LVBitmap::grayscaleWeighted(std::array<float, 3> weights, float gamma, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     if (!lv_kernel::isRGBA(layout)) return true;
     if (gamma != 1.0f) {
@@ -93,7 +96,8 @@ bool LVBitmap::grayscaleWeighted(std::array<float, 3> weights, float gamma, LVEr
 }
 
 bool LVBitmap::alphaToColor(const lvp::Color& color, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     const auto c = rgbaOf(color);
     const auto& p = imageChannels_;
@@ -107,7 +111,8 @@ bool LVBitmap::alphaToColor(const lvp::Color& color, LVError*) {
 }
 
 bool LVBitmap::colorToAlpha(const lvp::Color& color, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     const auto c = rgbaOf(color);
     const auto& p = imageChannels_;
@@ -121,7 +126,8 @@ bool LVBitmap::colorToAlpha(const lvp::Color& color, LVError*) {
 }
 
 bool LVBitmap::applyAlphaMask(const LVDrawableImage& mask, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const std::uint32_t bpc = bitsPerComponent();
     if (bpc != 8 && bpc != 16 && bpc != 32) return false;
     const Layout layout = lv_kernel::layoutOf(bpc, bitsPerPixel());

@@ -13,10 +13,10 @@ using lv_kernel::Layout;
 
 namespace {
 
-constexpr int kOK = lvp::ImageError::kNoError;
+constexpr auto kOK = lvp::ImageError::kNoError;
 
 // Gain f on one plane: an 8-bit table, or min(x × f, 1) on floats.
-int applyGain(const lvp::PixelView& plane, bool isFloat, float f) {
+lvp::ImageError applyGain(const lvp::PixelView& plane, bool isFloat, float f) {
     if (isFloat) return lvp::multiplyMinF(plane, f, 1.0f);
     std::uint8_t table[256];
     lvp::gainTable8(f, table);
@@ -55,12 +55,12 @@ constexpr double kObserver[81][3] = {
 };
 
 // Histograms of the colour planes: 256 bins each.
-int planeHistogram(const lvp::PixelView& plane, bool isFloat, std::uint64_t hist[256]) {
+lvp::ImageError planeHistogram(const lvp::PixelView& plane, bool isFloat, std::uint64_t hist[256]) {
     return isFloat ? lvp::histogramF(plane, hist) : lvp::histogram8(plane, hist);
 }
 
 // Stretches low..high (0..255 cuts) to the full range.
-int stretch(const lvp::PixelView& plane, bool isFloat, int low, int high) {
+lvp::ImageError stretch(const lvp::PixelView& plane, bool isFloat, int low, int high) {
     if (isFloat) return lvp::stretchF(plane, low / 255.0f, high / 255.0f);
     std::uint8_t table[256];
     for (int i = 0; i < 256; ++i) {
@@ -76,7 +76,8 @@ bool needsStretch(int low, int high) {
 }  // namespace
 
 bool LVBitmap::adjustContrast(float factor, float shift, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     const auto& p = imageChannels_;
     switch (layout) {
@@ -111,7 +112,8 @@ bool LVBitmap::adjustContrast(float factor, float shift, LVError*) {
 }
 
 bool LVBitmap::adjustExposure(float gain, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     for (int i = 0; i < lv_kernel::colorPlaneCount(layout); ++i)
         if (applyGain(imageChannels_[i].view(), lv_kernel::isFloat(layout), gain) != kOK)
@@ -122,19 +124,21 @@ bool LVBitmap::adjustExposure(float gain, LVError*) {
 bool LVBitmap::adjustGamma(float exponent, LVError*) {
     // The range check comes first: an out-of-range exponent fails whatever the layout.
     if (!(exponent >= 0.1f && exponent <= 10.0f)) return false;
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     for (int i = 0; i < lv_kernel::colorPlaneCount(layout); ++i) {
         const lvp::PixelView plane = imageChannels_[i].view();
-        const int err = lv_kernel::isFloat(layout) ? lvp::gammaF(plane, exponent)
-                                                   : lvp::gamma8(plane, exponent);
+        const lvp::ImageError err = lv_kernel::isFloat(layout) ? lvp::gammaF(plane, exponent)
+                                                               : lvp::gamma8(plane, exponent);
         if (err != kOK) return false;
     }
     return true;
 }
 
 bool LVBitmap::adjustHSL(float hue, float saturation, float lightness, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     const auto& p = imageChannels_;
     switch (layout) {
@@ -154,7 +158,8 @@ bool LVBitmap::adjustHSL(float hue, float saturation, float lightness, LVError*)
 }
 
 bool LVBitmap::adjustHSV(float hue, float saturation, float value, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     const auto& p = imageChannels_;
     switch (layout) {
@@ -174,7 +179,8 @@ bool LVBitmap::adjustHSV(float hue, float saturation, float value, LVError*) {
 }
 
 bool LVBitmap::adjustRGB(float red, float green, float blue, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     const bool isFloat = lv_kernel::isFloat(layout);
     if (lv_kernel::colorPlaneCount(layout) == 1)
@@ -188,7 +194,8 @@ bool LVBitmap::adjustRGB(float red, float green, float blue, LVError*) {
 }
 
 bool LVBitmap::adjustSepia(float amount, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     if (!lv_kernel::isRGBA(layout)) return true;
     const float a = amount, keep = 1.0f - amount;
@@ -208,7 +215,8 @@ bool LVBitmap::adjustSepia(float amount, LVError*) {
 }
 
 bool LVBitmap::colorize(float hue, float saturation, float lightness, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     const auto& p = imageChannels_;
     switch (layout) {
@@ -275,7 +283,8 @@ std::optional<std::array<float, 3>> LVBitmap::temperatureGains(double kelvin) {
 }
 
 bool LVBitmap::adjustTemperature(double kelvin, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     if (!lv_kernel::isRGBA(layout)) return true;
     const auto gains = temperatureGains(kelvin);
@@ -312,7 +321,8 @@ std::array<int, 2> LVBitmap::histogramCuts(const std::uint64_t hist[256], std::u
 }
 
 bool LVBitmap::autoContrast(float clip, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     const int planes = lv_kernel::colorPlaneCount(layout);
     const bool isFloat = lv_kernel::isFloat(layout);
@@ -332,7 +342,8 @@ bool LVBitmap::autoContrast(float clip, LVError*) {
 }
 
 bool LVBitmap::autoWhiteBalance(float clip, LVError*) {
-    if (!useImageChannels()) return true;
+    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+        return s == Switch::kLayoutNotHandled;
     const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
     const bool isFloat = lv_kernel::isFloat(layout);
     for (int i = 0; i < lv_kernel::colorPlaneCount(layout); ++i) {

@@ -80,8 +80,12 @@ bool makeTemporary(const fs::path& destination, fs::path& temporary, std::string
         std::uint64_t tag = (std::uint64_t(random()) << 32) ^ random() ^ counter.fetch_add(1);
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(tag));
+        // GCC 12 at -O3 takes "." + std::string for overlapping copies (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         fs::path candidate =
             destination.parent_path() / ("." + name(destination) + ".lumivorant-" + suffix);
+#pragma GCC diagnostic pop
         std::error_code ec;
         if (!fs::exists(candidate, ec) && !ec) {
             temporary = candidate;

@@ -145,6 +145,63 @@ TEST(BitmapGeometry, ScaleRoundsTheSizeAndKeepsTheBitmapOnFailure) {
     for (std::uint64_t x = 0; x < 13; ++x) EXPECT_EQ(at(*b, x, 2, 1), 0.0) << x;
 }
 
+// Lowers the pixel-buffer allocation limit while it lives.
+struct AllocationLimit {
+    explicit AllocationLimit(std::uint64_t bytes) {
+        lvp::PixelBuffer::setAllocationLimitForTesting(bytes);
+    }
+    ~AllocationLimit() { lvp::PixelBuffer::setAllocationLimitForTesting(0); }
+};
+
+TEST(BitmapGeometry, AllocationFailuresFailAndKeepTheBitmap) {
+    // 64 × 64 planes need 4 KB each; with a 1 KB limit none can be made.
+    const std::pair<const char*, std::function<bool(LVBitmap&)>> ops[] = {
+        {"scale",
+         [](LVBitmap& b) {
+             return b.scaleToSize({32, 32});
+         }},
+        {"rotate", [](LVBitmap& b) { return b.rotate(1); }},
+        {"flip both", [](LVBitmap& b) { return b.flipHorizontally(true, true); }},
+        {"exposure", [](LVBitmap& b) { return b.adjustExposure(1.5f); }},
+        {"blur", [](LVBitmap& b) { return b.blurWithRadius(2); }},
+        {"grey", [](LVBitmap& b) { return b.grayscaleAverage(); }},
+        {"to grey space",
+         [](LVBitmap& b) {
+             // From the planes: the converted pixels need a new buffer.
+             return b.useImageChannels() &&
+                    b.convertToColorSpace(ColorSpace::genericGray(),
+                                          lvp::RenderingIntent::Perceptual, false);
+         }},
+    };
+    for (const auto& [name, op] : ops) {
+        SCOPED_TRACE(name);
+        auto b = make(Kind::RGBA8, 64, 64, numbered);
+        bool result = true;
+        {
+            // The grey-space case needs its planes before the limit holds.
+            if (std::string(name) == "to grey space") {
+                ASSERT_TRUE(b->useImageChannels());
+            }
+            AllocationLimit limit(1024);
+            result = op(*b);
+        }
+        EXPECT_FALSE(result);
+        auto ref = make(Kind::RGBA8, 64, 64, numbered);
+        EXPECT_EQ(b->colorSpace(), ColorSpace::sRGB());
+        EXPECT_TRUE(samePixels(*b, *ref));
+    }
+
+    // A layout without planes is still left alone with success, limit or not.
+    lvp::DecodedImage wide;
+    wide.buffer = lvp::PixelBuffer::allocate(64, 64, 64, true);
+    wide.format = {16, 64, ColorSpace::sRGB(), BI::kAlphaLast, 0, {}, {}};
+    auto b = LVBitmap::fromDecodedImage(std::move(wide));
+    ASSERT_TRUE(b);
+    AllocationLimit limit(1024);
+    EXPECT_TRUE(b->scaleToSize({32, 32}));
+    EXPECT_EQ(b->width(), 64u);
+}
+
 TEST(BitmapGeometry, TrimByMargins) {
     auto b = make(Kind::RGBA8, 40, 30, numbered);
     ASSERT_TRUE(b->trim({0.9, 0, 0, 0}));  // truncated to nothing

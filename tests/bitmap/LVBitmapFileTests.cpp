@@ -2,7 +2,9 @@
 // read upright into both editing layouts, and saved in every output format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -115,6 +117,59 @@ TEST(LVBitmapFiles, SidewaysJPEGReadsUprightAndSavesInEveryFormat) {
             EXPECT_EQ(back->size(), (lvp::Size{300, 400}));
             EXPECT_EQ(o, 1);
         }
+    }
+}
+
+// A preview read fitted into a box and a photo read full size and then scaled by the Scale
+// action go through the same resampler: they agree within one 8-bit level everywhere, borders
+// included, in every orientation.
+TEST(LVBitmapFiles, FittedReadEqualsFullReadScaledToTheBox) {
+    const auto path = scratch("plasma.jpg");
+    const std::string make = "convert -seed 7 -size 600x400 plasma:fractal -quality 92 '" +
+                             path.string() + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ImageMagick convert is missing";
+    auto image = decode(path);
+    ASSERT_TRUE(image);
+
+    struct Case {
+        int orientation;
+        std::uint32_t info, bpc, bpp;
+        lvp::Size box;
+    } cases[] = {
+        {1, LVBitmap::kEditingBitmapInfo8, 8, 32, {257, 257}},
+        {3, LVBitmap::kEditingBitmapInfo8, 8, 32, {300, 120}},
+        {6, LVBitmap::kEditingBitmapInfo8, 8, 32, {173, 500}},
+        {5, LVBitmap::kEditingBitmapInfo8, 8, 32, {99, 99}},
+        {2, LVBitmap::kEditingBitmapInfoFloat, 32, 128, {257, 257}},
+        {8, LVBitmap::kEditingBitmapInfoFloat, 32, 128, {64, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation) + ", " + std::to_string(c.bpc) +
+                     " bits");
+        auto read = [&](lvp::Size box) {
+            return LVBitmap::fromImage(
+                *image, lvp::ColorSpace::sRGB(), c.info, c.bpc, c.bpp, box,
+                LVBitmap::rotationAngleInRadiansFromOrientation(c.orientation),
+                LVBitmap::flipsHorizontallyFromOrientation(c.orientation),
+                LVBitmap::flipsVerticallyFromOrientation(c.orientation));
+        };
+        auto fitted = read(c.box);
+        auto full = read({});
+        ASSERT_TRUE(fitted && full);
+        ASSERT_TRUE(full->scaleToSize(fitted->size()));
+        ASSERT_TRUE(full->useImageBuffer());
+        ASSERT_EQ(full->size(), fitted->size());
+        double worst = 0;
+        for (std::uint64_t y = 0; y < fitted->height(); ++y) {
+            for (std::uint64_t x = 0; x < fitted->width(); ++x) {
+                const lvp::Point at{static_cast<double>(x), static_cast<double>(y)};
+                const auto a = fitted->colorAtPoint(at), b = full->colorAtPoint(at);
+                ASSERT_TRUE(a && b);
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::abs(a->components[k] - b->components[k]));
+            }
+        }
+        EXPECT_LE(worst * 255.0, 1.0001);
     }
 }
 

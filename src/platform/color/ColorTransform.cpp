@@ -195,8 +195,8 @@ std::shared_ptr<const ColorTransform> ColorTransform::proof(const ColorSpaceRef&
                    {own, intent, TransformTag::PCSToDevice, bpc}});
 }
 
-int ColorTransform::convert(const PixelView& src, const PixelLayout& srcLayout,
-                            const PixelView& dst, const PixelLayout& dstLayout) const {
+ImageError ColorTransform::convert(const PixelView& src, const PixelLayout& srcLayout,
+                                   const PixelView& dst, const PixelLayout& dstLayout) const {
     if (!src.data || !dst.data) return ImageError::kNullPointerArgument;
     auto inFormat = lcmsFormat(d_->inSpace, srcLayout);
     auto outFormat = lcmsFormat(d_->outSpace, dstLayout);
@@ -246,13 +246,9 @@ int ColorTransform::convert(const PixelView& src, const PixelLayout& srcLayout,
     const std::size_t outAlpha = outFirst ? 0 : outputComponents_;
     const bool hasExtra = extraSamples(srcLayout) && extraSamples(dstLayout);
 
-    const std::uint64_t threads =
-        static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
-    const std::uint64_t bands =
-        width * height < (1u << 15) ? 1 : std::min<std::uint64_t>(height, threads * 4);
-    const std::uint64_t perBand = (height + bands - 1) / bands;
-    concurrentApply(static_cast<std::size_t>((height + perBand - 1) / perBand), [&](std::size_t b) {
-        const std::uint64_t y0 = b * perBand, y1 = std::min(height, y0 + perBand);
+    // Rows cost what lcms makes them cost (caches, gamut edges): several ranges per thread.
+    const RangeSplit rows{.rangesPerThread = 4, .workPerItem = width};
+    concurrentRanges(height, rows, [&](std::uint64_t y0, std::uint64_t y1) {
         std::vector<float> inks;
         if (inkIn) inks.resize(width * inChannels);
         std::vector<std::uint16_t> in16, out16;

@@ -76,8 +76,8 @@ class ColorTransform {
     // Converts min(width) × min(height) pixels of src into dst; the same buffer works when both
     // layouts have the same pixel size. kInvalidImageFormat for layouts lcms cannot express,
     // kInternalError when lcms cannot build the transform for them.
-    int convert(const PixelView& src, const PixelLayout& srcLayout, const PixelView& dst,
-                const PixelLayout& dstLayout) const;
+    ImageError convert(const PixelView& src, const PixelLayout& srcLayout, const PixelView& dst,
+                       const PixelLayout& dstLayout) const;
 
     // One colour: inputComponents() values in, outputComponents() values out, float ranges.
     bool convertColor(const double* in, double* out) const;

@@ -18,7 +18,7 @@ struct Pixel16 {
     std::uint64_t v[2];
 };
 
-int checkView(const PixelView& v, std::size_t pixelBytes) {
+ImageError checkView(const PixelView& v, std::size_t pixelBytes) {
     if (!v.data) return ImageError::kNullPointerArgument;
     if (v.width == 0 || v.height == 0) return ImageError::kInvalidParameter;
     if (v.rowBytes < v.width * pixelBytes) return ImageError::kInvalidRowBytes;
@@ -29,21 +29,11 @@ bool supportedPixelBytes(std::size_t n) {
     return n == 1 || n == 2 || n == 4 || n == 8 || n == 16;
 }
 
-// Splits `total` rows into bands of whole multiples of `granule`, a few per thread, and runs them.
+// Rows [0, total) in ranges of whole multiples of `granule` rows of `width` pixels, a few per
+// thread (quarter turns touch memory unevenly).
 template <class F>
-void sweepRows(std::uint64_t total, std::uint64_t granule, F&& body) {
-    std::uint64_t threads = static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
-    std::uint64_t units = (total + granule - 1) / granule;
-    // Small images are not worth waking other threads for.
-    std::uint64_t bands = std::min<std::uint64_t>(units, total * 64 < (1u << 16) ? 1 : threads * 2);
-    bands = std::max<std::uint64_t>(bands, 1);
-    std::uint64_t perBand = (units + bands - 1) / bands * granule;
-    bands = (total + perBand - 1) / perBand;
-    concurrentApply(static_cast<std::size_t>(bands), [&](std::size_t b) {
-        std::uint64_t y0 = b * perBand;
-        std::uint64_t y1 = std::min(total, y0 + perBand);
-        body(y0, y1);
-    });
+void sweepRows(std::uint64_t total, std::uint64_t width, std::uint64_t granule, F&& body) {
+    concurrentRanges(total, {.grain = granule, .rangesPerThread = 2, .workPerItem = width}, body);
 }
 
 template <class T>
@@ -66,25 +56,29 @@ constexpr std::uint64_t tileEdge() {
     return sizeof(T) <= 2 ? 64 : (sizeof(T) == 4 ? 32 : 16);
 }
 
-// dst(xd, yd) for xd in [x0, x1), yd in [y0, y1) of a quarter (1) or three-quarter (3) turn.
+// The odd members of the eight orientations: dst(xd, yd) = src(sx, sy) with sx = yd, or
+// sw − 1 − yd when reverseColumns, and sy = xd, or sh − 1 − xd when reverseRows. A quarter turn
+// reverses columns, a three-quarter turn rows, a transpose neither, an anti-transpose both.
+struct Transposition {
+    bool reverseColumns = false;
+    bool reverseRows = false;
+};
+
+// dst(xd, yd) for xd in [x0, x1), yd in [y0, y1), walking one source column per destination row.
 template <class T>
-void rotateRegion(const PixelView& src, const PixelView& dst, int turns, std::uint64_t y0,
-                  std::uint64_t y1, std::uint64_t x0, std::uint64_t x1) {
+void transposeRegion(const PixelView& src, const PixelView& dst, Transposition t, std::uint64_t y0,
+                     std::uint64_t y1, std::uint64_t x0, std::uint64_t x1) {
     const auto* sBase = static_cast<const std::uint8_t*>(src.data);
     const std::uint64_t sRow = src.rowBytes;
     for (std::uint64_t yd = y0; yd < y1; ++yd) {
         T* d = dst.row<T>(yd);
-        if (turns == 1) {
-            // dst(xd, yd) = src(sw - 1 - yd, xd): walk down one source column.
-            const auto* s = sBase + (src.width - 1 - yd) * sizeof(T);
+        const auto* s = sBase + (t.reverseColumns ? src.width - 1 - yd : yd) * sizeof(T);
+        if (t.reverseRows) {
+            for (std::uint64_t xd = x0; xd < x1; ++xd)
+                std::memcpy(&d[xd], s + (src.height - 1 - xd) * sRow, sizeof(T));
+        } else {
             for (std::uint64_t xd = x0; xd < x1; ++xd)
                 std::memcpy(&d[xd], s + xd * sRow, sizeof(T));
-        } else {
-            // dst(xd, yd) = src(yd, sh - 1 - xd): walk up one source column.
-            const auto* s = sBase + yd * sizeof(T);
-            for (std::uint64_t xd = x0; xd < x1; ++xd) {
-                std::memcpy(&d[xd], s + (src.height - 1 - xd) * sRow, sizeof(T));
-            }
         }
     }
 }
@@ -127,25 +121,24 @@ inline void transpose4x4(v4u r[4]) {
 // One B × B block with its top-left destination pixel at (xd, yd), moved through registers:
 // B source rows in, transposed, B destination rows out.
 template <class T, class Row, int B, class Transpose>
-inline void rotateBlock(const PixelView& src, const PixelView& dst, int turns, std::uint64_t xd,
-                        std::uint64_t yd, Transpose transpose) {
+inline void transposeBlock(const PixelView& src, const PixelView& dst, Transposition t,
+                           std::uint64_t xd, std::uint64_t yd, Transpose transpose) {
     Row r[B];
+    const std::uint64_t sx = t.reverseColumns ? src.width - B - yd : yd;
     for (int i = 0; i < B; ++i) {
-        // turns 1: source rows xd + i at columns sw - B - yd …; turns 3: rows sh - 1 - xd - i.
-        const std::uint64_t sy = turns == 1 ? xd + i : src.height - 1 - xd - i;
-        const std::uint64_t sx = turns == 1 ? src.width - B - yd : yd;
+        const std::uint64_t sy = t.reverseRows ? src.height - 1 - xd - i : xd + i;
         std::memcpy(&r[i], src.row<T>(sy) + sx, sizeof(Row));
     }
     transpose(r);
     for (int j = 0; j < B; ++j) {
-        std::memcpy(dst.row<T>(yd + j) + xd, &r[turns == 1 ? B - 1 - j : j], sizeof(Row));
+        std::memcpy(dst.row<T>(yd + j) + xd, &r[t.reverseColumns ? B - 1 - j : j], sizeof(Row));
     }
 }
 
-// dst rows [y0, y1) of a quarter (1) or three-quarter (3) turn, tile by tile; bytes and 32-bit
-// samples go through register blocks, other sizes pixel by pixel.
+// dst rows [y0, y1) of an odd orientation, tile by tile; bytes and 32-bit samples go through
+// register blocks, other sizes pixel by pixel.
 template <class T>
-void rotateOddBand(const PixelView& src, const PixelView& dst, int turns, std::uint64_t y0,
+void transposeBand(const PixelView& src, const PixelView& dst, Transposition t, std::uint64_t y0,
                    std::uint64_t y1) {
     constexpr std::uint64_t kTile = tileEdge<T>();
     constexpr std::uint64_t B = sizeof(T) == 1 ? 8 : sizeof(T) == 4 ? 4 : 0;
@@ -155,21 +148,21 @@ void rotateOddBand(const PixelView& src, const PixelView& dst, int turns, std::u
         for (std::uint64_t tx = 0; tx < dw; tx += kTile) {
             const std::uint64_t txEnd = std::min(dw, tx + kTile);
             if constexpr (B == 0) {
-                rotateRegion<T>(src, dst, turns, ty, tyEnd, tx, txEnd);
+                transposeRegion<T>(src, dst, t, ty, tyEnd, tx, txEnd);
             } else {
                 const std::uint64_t yFull = ty + (tyEnd - ty) / B * B;
                 const std::uint64_t xFull = tx + (txEnd - tx) / B * B;
                 for (std::uint64_t yd = ty; yd < yFull; yd += B) {
                     for (std::uint64_t xd = tx; xd < xFull; xd += B) {
                         if constexpr (B == 8) {
-                            rotateBlock<T, std::uint64_t, 8>(src, dst, turns, xd, yd, transpose8x8);
+                            transposeBlock<T, std::uint64_t, 8>(src, dst, t, xd, yd, transpose8x8);
                         } else {
-                            rotateBlock<T, v4u, 4>(src, dst, turns, xd, yd, transpose4x4);
+                            transposeBlock<T, v4u, 4>(src, dst, t, xd, yd, transpose4x4);
                         }
                     }
                 }
-                rotateRegion<T>(src, dst, turns, ty, yFull, xFull, txEnd);
-                rotateRegion<T>(src, dst, turns, yFull, tyEnd, tx, txEnd);
+                transposeRegion<T>(src, dst, t, ty, yFull, xFull, txEnd);
+                transposeRegion<T>(src, dst, t, yFull, tyEnd, tx, txEnd);
             }
         }
     }
@@ -209,35 +202,35 @@ void dispatchPixel(std::size_t pixelBytes, F&& f) {
 
 }  // namespace
 
-int mirrorHorizontally(const PixelView& src, const PixelView& dst, std::size_t pixelBytes) {
+ImageError mirrorHorizontally(const PixelView& src, const PixelView& dst, std::size_t pixelBytes) {
     if (!supportedPixelBytes(pixelBytes)) return ImageError::kInvalidParameter;
-    if (int e = checkView(src, pixelBytes)) return e;
-    if (int e = checkView(dst, pixelBytes)) return e;
+    if (ImageError e = checkView(src, pixelBytes); e != ImageError::kNoError) return e;
+    if (ImageError e = checkView(dst, pixelBytes); e != ImageError::kNoError) return e;
     if (src.width != dst.width || src.height != dst.height) return ImageError::kInvalidParameter;
     dispatchPixel(pixelBytes, [&](auto tag) {
         using T = decltype(tag);
-        sweepRows(src.height, 1,
+        sweepRows(src.height, src.width, 1,
                   [&](std::uint64_t y0, std::uint64_t y1) { mirrorRowsH<T>(src, dst, y0, y1); });
     });
     return ImageError::kNoError;
 }
 
-int mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pixelBytes) {
+ImageError mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pixelBytes) {
     if (!supportedPixelBytes(pixelBytes)) return ImageError::kInvalidParameter;
-    if (int e = checkView(src, pixelBytes)) return e;
-    if (int e = checkView(dst, pixelBytes)) return e;
+    if (ImageError e = checkView(src, pixelBytes); e != ImageError::kNoError) return e;
+    if (ImageError e = checkView(dst, pixelBytes); e != ImageError::kNoError) return e;
     if (src.width != dst.width || src.height != dst.height) return ImageError::kInvalidParameter;
     const std::uint64_t h = src.height;
     const std::size_t bytes = static_cast<std::size_t>(src.width * pixelBytes);
     if (src.data == dst.data) {
         // Swap row pairs from the outside in; the middle row of an odd height stays.
-        sweepRows(h / 2, 1, [&](std::uint64_t y0, std::uint64_t y1) {
+        sweepRows(h / 2, 2 * src.width, 1, [&](std::uint64_t y0, std::uint64_t y1) {
             for (std::uint64_t y = y0; y < y1; ++y) {
                 std::swap_ranges(src.row(y), src.row(y) + bytes, src.row(h - 1 - y));
             }
         });
     } else {
-        sweepRows(h, 1, [&](std::uint64_t y0, std::uint64_t y1) {
+        sweepRows(h, src.width, 1, [&](std::uint64_t y0, std::uint64_t y1) {
             for (std::uint64_t y = y0; y < y1; ++y) {
                 std::memcpy(dst.row(y), src.row(h - 1 - y), bytes);
             }
@@ -246,32 +239,42 @@ int mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pix
     return ImageError::kNoError;
 }
 
-int rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTurns,
-                       std::size_t pixelBytes) {
+ImageError rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTurns,
+                              std::size_t pixelBytes) {
+    return reorientPixels(src, dst, quarterTurns, false, pixelBytes);
+}
+
+ImageError reorientPixels(const PixelView& src, const PixelView& dst, int quarterTurns,
+                          bool mirrored, std::size_t pixelBytes) {
     if (!supportedPixelBytes(pixelBytes) || quarterTurns < 0 || quarterTurns > 3) {
         return ImageError::kInvalidParameter;
     }
-    if (int e = checkView(src, pixelBytes)) return e;
-    if (int e = checkView(dst, pixelBytes)) return e;
+    if (ImageError e = checkView(src, pixelBytes); e != ImageError::kNoError) return e;
+    if (ImageError e = checkView(dst, pixelBytes); e != ImageError::kNoError) return e;
     const bool odd = quarterTurns % 2 == 1;
     const std::uint64_t w = odd ? src.height : src.width;
     const std::uint64_t h = odd ? src.width : src.height;
     if (dst.width != w || dst.height != h) return ImageError::kInvalidParameter;
     if (src.data == dst.data) return ImageError::kOutOfPlaceOperationRequired;
+    // Mirrored half turn: top to bottom; mirrored no turn: left to right.
+    if (mirrored && quarterTurns == 2) return mirrorVertically(src, dst, pixelBytes);
+    if (mirrored && quarterTurns == 0) return mirrorHorizontally(src, dst, pixelBytes);
     dispatchPixel(pixelBytes, [&](auto tag) {
         using T = decltype(tag);
         if (quarterTurns == 0) {
             const std::size_t bytes = static_cast<std::size_t>(w * pixelBytes);
-            sweepRows(h, 1, [&](std::uint64_t y0, std::uint64_t y1) {
+            sweepRows(h, w, 1, [&](std::uint64_t y0, std::uint64_t y1) {
                 for (std::uint64_t y = y0; y < y1; ++y) std::memcpy(dst.row(y), src.row(y), bytes);
             });
         } else if (quarterTurns == 2) {
-            sweepRows(h, 1, [&](std::uint64_t y0, std::uint64_t y1) {
+            sweepRows(h, w, 1, [&](std::uint64_t y0, std::uint64_t y1) {
                 rotateHalfBand<T>(src, dst, y0, y1);
             });
         } else {
-            sweepRows(h, tileEdge<T>(), [&](std::uint64_t y0, std::uint64_t y1) {
-                rotateOddBand<T>(src, dst, quarterTurns, y0, y1);
+            const Transposition t{.reverseColumns = (quarterTurns == 1) != mirrored,
+                                  .reverseRows = quarterTurns == 3};
+            sweepRows(h, w, tileEdge<T>(), [&](std::uint64_t y0, std::uint64_t y1) {
+                transposeBand<T>(src, dst, t, y0, y1);
             });
         }
     });

@@ -14,22 +14,31 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
+#include "platform/graphics/ImageFormat.hpp"
 #include "platform/graphics/PixelBuffer.hpp"
 
 namespace lvp {
 
 // Mirror left-to-right / top-to-bottom. src and dst must have the same size; they may be the
 // same buffer (in place), but must not otherwise overlap.
-int mirrorHorizontally(const PixelView& src, const PixelView& dst, std::size_t pixelBytes);
-int mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pixelBytes);
+ImageError mirrorHorizontally(const PixelView& src, const PixelView& dst, std::size_t pixelBytes);
+ImageError mirrorVertically(const PixelView& src, const PixelView& dst, std::size_t pixelBytes);
 
 // Rotates by `quarterTurns` (0..3) counter-clockwise as seen on screen: one turn moves the top
 // edge to the left, so the old top row becomes the new left column read from bottom to top.
 // dst is height × width for odd turns, width × height otherwise; it must be another buffer
 // (kOutOfPlaceOperationRequired when it is the same data).
-int rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTurns,
-                       std::size_t pixelBytes);
+ImageError rotateQuarterTurns(const PixelView& src, const PixelView& dst, int quarterTurns,
+                              std::size_t pixelBytes);
+
+// The eight ways a rectangle of pixels can land on another (the EXIF orientations): src mirrored
+// left-to-right first when `mirrored`, then turned by `quarterTurns` (0..3) counter-clockwise as
+// rotateQuarterTurns does. A mirrored quarter turn is a transpose (dst(x, y) = src(y, x)); a
+// mirrored half turn is a top-to-bottom mirror. Out of place only.
+ImageError reorientPixels(const PixelView& src, const PixelView& dst, int quarterTurns,
+                          bool mirrored, std::size_t pixelBytes);
 
 enum class SampleType { UInt8, Float32 };
 
@@ -44,6 +53,11 @@ struct ScaleImage {
     std::array<void*, 4> channel{};
     std::array<std::uint64_t, 4> rowBytes{};
     std::uint32_t pixelStride = 1;  // in samples: 1 for planes, the channel count when interleaved
+    // Rows made on demand instead of stored samples (sources of type Float32 only): fills row y
+    // with `width` pixels of 4 floats (1 for a single channel; unused lanes are ignored), colours
+    // not yet weighted by alpha. Called from several threads at once, and may be asked for a row
+    // more than once.
+    std::function<void(std::uint64_t y, float* pixels)> rowReader;
 
     // planes[0..count) of the same size; alphaPlane is an index into them or -1.
     static ScaleImage planar(const PixelView* planes, int count, SampleType type,
@@ -60,7 +74,18 @@ struct ScaleImage {
 // fully transparent result is 0. 8-bit results are rounded and clamped to 0..255; float results
 // are not clamped, except alpha to 0..1. Both images must have the same type, channel count and
 // alpha channel; src and dst must not overlap.
-int scaleLanczos3(const ScaleImage& src, const ScaleImage& dst);
+ImageError scaleLanczos3(const ScaleImage& src, const ScaleImage& dst);
+
+// Where the output pixels lie and which of them to compute: output pixel i of an axis has its
+// centre at source position (i + 0.5 − offset) / scale (scale: output pixels per source pixel,
+// offset: a shift in output pixels, fractions included), and dst receives output pixels
+// [x, x + dst.width) × [y, y + dst.height). Edges, alpha and rounding as above.
+struct ScaleWindow {
+    double scaleX = 1, scaleY = 1;
+    double offsetX = 0, offsetY = 0;
+    std::int64_t x = 0, y = 0;
+};
+ImageError scaleLanczos3(const ScaleImage& src, const ScaleImage& dst, const ScaleWindow& window);
 
 // Scaling picks AVX2+FMA kernels at run time when the processor has them; tests switch to the
 // baseline kernels (which older processors run) to check them too. Process-wide.

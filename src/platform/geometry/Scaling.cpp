@@ -40,21 +40,25 @@ struct Taps {
     std::uint32_t maxCount = 0;
 };
 
-Taps computeTaps(std::uint64_t in, std::uint64_t out) {
+// Output pixels [first, first + count) of an axis whose pixel i has its centre at source position
+// (i + 0.5 − offset) / scale, over `in` source pixels.
+Taps computeTaps(std::uint64_t in, double scale, double offset, std::int64_t first,
+                 std::uint64_t count) {
     Taps t;
-    const double scale = static_cast<double>(in) / static_cast<double>(out);
+    const double inPerOut = 1.0 / scale;
     // Reducing widens the window so that it covers every source pixel (a low-pass filter).
-    const double filterScale = std::max(scale, 1.0);
+    const double filterScale = std::max(inPerOut, 1.0);
     const double support = kLobes * filterScale;
     const std::int64_t last = static_cast<std::int64_t>(in) - 1;
     t.stride = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(in, static_cast<std::uint64_t>(std::ceil(2 * support)) + 3));
-    t.start.resize(out);
-    t.count.resize(out);
-    t.weights.assign(out * t.stride, 0.0f);
+    t.start.resize(count);
+    t.count.resize(count);
+    t.weights.assign(count * t.stride, 0.0f);
     std::vector<double> w(t.stride);
-    for (std::uint64_t i = 0; i < out; ++i) {
-        const double center = (static_cast<double>(i) + 0.5) * scale;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const double center =
+            (static_cast<double>(first) + static_cast<double>(i) + 0.5 - offset) * inPerOut;
         const auto lo = static_cast<std::int64_t>(std::floor(center - support));
         const auto hi = static_cast<std::int64_t>(std::ceil(center + support));
         const std::int64_t first = std::clamp<std::int64_t>(lo, 0, last);
@@ -110,6 +114,7 @@ constexpr float kUnit = std::is_same_v<S, std::uint8_t> ? 255.0f : 1.0f;
 // Interleaved pixels whose channels sit side by side in channel order (RGBA, RGB, …).
 bool isPacked(const ScaleImage& img) {
     const std::size_t bytes = img.type == SampleType::UInt8 ? 1 : 4;
+    if (img.rowReader || !img.channel[0]) return false;
     if (img.pixelStride != static_cast<std::uint32_t>(img.channels)) return false;
     for (int c = 1; c < img.channels; ++c) {
         if (static_cast<const std::uint8_t*>(img.channel[c]) !=
@@ -127,10 +132,16 @@ LV_KERNEL void loadRow(const ScaleImage& src, bool packed, std::uint64_t y, Lane
     const std::uint64_t w = src.width;
     const std::uint32_t step = src.pixelStride;
     if constexpr (L == 1) {
+        if (src.rowReader) {
+            src.rowReader(y, out);
+            return;
+        }
         const S* s = sampleRow<S>(src, 0, y);
         for (std::uint64_t x = 0; x < w; ++x) out[x] = static_cast<float>(s[x * step]);
     } else {
-        if (packed && src.channels == 4) {
+        if (src.rowReader) {
+            src.rowReader(y, reinterpret_cast<float*>(out));
+        } else if (packed && src.channels == 4) {
             // Contiguous samples: a plain conversion loop that vectorises.
             const S* __restrict s = sampleRow<S>(src, 0, y);
             float* __restrict o = reinterpret_cast<float*>(out);
@@ -281,6 +292,10 @@ LV_KERNEL void storeRow(const ScaleImage& dst, bool packed, std::uint64_t y, flo
             }
             return;
         }
+        if (packed && dst.channels == 4 && std::is_same_v<S, float>) {
+            std::memcpy(sampleRowOut<S>(dst, 0, y), px, w * sizeof(v4f));
+            return;
+        }
         if (packed && dst.channels == 3) {
             S* d = sampleRowOut<S>(dst, 0, y);
             for (std::uint64_t x = 0; x < w; ++x) {
@@ -412,10 +427,16 @@ bool hasAVX2() {
 }
 #endif
 
-int checkImage(const ScaleImage& img) {
+ImageError checkImage(const ScaleImage& img) {
     if (img.channels < 1 || img.channels > 4) return ImageError::kInvalidParameter;
     if (img.alphaChannel < -1 || img.alphaChannel >= img.channels) {
         return ImageError::kInvalidParameter;
+    }
+    if (img.rowReader) {
+        if (img.type != SampleType::Float32) return ImageError::kInvalidParameter;
+        const bool fits =
+            img.width > 0 && img.height > 0 && img.width <= kMaxSide && img.height <= kMaxSide;
+        return fits ? ImageError::kNoError : ImageError::kInvalidParameter;
     }
     for (int c = 0; c < img.channels; ++c) {
         if (!img.channel[c]) return ImageError::kNullPointerArgument;
@@ -447,22 +468,15 @@ void copyImage(const ScaleImage& src, const ScaleImage& dst) {
 }
 
 template <int L, class S>
-void scaleAll(const ScaleImage& src, const ScaleImage& dst) {
-    const Taps h = computeTaps(src.width, dst.width);
-    const Taps v = computeTaps(src.height, dst.height);
+void scaleAll(const ScaleImage& src, const ScaleImage& dst, const ScaleWindow& window) {
+    const Taps h = computeTaps(src.width, window.scaleX, window.offsetX, window.x, dst.width);
+    const Taps v = computeTaps(src.height, window.scaleY, window.offsetY, window.y, dst.height);
     const std::uint64_t outH = dst.height;
-    const std::uint64_t threads =
-        static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
-    // Each band re-filters the source rows its first output rows need; keep bands large enough
-    // that this overlap stays small, and small images in one band.
-    const std::uint64_t work = src.width * src.height + dst.width * dst.height;
-    std::uint64_t bands = work < (1u << 16) ? 1 : std::min<std::uint64_t>(threads * 2, outH / 8);
-    bands = std::max<std::uint64_t>(bands, 1);
-    const std::uint64_t perBand = (outH + bands - 1) / bands;
-    bands = (outH + perBand - 1) / perBand;
-    concurrentApply(static_cast<std::size_t>(bands), [&](std::size_t b) {
-        const std::uint64_t y0 = b * perBand;
-        const std::uint64_t y1 = std::min(outH, y0 + perBand);
+    // Each band re-filters the source rows its first output rows need; bands of eight rows or
+    // more, two per thread, keep this overlap small.
+    const std::uint64_t rowWork = src.width * src.height / outH + dst.width;
+    const RangeSplit bands{.grain = 8, .rangesPerThread = 2, .workPerItem = rowWork};
+    concurrentRanges(outH, bands, [&](std::uint64_t y0, std::uint64_t y1) {
 #if defined(__x86_64__)
         if (hasAVX2()) return scaleBandAVX2<L, S>(src, dst, h, v, y0, y1);
 #endif
@@ -521,30 +535,48 @@ void setScalingBaselineOnly(bool baselineOnly) {
 #endif
 }
 
-int scaleLanczos3(const ScaleImage& src, const ScaleImage& dst) {
-    if (int e = checkImage(src)) return e;
-    if (int e = checkImage(dst)) return e;
+ImageError scaleLanczos3(const ScaleImage& src, const ScaleImage& dst) {
+    ScaleWindow window;
+    if (src.width && src.height) {
+        window.scaleX = static_cast<double>(dst.width) / static_cast<double>(src.width);
+        window.scaleY = static_cast<double>(dst.height) / static_cast<double>(src.height);
+    }
+    return scaleLanczos3(src, dst, window);
+}
+
+ImageError scaleLanczos3(const ScaleImage& src, const ScaleImage& dst, const ScaleWindow& window) {
+    if (ImageError e = checkImage(src); e != ImageError::kNoError) return e;
+    if (ImageError e = checkImage(dst); e != ImageError::kNoError) return e;
+    if (dst.rowReader) return ImageError::kInvalidParameter;
     if (src.type != dst.type || src.channels != dst.channels ||
         src.alphaChannel != dst.alphaChannel) {
         return ImageError::kInvalidParameter;
     }
-    const bool same = src.width == dst.width && src.height == dst.height;
+    if (!(window.scaleX > 0) || !(window.scaleY > 0) || !std::isfinite(window.scaleX) ||
+        !std::isfinite(window.scaleY) || !std::isfinite(window.offsetX) ||
+        !std::isfinite(window.offsetY)) {
+        return ImageError::kInvalidParameter;
+    }
+    // Whole-image copies skip the filter (its weights would be exactly one tap of 1).
+    const bool same = src.width == dst.width && src.height == dst.height && !src.rowReader &&
+                      window.scaleX == 1 && window.scaleY == 1 && window.offsetX == 0 &&
+                      window.offsetY == 0 && window.x == 0 && window.y == 0;
     try {
         if (src.type == SampleType::UInt8) {
             if (same) {
                 copyImage<std::uint8_t>(src, dst);
             } else if (src.channels == 1) {
-                scaleAll<1, std::uint8_t>(src, dst);
+                scaleAll<1, std::uint8_t>(src, dst, window);
             } else {
-                scaleAll<4, std::uint8_t>(src, dst);
+                scaleAll<4, std::uint8_t>(src, dst, window);
             }
         } else {
             if (same) {
                 copyImage<float>(src, dst);
             } else if (src.channels == 1) {
-                scaleAll<1, float>(src, dst);
+                scaleAll<1, float>(src, dst, window);
             } else {
-                scaleAll<4, float>(src, dst);
+                scaleAll<4, float>(src, dst, window);
             }
         }
     } catch (const std::bad_alloc&) {

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <numbers>
 #include <vector>
 
 #include "platform/color/ColorSpace.hpp"
 #include "platform/color/ColorTransform.hpp"
 #include "platform/dispatch/ConcurrentApply.hpp"
+#include "platform/geometry/Geometry.hpp"
 #include "platform/graphics/PixelCodec.hpp"
 
 namespace lvp {
@@ -48,8 +48,8 @@ struct Target {
 // One source row → one target row, in the target's depth and alpha representation.
 class RowConverter {
   public:
-    int prepare(const Layout& src, const Target& dst, const ColorSpaceRef& dstSpace,
-                RenderingIntent intent) {
+    ImageError prepare(const Layout& src, const Target& dst, const ColorSpaceRef& dstSpace,
+                       RenderingIntent intent) {
         src_ = &src;
         dst_ = &dst;
         transformNeeded_ = needsTransform(src.outSpace, src.outModel, dstSpace);
@@ -269,138 +269,65 @@ void clipAxis(int s, std::int64_t k, std::int64_t n, std::int64_t& lo, std::int6
     hi = std::min(hi, h);
 }
 
-template <class Pixel>
-void movePixelsT(const std::uint8_t* src, std::uint64_t srcRowBytes, std::int64_t i0,
-                 std::int64_t j0, std::int64_t iw, std::int64_t jh, const PixelMove& m,
-                 const PixelView& dst) {
+// The orientation (in reorientPixels' terms) of a signed permutation.
+struct Orientation {
+    int quarterTurns = 0;
+    bool mirrored = false;
+};
+
+Orientation orientationOf(const PixelMove& m) {
+    if (m.a != 0) {
+        if (m.d > 0) return {0, m.a < 0};
+        return {2, m.a > 0};
+    }
+    // Target x from source y (c), target y from source x (b).
+    if (m.c > 0) return {1, m.b > 0};
+    return {3, m.b < 0};
+}
+
+// Places the pixels [i0, i0 + iw) × [j0, j0 + jh) stored at `src` (already in the target's
+// layout) through the move `m`, clipped to the target, with the geometry module's pixel mover.
+void placeBlock(const std::uint8_t* src, std::uint64_t srcRowBytes, std::int64_t i0,
+                std::int64_t j0, std::int64_t iw, std::int64_t jh, std::size_t bytesPerPixel,
+                const PixelMove& m, const PixelView& dst) {
     std::int64_t ilo = i0, ihi = i0 + iw, jlo = j0, jhi = j0 + jh;
     const auto W = static_cast<std::int64_t>(dst.width), H = static_cast<std::int64_t>(dst.height);
+    // Target range of s·v + k for v in [lo, hi).
+    auto image = [](int s, std::int64_t k, std::int64_t lo, std::int64_t hi) {
+        return s > 0 ? std::pair{lo + k, hi + k} : std::pair{k - hi + 1, k - lo + 1};
+    };
+    std::pair<std::int64_t, std::int64_t> xs, ys;
     if (m.a != 0) {
         clipAxis(m.a, m.kx, W, ilo, ihi);
         clipAxis(m.d, m.ky, H, jlo, jhi);
-        for (std::int64_t j = jlo; j < jhi; ++j) {
-            const auto* s =
-                reinterpret_cast<const Pixel*>(src + (j - j0) * srcRowBytes) + (ilo - i0);
-            auto* drow = dst.row<Pixel>(static_cast<std::uint64_t>(m.d * j + m.ky));
-            if (m.a > 0) {
-                std::memcpy(drow + (ilo + m.kx), s,
-                            static_cast<std::size_t>(ihi - ilo) * sizeof(Pixel));
-            } else {
-                Pixel* dp = drow + (m.kx - ilo);
-                for (std::int64_t i = ilo; i < ihi; ++i) *dp-- = *s++;
-            }
-        }
-        return;
+        xs = image(m.a, m.kx, ilo, ihi);
+        ys = image(m.d, m.ky, jlo, jhi);
+    } else {
+        clipAxis(m.b, m.ky, H, ilo, ihi);
+        clipAxis(m.c, m.kx, W, jlo, jhi);
+        xs = image(m.c, m.kx, jlo, jhi);
+        ys = image(m.b, m.ky, ilo, ihi);
     }
-    // Quarter turns: source column i lands in target row b·i + ky.
-    clipAxis(m.b, m.ky, H, ilo, ihi);
-    clipAxis(m.c, m.kx, W, jlo, jhi);
-    for (std::int64_t i = ilo; i < ihi; ++i) {
-        Pixel* drow = dst.row<Pixel>(static_cast<std::uint64_t>(m.b * i + m.ky));
-        const std::uint8_t* scol = src + (i - i0) * static_cast<std::int64_t>(sizeof(Pixel));
-        for (std::int64_t j = jlo; j < jhi; ++j) {
-            drow[m.c * j + m.kx] = *reinterpret_cast<const Pixel*>(scol + (j - j0) * srcRowBytes);
-        }
-    }
+    if (ilo >= ihi || jlo >= jhi) return;
+    const PixelView from{const_cast<std::uint8_t*>(src) + (jlo - j0) * srcRowBytes +
+                             (ilo - i0) * static_cast<std::int64_t>(bytesPerPixel),
+                         static_cast<std::uint64_t>(jhi - jlo),
+                         static_cast<std::uint64_t>(ihi - ilo), srcRowBytes};
+    const PixelView to{dst.row<std::uint8_t>(static_cast<std::uint64_t>(ys.first)) +
+                           xs.first * static_cast<std::int64_t>(bytesPerPixel),
+                       static_cast<std::uint64_t>(ys.second - ys.first),
+                       static_cast<std::uint64_t>(xs.second - xs.first), dst.rowBytes};
+    const Orientation o = orientationOf(m);
+    reorientPixels(from, to, o.quarterTurns, o.mirrored, bytesPerPixel);
 }
 
-struct Px8 {
-    std::uint32_t v;
-};
-struct Px16 {
-    std::uint64_t v;
-};
-struct Px32 {
-    std::uint64_t v[2];
-};
-
-void movePixels(const std::uint8_t* src, std::uint64_t srcRowBytes, std::int64_t i0,
-                std::int64_t j0, std::int64_t iw, std::int64_t jh, std::size_t bytesPerPixel,
-                const PixelMove& m, const PixelView& dst) {
-    switch (bytesPerPixel) {
-        case 4:
-            movePixelsT<Px8>(src, srcRowBytes, i0, j0, iw, jh, m, dst);
-            break;
-        case 8:
-            movePixelsT<Px16>(src, srcRowBytes, i0, j0, iw, jh, m, dst);
-            break;
-        default:
-            movePixelsT<Px32>(src, srcRowBytes, i0, j0, iw, jh, m, dst);
-            break;
-    }
+// Ranges of rows of `width` pixels, several per thread (clipping and colour work make rows
+// cost different amounts).
+RangeSplit rowsOf(std::uint64_t width, std::uint64_t grain) {
+    return {.grain = grain, .rangesPerThread = 4, .workPerItem = width};
 }
 
-// Runs fn(begin, end) over [0, n) in about one chunk per thread (at least `grain` items each).
-template <class Fn>
-void parallelRanges(std::uint64_t n, std::uint64_t grain, Fn&& fn) {
-    if (n == 0) return;
-    std::uint64_t threads = static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
-    std::uint64_t chunks =
-        std::max<std::uint64_t>(1, std::min(threads * 4, (n + grain - 1) / grain));
-    std::uint64_t per = (n + chunks - 1) / chunks;
-    chunks = (n + per - 1) / per;
-    concurrentApply(static_cast<std::size_t>(chunks), [&](std::size_t k) {
-        std::uint64_t b = k * per, e = std::min(n, b + per);
-        if (b < e) fn(b, e);
-    });
-}
-
-// Separable filter weights for one axis: output i covers source [start, start + count).
-struct AxisWeights {
-    std::vector<std::int64_t> start;
-    std::vector<int> count;
-    std::vector<float> weights;  // `stride` per output
-    int stride = 0;
-};
-
-double lanczos3(double x) {
-    x = std::abs(x);
-    if (x < 1e-9) return 1.0;
-    if (x >= 3.0) return 0.0;
-    double px = std::numbers::pi * x;
-    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
-}
-
-// Outputs i in [lo, hi) at centre positions (i + 0.5 - u) / scale of a source axis of n pixels.
-AxisWeights axisWeights(std::int64_t lo, std::int64_t hi, double scale, double u, std::int64_t n) {
-    AxisWeights w;
-    const double filterScale = std::min(scale, 1.0);
-    const double support = 3.0 / filterScale;
-    // A kernel never needs more taps than the axis has pixels (bounds extreme reductions).
-    w.stride = static_cast<int>(std::min<double>(std::ceil(support) * 2 + 2, double(n) + 2));
-    const auto count = static_cast<std::size_t>(hi - lo);
-    w.start.resize(count);
-    w.count.resize(count);
-    w.weights.assign(count * static_cast<std::size_t>(w.stride), 0.0f);
-    for (std::int64_t i = lo; i < hi; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i - lo);
-        double centre = (static_cast<double>(i) + 0.5 - u) / scale;
-        std::int64_t a =
-            std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(centre - support)));
-        std::int64_t b =
-            std::min<std::int64_t>(n - 1, static_cast<std::int64_t>(std::ceil(centre + support)));
-        if (b - a + 1 > w.stride) b = a + w.stride - 1;
-        double sum = 0;
-        float* wk = &w.weights[k * static_cast<std::size_t>(w.stride)];
-        for (std::int64_t s = a; s <= b; ++s) {
-            double v = lanczos3((static_cast<double>(s) + 0.5 - centre) * filterScale);
-            wk[s - a] = static_cast<float>(v);
-            sum += v;
-        }
-        if (std::abs(sum) < 1e-12) {  // degenerate: take the nearest sample
-            std::int64_t s = std::clamp<std::int64_t>(static_cast<std::int64_t>(centre), 0, n - 1);
-            a = b = s;
-            wk[0] = 1.0f;
-            sum = 1.0;
-        }
-        for (std::int64_t s = a; s <= b; ++s) wk[s - a] = static_cast<float>(wk[s - a] / sum);
-        w.start[k] = a;
-        w.count[k] = static_cast<int>(b - a + 1);
-    }
-    return w;
-}
-
-int parseTarget(const PixelView* target, const ImageFormat* format, Target& t) {
+ImageError parseTarget(const PixelView* target, const ImageFormat* format, Target& t) {
     if (!target || !format) return ImageError::kNullPointerArgument;
     if (!target->data) return ImageError::kInvalidParameter;
     if (target->rowBytes < 4 * target->width) return ImageError::kInvalidRowBytes;
@@ -438,15 +365,15 @@ bool near(double v, double target, double eps = 1e-9) {
     return std::abs(v - target) <= eps;
 }
 
-int drawExact(const PixelView& src, const Layout&, const RowConverter& conv, const Target& t,
-              const PixelMove& m, const PixelView& dst) {
+ImageError drawExact(const PixelView& src, const Layout&, const RowConverter& conv, const Target& t,
+                     const PixelMove& m, const PixelView& dst) {
     const std::uint64_t w = src.width, h = src.height;
     const std::uint64_t stripRows = 64;
     const std::uint64_t strips = (h + stripRows - 1) / stripRows;
     const std::uint64_t stripRowBytes = (w * t.bytesPerPixel + 63) / 64 * 64;
     bool ok = true;
     std::mutex okMutex;
-    parallelRanges(strips, 1, [&](std::uint64_t b, std::uint64_t e) {
+    concurrentRanges(strips, rowsOf(w * stripRows, 1), [&](std::uint64_t b, std::uint64_t e) {
         PixelBuffer strip = PixelBuffer::allocateWithRowBytes(w, stripRows, stripRowBytes);
         if (strip.empty()) {
             std::lock_guard<std::mutex> lock(okMutex);
@@ -459,7 +386,7 @@ int drawExact(const PixelView& src, const Layout&, const RowConverter& conv, con
             for (std::uint64_t y = y0; y < y1; ++y)
                 conv.toTarget(src.row<std::uint8_t>(y), w, strip.row<std::uint8_t>(y - y0),
                               scratch);
-            movePixels(strip.row<std::uint8_t>(0), stripRowBytes, 0, static_cast<std::int64_t>(y0),
+            placeBlock(strip.row<std::uint8_t>(0), stripRowBytes, 0, static_cast<std::int64_t>(y0),
                        static_cast<std::int64_t>(w), static_cast<std::int64_t>(y1 - y0),
                        t.bytesPerPixel, m, dst);
         }
@@ -467,9 +394,9 @@ int drawExact(const PixelView& src, const Layout&, const RowConverter& conv, con
     return ok ? ImageError::kNoError : ImageError::kMemoryAllocation;
 }
 
-int drawResampled(const PixelView& src, const RowConverter& conv, const Target& t,
-                  const PixelMove& m, double dx, double dy, double ux, double uy,
-                  const PixelView& dst) {
+ImageError drawResampled(const PixelView& src, const RowConverter& conv, const Target& t,
+                         const PixelMove& m, double dx, double dy, double ux, double uy,
+                         const PixelView& dst) {
     const auto w = static_cast<std::int64_t>(src.width), h = static_cast<std::int64_t>(src.height);
     // Intermediate pixels whose centres fall inside the scaled source, clipped to the target.
     std::int64_t ilo = static_cast<std::int64_t>(std::ceil(ux - 0.5));
@@ -487,63 +414,46 @@ int drawResampled(const PixelView& src, const RowConverter& conv, const Target& 
     if (ilo >= ihi || jlo >= jhi) return ImageError::kNoError;
     const std::int64_t iw = ihi - ilo, jh = jhi - jlo;
 
-    AxisWeights wx = axisWeights(ilo, ihi, dx, ux, w);
-    AxisWeights wy = axisWeights(jlo, jhi, dy, uy, h);
-    std::int64_t rowLo = h, rowHi = 0;
-    for (std::size_t k = 0; k < wy.start.size(); ++k) {
-        rowLo = std::min(rowLo, wy.start[k]);
-        rowHi = std::max(rowHi, wy.start[k] + wy.count[k]);
-    }
-    const auto rows = static_cast<std::uint64_t>(rowHi - rowLo);
-    PixelBuffer horiz = PixelBuffer::allocate(static_cast<std::uint64_t>(iw), rows, 128);
+    // Premultiplied float RGBA from the geometry scaler, then packed in place into the target's
+    // layout and placed through the move.
     PixelBuffer out =
-        PixelBuffer::allocate(static_cast<std::uint64_t>(iw), static_cast<std::uint64_t>(jh),
-                              static_cast<std::uint32_t>(t.bytesPerPixel * 8));
-    if (horiz.empty() || out.empty()) return ImageError::kMemoryAllocation;
-
-    parallelRanges(rows, 16, [&](std::uint64_t b, std::uint64_t e) {
-        RowConverter::Scratch scratch;
-        std::vector<float> line(static_cast<std::size_t>(w) * 4);
-        for (std::uint64_t r = b; r < e; ++r) {
-            conv.toPremultipliedFloat(src.row<std::uint8_t>(static_cast<std::uint64_t>(rowLo) + r),
-                                      static_cast<std::uint64_t>(w), line.data(), scratch);
-            float* o = horiz.row<float>(r);
-            for (std::int64_t i = 0; i < iw; ++i) {
-                const float* wk = &wx.weights[static_cast<std::size_t>(i) * wx.stride];
-                const float* s = &line[static_cast<std::size_t>(wx.start[i]) * 4];
-                float acc[4] = {0, 0, 0, 0};
-                for (int k = 0; k < wx.count[i]; ++k, s += 4)
-                    for (int c = 0; c < 4; ++c) acc[c] += wk[k] * s[c];
-                for (int c = 0; c < 4; ++c) o[4 * i + c] = acc[c];
-            }
-        }
-    });
-    parallelRanges(static_cast<std::uint64_t>(jh), 8, [&](std::uint64_t b, std::uint64_t e) {
-        std::vector<float> line(static_cast<std::size_t>(iw) * 4), rgb, alpha;
-        for (std::uint64_t j = b; j < e; ++j) {
-            std::fill(line.begin(), line.end(), 0.0f);
-            const float* wk = &wy.weights[j * static_cast<std::size_t>(wy.stride)];
-            for (int k = 0; k < wy.count[j]; ++k) {
-                const float* s =
-                    horiz.row<float>(static_cast<std::uint64_t>(wy.start[j] - rowLo + k));
-                const float wt = wk[k];
-                for (std::int64_t x = 0; x < iw * 4; ++x)
-                    line[static_cast<std::size_t>(x)] += wt * s[x];
-            }
-            packPremultiplied(t, line.data(), static_cast<std::uint64_t>(iw),
-                              out.row<std::uint8_t>(j), rgb, alpha);
-        }
-    });
-    movePixels(out.row<std::uint8_t>(0), out.rowBytes(), ilo, jlo, iw, jh, t.bytesPerPixel, m, dst);
+        PixelBuffer::allocate(static_cast<std::uint64_t>(iw), static_cast<std::uint64_t>(jh), 128);
+    if (out.empty()) return ImageError::kMemoryAllocation;
+    ScaleImage source;
+    source.width = src.width;
+    source.height = src.height;
+    source.type = SampleType::Float32;
+    source.channels = 4;
+    source.pixelStride = 4;
+    source.rowReader = [&](std::uint64_t y, float* pixels) {
+        thread_local RowConverter::Scratch scratch;
+        conv.toPremultipliedFloat(src.row<std::uint8_t>(y), src.width, pixels, scratch);
+    };
+    const ScaleWindow window{
+        .scaleX = dx, .scaleY = dy, .offsetX = ux, .offsetY = uy, .x = ilo, .y = jlo};
+    const ScaleImage scaled = ScaleImage::interleaved(out.view(), 4, SampleType::Float32);
+    if (ImageError err = scaleLanczos3(source, scaled, window); err != ImageError::kNoError)
+        return err;
+    concurrentRanges(static_cast<std::uint64_t>(jh), rowsOf(static_cast<std::uint64_t>(iw), 16),
+                     [&](std::uint64_t b, std::uint64_t e) {
+                         std::vector<float> rgb, alpha;
+                         for (std::uint64_t j = b; j < e; ++j) {
+                             packPremultiplied(t, out.row<float>(j), static_cast<std::uint64_t>(iw),
+                                               out.row<std::uint8_t>(j), rgb, alpha);
+                         }
+                         placeBlock(out.row<std::uint8_t>(b), out.rowBytes(), ilo,
+                                    jlo + static_cast<std::int64_t>(b), iw,
+                                    static_cast<std::int64_t>(e - b), t.bytesPerPixel, m, dst);
+                     });
     return ImageError::kNoError;
 }
 
-int drawGeneral(const PixelView& src, const RowConverter& conv, const Target& t,
-                const AffineTransform& map, const PixelView& dst) {
+ImageError drawGeneral(const PixelView& src, const RowConverter& conv, const Target& t,
+                       const AffineTransform& map, const PixelView& dst) {
     const std::uint64_t w = src.width, h = src.height;
     PixelBuffer pre = PixelBuffer::allocate(w, h, 128);
     if (pre.empty()) return ImageError::kMemoryAllocation;
-    parallelRanges(h, 16, [&](std::uint64_t b, std::uint64_t e) {
+    concurrentRanges(h, rowsOf(w, 16), [&](std::uint64_t b, std::uint64_t e) {
         RowConverter::Scratch scratch;
         for (std::uint64_t y = b; y < e; ++y)
             conv.toPremultipliedFloat(src.row<std::uint8_t>(y), w, pre.row<float>(y), scratch);
@@ -553,7 +463,7 @@ int drawGeneral(const PixelView& src, const RowConverter& conv, const Target& t,
     // Supersample when reducing so that every source pixel contributes.
     const int n = det < 1.0 ? std::min(4, static_cast<int>(std::ceil(1.0 / std::sqrt(det)))) : 1;
     const double fw = static_cast<double>(w), fh = static_cast<double>(h);
-    parallelRanges(dst.height, 8, [&](std::uint64_t b, std::uint64_t e) {
+    concurrentRanges(dst.height, rowsOf(dst.width, 8), [&](std::uint64_t b, std::uint64_t e) {
         std::vector<float> px(4), rgb, alpha;
         for (std::uint64_t R = b; R < e; ++R) {
             std::uint8_t* drow = dst.row<std::uint8_t>(R);
@@ -605,10 +515,12 @@ bool isReadableSourceFormat(const ImageFormat& format) {
     return detail::parseLayout(format, l);
 }
 
-int drawImage(const PixelView& source, const ImageFormat& sourceFormat, const PixelView* target,
-              const ImageFormat* targetFormat, const AffineTransform* transform) {
+ImageError drawImage(const PixelView& source, const ImageFormat& sourceFormat,
+                     const PixelView* target, const ImageFormat* targetFormat,
+                     const AffineTransform* transform) {
     Target t;
-    if (int err = parseTarget(target, targetFormat, t)) return err;
+    if (ImageError err = parseTarget(target, targetFormat, t); err != ImageError::kNoError)
+        return err;
     Layout src;
     if (!detail::parseLayout(sourceFormat, src)) return ImageError::kInvalidImageFormat;
     if (!source.data || source.width == 0 || source.height == 0)
@@ -617,7 +529,9 @@ int drawImage(const PixelView& source, const ImageFormat& sourceFormat, const Pi
     if (target->width == 0 || target->height == 0) return ImageError::kNoError;
 
     RowConverter conv;
-    if (int err = conv.prepare(src, t, targetFormat->colorSpace, targetFormat->renderingIntent))
+    if (ImageError err =
+            conv.prepare(src, t, targetFormat->colorSpace, targetFormat->renderingIntent);
+        err != ImageError::kNoError)
         return err;
 
     const double w = static_cast<double>(source.width), h = static_cast<double>(source.height);

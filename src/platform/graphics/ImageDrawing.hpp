@@ -10,13 +10,15 @@
 // is stretched over the whole target. Target pixels whose centres fall inside the mapped source are
 // replaced (copy, not blend); the rest are left as they are.
 //  - flips and quarter turns at scale 1 onto whole pixels are exact pixel moves (no resampling);
-//  - other axis-aligned transforms resample separably with a Lanczos-3 filter widened by the
-//    reduction factor when scaling down (area-correct, no aliasing);
-//  - any other transform samples bilinearly, after a Lanczos reduction when it scales down.
+//  - other axis-aligned transforms resample with the geometry scaler (separable Lanczos-3,
+//    widened by the reduction factor when scaling down, edge pixels repeated), so a drawing and
+//    the Scale action agree;
+//  - any other transform samples bilinearly, supersampled up to 4 × 4 when it scales down.
 // Resampling is done on premultiplied colours; alpha info 3 targets get un-premultiplied pixels,
 // alpha info 5 targets get the colours over black.
 //
-// Errors: ImageError codes (0 on success). Threads: reentrant; uses several threads internally.
+// Errors: ImageError codes (kNoError on success). Threads: reentrant; uses several threads
+// internally.
 #pragma once
 
 #include "platform/graphics/AffineTransform.hpp"
@@ -30,8 +32,9 @@ namespace lvp {
 // 8/16/32 bits, bits per pixel other than 4 × depth, a non-RGB target space, 32 bits without the
 // float flag, alpha info other than 1/3/5 (kInvalidImageFormat); then the source layout
 // (kInvalidImageFormat when it is not one we read, kInvalidRowBytes when its rows are too short).
-int drawImage(const PixelView& source, const ImageFormat& sourceFormat, const PixelView* target,
-              const ImageFormat* targetFormat, const AffineTransform* transform);
+ImageError drawImage(const PixelView& source, const ImageFormat& sourceFormat,
+                     const PixelView* target, const ImageFormat* targetFormat,
+                     const AffineTransform* transform);
 
 // True when the layout is one drawImage can read (bit depths, component counts, decode length).
 bool isReadableSourceFormat(const ImageFormat& format);

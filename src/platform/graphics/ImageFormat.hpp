@@ -59,17 +59,17 @@ enum class RenderingIntent : std::int32_t {
     Saturation = 4,
 };
 
-// Image-error codes of the lowest imaging layer.
-namespace ImageError {
-inline constexpr int kNoError = 0;
-inline constexpr int kMemoryAllocation = -21771;
-inline constexpr int kNullPointerArgument = -21772;
-inline constexpr int kInvalidParameter = -21773;
-inline constexpr int kInvalidRowBytes = -21777;
-inline constexpr int kInvalidImageFormat = -21778;
-inline constexpr int kInternalError = -21776;  // colour management failed
-inline constexpr int kOutOfPlaceOperationRequired = -21780;
-}  // namespace ImageError
+// Image-error codes of the lowest imaging layer (values as archives and logs know them).
+enum class ImageError : std::int32_t {
+    kNoError = 0,
+    kMemoryAllocation = -21771,
+    kNullPointerArgument = -21772,
+    kInvalidParameter = -21773,
+    kInternalError = -21776,  // colour management failed
+    kInvalidRowBytes = -21777,
+    kInvalidImageFormat = -21778,
+    kOutOfPlaceOperationRequired = -21780,
+};
 
 struct ImageFormat {
     std::uint32_t bitsPerComponent = 0;

@@ -1,6 +1,7 @@
 // Aligned allocation and ownership of pixel buffers.
 #include "platform/graphics/PixelBuffer.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,8 +21,18 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& o) noexcept {
     return *this;
 }
 
+namespace {
+std::atomic<std::uint64_t> gTestLimit{0};
+}  // namespace
+
+void PixelBuffer::setAllocationLimitForTesting(std::uint64_t bytes) {
+    gTestLimit.store(bytes, std::memory_order_relaxed);
+}
+
 void* PixelBuffer::allocateBytes(std::uint64_t bytes) {
     if (bytes == 0 || bytes > kMaxPixelBytes) return nullptr;
+    const std::uint64_t limit = gTestLimit.load(std::memory_order_relaxed);
+    if (limit != 0 && bytes > limit) return nullptr;
     std::uint64_t rounded = (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
     return std::aligned_alloc(kRowAlignment, static_cast<std::size_t>(rounded));
 }

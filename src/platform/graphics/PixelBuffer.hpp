@@ -48,6 +48,10 @@ class PixelBuffer {
     static PixelBuffer adopt(void* data, std::uint64_t width, std::uint64_t height,
                              std::uint64_t rowBytes);
     static void* allocateBytes(std::uint64_t bytes);  // aligned; nullptr on failure
+    // The allocation seam for tests: allocations above `bytes` fail as if memory had run out, so
+    // that failure paths can be driven without exhausting memory. 0 lifts the limit (the default;
+    // kMaxPixelBytes still holds). Process-wide; set it only while no other thread allocates.
+    static void setAllocationLimitForTesting(std::uint64_t bytes);
     static void freeBytes(void* p);
 
     PixelBuffer clone() const;  // deep copy with the same rowBytes; empty on failure

@@ -12,7 +12,7 @@ namespace lvp {
 
 namespace {
 
-int checkSameSize(const PixelView& a, const PixelView& b, std::uint64_t bytesPerPixel) {
+ImageError checkSameSize(const PixelView& a, const PixelView& b, std::uint64_t bytesPerPixel) {
     if (!a.data || !b.data) return ImageError::kNullPointerArgument;
     if (a.width != b.width || a.height != b.height) return ImageError::kInvalidParameter;
     if (a.rowBytes < a.width * bytesPerPixel || b.rowBytes < b.width * bytesPerPixel)
@@ -20,23 +20,20 @@ int checkSameSize(const PixelView& a, const PixelView& b, std::uint64_t bytesPer
     return ImageError::kNoError;
 }
 
-// Rows in parallel, in about one chunk per thread.
+// Rows of `width` pixels in parallel, in about one range per thread.
 template <class Fn>
-void forRows(std::uint64_t height, Fn&& fn) {
-    const std::uint64_t threads =
-        static_cast<std::uint64_t>(std::max(1, concurrentApplyThreadLimit()));
-    const std::uint64_t chunks = std::max<std::uint64_t>(1, std::min(threads, height / 32));
-    const std::uint64_t per = (height + chunks - 1) / chunks;
-    concurrentApply(static_cast<std::size_t>(chunks), [&](std::size_t k) {
-        for (std::uint64_t y = k * per; y < std::min(height, (k + 1) * per); ++y) fn(y);
-    });
+void forRows(std::uint64_t height, std::uint64_t width, Fn&& fn) {
+    concurrentRanges(height, {.grain = 32, .workPerItem = width},
+                     [&](std::uint64_t y0, std::uint64_t y1) {
+                         for (std::uint64_t y = y0; y < y1; ++y) fn(y);
+                     });
 }
 
 }  // namespace
 
-int premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 4)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+ImageError premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 4); err != ImageError::kNoError) return err;
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -50,9 +47,9 @@ int premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
     return ImageError::kNoError;
 }
 
-int unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 4)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+ImageError unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 4); err != ImageError::kNoError) return err;
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const std::uint8_t* s = src.row(y);
         std::uint8_t* d = dst.row(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -64,9 +61,9 @@ int unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
     return ImageError::kNoError;
 }
 
-int premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 8)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+ImageError premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 8); err != ImageError::kNoError) return err;
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const auto* s = src.row<std::uint16_t>(y);
         auto* d = dst.row<std::uint16_t>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -78,9 +75,9 @@ int premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
     return ImageError::kNoError;
 }
 
-int unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 8)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+ImageError unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 8); err != ImageError::kNoError) return err;
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const auto* s = src.row<std::uint16_t>(y);
         auto* d = dst.row<std::uint16_t>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -92,9 +89,9 @@ int unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
     return ImageError::kNoError;
 }
 
-int premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 16)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+ImageError premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 16); err != ImageError::kNoError) return err;
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const float* s = src.row<float>(y);
         float* d = dst.row<float>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -106,9 +103,9 @@ int premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
     return ImageError::kNoError;
 }
 
-int unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
-    if (int err = checkSameSize(src, dst, 16)) return err;
-    forRows(src.height, [&](std::uint64_t y) {
+ImageError unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
+    if (ImageError err = checkSameSize(src, dst, 16); err != ImageError::kNoError) return err;
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const float* s = src.row<float>(y);
         float* d = dst.row<float>(y);
         for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
@@ -124,7 +121,7 @@ namespace {
 
 template <class T>
 void splitRows(const PixelView& src, int channels, const std::array<PixelView, 4>& planes) {
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const T* s = src.row<T>(y);
         T* p[4];
         for (int c = 0; c < channels; ++c) p[c] = planes[c].row<T>(y);
@@ -144,7 +141,7 @@ void splitRows(const PixelView& src, int channels, const std::array<PixelView, 4
 
 template <class T>
 void mergeRows(const std::array<PixelView, 4>& planes, int channels, const PixelView& dst) {
-    forRows(dst.height, [&](std::uint64_t y) {
+    forRows(dst.height, dst.width, [&](std::uint64_t y) {
         T* d = dst.row<T>(y);
         const T* p[4];
         for (int c = 0; c < channels; ++c) p[c] = planes[c].row<T>(y);
@@ -162,8 +159,8 @@ void mergeRows(const std::array<PixelView, 4>& planes, int channels, const Pixel
     });
 }
 
-int checkPlanes(const PixelView& inter, int channels, int bytesPerSample,
-                const std::array<PixelView, 4>& planes) {
+ImageError checkPlanes(const PixelView& inter, int channels, int bytesPerSample,
+                       const std::array<PixelView, 4>& planes) {
     if (channels < 1 || channels > 4 || (bytesPerSample != 1 && bytesPerSample != 4))
         return ImageError::kInvalidParameter;
     if (!inter.data) return ImageError::kNullPointerArgument;
@@ -181,9 +178,11 @@ int checkPlanes(const PixelView& inter, int channels, int bytesPerSample,
 
 }  // namespace
 
-int splitPlanes(const PixelView& src, int channels, int bytesPerSample,
-                const std::array<PixelView, 4>& planes) {
-    if (int err = checkPlanes(src, channels, bytesPerSample, planes)) return err;
+ImageError splitPlanes(const PixelView& src, int channels, int bytesPerSample,
+                       const std::array<PixelView, 4>& planes) {
+    if (ImageError err = checkPlanes(src, channels, bytesPerSample, planes);
+        err != ImageError::kNoError)
+        return err;
     if (bytesPerSample == 1)
         splitRows<std::uint8_t>(src, channels, planes);
     else
@@ -191,9 +190,11 @@ int splitPlanes(const PixelView& src, int channels, int bytesPerSample,
     return ImageError::kNoError;
 }
 
-int mergePlanes(const std::array<PixelView, 4>& planes, int channels, int bytesPerSample,
-                const PixelView& dst) {
-    if (int err = checkPlanes(dst, channels, bytesPerSample, planes)) return err;
+ImageError mergePlanes(const std::array<PixelView, 4>& planes, int channels, int bytesPerSample,
+                       const PixelView& dst) {
+    if (ImageError err = checkPlanes(dst, channels, bytesPerSample, planes);
+        err != ImageError::kNoError)
+        return err;
     if (bytesPerSample == 1)
         mergeRows<std::uint8_t>(planes, channels, dst);
     else
@@ -262,7 +263,7 @@ bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelV
         (nc == 1 || nc == 3 || nc == 4)) {
         const std::uint8_t* tab = table.data();
         auto run = [&]<int NC>() {
-            forRows(src.height, [&](std::uint64_t y) {
+            forRows(src.height, src.width, [&](std::uint64_t y) {
                 const std::uint8_t* in = src.row(y);
                 std::uint8_t* out = dst.row(y);
                 for (std::uint64_t x = 0; x < src.width; ++x, in += NC + 1, out += NC) {
@@ -279,7 +280,7 @@ bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelV
             run.template operator()<4>();
         return true;
     }
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         const std::uint8_t* in = src.row(y);
         std::uint8_t* out = dst.row(y);
         for (std::uint64_t x = 0; x < src.width; ++x, in += ss, out += ts) {
@@ -294,7 +295,7 @@ bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelV
 
 }  // namespace
 
-int LayoutConverter::validate(const ImageFormat& source, const ImageFormat& target) {
+ImageError LayoutConverter::validate(const ImageFormat& source, const ImageFormat& target) {
     detail::Layout s, t;
     if (!detail::parseLayout(source, s) || !detail::parseLayout(target, t, true))
         return ImageError::kInvalidImageFormat;
@@ -306,9 +307,9 @@ bool LayoutConverter::canConvertInPlace(const ImageFormat& source, const ImageFo
     return target.bitsPerPixel <= source.bitsPerPixel;
 }
 
-int LayoutConverter::convert(const PixelView& src, const ImageFormat& sourceFormat,
-                             const PixelView& dst, const ImageFormat& targetFormat,
-                             const double* background) {
+ImageError LayoutConverter::convert(const PixelView& src, const ImageFormat& sourceFormat,
+                                    const PixelView& dst, const ImageFormat& targetFormat,
+                                    const double* background) {
     detail::Layout s, t;
     if (!src.data || !dst.data) return ImageError::kNullPointerArgument;
     if (!detail::parseLayout(sourceFormat, s) || !detail::parseLayout(targetFormat, t, true))
@@ -327,7 +328,7 @@ int LayoutConverter::convert(const PixelView& src, const ImageFormat& sourceForm
     if (background)
         for (int c = 0; c < nc; ++c) bg[c] = static_cast<float>(background[c]);
     if (convertBytes(s, t, src, dst, bg)) return ImageError::kNoError;
-    forRows(src.height, [&](std::uint64_t y) {
+    forRows(src.height, src.width, [&](std::uint64_t y) {
         thread_local std::vector<float> comps, alpha;
         comps.resize(src.width * static_cast<std::uint64_t>(nc));
         alpha.resize(src.width);

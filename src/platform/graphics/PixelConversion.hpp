@@ -16,21 +16,21 @@ namespace lvp {
 
 // Premultiply / un-premultiply RGBA with alpha last, in place or into another buffer of the same
 // size. 8-bit results are rounded; a zero alpha un-premultiplies to zero colour.
-int premultiplyRGBA8888(const PixelView& src, const PixelView& dst);
-int unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst);
-int premultiplyRGBA16U(const PixelView& src, const PixelView& dst);
-int unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst);
-int premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst);
-int unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst);
+ImageError premultiplyRGBA8888(const PixelView& src, const PixelView& dst);
+ImageError unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst);
+ImageError premultiplyRGBA16U(const PixelView& src, const PixelView& dst);
+ImageError unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst);
+ImageError premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst);
+ImageError unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst);
 
 // Planar split / merge of interleaved pixels with `channels` samples of `bytesPerSample` bytes
 // (1 or 4). planes[i] receives sample i; planes beyond `channels` are ignored. All views must have
 // the source's width and height (kInvalidParameter otherwise; kNullPointerArgument for a plane
 // without data).
-int splitPlanes(const PixelView& src, int channels, int bytesPerSample,
-                const std::array<PixelView, 4>& planes);
-int mergePlanes(const std::array<PixelView, 4>& planes, int channels, int bytesPerSample,
-                const PixelView& dst);
+ImageError splitPlanes(const PixelView& src, int channels, int bytesPerSample,
+                       const std::array<PixelView, 4>& planes);
+ImageError mergePlanes(const std::array<PixelView, 4>& planes, int channels, int bytesPerSample,
+                       const PixelView& dst);
 
 // Any-to-any layout conversion within one colour space: component count from the space, any depth
 // (1..16-bit integers, 32-bit float, decode arrays on the source), any alpha info and byte order.
@@ -42,10 +42,11 @@ int mergePlanes(const std::array<PixelView, 4>& planes, int channels, int bytesP
 class LayoutConverter {
   public:
     // kInvalidImageFormat when either layout is unsupported or the spaces' component counts differ.
-    static int validate(const ImageFormat& source, const ImageFormat& target);
+    static ImageError validate(const ImageFormat& source, const ImageFormat& target);
     static bool canConvertInPlace(const ImageFormat& source, const ImageFormat& target);
-    static int convert(const PixelView& src, const ImageFormat& sourceFormat, const PixelView& dst,
-                       const ImageFormat& targetFormat, const double* background = nullptr);
+    static ImageError convert(const PixelView& src, const ImageFormat& sourceFormat,
+                              const PixelView& dst, const ImageFormat& targetFormat,
+                              const double* background = nullptr);
 };
 
 }  // namespace lvp

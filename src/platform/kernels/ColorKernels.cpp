@@ -24,8 +24,8 @@ constexpr float kThird = 1.0f / 3.0f;
 constexpr float kTwoThirds = 2.0f / 3.0f;
 
 template <class T>
-int checkColorPlanes(const PixelView* const* planes, int n) {
-    if (int err = checkPlanes(planes, n, sizeof(T))) return err;
+ImageError checkColorPlanes(const PixelView* const* planes, int n) {
+    if (ImageError err = checkPlanes(planes, n, sizeof(T)); err != ImageError::kNoError) return err;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j)
             if (planes[i]->data == planes[j]->data) return ImageError::kInvalidParameter;
@@ -62,10 +62,10 @@ LV_KERNEL_CLONES void rgbaLoop(T* __restrict R, T* __restrict G, T* __restrict B
 
 // The sweep of every colour kernel over the three colour planes.
 template <class T, class Pixel>
-int sweepRGB(const PixelView& r, const PixelView& g, const PixelView& b, Pixel pixel,
-             bool pixelUnits = false) {
+ImageError sweepRGB(const PixelView& r, const PixelView& g, const PixelView& b, Pixel pixel,
+                    bool pixelUnits = false) {
     const PixelView* planes[] = {&r, &g, &b};
-    if (int err = checkColorPlanes<T>(planes, 3)) return err;
+    if (ImageError err = checkColorPlanes<T>(planes, 3); err != ImageError::kNoError) return err;
     T* const pr = static_cast<T*>(r.data);
     T* const pg = static_cast<T*>(g.data);
     T* const pb = static_cast<T*>(b.data);
@@ -73,7 +73,7 @@ int sweepRGB(const PixelView& r, const PixelView& g, const PixelView& b, Pixel p
         rgbLoop<T>(pr, pg, pb, begin, end, pixel);
     };
     if (pixelUnits) {
-        parallelSweep(r.rowBytes * r.height / sizeof(T), work);
+        concurrentRanges(r.rowBytes * r.height / sizeof(T), {}, work);
     } else {
         sweepPlaneElements<T>(r, work);
     }
@@ -82,10 +82,10 @@ int sweepRGB(const PixelView& r, const PixelView& g, const PixelView& b, Pixel p
 
 // Same with the alpha plane.
 template <class T, class Pixel>
-int sweepRGBA(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
-              Pixel pixel) {
+ImageError sweepRGBA(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
+                     Pixel pixel) {
     const PixelView* planes[] = {&r, &g, &b, &a};
-    if (int err = checkColorPlanes<T>(planes, 4)) return err;
+    if (ImageError err = checkColorPlanes<T>(planes, 4); err != ImageError::kNoError) return err;
     T* const pr = static_cast<T*>(r.data);
     T* const pg = static_cast<T*>(g.data);
     T* const pb = static_cast<T*>(b.data);
@@ -99,8 +99,8 @@ int sweepRGBA(const PixelView& r, const PixelView& g, const PixelView& b, const 
 // --- Contrast ---
 
 template <class T>
-int luminanceContrast(const PixelView& r, const PixelView& g, const PixelView& b, float c,
-                      float p) {
+ImageError luminanceContrast(const PixelView& r, const PixelView& g, const PixelView& b, float c,
+                             float p) {
     return sweepRGB<T>(r, g, b, [c, p](T& R, T& G, T& B) {
         const float fr = R, fg = G, fb = B;
         const float X = 0.4124564f * fr + 0.3575761f * fg + 0.1804375f * fb;
@@ -197,8 +197,8 @@ inline T fromUnit(float v) {
 }
 
 template <class T>
-int adjustHSL(const PixelView& pr, const PixelView& pg, const PixelView& pb, float h, float s,
-              float l) {
+ImageError adjustHSL(const PixelView& pr, const PixelView& pg, const PixelView& pb, float h,
+                     float s, float l) {
     const HueEdit edit(h, s);
     // Lightening: L + (l − 1) L², capped at 1; darkening: L + (l − 1) L (1 − L). Both as
     // L + (l − 1) L (a L + b), exact for (a, b) = (1, 0) and (−1, 1).
@@ -226,8 +226,8 @@ int adjustHSL(const PixelView& pr, const PixelView& pg, const PixelView& pb, flo
 }
 
 template <class T>
-int adjustHSV(const PixelView& pr, const PixelView& pg, const PixelView& pb, float h, float s,
-              float v) {
+ImageError adjustHSV(const PixelView& pr, const PixelView& pg, const PixelView& pb, float h,
+                     float s, float v) {
     const HueEdit edit(h, s);
     const float valueCap = v != 1.0f ? 1.0f : std::numeric_limits<float>::infinity();
     return sweepRGB<T>(pr, pg, pb, [=](T& R, T& G, T& B) {
@@ -250,8 +250,8 @@ int adjustHSV(const PixelView& pr, const PixelView& pg, const PixelView& pb, flo
 // --- Colorize ---
 
 template <class T>
-int colorize(const PixelView& pr, const PixelView& pg, const PixelView& pb, float h, float s,
-             float l) {
+ImageError colorize(const PixelView& pr, const PixelView& pg, const PixelView& pb, float h, float s,
+                    float l) {
     // The hue fixes the sector and the ramp position for every pixel: one choice per call.
     const float q = 6.0f * h;
     const float ramp = absf(q - 2.0f * std::floor(q / 2.0f) - 1.0f);
@@ -302,45 +302,45 @@ int colorize(const PixelView& pr, const PixelView& pg, const PixelView& pb, floa
 
 }  // namespace
 
-int luminanceContrast8(const PixelView& r, const PixelView& g, const PixelView& b, float factor,
-                       float pivot) {
+ImageError luminanceContrast8(const PixelView& r, const PixelView& g, const PixelView& b,
+                              float factor, float pivot) {
     return luminanceContrast<U8>(r, g, b, factor, pivot);
 }
-int luminanceContrastF(const PixelView& r, const PixelView& g, const PixelView& b, float factor,
-                       float pivot) {
+ImageError luminanceContrastF(const PixelView& r, const PixelView& g, const PixelView& b,
+                              float factor, float pivot) {
     return luminanceContrast<float>(r, g, b, factor, pivot);
 }
 
-int adjustHSL8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-               float saturation, float lightness) {
+ImageError adjustHSL8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                      float saturation, float lightness) {
     return adjustHSL<U8>(r, g, b, hue, saturation, lightness);
 }
-int adjustHSLF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-               float saturation, float lightness) {
+ImageError adjustHSLF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                      float saturation, float lightness) {
     return adjustHSL<float>(r, g, b, hue, saturation, lightness);
 }
-int adjustHSV8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-               float saturation, float value) {
+ImageError adjustHSV8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                      float saturation, float value) {
     return adjustHSV<U8>(r, g, b, hue, saturation, value);
 }
-int adjustHSVF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-               float saturation, float value) {
+ImageError adjustHSVF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                      float saturation, float value) {
     return adjustHSV<float>(r, g, b, hue, saturation, value);
 }
 
-int colorize8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-              float saturation, float lightness) {
+ImageError colorize8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                     float saturation, float lightness) {
     return colorize<U8>(r, g, b, hue, saturation, lightness);
 }
-int colorizeF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-              float saturation, float lightness) {
+ImageError colorizeF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                     float saturation, float lightness) {
     return colorize<float>(r, g, b, hue, saturation, lightness);
 }
 
 // --- Grey ---
 
-int gray8(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod method,
-          const float weights[3]) {
+ImageError gray8(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod method,
+                 const float weights[3]) {
     switch (method) {
         case GrayMethod::Average:
             return sweepRGB<U8>(r, g, b, [](U8& R, U8& G, U8& B) {
@@ -375,8 +375,8 @@ int gray8(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod
     return ImageError::kInvalidParameter;
 }
 
-int grayF(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod method,
-          const float weights[3]) {
+ImageError grayF(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod method,
+                 const float weights[3]) {
     switch (method) {
         case GrayMethod::Average:
             return sweepRGB<float>(r, g, b, [](float& R, float& G, float& B) {
@@ -405,8 +405,8 @@ int grayF(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod
 
 // --- Alpha ---
 
-int alphaToColor8(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
-                  const float color[4]) {
+ImageError alphaToColor8(const PixelView& r, const PixelView& g, const PixelView& b,
+                         const PixelView& a, const float color[4]) {
     if (!color) return ImageError::kNullPointerArgument;
     float c[4];
     for (int i = 0; i < 4; ++i)
@@ -421,8 +421,8 @@ int alphaToColor8(const PixelView& r, const PixelView& g, const PixelView& b, co
     });
 }
 
-int alphaToColorF(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
-                  const float color[4]) {
+ImageError alphaToColorF(const PixelView& r, const PixelView& g, const PixelView& b,
+                         const PixelView& a, const float color[4]) {
     if (!color) return ImageError::kNullPointerArgument;
     const float cr = clampf(color[0], 0, 1), cg = clampf(color[1], 0, 1);
     const float cb = clampf(color[2], 0, 1), ca = clampf(color[3], 0, 1);
@@ -450,8 +450,8 @@ inline float unmix(float s, float k, float alpha) {
 }
 
 template <class T>
-int colorToAlpha(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
-                 const float color[3]) {
+ImageError colorToAlpha(const PixelView& r, const PixelView& g, const PixelView& b,
+                        const PixelView& a, const float color[3]) {
     if (!color) return ImageError::kNullPointerArgument;
     float k[3];
     for (int i = 0; i < 3; ++i) {
@@ -472,12 +472,12 @@ int colorToAlpha(const PixelView& r, const PixelView& g, const PixelView& b, con
 
 }  // namespace
 
-int colorToAlpha8(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
-                  const float color[3]) {
+ImageError colorToAlpha8(const PixelView& r, const PixelView& g, const PixelView& b,
+                         const PixelView& a, const float color[3]) {
     return colorToAlpha<U8>(r, g, b, a, color);
 }
-int colorToAlphaF(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
-                  const float color[3]) {
+ImageError colorToAlphaF(const PixelView& r, const PixelView& g, const PixelView& b,
+                         const PixelView& a, const float color[3]) {
     return colorToAlpha<float>(r, g, b, a, color);
 }
 

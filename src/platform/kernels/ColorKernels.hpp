@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "platform/graphics/ImageFormat.hpp"
 #include "platform/graphics/PixelBuffer.hpp"
 
 namespace lvp {
@@ -24,53 +25,53 @@ namespace lvp {
 // keeping the chromaticity: Y' = (Y − pivot) × factor + pivot, then back to RGB. The pivot is in
 // sample units (0..255 for 8-bit, 0..1 for float). Black (X + Y + Z = 0) stays black. 8-bit
 // results are rounded to nearest (ties to even) and clamped to 0..255; float results to 0..1.
-int luminanceContrast8(const PixelView& r, const PixelView& g, const PixelView& b, float factor,
-                       float pivot);
-int luminanceContrastF(const PixelView& r, const PixelView& g, const PixelView& b, float factor,
-                       float pivot);
+ImageError luminanceContrast8(const PixelView& r, const PixelView& g, const PixelView& b,
+                              float factor, float pivot);
+ImageError luminanceContrastF(const PixelView& r, const PixelView& g, const PixelView& b,
+                              float factor, float pivot);
 
 // Hue shift in turns (−1..1, wrapped once each way), saturation factor (result capped at 1), and
 // lightness (HSL) or value (HSV) factor. 8-bit samples are scaled by 0.003921569 on the way in and
 // rounded (ties to even) and clamped on the way out.
-int adjustHSL8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-               float saturation, float lightness);
-int adjustHSLF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-               float saturation, float lightness);
-int adjustHSV8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-               float saturation, float value);
-int adjustHSVF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-               float saturation, float value);
+ImageError adjustHSL8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                      float saturation, float lightness);
+ImageError adjustHSLF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                      float saturation, float lightness);
+ImageError adjustHSV8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                      float saturation, float value);
+ImageError adjustHSVF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                      float saturation, float value);
 
 // Colorize with hue h (turns), saturation s (0..1) and lightness factor l; 8-bit results are
 // truncated (and clamped to 0..255).
-int colorize8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-              float saturation, float lightness);
-int colorizeF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
-              float saturation, float lightness);
+ImageError colorize8(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                     float saturation, float lightness);
+ImageError colorizeF(const PixelView& r, const PixelView& g, const PixelView& b, float hue,
+                     float saturation, float lightness);
 
 // Grey conversions writing the grey value to all three planes.
 enum class GrayMethod { Average, Minimum, Maximum, Lightness, Weighted };
 // weights are used by Weighted only (for R, G, B); 8-bit average and weighted results are rounded
 // to nearest (ties to even) and clamped; float results are not clamped.
-int gray8(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod method,
-          const float weights[3] = nullptr);
-int grayF(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod method,
-          const float weights[3] = nullptr);
+ImageError gray8(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod method,
+                 const float weights[3] = nullptr);
+ImageError grayF(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod method,
+                 const float weights[3] = nullptr);
 
 // Flattens alpha onto the colour (components 0..1, clamped): C' = c (1 − A) + C A and
 // A' = ca (1 − A) + A. 8-bit: the colour is truncated to bytes and each result is
 // (c × (255 − A) + C × A + 127) / 255 rounded to nearest.
-int alphaToColor8(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
-                  const float color[4]);
-int alphaToColorF(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
-                  const float color[4]);
+ImageError alphaToColor8(const PixelView& r, const PixelView& g, const PixelView& b,
+                         const PixelView& a, const float color[4]);
+ImageError alphaToColorF(const PixelView& r, const PixelView& g, const PixelView& b,
+                         const PixelView& a, const float color[4]);
 
 // Removes the colour (components 0..1) from every pixel, moving it into transparency: the alpha
 // plane is multiplied by the pixel's distance from the colour. 8-bit: the colour is truncated to
 // bytes, results rounded to nearest (ties to even) and clamped.
-int colorToAlpha8(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
-                  const float color[3]);
-int colorToAlphaF(const PixelView& r, const PixelView& g, const PixelView& b, const PixelView& a,
-                  const float color[3]);
+ImageError colorToAlpha8(const PixelView& r, const PixelView& g, const PixelView& b,
+                         const PixelView& a, const float color[3]);
+ImageError colorToAlphaF(const PixelView& r, const PixelView& g, const PixelView& b,
+                         const PixelView& a, const float color[3]);
 
 }  // namespace lvp

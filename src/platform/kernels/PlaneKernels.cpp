@@ -16,17 +16,18 @@ namespace lvp {
 
 using namespace kernel_math;
 
-int checkPlane(const PixelView& plane, std::uint64_t sampleBytes) {
+ImageError checkPlane(const PixelView& plane, std::uint64_t sampleBytes) {
     if (!plane.data) return ImageError::kInvalidParameter;
     if (plane.width == 0 || plane.height == 0) return ImageError::kInvalidParameter;
     if (plane.rowBytes / sampleBytes < plane.width) return ImageError::kInvalidRowBytes;
     return ImageError::kNoError;
 }
 
-int checkPlanes(const PixelView* const* planes, int n, std::uint64_t sampleBytes) {
+ImageError checkPlanes(const PixelView* const* planes, int n, std::uint64_t sampleBytes) {
     for (int i = 0; i < n; ++i) {
         if (!planes[i]) return ImageError::kNullPointerArgument;
-        if (int err = checkPlane(*planes[i], sampleBytes)) return err;
+        if (ImageError err = checkPlane(*planes[i], sampleBytes); err != ImageError::kNoError)
+            return err;
         if (planes[i]->width != planes[0]->width || planes[i]->height != planes[0]->height ||
             planes[i]->rowBytes != planes[0]->rowBytes)
             return ImageError::kInvalidParameter;
@@ -42,9 +43,11 @@ T* elements(const PixelView& plane) {
 }
 
 // Two planes of one filter call: same size, distinct memory.
-int checkFilterPlanes(const PixelView& src, const PixelView& dst, std::uint64_t sampleBytes) {
+ImageError checkFilterPlanes(const PixelView& src, const PixelView& dst,
+                             std::uint64_t sampleBytes) {
     const PixelView* planes[] = {&src, &dst};
-    if (int err = checkPlanes(planes, 2, sampleBytes)) return err;
+    if (ImageError err = checkPlanes(planes, 2, sampleBytes); err != ImageError::kNoError)
+        return err;
     if (src.data == dst.data) return ImageError::kInvalidParameter;
     return ImageError::kNoError;
 }
@@ -53,9 +56,9 @@ int checkFilterPlanes(const PixelView& src, const PixelView& dst, std::uint64_t 
 
 // --- Lookups and gains ---
 
-int tableLookup8(const PixelView& plane, const std::uint8_t table[256]) {
+ImageError tableLookup8(const PixelView& plane, const std::uint8_t table[256]) {
     if (!table) return ImageError::kNullPointerArgument;
-    if (int err = checkPlane(plane, 1)) return err;
+    if (ImageError err = checkPlane(plane, 1); err != ImageError::kNoError) return err;
     std::uint8_t* p = elements<std::uint8_t>(plane);
     sweepPlaneElements<std::uint8_t>(plane, [&](std::uint64_t begin, std::uint64_t end) {
         std::uint8_t local[256];
@@ -74,9 +77,9 @@ int tableLookup8(const PixelView& plane, const std::uint8_t table[256]) {
     return ImageError::kNoError;
 }
 
-int interpolatedLookupF(const PixelView& plane, const float table[256]) {
+ImageError interpolatedLookupF(const PixelView& plane, const float table[256]) {
     if (!table) return ImageError::kNullPointerArgument;
-    if (int err = checkPlane(plane, sizeof(float))) return err;
+    if (ImageError err = checkPlane(plane, sizeof(float)); err != ImageError::kNoError) return err;
     // Entry 256 repeats entry 255 so that a sample of exactly 1.0 needs no special case.
     std::array<float, 257> t;
     std::copy(table, table + 256, t.begin());
@@ -93,8 +96,8 @@ int interpolatedLookupF(const PixelView& plane, const float table[256]) {
     return ImageError::kNoError;
 }
 
-int multiplyMinF(const PixelView& plane, float factor, float maximum) {
-    if (int err = checkPlane(plane, sizeof(float))) return err;
+ImageError multiplyMinF(const PixelView& plane, float factor, float maximum) {
+    if (ImageError err = checkPlane(plane, sizeof(float)); err != ImageError::kNoError) return err;
     float* p = elements<float>(plane);
     sweepPlaneElements<float>(plane, [&](std::uint64_t begin, std::uint64_t end) {
         for (std::uint64_t i = begin; i < end; ++i) p[i] = minf(p[i] * factor, maximum);
@@ -102,8 +105,8 @@ int multiplyMinF(const PixelView& plane, float factor, float maximum) {
     return ImageError::kNoError;
 }
 
-int stretchF(const PixelView& plane, float low, float high) {
-    if (int err = checkPlane(plane, sizeof(float))) return err;
+ImageError stretchF(const PixelView& plane, float low, float high) {
+    if (ImageError err = checkPlane(plane, sizeof(float)); err != ImageError::kNoError) return err;
     if (!(high > low)) return ImageError::kInvalidParameter;
     const float range = high - low;
     float* p = elements<float>(plane);
@@ -124,7 +127,7 @@ void gainTable8(float factor, std::uint8_t table[256]) {
 
 // --- Gamma ---
 
-int gamma8(const PixelView& plane, float exponent) {
+ImageError gamma8(const PixelView& plane, float exponent) {
     std::uint8_t table[256];
     for (int i = 0; i < 256; ++i) {
         float v = std::pow(static_cast<float>(i) / 255.0f, exponent) * 255.0f;
@@ -134,8 +137,8 @@ int gamma8(const PixelView& plane, float exponent) {
     return tableLookup8(plane, table);
 }
 
-int gammaF(const PixelView& plane, float exponent) {
-    if (int err = checkPlane(plane, sizeof(float))) return err;
+ImageError gammaF(const PixelView& plane, float exponent) {
+    if (ImageError err = checkPlane(plane, sizeof(float)); err != ImageError::kNoError) return err;
     float* p = elements<float>(plane);
     sweepPlaneElements<float>(plane, [&](std::uint64_t begin, std::uint64_t end) {
         for (std::uint64_t i = begin; i < end; ++i) {
@@ -207,11 +210,11 @@ LV_KERNEL_CLONES void accumulateRow(Sum* __restrict col, const In* __restrict ro
 
 // --- Planar matrix multiply ---
 
-int matrixMultiply8(const PixelView& p0, const PixelView& p1, const PixelView& p2,
-                    const std::int16_t matrix[9], std::int32_t divisor) {
+ImageError matrixMultiply8(const PixelView& p0, const PixelView& p1, const PixelView& p2,
+                           const std::int16_t matrix[9], std::int32_t divisor) {
     if (!matrix) return ImageError::kNullPointerArgument;
     const PixelView* planes[] = {&p0, &p1, &p2};
-    if (int err = checkPlanes(planes, 3, 1)) return err;
+    if (ImageError err = checkPlanes(planes, 3, 1); err != ImageError::kNoError) return err;
     if (divisor <= 0) return ImageError::kInvalidParameter;
     std::uint8_t* a = elements<std::uint8_t>(p0);
     std::uint8_t* b = elements<std::uint8_t>(p1);
@@ -250,11 +253,12 @@ int matrixMultiply8(const PixelView& p0, const PixelView& p1, const PixelView& p
     return ImageError::kNoError;
 }
 
-int matrixMultiplyF(const PixelView& p0, const PixelView& p1, const PixelView& p2,
-                    const float matrix[9]) {
+ImageError matrixMultiplyF(const PixelView& p0, const PixelView& p1, const PixelView& p2,
+                           const float matrix[9]) {
     if (!matrix) return ImageError::kNullPointerArgument;
     const PixelView* planes[] = {&p0, &p1, &p2};
-    if (int err = checkPlanes(planes, 3, sizeof(float))) return err;
+    if (ImageError err = checkPlanes(planes, 3, sizeof(float)); err != ImageError::kNoError)
+        return err;
     float* a = elements<float>(p0);
     float* b = elements<float>(p1);
     float* c = elements<float>(p2);
@@ -281,7 +285,7 @@ template <class Bin>
 void countRows(const PixelView& plane, std::uint64_t histogram[256], Bin bin) {
     std::fill(histogram, histogram + 256, 0);
     std::mutex merge;
-    sweepRows(plane.height, [&](std::uint64_t y0, std::uint64_t y1) {
+    sweepRows(plane, [&](std::uint64_t y0, std::uint64_t y1) {
         std::vector<std::uint32_t> local(4 * 256, 0);
         std::array<std::uint64_t, 256> total{};
         for (std::uint64_t y = y0; y < y1; ++y) {
@@ -309,18 +313,18 @@ void countRows(const PixelView& plane, std::uint64_t histogram[256], Bin bin) {
 
 }  // namespace
 
-int histogram8(const PixelView& plane, std::uint64_t histogram[256]) {
+ImageError histogram8(const PixelView& plane, std::uint64_t histogram[256]) {
     if (!histogram) return ImageError::kNullPointerArgument;
-    if (int err = checkPlane(plane, 1)) return err;
+    if (ImageError err = checkPlane(plane, 1); err != ImageError::kNoError) return err;
     countRows(plane, histogram, [](const PixelView& p, std::uint64_t y, std::uint64_t x) {
         return static_cast<unsigned>(p.row<std::uint8_t>(y)[x]);
     });
     return ImageError::kNoError;
 }
 
-int histogramF(const PixelView& plane, std::uint64_t histogram[256]) {
+ImageError histogramF(const PixelView& plane, std::uint64_t histogram[256]) {
     if (!histogram) return ImageError::kNullPointerArgument;
-    if (int err = checkPlane(plane, sizeof(float))) return err;
+    if (ImageError err = checkPlane(plane, sizeof(float)); err != ImageError::kNoError) return err;
     countRows(plane, histogram, [](const PixelView& p, std::uint64_t y, std::uint64_t x) {
         const float v = clampf(p.row<float>(y)[x] * 256.0f, 0.0f, 255.0f);
         return static_cast<unsigned>(v);
@@ -351,7 +355,7 @@ inline std::uint64_t clippedCount(std::uint64_t i, std::uint64_t r, std::uint64_
 template <class In, class Sum, class Store>
 void boxRows(const PixelView& src, std::uint64_t r, Store store) {
     const std::uint64_t w = src.width, h = src.height;
-    sweepRows(h, [&](std::uint64_t y0, std::uint64_t y1) {
+    sweepRows(src, [&](std::uint64_t y0, std::uint64_t y1) {
         std::vector<Sum> padded(w + 2 * r + 2, Sum(0));
         Sum* col = padded.data() + r + 1;
         const std::uint64_t first = y0 >= r ? y0 - r : 0;
@@ -369,8 +373,8 @@ void boxRows(const PixelView& src, std::uint64_t r, Store store) {
 
 }  // namespace
 
-int boxBlur8(const PixelView& src, const PixelView& dst, std::uint32_t radius) {
-    if (int err = checkFilterPlanes(src, dst, 1)) return err;
+ImageError boxBlur8(const PixelView& src, const PixelView& dst, std::uint32_t radius) {
+    if (ImageError err = checkFilterPlanes(src, dst, 1); err != ImageError::kNoError) return err;
     const std::uint64_t r = effectiveRadius(src, radius);
     const std::uint64_t w = src.width;
     // 1 / (2 × columns in the box) per x; the row factor is applied per row.
@@ -405,8 +409,9 @@ int boxBlur8(const PixelView& src, const PixelView& dst, std::uint32_t radius) {
     return ImageError::kNoError;
 }
 
-int boxBlurF(const PixelView& src, const PixelView& dst, std::uint32_t radius) {
-    if (int err = checkFilterPlanes(src, dst, sizeof(float))) return err;
+ImageError boxBlurF(const PixelView& src, const PixelView& dst, std::uint32_t radius) {
+    if (ImageError err = checkFilterPlanes(src, dst, sizeof(float)); err != ImageError::kNoError)
+        return err;
     const std::uint64_t r = effectiveRadius(src, radius);
     const std::uint64_t w = src.width;
     std::vector<double> invCols(w);
@@ -433,7 +438,7 @@ namespace {
 template <class T, class Inner>
 void convolveRows(const PixelView& src, const PixelView& dst, Inner inner) {
     const std::uint64_t w = src.width, h = src.height;
-    sweepRows(h, [&](std::uint64_t y0, std::uint64_t y1) {
+    sweepRows(src, [&](std::uint64_t y0, std::uint64_t y1) {
         for (std::uint64_t y = y0; y < y1; ++y) {
             const T* s = src.row<T>(y);
             T* d = dst.row<T>(y);
@@ -450,10 +455,10 @@ void convolveRows(const PixelView& src, const PixelView& dst, Inner inner) {
 
 }  // namespace
 
-int convolve3x3_8(const PixelView& src, const PixelView& dst, const std::int16_t kernel[9],
-                  std::int32_t divisor) {
+ImageError convolve3x3_8(const PixelView& src, const PixelView& dst, const std::int16_t kernel[9],
+                         std::int32_t divisor) {
     if (!kernel) return ImageError::kNullPointerArgument;
-    if (int err = checkFilterPlanes(src, dst, 1)) return err;
+    if (ImageError err = checkFilterPlanes(src, dst, 1); err != ImageError::kNoError) return err;
     if (divisor <= 0) return ImageError::kInvalidParameter;
     std::int64_t magnitude = 0;
     for (int i = 0; i < 9; ++i) magnitude += std::abs(std::int64_t{kernel[i]});
@@ -490,9 +495,10 @@ int convolve3x3_8(const PixelView& src, const PixelView& dst, const std::int16_t
     return ImageError::kNoError;
 }
 
-int convolve3x3F(const PixelView& src, const PixelView& dst, const float kernel[9]) {
+ImageError convolve3x3F(const PixelView& src, const PixelView& dst, const float kernel[9]) {
     if (!kernel) return ImageError::kNullPointerArgument;
-    if (int err = checkFilterPlanes(src, dst, sizeof(float))) return err;
+    if (ImageError err = checkFilterPlanes(src, dst, sizeof(float)); err != ImageError::kNoError)
+        return err;
     float k[9];
     std::copy(kernel, kernel + 9, k);
     const Affine3 w{{k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8]}, 0, 1, 0};
@@ -502,12 +508,13 @@ int convolve3x3F(const PixelView& src, const PixelView& dst, const float kernel[
     return ImageError::kNoError;
 }
 
-int copyPlane(const PixelView& src, const PixelView& dst, std::uint64_t sampleBytes) {
+ImageError copyPlane(const PixelView& src, const PixelView& dst, std::uint64_t sampleBytes) {
     if (sampleBytes == 0) return ImageError::kInvalidParameter;
     const PixelView* planes[] = {&src, &dst};
-    if (int err = checkPlanes(planes, 2, sampleBytes)) return err;
+    if (ImageError err = checkPlanes(planes, 2, sampleBytes); err != ImageError::kNoError)
+        return err;
     if (src.data == dst.data) return ImageError::kNoError;
-    sweepRows(src.height, [&](std::uint64_t y0, std::uint64_t y1) {
+    sweepRows(src, [&](std::uint64_t y0, std::uint64_t y1) {
         for (std::uint64_t y = y0; y < y1; ++y)
             std::memcpy(dst.row(y), src.row(y), src.width * sampleBytes);
     });

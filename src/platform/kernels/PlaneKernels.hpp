@@ -6,7 +6,7 @@
 //   routines never allocate or free planes and never keep a pointer after returning.
 // - Point operations (lookups, gains, gamma, matrix) work in place over the plane's whole memory,
 //   rowBytes × height bytes including row padding (whose contents are irrelevant), in 16-byte
-//   units spread over all processors by parallelSweep. Neighbourhood operations read a source
+//   units spread over all processors by sweepPlaneElements. Neighbourhood operations read a source
 //   plane and write a distinct destination plane of the same size, row by row.
 // - Planes passed together must have the same width, height and rowBytes.
 // - Results are image-error codes (ImageError::kNoError on success): a missing plane or table
@@ -18,30 +18,31 @@
 
 #include <cstdint>
 
+#include "platform/graphics/ImageFormat.hpp"
 #include "platform/graphics/PixelBuffer.hpp"
 
 namespace lvp {
 
 // Checks one plane of the given sample size; returns an image-error code.
-int checkPlane(const PixelView& plane, std::uint64_t sampleBytes);
+ImageError checkPlane(const PixelView& plane, std::uint64_t sampleBytes);
 // Checks that n planes are valid and share width, height and rowBytes.
-int checkPlanes(const PixelView* const* planes, int n, std::uint64_t sampleBytes);
+ImageError checkPlanes(const PixelView* const* planes, int n, std::uint64_t sampleBytes);
 
 // --- Lookups and gains ---
 
 // 8-bit: sample = table[sample].
-int tableLookup8(const PixelView& plane, const std::uint8_t table[256]);
+ImageError tableLookup8(const PixelView& plane, const std::uint8_t table[256]);
 
 // Float: the sample is clamped to 0..1 and mapped through 256 entries spaced evenly over 0..1
 // (entry i stands for i / 255), interpolating linearly between the two neighbouring entries.
-int interpolatedLookupF(const PixelView& plane, const float table[256]);
+ImageError interpolatedLookupF(const PixelView& plane, const float table[256]);
 
 // Float: sample = min(sample × factor, maximum). No lower clamp.
-int multiplyMinF(const PixelView& plane, float factor, float maximum);
+ImageError multiplyMinF(const PixelView& plane, float factor, float maximum);
 
 // Float: the two-point stretch mapping low to 0 and high to 1, samples clamped to low..high
 // first. high ≤ low gives kInvalidParameter.
-int stretchF(const PixelView& plane, float low, float high);
+ImageError stretchF(const PixelView& plane, float low, float high);
 
 // The 8-bit gain table: table[i] = round-half-away(min(i × factor, 255)).
 void gainTable8(float factor, std::uint8_t table[256]);
@@ -49,43 +50,43 @@ void gainTable8(float factor, std::uint8_t table[256]);
 // --- Gamma ---
 
 // 8-bit: table lookup with table[i] = round-half-away(min((i / 255)^g × 255, 255)).
-int gamma8(const PixelView& plane, float exponent);
+ImageError gamma8(const PixelView& plane, float exponent);
 // Float: x^g for x ≥ 0 and −(−x)^g for negative x.
-int gammaF(const PixelView& plane, float exponent);
+ImageError gammaF(const PixelView& plane, float exponent);
 
 // --- Planar matrix multiply (three planes in place: out_r = m[0] r + m[1] g + m[2] b, ...) ---
 
 // 8-bit: the integer sums are divided by `divisor` rounding half up and clamped to 0..255.
 // divisor ≤ 0 gives kInvalidParameter.
-int matrixMultiply8(const PixelView& p0, const PixelView& p1, const PixelView& p2,
-                    const std::int16_t matrix[9], std::int32_t divisor);
+ImageError matrixMultiply8(const PixelView& p0, const PixelView& p1, const PixelView& p2,
+                           const std::int16_t matrix[9], std::int32_t divisor);
 // Float: applied as it stands, no clamping.
-int matrixMultiplyF(const PixelView& p0, const PixelView& p1, const PixelView& p2,
-                    const float matrix[9]);
+ImageError matrixMultiplyF(const PixelView& p0, const PixelView& p1, const PixelView& p2,
+                           const float matrix[9]);
 
 // --- Histograms (width × height samples; row padding is not counted) ---
 
 // 8-bit: one bin per value.
-int histogram8(const PixelView& plane, std::uint64_t histogram[256]);
+ImageError histogram8(const PixelView& plane, std::uint64_t histogram[256]);
 // Float: 256 equal bins over 0..1; samples below 0 (and NaN) count in bin 0, 1 and above in 255.
-int histogramF(const PixelView& plane, std::uint64_t histogram[256]);
+ImageError histogramF(const PixelView& plane, std::uint64_t histogram[256]);
 
 // --- Neighbourhood filters (source and destination distinct, same size) ---
 
 // Mean over the (2r + 1) × (2r + 1) box around each pixel, truncated at the image edges (the mean
 // is over the part of the box inside the image). Running sums: the cost does not depend on r.
 // 8-bit results are rounded half up.
-int boxBlur8(const PixelView& src, const PixelView& dst, std::uint32_t radius);
-int boxBlurF(const PixelView& src, const PixelView& dst, std::uint32_t radius);
+ImageError boxBlur8(const PixelView& src, const PixelView& dst, std::uint32_t radius);
+ImageError boxBlurF(const PixelView& src, const PixelView& dst, std::uint32_t radius);
 
 // 3 × 3 convolution, kernel in row order (kernel[4] is the centre); the outermost rows and columns
 // are copied unchanged. 8-bit: integer sum divided by `divisor` rounding half up, clamped to
 // 0..255 (divisor ≤ 0 gives kInvalidParameter). Float: the weighted sum, not clamped.
-int convolve3x3_8(const PixelView& src, const PixelView& dst, const std::int16_t kernel[9],
-                  std::int32_t divisor);
-int convolve3x3F(const PixelView& src, const PixelView& dst, const float kernel[9]);
+ImageError convolve3x3_8(const PixelView& src, const PixelView& dst, const std::int16_t kernel[9],
+                         std::int32_t divisor);
+ImageError convolve3x3F(const PixelView& src, const PixelView& dst, const float kernel[9]);
 
 // Copies width × sampleBytes bytes of every row.
-int copyPlane(const PixelView& src, const PixelView& dst, std::uint64_t sampleBytes);
+ImageError copyPlane(const PixelView& src, const PixelView& dst, std::uint64_t sampleBytes);
 
 }  // namespace lvp

@@ -237,11 +237,11 @@ bool paintTilesInBands(cairo_t* cr, const RasterImage& image, Rect rect, double 
     if (!data || height < 512) return false;
     cairo_matrix_t userToDevice;
     cairo_get_matrix(cr, &userToDevice);
-    constexpr int kBand = 128;
-    const std::size_t bands = static_cast<std::size_t>((height + kBand - 1) / kBand);
-    concurrentApply(bands, [&](std::size_t i) {
-        const int y0 = static_cast<int>(i) * kBand;
-        const int h = std::min(kBand, height - y0);
+    const RangeSplit bands{.grain = 128, .workPerItem = static_cast<std::uint64_t>(width)};
+    const auto rows = static_cast<std::uint64_t>(height);
+    concurrentRanges(rows, bands, [&](std::uint64_t b, std::uint64_t e) {
+        const int y0 = static_cast<int>(b);
+        const int h = static_cast<int>(e - b);
         cairo_surface_t* band = cairo_image_surface_create_for_data(
             data + static_cast<std::ptrdiff_t>(y0) * stride, format, width, h, stride);
         Surface source(image);

@@ -90,8 +90,9 @@ TEST(ColorTransform, SRGBThroughAdobeRGBAndBack) {
         PixelBuffer mid = PixelBuffer::allocate(src.width(), src.height(), c.bitsPerPixel);
         PixelBuffer out = PixelBuffer::allocate(src.width(), src.height(), c.bitsPerPixel);
         const PixelLayout layout{c.bits, c.info};
-        ASSERT_EQ(there->convert(src.view(), layout, mid.view(), layout), 0);
-        ASSERT_EQ(back->convert(mid.view(), layout, out.view(), layout), 0);
+        ASSERT_EQ(there->convert(src.view(), layout, mid.view(), layout),
+                  lvp::ImageError::kNoError);
+        ASSERT_EQ(back->convert(mid.view(), layout, out.view(), layout), lvp::ImageError::kNoError);
         double worst = 0, moved = 0, sum = 0;
         for (std::uint64_t y = 0; y < src.height(); ++y) {
             for (std::uint64_t i = 0; i < src.width() * 4; ++i) {
@@ -124,7 +125,8 @@ TEST(ColorTransform, RGBAToCMYKKeepsAlphaInFiveSamples) {
     const std::uint8_t px[] = {255, 255, 255, 10, 0, 0, 0, 200, 128, 128, 128, 255};
     std::memcpy(src.row(0), px, sizeof px);
     PixelBuffer dst = PixelBuffer::allocate(3, 1, 40);
-    ASSERT_EQ(t->convert(src.view(), {8, BI::kAlphaLast}, dst.view(), {8, BI::kAlphaLast}), 0);
+    ASSERT_EQ(t->convert(src.view(), {8, BI::kAlphaLast}, dst.view(), {8, BI::kAlphaLast}),
+              lvp::ImageError::kNoError);
     const std::uint8_t* white = dst.row(0);
     const std::uint8_t* black = white + 5;
     const std::uint8_t* gray = black + 5;
@@ -141,7 +143,7 @@ TEST(ColorTransform, RGBAToCMYKKeepsAlphaInFiveSamples) {
     for (int i = 0; i < 12; ++i) fsrc.row<float>(0)[i] = px[i] / 255.0f;
     PixelBuffer fcmyk = PixelBuffer::allocate(3, 1, 160);
     const PixelLayout rgbaF{32, BI::kAlphaLast | BI::kFloatComponents};
-    ASSERT_EQ(t->convert(fsrc.view(), rgbaF, fcmyk.view(), rgbaF), 0);
+    ASSERT_EQ(t->convert(fsrc.view(), rgbaF, fcmyk.view(), rgbaF), lvp::ImageError::kNoError);
     for (int i = 0; i < 15; ++i) {
         float v = fcmyk.row<float>(0)[i];
         EXPECT_GE(v, -1e-4f);
@@ -154,7 +156,7 @@ TEST(ColorTransform, RGBAToCMYKKeepsAlphaInFiveSamples) {
                                         RenderingIntent::Perceptual, false);
     ASSERT_NE(back, nullptr);
     PixelBuffer frgb = PixelBuffer::allocate(3, 1, 128);
-    ASSERT_EQ(back->convert(fcmyk.view(), rgbaF, frgb.view(), rgbaF), 0);
+    ASSERT_EQ(back->convert(fcmyk.view(), rgbaF, frgb.view(), rgbaF), lvp::ImageError::kNoError);
     const float* g = frgb.row<float>(0) + 8;
     EXPECT_NEAR(g[0], g[1], 0.03f);  // gray stays neutral
     EXPECT_NEAR(g[1], g[2], 0.03f);
@@ -180,7 +182,8 @@ TEST(ColorTransform, AlphaFirstPremultipliedAndPaddingLayouts) {
         PixelBuffer src = PixelBuffer::allocate(1, 1, 32);
         std::memcpy(src.row(0), c.px, 4);
         PixelBuffer dst = PixelBuffer::allocate(1, 1, 16);
-        ASSERT_EQ(t->convert(src.view(), {8, c.info}, dst.view(), {8, c.info}), 0);
+        ASSERT_EQ(t->convert(src.view(), {8, c.info}, dst.view(), {8, c.info}),
+                  lvp::ImageError::kNoError);
         const std::uint8_t* g = dst.row(0);
         const int gi = c.alphaIndex == 0 ? 1 : 0;
         EXPECT_EQ(g[1 - gi], c.px[c.alphaIndex]);  // alpha or padding copied
@@ -214,7 +217,7 @@ TEST(ColorTransform, InPlaceAndToLab) {
     float px[4] = {0.5f, 0.0f, 1.0f, 0.25f};
     std::memcpy(b.row(0), px, 16);
     const PixelLayout rgbaF{32, BI::kAlphaLast | BI::kFloatComponents};
-    ASSERT_EQ(lin->convert(b.view(), rgbaF, b.view(), rgbaF), 0);
+    ASSERT_EQ(lin->convert(b.view(), rgbaF, b.view(), rgbaF), lvp::ImageError::kNoError);
     const float* r = b.row<float>(0);
     EXPECT_NEAR(r[0], 0.214f, 0.002f);  // the sRGB curve at 0.5
     EXPECT_NEAR(r[1], 0.0f, 1e-4f);

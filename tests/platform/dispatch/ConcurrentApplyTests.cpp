@@ -120,3 +120,57 @@ TEST(ConcurrentApply, UsesMoreThanOneThreadWhenAllowed) {
     });
     EXPECT_GE(threads.size(), 2u);
 }
+
+// --- Ranges ---
+
+TEST(ConcurrentRanges, CutsWholeGrainsPerThreadAndRunsSmallWorkAsOneRange) {
+    lvp::setConcurrentApplyThreadLimit(2);
+    using Ranges = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+    struct Case {
+        std::uint64_t count;
+        lvp::RangeSplit split;
+        Ranges ranges;
+    };
+    const std::uint64_t big = lvp::kSerialRangeWork;  // one item is enough work to go parallel
+    const Case cases[] = {
+        {10, {.workPerItem = big}, {{0, 5}, {5, 10}}},
+        {7, {.workPerItem = big}, {{0, 4}, {4, 7}}},
+        {1, {.workPerItem = big}, {{0, 1}}},
+        {100, {.grain = 16, .workPerItem = big}, {{0, 64}, {64, 100}}},  // whole grains
+        {20, {.grain = 16, .workPerItem = big}, {{0, 16}, {16, 20}}},
+        {12, {.grain = 16, .workPerItem = big}, {{0, 12}}},  // less than one grain
+        {8, {.rangesPerThread = 2, .workPerItem = big}, {{0, 2}, {2, 4}, {4, 6}, {6, 8}}},
+        {1023, {.workPerItem = 32}, {{0, 1023}}},  // 32 736 pixels: not worth a second thread
+        {1024, {.workPerItem = 32}, {{0, 512}, {512, 1024}}},
+        {993, {.workPerItem = 33}, {{0, 497}, {497, 993}}},
+        {0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::mutex m;
+        Ranges seen;
+        const std::size_t n =
+            lvp::concurrentRanges(c.count, c.split, [&](std::uint64_t b, std::uint64_t e) {
+                std::lock_guard<std::mutex> lock(m);
+                seen.insert({b, e});
+            });
+        EXPECT_EQ(seen, c.ranges) << c.count << " items, grain " << c.split.grain;
+        EXPECT_EQ(n, c.ranges.size()) << c.count << " items";
+    }
+    lvp::setConcurrentApplyThreadLimit(0);
+}
+
+TEST(ConcurrentRanges, NestedRangesRunOnTheThreadOfTheirOuterRange) {
+    std::atomic<int> mismatches{0};
+    std::atomic<std::uint64_t> covered{0};
+    const std::size_t outerRanges = lvp::concurrentRanges(
+        8, {.workPerItem = lvp::kSerialRangeWork}, [&](std::uint64_t, std::uint64_t) {
+            const auto outer = std::this_thread::get_id();
+            lvp::concurrentRanges(64, {.workPerItem = lvp::kSerialRangeWork},
+                                  [&](std::uint64_t b, std::uint64_t e) {
+                                      if (std::this_thread::get_id() != outer) ++mismatches;
+                                      covered += e - b;
+                                  });
+        });
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(covered.load(), outerRanges * 64u);
+}

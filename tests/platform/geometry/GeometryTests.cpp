@@ -52,7 +52,8 @@ TEST(Rotate, QuarterTurnsMoveEveryPixelWhereExpected) {
                 const bool odd = turns % 2 == 1;
                 PixelBuffer dst = PixelBuffer::allocate(odd ? s.h : s.w, odd ? s.w : s.h,
                                                         static_cast<std::uint32_t>(n * 8));
-                ASSERT_EQ(lvp::rotateQuarterTurns(src.view(), dst.view(), turns, n), 0);
+                ASSERT_EQ(lvp::rotateQuarterTurns(src.view(), dst.view(), turns, n),
+                          lvp::ImageError::kNoError);
                 bool ok = true;
                 for (std::uint64_t y = 0; y < s.h && ok; ++y) {
                     for (std::uint64_t x = 0; x < s.w && ok; ++x) {
@@ -72,7 +73,7 @@ TEST(Rotate, QuarterTurnsMoveEveryPixelWhereExpected) {
 TEST(Rotate, OneTurnOf40x30PutsTheTopRowOnTheLeftReadUpwards) {
     PixelBuffer src = numbered(40, 30, 1);
     PixelBuffer dst = PixelBuffer::allocate(30, 40, 8);
-    ASSERT_EQ(lvp::rotateQuarterTurns(src.view(), dst.view(), 1, 1), 0);
+    ASSERT_EQ(lvp::rotateQuarterTurns(src.view(), dst.view(), 1, 1), lvp::ImageError::kNoError);
     for (std::uint64_t x = 0; x < 40; ++x) {
         EXPECT_EQ(dst.row(39 - x)[0], src.row(0)[x]);
     }
@@ -82,21 +83,22 @@ TEST(Rotate, FourTurnsAndBothMirrorsAreConsistent) {
     PixelBuffer src = numbered(131, 67, 4);
     PixelBuffer a = src.clone(), b = PixelBuffer::allocate(67, 131, 32);
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(lvp::rotateQuarterTurns(a.view(), b.view(), 1, 4), 0);
-        ASSERT_EQ(lvp::rotateQuarterTurns(b.view(), a.view(), 1, 4), 0);
+        ASSERT_EQ(lvp::rotateQuarterTurns(a.view(), b.view(), 1, 4), lvp::ImageError::kNoError);
+        ASSERT_EQ(lvp::rotateQuarterTurns(b.view(), a.view(), 1, 4), lvp::ImageError::kNoError);
     }
     EXPECT_TRUE(equal(a, src, 4));
 
     // Mirroring both ways equals a half turn, in place or not.
     PixelBuffer half = PixelBuffer::allocate(131, 67, 32);
-    ASSERT_EQ(lvp::rotateQuarterTurns(src.view(), half.view(), 2, 4), 0);
+    ASSERT_EQ(lvp::rotateQuarterTurns(src.view(), half.view(), 2, 4), lvp::ImageError::kNoError);
     PixelBuffer m = PixelBuffer::allocate(131, 67, 32);
-    ASSERT_EQ(lvp::mirrorHorizontally(src.view(), m.view(), 4), 0);
-    ASSERT_EQ(lvp::mirrorVertically(m.view(), m.view(), 4), 0);
+    ASSERT_EQ(lvp::mirrorHorizontally(src.view(), m.view(), 4), lvp::ImageError::kNoError);
+    ASSERT_EQ(lvp::mirrorVertically(m.view(), m.view(), 4), lvp::ImageError::kNoError);
     EXPECT_TRUE(equal(m, half, 4));
     PixelBuffer inPlace = src.clone();
-    ASSERT_EQ(lvp::mirrorVertically(inPlace.view(), inPlace.view(), 4), 0);
-    ASSERT_EQ(lvp::mirrorHorizontally(inPlace.view(), inPlace.view(), 4), 0);
+    ASSERT_EQ(lvp::mirrorVertically(inPlace.view(), inPlace.view(), 4), lvp::ImageError::kNoError);
+    ASSERT_EQ(lvp::mirrorHorizontally(inPlace.view(), inPlace.view(), 4),
+              lvp::ImageError::kNoError);
     EXPECT_TRUE(equal(inPlace, half, 4));
 }
 
@@ -106,8 +108,8 @@ TEST(Mirror, EveryPixelMovesAcross) {
             PixelBuffer src = numbered(s.w, s.h, n);
             PixelBuffer h = PixelBuffer::allocate(s.w, s.h, static_cast<std::uint32_t>(n * 8));
             PixelBuffer v = PixelBuffer::allocate(s.w, s.h, static_cast<std::uint32_t>(n * 8));
-            ASSERT_EQ(lvp::mirrorHorizontally(src.view(), h.view(), n), 0);
-            ASSERT_EQ(lvp::mirrorVertically(src.view(), v.view(), n), 0);
+            ASSERT_EQ(lvp::mirrorHorizontally(src.view(), h.view(), n), lvp::ImageError::kNoError);
+            ASSERT_EQ(lvp::mirrorVertically(src.view(), v.view(), n), lvp::ImageError::kNoError);
             bool ok = true;
             for (std::uint64_t y = 0; y < s.h; ++y) {
                 for (std::uint64_t x = 0; x < s.w; ++x) {
@@ -127,7 +129,7 @@ TEST(Geometry, RefusesBadArguments) {
     lvp::PixelView empty;
     lvp::PixelView shortRows = a.view();
     shortRows.rowBytes = 8;
-    using namespace lvp::ImageError;
+    using enum lvp::ImageError;
     EXPECT_EQ(lvp::rotateQuarterTurns(a.view(), a.view(), 2, 4), kOutOfPlaceOperationRequired);
     EXPECT_EQ(lvp::rotateQuarterTurns(a.view(), wrong.view(), 1, 4), kInvalidParameter);
     EXPECT_EQ(lvp::rotateQuarterTurns(a.view(), rotated.view(), 4, 4), kInvalidParameter);

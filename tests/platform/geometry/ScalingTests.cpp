@@ -98,7 +98,7 @@ TEST_P(ScaleKernels, MatchesTheDirectDefinition) {
         auto s = src.view(), d = dst.view();
         ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::planar(&s, 1, SampleType::Float32),
                                      ScaleImage::planar(&d, 1, SampleType::Float32)),
-                  0);
+                  lvp::ImageError::kNoError);
         std::vector<double> in;
         for (std::uint64_t y = 0; y < c.sh; ++y) {
             for (std::uint64_t x = 0; x < c.sw; ++x) in.push_back(src.row<float>(y)[x]);
@@ -124,7 +124,7 @@ TEST(Scale, ReductionsFilterStripes) {
     auto s = src.view(), d = dst.view();
     ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::planar(&s, 1, SampleType::UInt8),
                                  ScaleImage::planar(&d, 1, SampleType::UInt8)),
-              0);
+              lvp::ImageError::kNoError);
     // The outermost results see the repeated edge pixel (0 on the left, 255 on the right).
     for (std::uint64_t y = 0; y < 10; ++y) {
         for (std::uint64_t x = 2; x < 98; ++x) {
@@ -148,10 +148,10 @@ TEST(Scale, EightBitRingingIsClampedNotWrapped) {
     auto s = src.view(), d = dst.view(), fs = fsrc.view(), fd = fdst.view();
     ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::planar(&s, 1, SampleType::UInt8),
                                  ScaleImage::planar(&d, 1, SampleType::UInt8)),
-              0);
+              lvp::ImageError::kNoError);
     ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::planar(&fs, 1, SampleType::Float32),
                                  ScaleImage::planar(&fd, 1, SampleType::Float32)),
-              0);
+              lvp::ImageError::kNoError);
     float lowest = 1, highest = 0;
     for (std::uint64_t x = 0; x < 64; ++x) {
         float f = fdst.row<float>(0)[x];
@@ -187,7 +187,7 @@ TEST_P(ScaleKernels, AlphaLendsNoColour) {
             PixelBuffer dst = PixelBuffer::allocate(dw, dh, bpp);
             ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::interleaved(src.view(), 4, type, 3),
                                          ScaleImage::interleaved(dst.view(), 4, type, 3)),
-                      0);
+                      lvp::ImageError::kNoError);
             int partly = 0;
             for (int y = 0; y < dh; ++y) {
                 for (int x = 0; x < dw; ++x) {
@@ -234,16 +234,16 @@ TEST_P(ScaleKernels, PlanarInterleavedAndThreadCountsAgree) {
 
     ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::interleaved(inter.view(), 4, SampleType::UInt8, 3),
                                  ScaleImage::interleaved(outInter.view(), 4, SampleType::UInt8, 3)),
-              0);
+              lvp::ImageError::kNoError);
     ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::planar(pv, 4, SampleType::UInt8, 3),
                                  ScaleImage::planar(opv, 4, SampleType::UInt8, 3)),
-              0);
+              lvp::ImageError::kNoError);
     {
         lvp::ConcurrentApplyThreadLimit one(1);
         ASSERT_EQ(
             lvp::scaleLanczos3(ScaleImage::interleaved(inter.view(), 4, SampleType::UInt8, 3),
                                ScaleImage::interleaved(outSerial.view(), 4, SampleType::UInt8, 3)),
-            0);
+            lvp::ImageError::kNoError);
     }
     int mismatches = 0;
     for (std::uint64_t y = 0; y < dh; ++y) {
@@ -266,10 +266,10 @@ TEST_P(ScaleKernels, PlanarInterleavedAndThreadCountsAgree) {
     }
     ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::interleaved(rgb.view(), 3, SampleType::UInt8),
                                  ScaleImage::interleaved(outRgb.view(), 3, SampleType::UInt8)),
-              0);
+              lvp::ImageError::kNoError);
     ASSERT_EQ(lvp::scaleLanczos3(ScaleImage::planar(pv, 3, SampleType::UInt8),
                                  ScaleImage::planar(opv, 3, SampleType::UInt8)),
-              0);
+              lvp::ImageError::kNoError);
     for (std::uint64_t y = 0; y < dh; ++y) {
         for (std::uint64_t x = 0; x < dw; ++x) {
             for (int c = 0; c < 3; ++c)
@@ -282,7 +282,7 @@ TEST_P(ScaleKernels, PlanarInterleavedAndThreadCountsAgree) {
 TEST(Scale, RefusesBadArguments) {
     PixelBuffer a = PixelBuffer::allocate(10, 10, 32);
     PixelBuffer b = PixelBuffer::allocate(5, 5, 32);
-    using namespace lvp::ImageError;
+    using enum lvp::ImageError;
     auto ia = ScaleImage::interleaved(a.view(), 4, SampleType::UInt8, 3);
     auto ib = ScaleImage::interleaved(b.view(), 4, SampleType::UInt8, 3);
     EXPECT_EQ(lvp::scaleLanczos3(ia, ScaleImage::interleaved(b.view(), 4, SampleType::UInt8, -1)),

@@ -88,7 +88,7 @@ TEST(DrawImage, RefusesTargetsWithTheirCodes) {
         const PixelView* target;
         ImageFormat format;
         bool nullFormat;
-        int code;
+        ImageError code;
     } cases[] = {
         {"null buffer", nullptr, rgba8(), false, ImageError::kNullPointerArgument},
         {"null format", &v, rgba8(), true, ImageError::kNullPointerArgument},
@@ -174,9 +174,10 @@ TEST(DrawImage, ScalingDownFiltersInsteadOfPickingPixels) {
     for (std::uint64_t y = 0; y < 50; ++y)
         for (std::uint64_t x = 0; x < 100; ++x) {
             const std::uint8_t* p = dst.row(y) + 4 * x;
-            // The kernel is cut at the borders, so the outermost column may drift a little.
-            const bool border = x == 0 || x == 99;
-            ASSERT_NEAR(p[0], 128, border ? 16 : 3) << x << "," << y;
+            // The edge pixels repeat beyond the borders (black on the left, white on the right),
+            // so the columns the widened window reaches past an edge (three) lean towards them.
+            const bool border = x < 3 || x >= 97;
+            ASSERT_NEAR(p[0], 128, border ? 24 : 3) << x << "," << y;
             ASSERT_EQ(p[3], 255);
         }
 }
@@ -416,9 +417,9 @@ TEST(PixelConversion, PremultiplyRoundTripsAndZeroAlpha) {
         p[0] = 255, p[1] = 128, p[2] = 7, p[3] = static_cast<std::uint8_t>(a);
     }
     PixelBuffer copy = b.clone();
-    ASSERT_EQ(premultiplyRGBA8888(b.view(), b.view()), 0);
+    ASSERT_EQ(premultiplyRGBA8888(b.view(), b.view()), lvp::ImageError::kNoError);
     EXPECT_EQ(b.row(0)[4 * 128], 128);  // 255 × 128 / 255
-    ASSERT_EQ(unpremultiplyRGBA8888(b.view(), b.view()), 0);
+    ASSERT_EQ(unpremultiplyRGBA8888(b.view(), b.view()), lvp::ImageError::kNoError);
     EXPECT_EQ(std::memcmp(b.row(0) + 4 * 255, copy.row(0) + 4 * 255, 4), 0);  // opaque: exact
     EXPECT_EQ(b.row(0)[0], 0);                                                // alpha 0: no colour
     EXPECT_NEAR(b.row(0)[4 * 200 + 1], 128, 1);
@@ -429,7 +430,7 @@ TEST(PixelConversion, PremultiplyRoundTripsAndZeroAlpha) {
 TEST(PixelConversion, LayoutConverterUnpremultipliesLikeTheBufferRoutines) {
     struct Case {
         std::uint32_t bpc, order;
-        int (*unpremultiply)(const PixelView&, const PixelView&);
+        ImageError (*unpremultiply)(const PixelView&, const PixelView&);
     } cases[] = {
         {8, 0, unpremultiplyRGBA8888},
         {16, BitmapInfo::kByteOrder16Little, unpremultiplyRGBA16U},
@@ -459,8 +460,9 @@ TEST(PixelConversion, LayoutConverterUnpremultipliesLikeTheBufferRoutines) {
         ImageFormat straight = premultiplied;
         straight.bitmapInfo = BitmapInfo::kAlphaLast | c.order;
         PixelBuffer rows = PixelBuffer::allocate(kW, kH, 4 * c.bpc);
-        ASSERT_EQ(LayoutConverter::convert(b.view(), premultiplied, rows.view(), straight), 0);
-        ASSERT_EQ(c.unpremultiply(b.view(), b.view()), 0);
+        ASSERT_EQ(LayoutConverter::convert(b.view(), premultiplied, rows.view(), straight),
+                  lvp::ImageError::kNoError);
+        ASSERT_EQ(c.unpremultiply(b.view(), b.view()), ImageError::kNoError);
         for (std::uint64_t y = 0; y < kH; ++y)
             for (std::uint64_t i = 0; i < 4 * kW; ++i) {
                 const double got = c.bpc == 8    ? rows.row(y)[i]
@@ -482,10 +484,10 @@ TEST(PixelConversion, PlanesRoundTrip) {
         planes[i] = PixelBuffer::allocate(33, 7, 8);
         views[i] = planes[i].view();
     }
-    ASSERT_EQ(splitPlanes(src.view(), 4, 1, views), 0);
+    ASSERT_EQ(splitPlanes(src.view(), 4, 1, views), lvp::ImageError::kNoError);
     EXPECT_EQ(planes[1].row(5)[3], 5);  // G holds y
     PixelBuffer back = PixelBuffer::allocate(33, 7, 32, true);
-    ASSERT_EQ(mergePlanes(views, 4, 1, back.view()), 0);
+    ASSERT_EQ(mergePlanes(views, 4, 1, back.view()), lvp::ImageError::kNoError);
     for (std::uint64_t y = 0; y < 7; ++y)
         EXPECT_EQ(std::memcmp(back.row(y), src.row(y), 33 * 4), 0);
     views[2].data = nullptr;
@@ -499,7 +501,8 @@ TEST(LayoutConverter, FlattensWidensAndRefusesGrowingInPlace) {
     ImageFormat rgb = {8, 24, ColorSpace::sRGB(), BI::kAlphaNone, 0, {}, {}};
     const double white[3] = {1, 1, 1};
     // In place, 32 → 24 bits per pixel: half-transparent red over white.
-    ASSERT_EQ(LayoutConverter::convert(b.view(), rgba8(), b.view(), rgb, white), 0);
+    ASSERT_EQ(LayoutConverter::convert(b.view(), rgba8(), b.view(), rgb, white),
+              lvp::ImageError::kNoError);
     EXPECT_EQ(b.row(0)[0], 255);
     EXPECT_NEAR(b.row(0)[1], 127, 1);
     EXPECT_EQ(b.row(0)[5], 255);  // the opaque blue pixel keeps its colour
@@ -508,7 +511,8 @@ TEST(LayoutConverter, FlattensWidensAndRefusesGrowingInPlace) {
     EXPECT_EQ(LayoutConverter::convert(b.view(), rgb, b.view(), rgba16, nullptr),
               ImageError::kOutOfPlaceOperationRequired);
     PixelBuffer wide = PixelBuffer::allocate(2, 1, 64);
-    ASSERT_EQ(LayoutConverter::convert(b.view(), rgb, wide.view(), rgba16, nullptr), 0);
+    ASSERT_EQ(LayoutConverter::convert(b.view(), rgb, wide.view(), rgba16, nullptr),
+              lvp::ImageError::kNoError);
     EXPECT_EQ(wide.row<std::uint16_t>(0)[0], 65535);
     EXPECT_EQ(wide.row<std::uint16_t>(0)[3], 65535);
     ImageFormat gray = {8, 8, ColorSpace::genericGray(), BI::kAlphaNone, 0, {}, {}};
@@ -536,10 +540,11 @@ TEST(LayoutConverter, LargeByteImagesGiveTheSameBytesAsRowByRow) {
         PixelBuffer rows = whole.clone();
         ASSERT_EQ(
             LayoutConverter::convert(whole.view(), rgba8(), whole.view(), c.target, c.background),
-            0);
+            lvp::ImageError::kNoError);
         for (std::uint64_t y = 0; y < h; ++y) {
             PixelView row{rows.row(y), 1, w, rows.rowBytes()};
-            ASSERT_EQ(LayoutConverter::convert(row, rgba8(), row, c.target, c.background), 0);
+            ASSERT_EQ(LayoutConverter::convert(row, rgba8(), row, c.target, c.background),
+                      lvp::ImageError::kNoError);
         }
         for (std::uint64_t y = 0; y < h; ++y)
             ASSERT_EQ(std::memcmp(whole.row(y), rows.row(y), w * c.target.bitsPerPixel / 8), 0)

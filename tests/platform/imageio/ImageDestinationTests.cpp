@@ -403,7 +403,11 @@ TEST(LossyOptions, HigherQualityNeverGivesASmallerFile) {
          {std::pair{ImageType::kJPEG, ".jpg"}, {ImageType::kJPEG2000, ".jp2"}}) {
         std::uintmax_t previous = 0;
         for (double q : {0.0, 0.2, 0.4, 0.6, 0.8, 0.9, 1.0}) {
+            // "q" + std::string trips a false -Wrestrict at -O3 (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             const fs::path file = dir / ("q" + std::to_string(q) + extension);
+#pragma GCC diagnostic pop
             ASSERT_TRUE(writeFile(file, type, p, withQuality(q)));
             const std::uintmax_t size = fileSize(file);
             EXPECT_GT(size, previous) << extension << " quality " << q;

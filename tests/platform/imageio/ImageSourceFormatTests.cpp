@@ -402,7 +402,11 @@ TEST(Thumbnails, ApplyEveryExifOrientation) {
     });
     ASSERT_TRUE(run("convert " + q(dir / "quad.ppm") + " -quality 95 " + q(dir / "quad.jpg")));
     for (int o = 1; o <= 8; ++o) {
+        // "o" + std::string trips a false -Wrestrict at -O3 (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const fs::path jpg = dir / ("o" + std::to_string(o) + ".jpg");
+#pragma GCC diagnostic pop
         fs::copy_file(dir / "quad.jpg", jpg, fs::copy_options::overwrite_existing);
         ASSERT_TRUE(run("exiftool -q -overwrite_original -Orientation#=" + std::to_string(o) + " " +
                         q(jpg)));

@@ -41,9 +41,13 @@ inline bool run(const std::string& command) {
     return rc == 0;
 }
 
+// "'" + std::string trips a false -Wrestrict at -O3 (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 inline std::string q(const fs::path& p) {
     return "'" + p.string() + "'";
 }
+#pragma GCC diagnostic pop
 
 using Pixel = std::array<int, 4>;  // R, G, B, A (alpha 255 when opaque)
 using Pattern = std::function<Pixel(int x, int y)>;

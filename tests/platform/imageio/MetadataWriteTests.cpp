@@ -337,8 +337,12 @@ TEST(MetadataWrite, ThreadsWriteAndReadXmpAtTheSameTime) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 8; ++i) {
+                // "t" + std::string trips a false -Wrestrict at -O3 (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 const fs::path file =
                     dir / ("t" + std::to_string(t) + "_" + std::to_string(i) + ".jpg");
+#pragma GCC diagnostic pop
                 if (!ImageDestination::write(file, ImageType::kJPEG, p.buffer.view(), p.format,
                                              props)) {
                     ++failures;

@@ -134,9 +134,13 @@ inline std::string run(const std::string& command, int* status = nullptr) {
     return out;
 }
 
+// "'" + std::string trips a false -Wrestrict at -O3 (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 inline std::string quoted(const fs::path& p) {
     return "'" + p.string() + "'";
 }
+#pragma GCC diagnostic pop
 
 // Raw samples as ImageMagick decodes them: map is "gray", "graya", "rgb", "rgba" or "cmyk".
 inline std::vector<std::uint32_t> magickSamples(const fs::path& file, const std::string& map,

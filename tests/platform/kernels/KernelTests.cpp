@@ -67,30 +67,6 @@ class ProcessThreadLimit {
 
 // --- The sweep ---
 
-TEST(ParallelSweep, ChunksPerWorkerWithTheRemainderOnTheLast) {
-    ProcessThreadLimit limit(2);
-    struct Case {
-        std::uint64_t units;
-        std::set<std::pair<std::uint64_t, std::uint64_t>> ranges;
-    };
-    const Case cases[] = {
-        {10, {{0, 5}, {5, 10}}},
-        {7, {{0, 3}, {3, 7}}},
-        {1, {{0, 1}}},  // fewer units than workers: all on the last
-    };
-    for (const Case& c : cases) {
-        std::mutex m;
-        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-        EXPECT_EQ(lvp::parallelSweep(c.units,
-                                     [&](std::uint64_t b, std::uint64_t e) {
-                                         std::lock_guard<std::mutex> lock(m);
-                                         seen.insert({b, e});
-                                     }),
-                  2u);
-        EXPECT_EQ(seen, c.ranges) << c.units << " units";
-    }
-}
-
 TEST(ParallelSweep, PlaneElementsCoverEveryByteOnceIncludingAPartialLastUnit) {
     ProcessThreadLimit limit(2);
     for (std::uint64_t rowBytes : {7u, 64u}) {
@@ -139,7 +115,7 @@ TEST(PlaneKernels, TableLookupAndGainTables) {
 
     lvp::gainTable8(2.0f, table);
     PixelBuffer p = makePlane<std::uint8_t>(3, 2, {0, 1, 127, 128, 200, 255});
-    ASSERT_EQ(lvp::tableLookup8(p.view(), table), 0);
+    ASSERT_EQ(lvp::tableLookup8(p.view(), table), lvp::ImageError::kNoError);
     EXPECT_EQ(samplesOf<std::uint8_t>(p), (std::vector<std::uint8_t>{0, 2, 254, 255, 255, 255}));
 }
 
@@ -147,7 +123,7 @@ TEST(PlaneKernels, InterpolatedLookupClampsAndInterpolates) {
     float table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<float>(i * i);
     PixelBuffer p = makePlane<float>(5, 1, {-0.2f, 0.0f, 127.5f / 255.0f, 1.0f, 1.3f});
-    ASSERT_EQ(lvp::interpolatedLookupF(p.view(), table), 0);
+    ASSERT_EQ(lvp::interpolatedLookupF(p.view(), table), lvp::ImageError::kNoError);
     const std::vector<float> want = {0, 0, (127 * 127 + 128 * 128) / 2.0f, 255 * 255, 255 * 255};
     const std::vector<float> got = samplesOf<float>(p);
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(got[i], want[i], 0.02f) << i;
@@ -155,20 +131,20 @@ TEST(PlaneKernels, InterpolatedLookupClampsAndInterpolates) {
 
 TEST(PlaneKernels, FloatGainCapsOnlyAbove) {
     PixelBuffer p = makePlane<float>(3, 1, {0.7f, 0.3f, -0.5f});
-    ASSERT_EQ(lvp::multiplyMinF(p.view(), 2.0f, 1.0f), 0);
+    ASSERT_EQ(lvp::multiplyMinF(p.view(), 2.0f, 1.0f), lvp::ImageError::kNoError);
     EXPECT_EQ(samplesOf<float>(p), (std::vector<float>{1.0f, 0.6f, -1.0f}));
 }
 
 TEST(PlaneKernels, Gamma) {
     PixelBuffer p = makePlane<std::uint8_t>(4, 1, {0, 128, 200, 255});
-    ASSERT_EQ(lvp::gamma8(p.view(), 1.0f), 0);
+    ASSERT_EQ(lvp::gamma8(p.view(), 1.0f), lvp::ImageError::kNoError);
     EXPECT_EQ(samplesOf<std::uint8_t>(p), (std::vector<std::uint8_t>{0, 128, 200, 255}));
-    ASSERT_EQ(lvp::gamma8(p.view(), 2.0f), 0);
+    ASSERT_EQ(lvp::gamma8(p.view(), 2.0f), lvp::ImageError::kNoError);
     // (128/255)² × 255 = 64.25, (200/255)² × 255 = 156.86
     EXPECT_EQ(samplesOf<std::uint8_t>(p), (std::vector<std::uint8_t>{0, 64, 157, 255}));
 
     PixelBuffer f = makePlane<float>(3, 1, {0.25f, -0.25f, 1.0f});
-    ASSERT_EQ(lvp::gammaF(f.view(), 0.5f), 0);
+    ASSERT_EQ(lvp::gammaF(f.view(), 0.5f), lvp::ImageError::kNoError);
     EXPECT_EQ(samplesOf<float>(f), (std::vector<float>{0.5f, -0.5f, 1.0f}));
 }
 
@@ -193,13 +169,15 @@ TEST(PlaneKernels, MatrixMultiplyRoundsHalfUpAndClamps) {
     };
     for (const Case& c : cases) {
         RGBRow<std::uint8_t> px({c.in, c.in});
-        ASSERT_EQ(lvp::matrixMultiply8(px.r.view(), px.g.view(), px.b.view(), c.m, c.divisor), 0);
+        ASSERT_EQ(lvp::matrixMultiply8(px.r.view(), px.g.view(), px.b.view(), c.m, c.divisor),
+                  lvp::ImageError::kNoError);
         EXPECT_EQ(px.at(0), c.out);
         EXPECT_EQ(px.at(1), c.out);
     }
     const float m[9] = {0.5f, 0.5f, 0, 0, 2, 0, 0, 0, -1};
     RGBRow<float> f({{0.2f, 0.4f, 0.5f}});
-    ASSERT_EQ(lvp::matrixMultiplyF(f.r.view(), f.g.view(), f.b.view(), m), 0);
+    ASSERT_EQ(lvp::matrixMultiplyF(f.r.view(), f.g.view(), f.b.view(), m),
+              lvp::ImageError::kNoError);
     EXPECT_NEAR(f.at(0)[0], 0.3f, 1e-7f);
     EXPECT_FLOAT_EQ(f.at(0)[1], 0.8f);  // no clamping
     EXPECT_FLOAT_EQ(f.at(0)[2], -0.5f);
@@ -210,14 +188,14 @@ TEST(PlaneKernels, MatrixMultiplyRoundsHalfUpAndClamps) {
 TEST(PlaneKernels, HistogramsCountPixelsNotPadding) {
     PixelBuffer p = makePlane<std::uint8_t>(3, 2, {0, 0, 7, 255, 7, 7});
     std::uint64_t h[256];
-    ASSERT_EQ(lvp::histogram8(p.view(), h), 0);
+    ASSERT_EQ(lvp::histogram8(p.view(), h), lvp::ImageError::kNoError);
     EXPECT_EQ(h[0], 2u);
     EXPECT_EQ(h[7], 3u);
     EXPECT_EQ(h[255], 1u);
     EXPECT_EQ(h[0x5A], 0u);  // the padding marker
 
     PixelBuffer f = makePlane<float>(7, 1, {-1.0f, 0.0f, 1.0f / 256, 0.5f, 0.999f, 1.0f, 2.0f});
-    ASSERT_EQ(lvp::histogramF(f.view(), h), 0);
+    ASSERT_EQ(lvp::histogramF(f.view(), h), lvp::ImageError::kNoError);
     EXPECT_EQ(h[0], 2u);
     EXPECT_EQ(h[1], 1u);
     EXPECT_EQ(h[128], 1u);
@@ -249,17 +227,17 @@ TEST(BoxBlur, RadiusOneByHand) {
     // 3 × 3: the centre is the mean of all nine, each corner the mean of its 2 × 2 block.
     PixelBuffer src = makePlane<std::uint8_t>(3, 3, {0, 10, 20, 30, 40, 50, 60, 70, 81});
     PixelBuffer dst = PixelBuffer::allocate(3, 3, 8);
-    ASSERT_EQ(lvp::boxBlur8(src.view(), dst.view(), 1), 0);
+    ASSERT_EQ(lvp::boxBlur8(src.view(), dst.view(), 1), lvp::ImageError::kNoError);
     // Corners: (0+10+30+40)/4 = 20, (10+20+40+50)/4 = 30, (30+40+60+70)/4 = 50,
     // (40+50+70+81)/4 = 60.25; edges of six; centre 361/9 = 40.1.
     EXPECT_EQ(samplesOf<std::uint8_t>(dst),
               (std::vector<std::uint8_t>{20, 25, 30, 35, 40, 45, 50, 55, 60}));
-    ASSERT_EQ(lvp::boxBlur8(src.view(), dst.view(), 0), 0);
+    ASSERT_EQ(lvp::boxBlur8(src.view(), dst.view(), 0), lvp::ImageError::kNoError);
     EXPECT_EQ(samplesOf<std::uint8_t>(dst), samplesOf<std::uint8_t>(src));
     // Half-way means round up: (1 + 2) / 2 in a 2 × 1 image.
     PixelBuffer two = makePlane<std::uint8_t>(2, 1, {1, 2});
     PixelBuffer twoOut = PixelBuffer::allocate(2, 1, 8);
-    ASSERT_EQ(lvp::boxBlur8(two.view(), twoOut.view(), 1), 0);
+    ASSERT_EQ(lvp::boxBlur8(two.view(), twoOut.view(), 1), lvp::ImageError::kNoError);
     EXPECT_EQ(samplesOf<std::uint8_t>(twoOut), (std::vector<std::uint8_t>{2, 2}));
 }
 
@@ -277,8 +255,8 @@ TEST(BoxBlur, MatchesTheDefinitionForEveryRadius) {
     PixelBuffer srcF = makePlane<float>(w, h, inF), dstF = PixelBuffer::allocate(w, h, 32);
     for (std::uint32_t r : {1u, 2u, 3u, 5u, 8u, 1000000u}) {
         const std::vector<double> want = naiveBoxMeans(ref, w, h, static_cast<int>(r));
-        ASSERT_EQ(lvp::boxBlur8(src8.view(), dst8.view(), r), 0);
-        ASSERT_EQ(lvp::boxBlurF(srcF.view(), dstF.view(), r), 0);
+        ASSERT_EQ(lvp::boxBlur8(src8.view(), dst8.view(), r), lvp::ImageError::kNoError);
+        ASSERT_EQ(lvp::boxBlurF(srcF.view(), dstF.view(), r), lvp::ImageError::kNoError);
         const auto got8 = samplesOf<std::uint8_t>(dst8);
         const auto gotF = samplesOf<float>(dstF);
         for (int i = 0; i < w * h; ++i) {
@@ -295,7 +273,7 @@ TEST(Convolution3x3, SharpenKernelKeepsFlatAreasAndCopiesEdges) {
     const std::int16_t sharpen[9] = {-100, -100, -100, -100, 900, -100, -100, -100, -100};
     PixelBuffer flat = makePlane<std::uint8_t>(4, 4, std::vector<std::uint8_t>(16, 77));
     PixelBuffer out = PixelBuffer::allocate(4, 4, 8);
-    ASSERT_EQ(lvp::convolve3x3_8(flat.view(), out.view(), sharpen, 100), 0);
+    ASSERT_EQ(lvp::convolve3x3_8(flat.view(), out.view(), sharpen, 100), lvp::ImageError::kNoError);
     EXPECT_EQ(samplesOf<std::uint8_t>(out), std::vector<std::uint8_t>(16, 77));
 
     // A spike of 10 in a 5 × 5 field of 20: the spike gives (900×10 − 800×20 + 50) / 100 → 0,
@@ -304,7 +282,7 @@ TEST(Convolution3x3, SharpenKernelKeepsFlatAreasAndCopiesEdges) {
     in[12] = 10;
     PixelBuffer src = makePlane<std::uint8_t>(5, 5, in);
     PixelBuffer dst = PixelBuffer::allocate(5, 5, 8);
-    ASSERT_EQ(lvp::convolve3x3_8(src.view(), dst.view(), sharpen, 100), 0);
+    ASSERT_EQ(lvp::convolve3x3_8(src.view(), dst.view(), sharpen, 100), lvp::ImageError::kNoError);
     std::vector<std::uint8_t> want(25, 20);
     for (int y = 1; y <= 3; ++y)
         for (int x = 1; x <= 3; ++x) want[y * 5 + x] = 30;
@@ -315,7 +293,7 @@ TEST(Convolution3x3, SharpenKernelKeepsFlatAreasAndCopiesEdges) {
     std::vector<float> inF(25, 0.5f);
     inF[12] = 0.25f;
     PixelBuffer srcF = makePlane<float>(5, 5, inF), dstF = PixelBuffer::allocate(5, 5, 32);
-    ASSERT_EQ(lvp::convolve3x3F(srcF.view(), dstF.view(), sharpenF), 0);
+    ASSERT_EQ(lvp::convolve3x3F(srcF.view(), dstF.view(), sharpenF), lvp::ImageError::kNoError);
     const auto gotF = samplesOf<float>(dstF);
     EXPECT_FLOAT_EQ(gotF[12], 9 * 0.25f - 8 * 0.5f);  // −1.75, not clamped
     EXPECT_FLOAT_EQ(gotF[6], 0.75f);
@@ -326,7 +304,8 @@ TEST(Convolution3x3, SharpenKernelKeepsFlatAreasAndCopiesEdges) {
 
 TEST(ColorKernels, LuminanceContrast) {
     RGBRow<std::uint8_t> px({{0, 0, 0}, {100, 100, 100}, {200, 60, 30}, {255, 255, 255}});
-    ASSERT_EQ(lvp::luminanceContrast8(px.r.view(), px.g.view(), px.b.view(), 1.0f, 127.5f), 0);
+    ASSERT_EQ(lvp::luminanceContrast8(px.r.view(), px.g.view(), px.b.view(), 1.0f, 127.5f),
+              lvp::ImageError::kNoError);
     EXPECT_EQ(px.at(0), (Px8{0, 0, 0}));
     for (std::size_t i = 1; i < 4; ++i) {
         const Px8 want[] = {{}, {100, 100, 100}, {200, 60, 30}, {255, 255, 255}};
@@ -335,12 +314,13 @@ TEST(ColorKernels, LuminanceContrast) {
     // Grey 100 with factor 2 around 102: Y' = (100 − 102) × 2 + 102 = 98.
     RGBRow<std::uint8_t> grey({{100, 100, 100}, {0, 0, 0}});
     ASSERT_EQ(lvp::luminanceContrast8(grey.r.view(), grey.g.view(), grey.b.view(), 2.0f, 102.0f),
-              0);
+              lvp::ImageError::kNoError);
     EXPECT_EQ(grey.at(0), (Px8{98, 98, 98}));
     EXPECT_EQ(grey.at(1), (Px8{0, 0, 0}));
 
     RGBRow<float> f({{0.4f, 0.4f, 0.4f}, {0, 0, 0}, {0.9f, 0.9f, 0.9f}});
-    ASSERT_EQ(lvp::luminanceContrastF(f.r.view(), f.g.view(), f.b.view(), 2.0f, 0.5f), 0);
+    ASSERT_EQ(lvp::luminanceContrastF(f.r.view(), f.g.view(), f.b.view(), 2.0f, 0.5f),
+              lvp::ImageError::kNoError);
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(f.at(0)[c], 0.3f, 1e-4f);
         EXPECT_EQ(f.at(1)[c], 0.0f);
@@ -365,11 +345,13 @@ TEST(ColorKernels, HSLEdits) {
     };
     for (const Case& c : cases) {
         RGBRow<std::uint8_t> px({c.in});
-        ASSERT_EQ(lvp::adjustHSL8(px.r.view(), px.g.view(), px.b.view(), c.h, c.s, c.l), 0);
+        ASSERT_EQ(lvp::adjustHSL8(px.r.view(), px.g.view(), px.b.view(), c.h, c.s, c.l),
+                  lvp::ImageError::kNoError);
         EXPECT_EQ(px.at(0), c.out) << c.h << " " << c.s << " " << c.l;
     }
     RGBRow<float> f({{1, 0, 0}, {0.5f, 0.5f, 0.5f}});
-    ASSERT_EQ(lvp::adjustHSLF(f.r.view(), f.g.view(), f.b.view(), 0.5f, 1, 0), 0);
+    ASSERT_EQ(lvp::adjustHSLF(f.r.view(), f.g.view(), f.b.view(), 0.5f, 1, 0),
+              lvp::ImageError::kNoError);
     EXPECT_NEAR(f.at(0)[0], 0.0f, 1e-6f);  // L 0.5 → 0.25: dark cyan
     EXPECT_NEAR(f.at(0)[1], 0.5f, 1e-6f);
     EXPECT_NEAR(f.at(1)[0], 0.25f, 1e-6f);
@@ -388,11 +370,13 @@ TEST(ColorKernels, HSVEdits) {
     };
     for (const Case& c : cases) {
         RGBRow<std::uint8_t> px({c.in});
-        ASSERT_EQ(lvp::adjustHSV8(px.r.view(), px.g.view(), px.b.view(), c.h, c.s, c.v), 0);
+        ASSERT_EQ(lvp::adjustHSV8(px.r.view(), px.g.view(), px.b.view(), c.h, c.s, c.v),
+                  lvp::ImageError::kNoError);
         EXPECT_EQ(px.at(0), c.out) << c.h << " " << c.s << " " << c.v;
     }
     RGBRow<float> f({{0.8f, 0.4f, 0.2f}});
-    ASSERT_EQ(lvp::adjustHSVF(f.r.view(), f.g.view(), f.b.view(), 0, 1, 2), 0);
+    ASSERT_EQ(lvp::adjustHSVF(f.r.view(), f.g.view(), f.b.view(), 0, 1, 2),
+              lvp::ImageError::kNoError);
     EXPECT_FLOAT_EQ(f.at(0)[0], 1.0f);  // V capped at 1
     EXPECT_NEAR(f.at(0)[1], 0.5f, 1e-6f);
     EXPECT_NEAR(f.at(0)[2], 0.25f, 1e-6f);
@@ -400,7 +384,8 @@ TEST(ColorKernels, HSVEdits) {
 
 TEST(ColorKernels, Colorize) {
     RGBRow<std::uint8_t> grey({{200, 100, 51}});
-    ASSERT_EQ(lvp::colorize8(grey.r.view(), grey.g.view(), grey.b.view(), 0.3f, 0, 1), 0);
+    ASSERT_EQ(lvp::colorize8(grey.r.view(), grey.g.view(), grey.b.view(), 0.3f, 0, 1),
+              lvp::ImageError::kNoError);
     EXPECT_EQ(grey.at(0), (Px8{125, 125, 125}));  // trunc(125.5)
 
     struct Case {
@@ -414,7 +399,8 @@ TEST(ColorKernels, Colorize) {
     };
     for (const Case& c : cases) {
         RGBRow<float> f({{0.5f, 0.5f, 0.5f}});
-        ASSERT_EQ(lvp::colorizeF(f.r.view(), f.g.view(), f.b.view(), c.h, 1, 1), 0);
+        ASSERT_EQ(lvp::colorizeF(f.r.view(), f.g.view(), f.b.view(), c.h, 1, 1),
+                  lvp::ImageError::kNoError);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.at(0)[i], c.out[i], 1e-5f) << c.h;
     }
 }
@@ -438,14 +424,17 @@ TEST(ColorKernels, GreyMethods) {
     };
     for (const Case& c : cases) {
         RGBRow<std::uint8_t> px({c.in});
-        ASSERT_EQ(lvp::gray8(px.r.view(), px.g.view(), px.b.view(), c.method, bt601), 0);
+        ASSERT_EQ(lvp::gray8(px.r.view(), px.g.view(), px.b.view(), c.method, bt601),
+                  lvp::ImageError::kNoError);
         EXPECT_EQ(px.at(0), (Px8{c.out, c.out, c.out})) << static_cast<int>(c.method);
     }
     RGBRow<float> f({{0.1f, 0.2f, 0.6f}});
-    ASSERT_EQ(lvp::grayF(f.r.view(), f.g.view(), f.b.view(), lvp::GrayMethod::Lightness), 0);
+    ASSERT_EQ(lvp::grayF(f.r.view(), f.g.view(), f.b.view(), lvp::GrayMethod::Lightness),
+              lvp::ImageError::kNoError);
     EXPECT_FLOAT_EQ(f.at(0)[1], 0.35f);
     const float heavy[3] = {1, 1, 1};
-    ASSERT_EQ(lvp::grayF(f.r.view(), f.g.view(), f.b.view(), lvp::GrayMethod::Weighted, heavy), 0);
+    ASSERT_EQ(lvp::grayF(f.r.view(), f.g.view(), f.b.view(), lvp::GrayMethod::Weighted, heavy),
+              lvp::ImageError::kNoError);
     EXPECT_FLOAT_EQ(f.at(0)[2], 1.05f);  // not clamped
 }
 
@@ -453,7 +442,8 @@ TEST(ColorKernels, AlphaToColor) {
     RGBRow<std::uint8_t> px({{10, 20, 30}, {10, 20, 30}, {200, 100, 0}});
     PixelBuffer a = makePlane<std::uint8_t>(3, 1, {0, 255, 128});
     const float white[4] = {1, 1, 1, 0.5f};
-    ASSERT_EQ(lvp::alphaToColor8(px.r.view(), px.g.view(), px.b.view(), a.view(), white), 0);
+    ASSERT_EQ(lvp::alphaToColor8(px.r.view(), px.g.view(), px.b.view(), a.view(), white),
+              lvp::ImageError::kNoError);
     EXPECT_EQ(px.at(0), (Px8{255, 255, 255}));  // transparent: the colour
     EXPECT_EQ(px.at(1), (Px8{10, 20, 30}));     // opaque: unchanged
     // 128: (255 × 127 + 200 × 128 + 127) / 255 = 227.9, (255 × 127 + 100 × 128 + 127) / 255 =
@@ -465,7 +455,8 @@ TEST(ColorKernels, AlphaToColor) {
     RGBRow<float> f({{0.2f, 0.4f, 0.6f}});
     PixelBuffer fa = makePlane<float>(1, 1, {0.25f});
     const float red[4] = {1, 0, 0, 1};
-    ASSERT_EQ(lvp::alphaToColorF(f.r.view(), f.g.view(), f.b.view(), fa.view(), red), 0);
+    ASSERT_EQ(lvp::alphaToColorF(f.r.view(), f.g.view(), f.b.view(), fa.view(), red),
+              lvp::ImageError::kNoError);
     EXPECT_FLOAT_EQ(f.at(0)[0], 0.8f);
     EXPECT_FLOAT_EQ(f.at(0)[1], 0.1f);
     EXPECT_FLOAT_EQ(f.at(0)[2], 0.15f);
@@ -476,7 +467,8 @@ TEST(ColorKernels, ColorToAlpha) {
     RGBRow<std::uint8_t> px({{255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {255, 128, 0}});
     PixelBuffer a = makePlane<std::uint8_t>(4, 1, {255, 255, 255, 200});
     const float white[3] = {1, 1, 1};
-    ASSERT_EQ(lvp::colorToAlpha8(px.r.view(), px.g.view(), px.b.view(), a.view(), white), 0);
+    ASSERT_EQ(lvp::colorToAlpha8(px.r.view(), px.g.view(), px.b.view(), a.view(), white),
+              lvp::ImageError::kNoError);
     EXPECT_EQ(px.at(0), (Px8{255, 255, 255}));
     EXPECT_EQ(px.at(1), (Px8{0, 0, 0}));
     EXPECT_EQ(px.at(2), (Px8{0, 0, 0}));      // 50 % grey: black at half alpha
@@ -486,7 +478,8 @@ TEST(ColorKernels, ColorToAlpha) {
     RGBRow<float> f({{0.5f, 0.5f, 0.5f}, {0.75f, 0.5f, 0.5f}});
     PixelBuffer fa = makePlane<float>(2, 1, {1, 0.5f});
     const float grey[3] = {0.5f, 0.5f, 0.5f};
-    ASSERT_EQ(lvp::colorToAlphaF(f.r.view(), f.g.view(), f.b.view(), fa.view(), grey), 0);
+    ASSERT_EQ(lvp::colorToAlphaF(f.r.view(), f.g.view(), f.b.view(), fa.view(), grey),
+              lvp::ImageError::kNoError);
     EXPECT_EQ(fa.row<float>(0)[0], 0.0f);
     EXPECT_EQ(f.at(0), (PxF{0.5f, 0.5f, 0.5f}));
     // (0.75 − 0.5) / 0.5 = 0.5 away: red becomes 1, alpha 0.5 × 0.5.
@@ -496,7 +489,8 @@ TEST(ColorKernels, ColorToAlpha) {
 
 TEST(ColorKernels, RefuseOnePlaneGivenTwice) {
     RGBRow<std::uint8_t> px({{1, 2, 3}});
-    ASSERT_EQ(lvp::gray8(px.r.view(), px.g.view(), px.b.view(), lvp::GrayMethod::Maximum), 0);
+    ASSERT_EQ(lvp::gray8(px.r.view(), px.g.view(), px.b.view(), lvp::GrayMethod::Maximum),
+              lvp::ImageError::kNoError);
     EXPECT_EQ(px.at(0), (Px8{3, 3, 3}));
     EXPECT_EQ(lvp::gray8(px.r.view(), px.r.view(), px.b.view(), lvp::GrayMethod::Maximum),
               lvp::ImageError::kInvalidParameter);

@@ -132,8 +132,12 @@ TEST(PropertyList, LargeListsRoundTrip) {
     // Over 64 KiB, so libplist writes three-byte offsets; also long arrays, which libplist 2.2
     // indexes in linear time per item.
     Array list;
+    // A false maybe-uninitialized in std::variant's move at -O3 (GCC bug 80635).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     for (int i = 0; i < 3000; ++i)
         list.push_back(Dictionary{{"name", "IMG_" + std::to_string(i) + ".JPG"}, {"size", i}});
+#pragma GCC diagnostic pop
     Value v = Dictionary{{"records", list}};
     for (auto format : {PropertyListFormat::Binary, PropertyListFormat::Xml}) {
         auto bytes = PropertyList::serialize(v, format);

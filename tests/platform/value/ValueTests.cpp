@@ -8,9 +8,13 @@ using lvp::Dictionary;
 using lvp::Value;
 
 TEST(Value, DeepCopyDoesNotShareNestedContainers) {
+    // A false maybe-uninitialized in std::variant's move at -O3 (GCC bug 80635).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     Value original = Dictionary{{"list", Array{1, 2}}, {"name", "a"}};
     Value copy = original;
     copy["list"].array()->push_back(3);
+#pragma GCC diagnostic pop
     copy["name"] = "b";
     EXPECT_EQ(original.find("list")->array()->size(), 2u);
     EXPECT_EQ(*original.find("name")->string(), "a");
