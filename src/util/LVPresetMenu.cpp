@@ -13,8 +13,8 @@ std::vector<LVPresetMenuItem> LVPresetMenu::items(std::span<const std::string> n
         out.push_back({Kind::Custom, lv::localized("Custom"), 0, true, true});
     else if (edited)
         out.push_back({Kind::Edited,
-                       lv::formatText(lv::localized("%@ (Edited)"), {names[*current]}), 0, true,
-                       true});
+                       lv::formatText(lv::localized("%@ (Edited)"), {names[current.value()]}), 0,
+                       true, true});
     if (!presetSelected && !names.empty()) out.push_back({Kind::Separator, {}, 0, false, true});
     for (std::size_t i = 0; i < names.size(); ++i)
         out.push_back({Kind::Preset, names[i], i, presetSelected && i == *current, true});

@@ -282,7 +282,9 @@ TEST(MetadataFidelity, Jpeg2000CarriesTheResolution) {
         EXPECT_NEAR(std::stod(exiftoolValue(out, "DisplayXResolution")), 300 / 2.54, 0.01);
         EXPECT_NEAR(std::stod(exiftoolValue(out, "DisplayYResolution")), 150 / 2.54, 0.01);
         EXPECT_NEAR(std::stod(exiftoolValue(out, "CaptureXResolution")), 300 / 2.54, 0.01);
-        if (withMetadata) EXPECT_EQ(exiftoolValue(out, "Make"), "Canon");
+        if (withMetadata) {
+            EXPECT_EQ(exiftoolValue(out, "Make"), "Canon");
+        }
     }
 }
 
