@@ -3,6 +3,9 @@
 
 #include "util/Localization.hpp"
 
+// GCC 12 reports the engaged optional's payload as maybe uninitialized (GCC bug 80635).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::vector<LVPresetMenuItem> LVPresetMenu::items(std::span<const std::string> names,
                                                   std::optional<std::size_t> current, bool edited) {
     using Kind = LVPresetMenuItem::Kind;
@@ -30,6 +33,7 @@ std::vector<LVPresetMenuItem> LVPresetMenu::items(std::span<const std::string> n
         {Kind::RestoreDefaults, lv::localized("Restore Default Presets…"), 0, false, true});
     return out;
 }
+#pragma GCC diagnostic pop
 
 std::string LVPresetMenu::deleteAlertMessage(const std::string& name) {
     return lv::formatText(lv::localized("Do you want to delete the preset “%@”? "), {name});
