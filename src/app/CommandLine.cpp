@@ -62,6 +62,21 @@ std::span<const Subcommand> subcommands() {
     return kSubcommands;
 }
 
+int choose(std::string_view word, std::initializer_list<std::string_view> words) {
+    int i = 0;
+    for (std::string_view w : words) {
+        if (w == word) return i;
+        ++i;
+    }
+    return -1;
+}
+
+std::string describe(const LVError& e) {
+    std::string s = e.description;
+    if (!e.failureReason.empty()) s += " (" + e.failureReason + ")";
+    return s;
+}
+
 int reportUsageError(std::string_view name, std::string_view message) {
     std::fprintf(stderr, "lumivorant %.*s: %.*s\nTry 'lumivorant %.*s --help'.\n", int(name.size()),
                  name.data(), int(message.size()), message.data(), int(name.size()), name.data());

@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/foundation/Error.hpp"
 
 namespace lv::cli {
 
@@ -30,6 +33,12 @@ void drawProgress(std::size_t done, std::size_t total, std::string_view label);
 // Prints "lumivorant NAME: MESSAGE" and "Try 'lumivorant NAME --help'." on stderr; returns 2, the
 // exit status of a usage error.
 int reportUsageError(std::string_view name, std::string_view message);
+
+// Index of `word` in `words`, or -1: the value of an option that takes one of a few words.
+int choose(std::string_view word, std::initializer_list<std::string_view> words);
+
+// An error as one line: its description, then its reason in parentheses when it has one.
+std::string describe(const LVError& error);
 
 // Makes `folder` (and its parents) when it does not exist. False, with `problem` naming the folder
 // and the reason, when it cannot be made or is not a folder.

@@ -68,16 +68,6 @@ int usageError(const std::string& message) {
     return reportUsageError("convert", message);
 }
 
-// Index of `word` in `words`, or -1.
-int choose(std::string_view word, std::initializer_list<std::string_view> words) {
-    int i = 0;
-    for (std::string_view w : words) {
-        if (w == word) return i;
-        ++i;
-    }
-    return -1;
-}
-
 std::optional<double> parseNumber(const char* text) {
     errno = 0;
     char* end = nullptr;
@@ -174,12 +164,6 @@ int parse(CommandArgs args, Options& o) {
     if (o.inputs.empty()) return usageError("no photos given");
     if (o.stages && o.preset) return usageError("give either --stages or --preset");
     return 0;
-}
-
-std::string describe(const LVError& e) {
-    std::string s = e.description;
-    if (!e.failureReason.empty()) s += " (" + e.failureReason + ")";
-    return s;
 }
 
 // One line redrawn in place on a terminal.

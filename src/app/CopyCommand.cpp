@@ -48,21 +48,6 @@ int usageError(const std::string& message) {
     return reportUsageError("copy", message);
 }
 
-int choose(std::string_view word, std::initializer_list<std::string_view> words) {
-    int i = 0;
-    for (std::string_view w : words) {
-        if (w == word) return i;
-        ++i;
-    }
-    return -1;
-}
-
-std::string describe(const LVError& e) {
-    std::string s = e.description;
-    if (!e.failureReason.empty()) s += " (" + e.failureReason + ")";
-    return s;
-}
-
 }  // namespace
 
 int runCopy(CommandArgs args) {

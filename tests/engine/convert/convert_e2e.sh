@@ -158,8 +158,8 @@ usage)
     expect_files "$OUT" made
     ;;
 unreadable)
-    # Each file that cannot be read is reported once, by its path and the reason, in words that
-    # fit Linux; no library or other-platform diagnostics leak onto the terminal.
+    # Each file that cannot be read is reported once, by its path and the reason; every line on
+    # stderr is one of ours, so no decoder or library diagnostics leak onto the terminal.
     printf 'not a picture' >"$WORK/text.jpg"
     head -c 700 "$IN/IMG_0006.jpg" >"$WORK/truncated.jpg"
     run "$WORK/text.jpg" "$WORK/truncated.jpg" "$IN/sub/plain.tiff" --output "$OUT"
@@ -172,8 +172,8 @@ unreadable)
         [[ "$line" == *"Could not load an image from “$f”."*"("*")"* ]] ||
             fail "$f is reported without a reason: $line"
     done
-    grep -qE "CGImage|Preview|Finder|NSError|URL:" <<<"$stderr" &&
-        fail "a message speaks another platform's language: $stderr"
+    grep -v "^lumivorant convert: " <<<"$stderr" | grep -q . &&
+        fail "stderr holds lines that are not the command's own: $stderr"
     ;;
 *)
     echo "unknown scenario $SCENARIO"; exit 2 ;;
