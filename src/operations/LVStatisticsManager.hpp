@@ -6,7 +6,8 @@
 // other keys are kept. Every change is written at once, atomically (temporary file renamed into
 // place), so a crash leaves the old or the new record, never a torn one. A file that cannot be
 // parsed, or holds no dictionary, is set aside as "Statistics.corrupt.plist" (" 2", " 3" … when
-// taken) and the record starts empty; write failures are reported by synchronize() and never
+// taken) and the record starts empty; a file that exists but cannot be read is left alone and
+// never written over; write failures are reported by synchronize() and never
 // stop the program.
 // Invitation: shouldAskToRateApp() is true once the score reaches 1 — totals of converted and
 // renamed photos / 1000, their bytes / 8e9, and (clean sessions + 1 − crashed sessions) / 24 —
@@ -81,4 +82,5 @@ class LVStatisticsManager {
     std::int64_t correctSessions_ = 0, failedSessions_ = 0;
     std::uint64_t lastConvertedCount_ = 0, lastConvertedSize_ = 0;
     bool appRateClicked_ = false, appRateIgnored_ = false;
+    bool writable_ = true;  // false when an existing file could not be read: it is not ours to replace
 };
