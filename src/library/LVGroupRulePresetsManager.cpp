@@ -100,12 +100,13 @@ void LVGroupRulePresetsManager::setCurrentPresetIndex(std::size_t index) {
     if (index == currentIndex_) return;
     currentIndex_ = index;
     writeCurrentIndex();
-    setCurrentPreset(nullptr);
+    currentPresetDidChange();
 }
 
-void LVGroupRulePresetsManager::setCurrentPreset(LVGroupRulePresetRef preset) {
-    if (preset == current_) return;
-    current_ = std::move(preset);
+void LVGroupRulePresetsManager::currentPresetDidChange() {
+    // Posted whether or not a preset had been cached: observers that never asked still need to
+    // hear that another preset is current.
+    current_ = nullptr;
     post(kLVGroupRulePresetsDidChangeCurrentRule, this);
 }
 
@@ -153,7 +154,7 @@ bool LVGroupRulePresetsManager::removePresetAtIndex(std::size_t index) {
     savePresetsToPrefsAndNotify();
     currentIndex_ = 0;
     writeCurrentIndex();
-    setCurrentPreset(nullptr);
+    currentPresetDidChange();
     return true;
 }
 
@@ -162,7 +163,7 @@ bool LVGroupRulePresetsManager::replacePresetAtIndex(std::size_t index, LVGroupR
     if (index >= presets_.size()) return false;
     presets_[index] = std::make_shared<const LVGroupRulePreset>(std::move(preset));
     savePresetsToPrefsAndNotify();
-    if (index == currentIndex_) setCurrentPreset(nullptr);
+    if (index == currentIndex_) currentPresetDidChange();
     return true;
 }
 
