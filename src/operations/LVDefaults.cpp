@@ -62,7 +62,8 @@ const std::vector<LVDefaultEntry>& entries() {
 // The registered default of an owner's key, read once from the owner.
 const lvp::Dictionary& ownersDefaults() {
     static const lvp::Dictionary owners = [] {
-        lvp::Dictionary d = LVBatchRenamer::defaultBatchRenamer().presets().userDefaultsDictionary();
+        lvp::Dictionary d =
+            LVBatchRenamer::defaultBatchRenamer().presets().userDefaultsDictionary();
         for (const auto& [key, value] : LVBitmapConverter::userDefaultsDictionary())
             d.set(key, value);
         return d;
