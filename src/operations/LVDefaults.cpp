@@ -18,7 +18,7 @@ const std::vector<LVDefaultEntry>& entries() {
         {K::kBoundsToGlyphs, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kCompletionAction, Type::Integer, Source::Table, lvp::Value(std::int64_t(1)), 0, 2},
         {K::kUseNotificationCenter, Type::Boolean, Source::Table, lvp::Value(true)},
-        {K::kShouldAutorotate, Type::Boolean, Source::Owner, {}},
+        {K::kShouldAutorotate, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kMinImageSize, Type::Real, Source::Table, lvp::Value(0.0)},
         {K::kMinFileSize, Type::Real, Source::Table, lvp::Value(0.0)},
         {K::kMinFileSizeUnit, Type::Integer, Source::Table, lvp::Value(std::int64_t(1))},
