@@ -19,6 +19,7 @@
 
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertItem.hpp"
+#include "convert/LVConvertPreset.hpp"
 #include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
 #include "platform/foundation/FileUtilities.hpp"
@@ -317,6 +318,8 @@ bool LVBatchConversion::loadStagesFile(const fs::path& path, LVBitmapConverter& 
         converter.setImageHasAlpha(alpha ? alpha->boolOr(false) : false);
         converter.setImageQuality(quality ? quality->realOr(0) : 0);
         converter.setImageTIFFCompression(integer("TIFFCompression"));
+        converter.setMetadataPolicy(
+            lvp::MetadataPolicy::fromArchive(preset->find(LVConvertPresetKey::kStripMetadata)));
         converter.setRenameSettings(rename ? *rename : lvp::Value());
     }
     converter.setStagesFromArray(stages);
