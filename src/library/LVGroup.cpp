@@ -21,7 +21,8 @@ namespace {
 constexpr double kMissing = -std::numeric_limits<double>::infinity();
 
 bool isStringRule(std::int32_t groupBy) {
-    return groupBy == kLVGroupByFileType || groupBy == kLVGroupByColorModel;
+    return groupBy == kLVGroupByFileType || groupBy == kLVGroupByColorModel ||
+           groupBy == kLVGroupByCamera;
 }
 
 // The rule splits groups: a known code other than Nothing.
@@ -71,11 +72,25 @@ std::optional<std::int64_t> captureComponent(const LVGroup& g, std::int32_t time
 }
 
 std::optional<std::string> stringKey(LVFile& f, std::int32_t groupBy) {
-    return groupBy == kLVGroupByFileType ? f.groupItemFileType() : f.groupItemColorModel();
+    switch (groupBy) {
+        case kLVGroupByFileType:
+            return f.groupItemFileType();
+        case kLVGroupByCamera:
+            return f.groupItemCamera();
+        default:
+            return f.groupItemColorModel();
+    }
 }
 
 const std::optional<std::string>& stringKey(const LVGroup& g, std::int32_t groupBy) {
-    return groupBy == kLVGroupByFileType ? g.groupItemFileType() : g.groupItemColorModel();
+    switch (groupBy) {
+        case kLVGroupByFileType:
+            return g.groupItemFileType();
+        case kLVGroupByCamera:
+            return g.groupItemCamera();
+        default:
+            return g.groupItemColorModel();
+    }
 }
 
 // Numeric keys: (order, group) — the value photos are sorted by and the value that decides the
@@ -233,6 +248,9 @@ void LVGroup::setKeyFrom(const LVFile& constSample, const LVGroupRule& rule) {
         case kLVGroupByColorModel:
             colorModel_ = sample.groupItemColorModel();
             break;
+        case kLVGroupByCamera:
+            camera_ = sample.groupItemCamera();
+            break;
         case kLVGroupByDepth:
             depth_ = sample.groupItemDepth();
             break;
@@ -370,6 +388,7 @@ LVGroupRef LVGroup::groupByFiltering(const LVPredicate& predicate) const {
     group->fileSize_ = fileSize_;
     group->alpha_ = alpha_;
     group->colorModel_ = colorModel_;
+    group->camera_ = camera_;
     group->depth_ = depth_;
     group->orientation_ = orientation_;
     group->megapixels_ = megapixels_;
@@ -497,6 +516,8 @@ std::string LVGroup::makeTitle() const {
             return localized(alpha_.value_or(false) ? "Alpha channel" : "No alpha channel");
         case kLVGroupByColorModel:
             return colorModel_ ? *colorModel_ : localized("Unknown Color Model");
+        case kLVGroupByCamera:
+            return camera_ ? *camera_ : localized("Unknown Camera");
         case kLVGroupByDepth:
             return depth_
                        ? lv::formatText(localized("%@ bits per channel"), {std::to_string(*depth_)})

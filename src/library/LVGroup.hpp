@@ -8,7 +8,8 @@
 //   - groupItems() holds every photo of the group, its subgroups' photos included; groups() are
 //     the subgroups in ascending key order. A missing key (no capture date, no colour model …)
 //     orders before every present key, so its group comes first.
-//   - Keys: file type and colour model as strings by code point; file size by size class (see
+//   - Keys: file type, colour model and camera as strings by code point; file size by size class
+//   (see
 //     sizeClass()); time ranges by the rule's one component; alpha, depth, orientation and
 //     megapixels by number (0 megapixels — an unknown pixel size — counts as missing).
 //   - makeGroups() builds the subtree at once: the photos are sorted by the rule's key (file
@@ -127,6 +128,7 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     const std::optional<std::uint64_t>& groupItemFileSize() const { return fileSize_; }
     const std::optional<bool>& groupItemAlpha() const { return alpha_; }
     const std::optional<std::string>& groupItemColorModel() const { return colorModel_; }
+    const std::optional<std::string>& groupItemCamera() const { return camera_; }
     const std::optional<std::int64_t>& groupItemDepth() const { return depth_; }
     const std::optional<double>& groupItemMegapixels() const { return megapixels_; }
     const std::optional<std::int64_t>& groupItemOrientation() const { return orientation_; }
@@ -161,7 +163,7 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     mutable std::optional<std::string> title_;
     std::int64_t tag_ = 0;
 
-    std::optional<std::string> fileType_, colorModel_;
+    std::optional<std::string> fileType_, colorModel_, camera_;
     std::optional<std::uint64_t> fileSize_;
     std::optional<bool> alpha_;
     std::optional<std::int64_t> depth_, orientation_;
