@@ -144,12 +144,15 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     // one decimal of its largest decimal unit (1,234,567 → 1,200,000; 999,950 → 1,000,000).
     static std::uint64_t sizeClass(std::uint64_t bytes);
 
-    // Internal: the sort key of one photo under one rule (see LVGroup.cpp).
-    struct Key;
+    // Internal: every photo's keys under every rule, read once per batch build (LVGroup.cpp).
+    struct KeyTable;
 
   private:
     LVGroup(LVFileArray items, LVGroupRules rules);
     LVGroupRef makeSubgroup(const LVFileRef& sample, LVFileArray items) const;
+    // Splits this group, whose items are `rows` of the table, by the table's `level`.
+    void buildLevel(const std::vector<std::uint32_t>& rows, std::size_t level,
+                    const KeyTable& table);
     void setKeyFrom(const LVFile& sample, const LVGroupRule& rule);
     std::string makeTitle() const;
     void removeItemSet(const std::unordered_set<const LVFile*>& removed);
