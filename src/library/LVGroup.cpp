@@ -373,7 +373,7 @@ void fillKeyTable(LVGroup::KeyTable& t, const LVFileArray& items, const LVGroupR
 // table directly; other keys (megapixels) are numbered through a hash map first.
 template <class KeyOf>
 std::vector<std::uint32_t> bucketSorted(const std::vector<std::uint32_t>& rows, KeyOf keyOf) {
-    constexpr double kSmall = 1 << 16;
+    constexpr double kSmall = 4096;  // years included; the count table stays small
     std::vector<std::uint32_t> slots(rows.size());
     std::vector<double> keys;  // slot → key
     bool small = true;
