@@ -65,6 +65,11 @@ TEST_F(ImageServiceClient, RequestsThatCannotBeMadeGetNoUUID) {
     EXPECT_FALSE(service.requestThumbnail({}, 128, log.handler()));
     EXPECT_FALSE(service.requestImage({dir / "x.jpg"}, nullptr));
     EXPECT_FALSE(service.requestThumbnail({dir / "x.jpg"}, 0, log.handler()));
+    // Limits that keep every request within one message.
+    EXPECT_FALSE(service.requestImage(
+        std::vector<fs::path>(kLVImageServiceMaxSourcePaths + 1, dir / "x.jpg"), log.handler()));
+    EXPECT_FALSE(
+        service.requestImage({dir / std::string(kLVImageServiceMaxPathBytes, 'x')}, log.handler()));
     EXPECT_EQ(service.pendingRequestCount(), 0u);
     // Nothing was sent, so no service was started.
     EXPECT_EQ(service.serviceLaunchCount(), 0u);
