@@ -38,6 +38,11 @@ constexpr const char* kUsage =
     "  --alpha, --no-alpha          keep or drop transparency (default: kept for PNG and TIFF)\n"
     "  --tiff-compression METHOD    none, lzw or packbits (default none)\n"
     "  --no-autorotate              keep the stored orientation instead of turning photos upright\n"
+    "  --strip GROUPS               leave metadata groups out of the outputs, comma-separated:\n"
+    "                               gps, camera, makernotes, dates, author, keywords,\n"
+    "                               thumbnails, other, icc, or all (every group but icc)\n"
+    "  --keep GROUPS                keep only these groups (with --strip: take them back out\n"
+    "                               of its list); the ICC profile is kept unless stripped\n"
     "  --stages FILE                actions from a property list: an array of action\n"
     "                               dictionaries, or a convert preset file\n"
     "  --action 'KIND:KEY=VALUE,…'  one action, after those of --stages; repeatable\n"
@@ -58,6 +63,7 @@ struct Options {
     std::optional<double> quality;
     std::optional<bool> alpha;
     bool autorotate = true;
+    std::optional<std::uint32_t> strip, keep;
     std::optional<fs::path> stages;
     std::vector<std::shared_ptr<LVConvertStage>> actions;
     std::optional<std::string> preset, rename;
@@ -128,6 +134,12 @@ int parse(CommandArgs args, Options& o) {
             int c = choose(v, {"none", "lzw", "packbits"});
             if (c < 0) return usageError(std::string("unknown TIFF compression “") + v + "”");
             o.tiffCompression = c;
+        } else if (a == "--strip" || a == "--keep") {
+            if (!value(v)) return usageError(std::string(a) + " needs metadata groups such as gps");
+            std::string unknown;
+            auto groups = lvp::MetadataPolicy::parseGroups(v, &unknown);
+            if (!groups) return usageError("unknown metadata group “" + unknown + "”");
+            (a == "--strip" ? o.strip : o.keep) = *groups;
         } else if (a == "--stages") {
             if (!value(v)) return usageError("--stages needs a file");
             o.stages = fs::path(v);
@@ -243,6 +255,8 @@ int runConvert(CommandArgs args) {
     if (o.alpha) converter.setImageHasAlpha(*o.alpha);
     if (o.quality) converter.setImageQuality(*o.quality);
     if (o.tiffCompression) converter.setImageTIFFCompression(*o.tiffCompression);
+    if (o.strip || o.keep)
+        converter.setMetadataPolicy(lvp::MetadataPolicy::fromStripAndKeep(o.strip, o.keep));
     converter.setShouldAutorotate(o.autorotate);
     converter.setAlphaColor(lvp::Color::rgb(1, 1, 1, 1));
 

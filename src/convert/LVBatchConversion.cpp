@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertPreset.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/value/PropertyList.hpp"
 #include "util/Localization.hpp"
@@ -145,6 +146,8 @@ bool LVBatchConversion::loadStagesFile(const fs::path& path, LVBitmapConverter& 
         converter.setImageHasAlpha(alpha ? alpha->boolOr(false) : false);
         converter.setImageQuality(quality ? quality->realOr(0) : 0);
         converter.setImageTIFFCompression(integer("TIFFCompression"));
+        converter.setMetadataPolicy(
+            lvp::MetadataPolicy::fromArchive(preset->find(LVConvertPresetKey::kStripMetadata)));
         converter.setRenameSettings(rename ? *rename : lvp::Value());
     }
     converter.setStagesFromArray(stages);
