@@ -1,0 +1,4 @@
+# Browser grid: layout matrix for 100,000 photos, visible-cell lookup.
+if(TARGET lv_ui_browser)
+  lv_benchmark(bench_browser SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_browser.cpp DEPS lv_ui_browser)
+endif()
