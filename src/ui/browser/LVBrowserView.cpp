@@ -337,7 +337,9 @@ void LVBrowserView::setImage(QImage image, const LVBrowserItem& item) {
 
 std::vector<std::size_t> LVBrowserView::pendingThumbnailIndexes() const {
     std::vector<std::size_t> indexes;
-    for (const auto& [uuid, index] : requests_) indexes.push_back(index);
+    for (const auto& [uuid, item] : requests_) {
+        indexes.push_back(static_cast<std::size_t>(item->browserIndex));
+    }
     std::sort(indexes.begin(), indexes.end());
     return indexes;
 }
@@ -354,7 +356,7 @@ void LVBrowserView::scheduleValidation() {
 
 void LVBrowserView::cancelAllThumbnailRequests() {
     if (requests_.empty()) return;
-    for (const auto& [uuid, index] : requests_) service().cancelRequest(uuid);
+    for (const auto& [uuid, item] : requests_) service().cancelRequest(uuid);
     requests_.clear();
 }
 
@@ -363,8 +365,9 @@ void LVBrowserView::validateVisibleItems() {
     const lv::IndexSet visible = isVisible() ? visibleItemIndexes() : lv::IndexSet();
     lv::IndexSet todo = visible;
     for (auto it = requests_.begin(); it != requests_.end();) {
-        if (visible.contains(it->second)) {
-            todo.remove(it->second);
+        const auto index = static_cast<std::size_t>(it->second->browserIndex);
+        if (index < items_.size() && items_[index] == it->second && visible.contains(index)) {
+            todo.remove(index);
             ++it;
         } else {
             service().cancelRequest(it->first);
@@ -390,7 +393,7 @@ void LVBrowserView::validateVisibleItems() {
             });
         if (request) {
             *uuid = *request;
-            requests_.emplace(*request, index);
+            requests_.emplace(*request, items_[index]);
         } else {
             lv::ui::cacheThumbnail(lv::ui::missingFileImage(static_cast<int>(maxPixelSize / 2)),
                                    item.browserItemUUID());
@@ -404,11 +407,10 @@ void LVBrowserView::receiveThumbnail(const std::string& requestUUID,
                                      const LVImageServiceReply& reply) {
     const auto found = requests_.find(requestUUID);
     if (found == requests_.end()) return;
-    const std::size_t index = found->second;
+    const LVBrowserItemRef itemRef = found->second;
     requests_.erase(found);
-    if (index >= items_.size()) return;
     QImage image = reply.image ? lv::ui::imageFromThumbnail(*reply.image) : QImage();
-    LVBrowserItem& item = *items_[index];
+    LVBrowserItem& item = *itemRef;
     item.missing = image.isNull();
     if (image.isNull()) {
         image = lv::ui::missingFileImage(

@@ -132,7 +132,7 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     // The drawn thumbnail of an item (cached, or null while it decodes).
     std::shared_ptr<const QImage> imageForItem(const LVBrowserItem& item) const;
     void setImage(QImage image, const LVBrowserItem& item);
-    // Requests in flight (for diagnostics and tests): request UUID → item index.
+    // Requests in flight (for diagnostics and tests).
     std::size_t numberOfPendingThumbnails() const { return requests_.size(); }
     std::vector<std::size_t> pendingThumbnailIndexes() const;
     LVCacheKeySet imageKeysInUse() const override;
@@ -201,8 +201,8 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     bool highlighted_ = false;
     QString message_;
 
-    // Thumbnail requests in flight: request UUID → item index.
-    std::unordered_map<std::string, std::size_t> requests_;
+    // Thumbnail requests in flight: request UUID → the item (its index moves when groups grow).
+    std::unordered_map<std::string, LVBrowserItemRef> requests_;
     mutable std::mutex keysMutex_;
     LVCacheKeySet keysInUse_;
     QBasicTimer validateTimer_;
