@@ -1,10 +1,7 @@
-# Browser grid: layout matrix for 100,000 photos, visible-cell lookup, and (once the grouping
-# engine is built) painting a full screen of cells with cached thumbnails.
+# Browser grid: layout matrix for 100,000 photos, visible-cell lookup, and painting a full screen of
+# cells with cached thumbnails.
 if(TARGET lv_ui_browser)
   lv_benchmark(bench_browser SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_browser.cpp DEPS lv_ui_browser)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/src/library/LVGroup.cpp
-     AND EXISTS ${CMAKE_SOURCE_DIR}/src/library/LVImageService.cpp)
-    lv_benchmark(bench_browser_paint
-      SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_browser_paint.cpp DEPS lv_ui_browser)
-  endif()
+  lv_benchmark(bench_browser_paint
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_browser_paint.cpp DEPS lv_ui_browser)
 endif()
