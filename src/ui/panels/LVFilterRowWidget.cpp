@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <array>
+#include <span>
 
 #include "library/LVPredicateRowTemplate.hpp"
 #include "util/Localization.hpp"
@@ -22,25 +23,22 @@ struct Choice {
     std::int64_t tag;
 };
 
-constexpr std::array<Choice, 4> kSizeUnits{{{"bytes", 0}, {"KB", 1}, {"MB", 2}, {"GB", 3}}};
+// The units of an "in the last" date row (the property table holds the other menus).
 constexpr std::array<Choice, 4> kDateUnits{{{"days", kLVDateRowDays},
                                             {"weeks", kLVDateRowWeeks},
                                             {"months", kLVDateRowMonths},
                                             {"years", kLVDateRowYears}}};
-constexpr std::array<Choice, 9> kDateKinds{{{"in the last", kLVDateRowInLast},
-                                            {"on", kLVDateRowOn},
-                                            {"before", kLVDateRowBefore},
-                                            {"after", kLVDateRowAfter},
-                                            {"today", kLVDateRowToday},
-                                            {"yesterday", kLVDateRowYesterday},
-                                            {"this week", kLVDateRowThisWeek},
-                                            {"this month", kLVDateRowThisMonth},
-                                            {"this year", kLVDateRowThisYear}}};
 
 template <std::size_t N>
 void fill(QComboBox* menu, const std::array<Choice, N>& choices) {
     for (const Choice& c : choices)
         menu->addItem(text(c.title), QVariant::fromValue<qint64>(c.tag));
+}
+
+void fill(QComboBox* menu, std::span<const LVFilterConstant> constants) {
+    for (const LVFilterConstant& c : constants) {
+        menu->addItem(text(c.title), QVariant::fromValue<qint64>(c.tag));
+    }
 }
 
 bool isTextTemplate(LVRowTemplateKind kind) {
@@ -124,8 +122,8 @@ void LVFilterRowWidget::rebuildValueControls() {
         connect(text_, &QLineEdit::textChanged, this, &LVFilterRowWidget::changed);
         if (kind == LVRowTemplateKind::FileSize) {
             unitMenu_ = new QComboBox;
-            fill(unitMenu_, kSizeUnits);
-            unitMenu_->setCurrentIndex(2);  // MB
+            fill(unitMenu_, property_->constants);
+            unitMenu_->setCurrentIndex(unitMenu_->findData(QVariant::fromValue<qint64>(2)));  // MB
             valueLayout_->addWidget(unitMenu_);
             connect(unitMenu_, &QComboBox::currentIndexChanged, this, &LVFilterRowWidget::changed);
         }
@@ -134,7 +132,7 @@ void LVFilterRowWidget::rebuildValueControls() {
     valueMenu_ = new QComboBox;
     valueLayout_->addWidget(valueMenu_, kind == LVRowTemplateKind::Date ? 0 : 1);
     if (kind == LVRowTemplateKind::Date) {
-        fill(valueMenu_, kDateKinds);
+        fill(valueMenu_, property_->constants);
         // Kind 0 takes a number and a unit, kinds 1–3 a date; the others nothing more.
         text_ = new QLineEdit;
         text_->setPlaceholderText(QStringLiteral("1"));
@@ -157,9 +155,7 @@ void LVFilterRowWidget::rebuildValueControls() {
         valueLayout_->addStretch();
         return;
     }
-    for (const LVFilterConstant& c : property_->constants) {
-        valueMenu_->addItem(text(c.title), QVariant::fromValue<qint64>(c.tag));
-    }
+    fill(valueMenu_, property_->constants);
     connect(valueMenu_, &QComboBox::currentIndexChanged, this, &LVFilterRowWidget::changed);
 }
 
@@ -181,12 +177,12 @@ LVFilterRowValues LVFilterRowWidget::values() const {
     if (valueMenu_ != nullptr) {
         row.tag = valueMenu_->currentData().toLongLong();
         if (property_->templateKind == LVRowTemplateKind::ConstantNumber) {
-            // The chosen constant's text: its value, or nothing for the empty choice.
+            // The chosen constant's text, as the command line's rows carry it.
             const int position = valueMenu_->currentIndex();
             const auto constants = property_->constants;
             if (position >= 0 && static_cast<std::size_t>(position) < constants.size()) {
                 const LVFilterConstant& c = constants[static_cast<std::size_t>(position)];
-                row.text = c.name.empty() ? std::string() : std::to_string(c.tag);
+                row.text = std::string(c.name);
             }
         }
     }

@@ -1,11 +1,11 @@
 // The histogram view: background counting and the drawing of the three outlines.
 #include "ui/panels/LVHistogramView.hpp"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 
 #include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/dispatch/MainQueue.hpp"
 
 namespace {
 
@@ -41,12 +41,10 @@ void LVHistogramView::setImage(const QImage& image) {
                             static_cast<std::uint64_t>(rgbx.width()),
                             static_cast<std::uint64_t>(rgbx.bytesPerLine())};
         std::optional<LVRGBHistogram> histogram = LVRGBHistogram::compute(view);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, histogram = std::move(histogram)]() mutable {
-                if (self) self->takeHistogram(generation, std::move(histogram));
-            },
-            Qt::QueuedConnection);
+        // Back on the main thread through the engine's main queue, which Qt's loop drives.
+        lvp::MainQueue::async([self, generation, histogram = std::move(histogram)]() mutable {
+            if (self) self->takeHistogram(generation, std::move(histogram));
+        });
     });
 }
 

@@ -138,6 +138,31 @@ TEST_F(BrowserViewTest, MouseSelection) {
     EXPECT_EQ(rightClicked.at(0).at(0).value<qsizetype>(), 7);
 }
 
+TEST_F(BrowserViewTest, GrowingGroupsKeepWhatIsShownAndMoveTheSelection) {
+    show({3, 2});
+    view->setSelectionIndexes(lv::IndexSet{1, 3}, false);
+    const LVBrowserItemRef second = view->itemAtIndex(3);
+    // Two photos join the first group, one a new group at the end.
+    const LVGroupRef first = source.groups()[0]->representedObject();
+    LVFileArray more;
+    for (const char* name : {"more-0.jpg", "more-1.jpg"}) {
+        more.push_back(LVFileContainer::newFileWithPath(makePhoto(dir / name, 20, 20)));
+    }
+    first->addItems(more);
+    auto groups = source.groups();
+    groups.push_back(LVBrowserGroup::groupWithGroup(
+        LVGroup::groupWithItems({LVFileContainer::newFileWithPath(dir / "photo-0.jpg")}, {})));
+    source.setGroups(groups);
+    view->appendGroups();
+
+    ASSERT_EQ(view->numberOfItems(), 8u);
+    EXPECT_EQ(view->itemAtIndex(5), second);  // shown items keep their objects
+    EXPECT_EQ(view->itemAtIndex(3)->filePath(), (dir / "more-0.jpg").string());
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1, 5}));
+    EXPECT_EQ(view->layoutMatrix().numberOfGroups(), 3u);
+    EXPECT_EQ(view->cellFrameAtIndex(7).x(), view->cellFrameAtIndex(0).x());
+}
+
 TEST_F(BrowserViewTest, KeyboardNavigation) {
     show({5, 3});
     view->setFocus();
