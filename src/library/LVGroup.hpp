@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "library/LVFile.hpp"
@@ -149,7 +150,7 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     LVGroupRef makeSubgroup(const LVFileRef& sample, LVFileArray items) const;
     void setKeyFrom(const LVFile& sample, const LVGroupRule& rule);
     std::string makeTitle() const;
-    void keepItems(const std::function<bool(const LVFile&)>& keep);
+    void removeItemSet(const std::unordered_set<const LVFile*>& removed);
 
     LVFileArray items_;
     LVGroupArray groups_;

@@ -9,8 +9,9 @@
 //
 // Notifications (default centre, object: the manager):
 //   kLVGroupRulePresetsDidChangeRules        after every save of the list;
-//   kLVGroupRulePresetsDidChangeCurrentRule  whenever the current preset changes (its identity:
-//                                            replacing the current preset posts it too).
+//   kLVGroupRulePresetsDidChangeCurrentRule  whenever another preset becomes current (another
+//                                            index, the current one replaced or removed), whether
+//                                            or not currentPreset() had been asked before.
 //
 // Recovery: a stored list that gives no preset (empty, or only malformed entries) is replaced by
 // the default presets in memory; a current index outside the list is taken as 0 and written back,
@@ -108,7 +109,7 @@ class LVGroupRulePresetsManager {
 
   private:
     void load();
-    void setCurrentPreset(LVGroupRulePresetRef preset);
+    void currentPresetDidChange();
     void writeCurrentIndex();
 
     lvp::UserDefaults& defaults_;

@@ -49,6 +49,8 @@ class LVImageService {
     LVImageService& operator=(const LVImageService&) = delete;
 
     // Queue a request and return its UUID; the reply comes through `handler` on the main queue.
+    // Thumbnails are written to the shared freedesktop cache unless the setting
+    // "WriteSharedThumbnails" is false.
     std::optional<std::string> requestImage(std::vector<std::filesystem::path> paths,
                                             LVImageServiceReplyHandler handler);
     std::optional<std::string> requestThumbnail(std::vector<std::filesystem::path> paths,

@@ -51,8 +51,9 @@ inline constexpr std::uint32_t kLVImageServiceMaxThumbnailSize = 16384;
 struct LVImageServiceReply {
     std::string actionUUID;
     std::string actionName;
-    // The decoded image: the full image in the decoder's layout ("get_image") or an upright
-    // 8-bit RGBA thumbnail ("get_thumbnail").
+    // The decoded image: the full image in the decoder's layout, stored orientation ("get_image"),
+    // or an upright thumbnail ("get_thumbnail"): 8-bit RGBA, alpha last (kAlphaLast, or
+    // kAlphaNoneSkipLast for opaque images), in an RGB colour space.
     std::shared_ptr<const LVImage> image;
     // The image's properties ("get_image" only; empty otherwise).
     lvp::Dictionary metadata;

@@ -44,8 +44,7 @@ LVConversionReport LVConversionReport::make(std::size_t n, const std::string& fo
 
 LVConversionReport LVConversionReport::make(const LVFileArray& converted,
                                             const std::string& folderDisplayName,
-                                            LVDefaults& defaults,
-                                            LVStatisticsManager& statistics) {
+                                            LVDefaults& defaults, LVStatisticsManager& statistics) {
     statistics.noteItemsWereConverted(converted);
     return make(converted.size(), folderDisplayName, defaults.useNotificationCenter(),
                 defaults.showMessageAfterConverting(), statistics.shouldAskToRateApp());

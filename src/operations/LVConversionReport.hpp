@@ -27,8 +27,7 @@ class LVConversionReport {
                                    const std::string& folderDisplayName, LVDefaults& defaults,
                                    LVStatisticsManager& statistics);
     // The same from the facts alone (no side effects).
-    static LVConversionReport make(std::size_t convertedCount,
-                                   const std::string& folderDisplayName,
+    static LVConversionReport make(std::size_t convertedCount, const std::string& folderDisplayName,
                                    bool useNotificationCenter, bool showMessageAfterConverting,
                                    bool shouldAskToRateApp);
 
@@ -40,7 +39,7 @@ class LVConversionReport {
     bool asksToRate = false;  // the invitation was due when the report was made
     std::string messageText;  // "3 photos were converted."
     std::string informativeText;
-    std::vector<Button> buttons;  // default first
+    std::vector<Button> buttons;   // default first
     std::string suppressionTitle;  // "Don't show again", initially unchecked
 
     static std::string titleOfButton(Button button);

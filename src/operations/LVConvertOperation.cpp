@@ -37,9 +37,9 @@ int LVConvertOperation::kernelThreadsPerJob(int jobs) {
 namespace {
 
 std::string convertMessage(const LVFileRef& file, const fs::path& destination) {
-    return lv::formatText(lv::localized("“%@” couldn’t be converted to “%@”."),
-                          {file ? file->fileName() : std::string(),
-                           destination.parent_path().filename().string()});
+    return lv::formatText(
+        lv::localized("“%@” couldn’t be converted to “%@”."),
+        {file ? file->fileName() : std::string(), destination.parent_path().filename().string()});
 }
 
 }  // namespace
@@ -49,19 +49,18 @@ std::string LVConvertOperation::messageTextForAlreadyExistsError(
     return convertMessage(file, destination);
 }
 
-std::string LVConvertOperation::messageTextForUnhandledError(const LVError&,
-                                                             const LVFileRef& file,
+std::string LVConvertOperation::messageTextForUnhandledError(const LVError&, const LVFileRef& file,
                                                              const fs::path& destination) const {
     return convertMessage(file, destination);
 }
 
 void LVConvertOperation::willProcessContext(LVFileOperationContext& context) {
     pipeline_ = std::make_shared<Pipeline>();
-    if (auto* c = std::any_cast<std::shared_ptr<const LVBitmapConverter>>(
-            &context.representedObject))
+    if (auto* c =
+            std::any_cast<std::shared_ptr<const LVBitmapConverter>>(&context.representedObject))
         pipeline_->converter = *c;
-    else if (auto* m = std::any_cast<std::shared_ptr<LVBitmapConverter>>(
-                 &context.representedObject))
+    else if (auto* m =
+                 std::any_cast<std::shared_ptr<LVBitmapConverter>>(&context.representedObject))
         pipeline_->converter = *m;
     const std::size_t n = std::min(context.sourceFiles.size(), context.destinationURLs.size());
     int jobs = jobs_ < 1 ? lvp::concurrentApplyThreadLimit() : jobs_;

@@ -42,5 +42,6 @@ class LVConvertOperation final : public LVFileOperation {
   private:
     struct Pipeline;
     int jobs_ = 1;
-    std::shared_ptr<Pipeline> pipeline_;  // shared: the inherited constructors need no complete type
+    std::shared_ptr<Pipeline>
+        pipeline_;  // shared: the inherited constructors need no complete type
 };

@@ -7,9 +7,9 @@
 namespace {
 
 std::string copyMessage(const LVFileRef& file, const std::filesystem::path& destination) {
-    return lv::formatText(lv::localized("“%@” couldn’t be copied to “%@”."),
-                          {file ? file->fileName() : std::string(),
-                           destination.parent_path().filename().string()});
+    return lv::formatText(
+        lv::localized("“%@” couldn’t be copied to “%@”."),
+        {file ? file->fileName() : std::string(), destination.parent_path().filename().string()});
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ const std::vector<LVDefaultEntry>& entries() {
         {K::kBoundsToGlyphs, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kCompletionAction, Type::Integer, Source::Table, lvp::Value(std::int64_t(1)), 0, 2},
         {K::kUseNotificationCenter, Type::Boolean, Source::Table, lvp::Value(true)},
-        {K::kShouldAutorotate, Type::Boolean, Source::Owner, {}},
+        {K::kShouldAutorotate, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kMinImageSize, Type::Real, Source::Table, lvp::Value(0.0)},
         {K::kMinFileSize, Type::Real, Source::Table, lvp::Value(0.0)},
         {K::kMinFileSizeUnit, Type::Integer, Source::Table, lvp::Value(std::int64_t(1))},
@@ -62,7 +62,8 @@ const std::vector<LVDefaultEntry>& entries() {
 // The registered default of an owner's key, read once from the owner.
 const lvp::Dictionary& ownersDefaults() {
     static const lvp::Dictionary owners = [] {
-        lvp::Dictionary d = LVBatchRenamer::defaultBatchRenamer().presets().userDefaultsDictionary();
+        lvp::Dictionary d =
+            LVBatchRenamer::defaultBatchRenamer().presets().userDefaultsDictionary();
         for (const auto& [key, value] : LVBitmapConverter::userDefaultsDictionary())
             d.set(key, value);
         return d;

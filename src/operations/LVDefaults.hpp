@@ -73,13 +73,17 @@ inline constexpr std::string_view kMainWindowLaunchMoreThanOnce = "MainWindowLau
 }  // namespace LVDefaultsKey
 
 // "CompletionAction": what follows converting.
-enum class LVCompletionAction : std::int64_t { Stay = 0, ReturnToPhotoList = 1, ClearPhotoList = 2 };
+enum class LVCompletionAction : std::int64_t {
+    Stay = 0,
+    ReturnToPhotoList = 1,
+    ClearPhotoList = 2
+};
 
 struct LVDefaultEntry {
     enum class Type { Boolean, Integer, Real, String, Data, Array, Dictionary };
     enum class Source {
-        Table,     // registered with `defaultValue`
-        Owner,     // registered with the default its owner supplies (converter, renamer, grouping)
+        Table,  // registered with `defaultValue`
+        Owner,  // registered with the default its owner supplies (converter, renamer, grouping)
         Unregistered,
     };
     std::string_view key;

@@ -43,7 +43,8 @@ LVFileManager& LVFileManager::defaultManager() {
     return manager;
 }
 
-LVFileManager::LVFileManager() : queue_(std::make_unique<lvp::OperationQueue>("LVFileManager", 1)) {}
+LVFileManager::LVFileManager()
+    : queue_(std::make_unique<lvp::OperationQueue>("LVFileManager", 1)) {}
 
 LVFileManager::~LVFileManager() {
     queue_->cancelAllOperations();
@@ -59,7 +60,8 @@ std::shared_ptr<LVFileOperationResolver> LVFileManager::resolver() const {
 }
 
 std::shared_ptr<LVCopyOperation> LVFileManager::asyncCopyFiles(
-    const LVFileArray& files, const fs::path& folder, LVFileOperation::CompletionHandler completion) {
+    const LVFileArray& files, const fs::path& folder,
+    LVFileOperation::CompletionHandler completion) {
     Batch b = plan(files, folder, [&](std::size_t i) { return files[i]->fileName(); });
     auto op = std::make_shared<LVCopyOperation>(std::move(completion));
     op->setAllItems(std::move(b.files), std::move(b.destinations));
@@ -111,9 +113,9 @@ void LVFileManager::addOperation(const std::shared_ptr<LVFileOperation>& operati
                                                               const LVFileArray& files,
                                                               const std::vector<fs::path>& urls) {
         if (callers) callers(op, cancelled, files, urls);
-        LVFileNotification::post(converts ? kLVFileManagerDidConvertItems
-                                          : kLVFileManagerDidCopyItems,
-                                 this, kLVFileManagerItemsKey, files);
+        LVFileNotification::post(
+            converts ? kLVFileManagerDidConvertItems : kLVFileManagerDidCopyItems, this,
+            kLVFileManagerItemsKey, files);
     });
     if (resolver_ && !operation->resolver()) operation->setResolver(resolver_);
     queue_->addOperation(operation);

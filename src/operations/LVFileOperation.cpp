@@ -71,8 +71,7 @@ bool LVFileOperation::convertFile(const LVFileRef& file, fs::path& destination,
            context->operationImpl->convertFile(file, destination, converter, error);
 }
 
-std::string LVFileOperation::messageTextForAlreadyExistsError(const LVError&,
-                                                              const LVFileRef& file,
+std::string LVFileOperation::messageTextForAlreadyExistsError(const LVError&, const LVFileRef& file,
                                                               const fs::path&) const {
     return lv::formatText(lv::localized("“%@” couldn’t be processed."),
                           {file ? file->fileName() : std::string()});
@@ -84,8 +83,7 @@ std::string LVFileOperation::messageTextForUnhandledError(const LVError&, const 
                           {file ? file->fileName() : std::string()});
 }
 
-LVFileOperationFailure LVFileOperation::failureForError(const LVError& error,
-                                                        const LVFileRef& file,
+LVFileOperationFailure LVFileOperation::failureForError(const LVError& error, const LVFileRef& file,
                                                         const fs::path& destination) const {
     LVFileOperationFailure f;
     f.kind = failureKindForError(error);
@@ -142,7 +140,8 @@ std::vector<LVFileOperationItemResult> LVFileOperation::itemResults() const {
 void LVFileOperation::postWillProcessFile(const LVFileRef& file) {
     auto self = std::static_pointer_cast<LVFileOperation>(shared_from_this());
     lvp::MainQueue::async([self, file] {
-        if (LVFileOperationDelegate* d = self->delegate()) d->fileOperationWillProcessFile(*self, file);
+        if (LVFileOperationDelegate* d = self->delegate())
+            d->fileOperationWillProcessFile(*self, file);
     });
 }
 
@@ -160,7 +159,10 @@ void LVFileOperation::main() {
                 std::min(context->sourceFiles.size(), context->destinationURLs.size());
             for (std::size_t i = 0; i < n; ++i)
                 results_.push_back({LVFileOperationItemResult::Status::NotProcessed,
-                                    context->sourceFiles[i], context->destinationURLs[i], {}, {}});
+                                    context->sourceFiles[i],
+                                    context->destinationURLs[i],
+                                    {},
+                                    {}});
         }
     }
 
@@ -179,10 +181,12 @@ void LVFileOperation::main() {
             std::lock_guard lock(mutex_);
             current_ = context;
         }
-        const std::size_t n = std::min(context->sourceFiles.size(), context->destinationURLs.size());
+        const std::size_t n =
+            std::min(context->sourceFiles.size(), context->destinationURLs.size());
         // Temporary files of runs that died are cleared from the folders this batch writes to.
         std::set<fs::path> folders;
-        for (std::size_t i = 0; i < n; ++i) folders.insert(context->destinationURLs[i].parent_path());
+        for (std::size_t i = 0; i < n; ++i)
+            folders.insert(context->destinationURLs[i].parent_path());
         for (const fs::path& folder : folders) lvp::removeStaleTemporaryFiles(folder);
 
         willProcessContext(*context);

@@ -116,8 +116,9 @@ class LVFileOperation : public lvp::Operation {
     virtual std::string messageTextForAlreadyExistsError(
         const LVError& error, const LVFileRef& file,
         const std::filesystem::path& destination) const;
-    virtual std::string messageTextForUnhandledError(const LVError& error, const LVFileRef& file,
-                                                     const std::filesystem::path& destination) const;
+    virtual std::string messageTextForUnhandledError(
+        const LVError& error, const LVFileRef& file,
+        const std::filesystem::path& destination) const;
 
     // Every item's outcome in item order, contexts one after another; complete once finished.
     std::vector<LVFileOperationItemResult> itemResults() const;

@@ -22,9 +22,9 @@ using Answer = LVResolveActionType;
 
 LVError existsError(const fs::path& destination) {
     LVError e;
-    LVError::fill(&e, lvp::kFileErrorDomain, EEXIST,
-                  lv::formatText(lv::localized("“%@” already exists."),
-                                 {destination.filename().string()}));
+    LVError::fill(
+        &e, lvp::kFileErrorDomain, EEXIST,
+        lv::formatText(lv::localized("“%@” already exists."), {destination.filename().string()}));
     return e;
 }
 
@@ -135,7 +135,12 @@ bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination,
     };
 
     LVError last;
-    bool ok = attempt(false, &last);
+    bool ok = false;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(destination, ec)))
+        last = existsError(destination);  // asked before copying: the answer may well be "Skip"
+    else
+        ok = attempt(false, &last);
     while (!ok) {
         if (operation_.isCancelled()) break;
         LVResolveAction answer = operation_.resolveError(last, file, destination);

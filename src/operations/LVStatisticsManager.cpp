@@ -29,7 +29,7 @@ void LVStatisticsManager::load() {
         if (readError.code == ENOENT) return;
         writable_ = false;
         warning_ = lv::formatText(lv::localized("The usage record “%@” could not be read."),
-                                      {file_.string()});
+                                  {file_.string()});
         return;
     }
     std::optional<lvp::Value> plist = lvp::PropertyList::parse(*bytes);
@@ -38,9 +38,9 @@ void LVStatisticsManager::load() {
         fs::path aside = lvp::uniqueFilePath(file_.parent_path() / "Statistics.corrupt.plist");
         std::error_code ec;
         fs::rename(file_, aside, ec);
-        warning_ = lv::formatText(
-            lv::localized("The usage record was damaged; it was set aside as “%@”."),
-            {aside.filename().string()});
+        warning_ =
+            lv::formatText(lv::localized("The usage record was damaged; it was set aside as “%@”."),
+                           {aside.filename().string()});
         return;
     }
     container_ = *plist->dictionary();
@@ -135,18 +135,20 @@ bool LVStatisticsManager::shouldAskToRateApp() const {
 
 bool LVStatisticsManager::synchronize(LVError* error) {
     if (!writable_)
-        return LVError::fill(error, lvp::kFileErrorDomain, EACCES,
-                             lv::formatText(lv::localized("The usage record “%@” could not be read, "
-                                                          "so it is not written either."),
-                                            {file_.string()}));
+        return LVError::fill(
+            error, lvp::kFileErrorDomain, EACCES,
+            lv::formatText(lv::localized("The usage record “%@” could not be read, "
+                                         "so it is not written either."),
+                           {file_.string()}));
     lvp::Array sessions;
-    for (const LVStatisticsSession& s : previous_) sessions.emplace_back(s.dictionaryRepresentation());
+    for (const LVStatisticsSession& s : previous_)
+        sessions.emplace_back(s.dictionaryRepresentation());
     if (current_) sessions.emplace_back(current_->dictionaryRepresentation());
     container_.set("Sessions", lvp::Value(std::move(sessions)));
     container_.set("AppRateClicked", lvp::Value(appRateClicked_));
     container_.set("AppRateIgnored", lvp::Value(appRateIgnored_));
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
-    return lvp::PropertyList::writeFile(lvp::Value(container_), file_,
-                                        lvp::PropertyListFormat::Xml, error);
+    return lvp::PropertyList::writeFile(lvp::Value(container_), file_, lvp::PropertyListFormat::Xml,
+                                        error);
 }

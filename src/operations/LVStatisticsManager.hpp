@@ -82,5 +82,6 @@ class LVStatisticsManager {
     std::int64_t correctSessions_ = 0, failedSessions_ = 0;
     std::uint64_t lastConvertedCount_ = 0, lastConvertedSize_ = 0;
     bool appRateClicked_ = false, appRateIgnored_ = false;
-    bool writable_ = true;  // false when an existing file could not be read: it is not ours to replace
+    bool writable_ =
+        true;  // false when an existing file could not be read: it is not ours to replace
 };

@@ -46,7 +46,8 @@ lvp::Dictionary LVStatisticsSession::dictionaryRepresentation() const {
     d.set("RenamedCount", number(renamedCount));
     d.set("RenamedSize", number(renamedSize));
     if (sessionAppVersion) d.set("SessionAppVersion", lvp::Value(*sessionAppVersion));
-    if (sessionStartDate) d.set("SessionStartDate", lvp::Value(sessionStartDate->secondsSinceReference));
+    if (sessionStartDate)
+        d.set("SessionStartDate", lvp::Value(sessionStartDate->secondsSinceReference));
     if (sessionEndDate) d.set("SessionEndDate", lvp::Value(sessionEndDate->secondsSinceReference));
     return d;
 }
