@@ -72,6 +72,12 @@ void LVPreviewRenderer::setSource(std::shared_ptr<const LVImage> image, lvp::Dic
     rescalePreview();
 }
 
+void LVPreviewRenderer::setOutputName(std::string outputName) {
+    if (outputName == outputName_) return;
+    outputName_ = std::move(outputName);
+    if (image_) updatePreview();
+}
+
 void LVPreviewRenderer::setAreaSize(QSize pixels) {
     if (pixels == area_) return;
     area_ = pixels;

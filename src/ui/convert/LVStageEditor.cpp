@@ -85,7 +85,11 @@ void LVStageEditor::edit(const std::function<void()>& change) {
 }
 
 void LVStageEditor::stageDidChange(const std::string& key) {
-    if (key == "active" || key == "expanded") return;
+    if (key == "expanded") return;
+    if (key == "active") {  // shown by the row's header, but it changes the result
+        emit stageChanged();
+        return;
+    }
     refreshing_ = true;
     for (const Binding& b : bindings_)
         if (b.refresh) b.refresh();

@@ -42,7 +42,7 @@ class LVStageEditor : public QWidget {
     void reset();
 
   signals:
-    // After any change of the stage's parameters, made here or elsewhere.
+    // After any change of the stage's parameters or of its active flag, made here or elsewhere.
     void stageChanged();
 
   private:
