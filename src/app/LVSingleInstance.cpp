@@ -43,9 +43,8 @@ bool LVSingleInstance::handOver(const QString& name, const QStringList& paths, i
 }
 
 bool LVSingleInstance::listen(const QString& name) {
-    if (server_.listen(name)) return true;
-    if (server_.serverError() != QAbstractSocket::AddressInUseError) return false;
-    // Someone answering there is a running instance; a silent socket is a leftover.
+    // Someone answering there is a running instance; a silent socket is a leftover. (Listening
+    // with access options would otherwise replace a live instance's socket without a word.)
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(500)) return false;

@@ -106,9 +106,16 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent) : LVViewCo
             &LVPhotoListViewController::storePanelWidths);
 
     const void* container = &LVFileContainer::sharedContainer();
-    for (std::string_view name : {kLVFileContainerDidAddFiles, kLVFileContainerDidRemoveFiles})
-        lv::ui::observeNotification(this, std::string(name), container,
-                                    [this](const lvp::Notification&) { reloadFromContainer(); });
+    lv::ui::observeNotification(this, std::string(kLVFileContainerDidAddFiles), container,
+                                [this](const lvp::Notification&) { reloadFromContainer(); });
+    lv::ui::observeNotification(this, std::string(kLVFileContainerDidRemoveFiles), container,
+                                [this](const lvp::Notification&) {
+                                    reloadFromContainer();
+                                    // Removed or cleared to the last photo: back to the start.
+                                    if (LVFileContainer::sharedContainer().numberOfFiles() == 0 &&
+                                        !isLoading() && onListEmptied)
+                                        onListEmptied();
+                                });
     restorePanels();
     reloadFromContainer();
 }
@@ -286,8 +293,6 @@ void LVPhotoListViewController::removePhotosFromList() {
             int keep = std::clamp(row, 0, int(shown_.size()) - 1);
             browser_->setCurrentRow(keep);
         }
-        if (LVFileContainer::sharedContainer().numberOfFiles() == 0 && onListEmptied)
-            onListEmptied();
     };
     if (!defaults().boolValue(kLVShowMessageBeforeRemovingKey)) {
         remove(selected);
