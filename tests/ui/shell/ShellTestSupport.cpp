@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "library/LVFileContainer.hpp"
+#include "library/LVResourceManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/common/QtMainQueue.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
@@ -46,6 +47,9 @@ QApplication& app() {
         static char* argv[] = {arg0, nullptr};
         auto* a = new QApplication(argc, argv);
         lv::ui::driveMainQueueFromQt();
+        // As the start-up does: every decodable type may be imported.
+        for (const LVUTType::Ref& type : LVResourceManager::availableFileTypes())
+            type->setAvailable(true);
         LVAppDefaults::registerDefaults(lvp::UserDefaults::standard());
         return a;
     }();
