@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "library/LVResourceManager.hpp"
+#include "operations/LVStatisticsManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
@@ -18,6 +19,7 @@ LVAppDelegate::~LVAppDelegate() {
 }
 
 void LVAppDelegate::applicationDidFinishLaunching() {
+    LVStatisticsManager::sharedInstance().startSession();
     for (const LVUTType::Ref& type : LVResourceManager::availableFileTypes())
         type->setAvailable(true);
     lvp::UserDefaults& defaults = lvp::UserDefaults::standard();
@@ -70,6 +72,7 @@ bool LVAppDelegate::applicationShouldTerminate() {
 
 void LVAppDelegate::terminate() {
     if (window_) window_->prepareToTerminate();
+    LVStatisticsManager::sharedInstance().endSession();
     lvp::UserDefaults::standard().synchronize();
     emit terminated();
     if (window_) window_->closeForQuit();

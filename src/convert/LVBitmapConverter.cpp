@@ -85,6 +85,11 @@ void LVBitmapConverter::setImageTIFFCompression(std::int32_t v) {
                &LVBitmapConverter::setImageTIFFCompression, false);
 }
 
+void LVBitmapConverter::setMetadataPolicy(lvp::MetadataPolicy v) {
+    setSetting(&LVConvertOutputSettings::metadataPolicy, v, &LVBitmapConverter::setMetadataPolicy,
+               false);
+}
+
 void LVBitmapConverter::setRenameSettings(lvp::Value settings) {
     if (!settings.isDictionary()) settings = lvp::Value();
     if (settings == renameSettings_) return;

@@ -96,6 +96,8 @@ class LVBitmapConverter {
     void setImageQuality(double quality);
     std::int32_t imageTIFFCompression() const { return output_.TIFFCompression; }
     void setImageTIFFCompression(std::int32_t compression);
+    const lvp::MetadataPolicy& metadataPolicy() const { return output_.metadataPolicy; }
+    void setMetadataPolicy(lvp::MetadataPolicy policy);
     // The archived rename settings (the dictionary form of a rename pattern), or null for none.
     const lvp::Value& renameSettings() const { return renameSettings_; }
     void setRenameSettings(lvp::Value settings);

@@ -185,6 +185,10 @@ void LVConversionRun::prepareMetadata(lvp::Dictionary& working, bool preview) co
     if (output_.format != LVImageFormatJPEG && output_.format != LVImageFormatJPEG2000)
         working.erase(lvp::DestinationOption::kLossyCompressionQuality);
     if (output_.format != LVImageFormatTIFF) tiff.erase(prop::tiff::kCompression);
+    if (!preview && !output_.metadataPolicy.keepsAll())
+        working.set(lvp::DestinationOption::kStripMetadata, output_.metadataPolicy.archive());
+    else
+        working.erase(lvp::DestinationOption::kStripMetadata);
 
     tiff.set(prop::tiff::kSoftware, lvp::Value(std::string("Lumivorant ") + LV_VERSION_STRING));
 

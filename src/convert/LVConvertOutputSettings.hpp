@@ -1,5 +1,6 @@
 // LVConvertOutputSettings: what a conversion writes — the output format and its options (colour
-// model, depth, alpha, lossy quality, TIFF compression) — and the table of output formats.
+// model, depth, alpha, lossy quality, TIFF compression), the metadata it keeps — and the table
+// of output formats.
 //
 // A plain value shared by the converter's parts: the chain gives its four target fields to the
 // stages, the layout derives the editing and output pixel layouts from it, a conversion run
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/imageio/MetadataPolicy.hpp"
 
 // Output formats (imageFormat).
 enum LVImageFormat : std::int32_t {
@@ -46,6 +48,9 @@ struct LVConvertOutputSettings {
     bool hasAlpha = false;
     double quality = 0.8;  // 0…1, JPEG and JPEG 2000 only
     std::int32_t TIFFCompression = LVTIFFCompressionNone;
+    // The groups of the photo's metadata left out of the output (keep all by default). Formats
+    // without metadata ignore it, apart from the ICC profile of BMP.
+    lvp::MetadataPolicy metadataPolicy;
 
     // Type identifier and file extension of `format`; empty outside the format table.
     std::string fileType() const { return fileTypeForFormat(format); }

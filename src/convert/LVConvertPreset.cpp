@@ -49,6 +49,7 @@ LVConvertPreset::LVConvertPreset(const LVConvertPreset& o)
       hasAlpha_(o.hasAlpha_),
       quality_(o.quality_),
       TIFFCompression_(o.TIFFCompression_),
+      metadataPolicy_(o.metadataPolicy_),
       stages_(copies(o.stages_)) {}
 
 LVConvertPreset& LVConvertPreset::operator=(const LVConvertPreset& o) {
@@ -74,6 +75,7 @@ LVConvertPreset LVConvertPreset::presetFromDictionary(const lvp::Dictionary& d) 
         double q = v->realOr(0.0);
         p.quality_ = std::isfinite(q) ? q : 0.0;
     }
+    p.metadataPolicy_ = lvp::MetadataPolicy::fromArchive(d.find(K::kStripMetadata));
     if (const lvp::Value* v = d.find(K::kStages); v && v->array())
         for (const lvp::Value& entry : *v->array())
             if (const lvp::Dictionary* sd = entry.dictionary())
@@ -98,15 +100,18 @@ lvp::Dictionary LVConvertPreset::dictionaryRepresentation() const {
         d.set(K::kStages, std::move(stages));
     }
     if (renameSettings_) d.set(K::kRenameSettings, *renameSettings_);
+    if (!metadataPolicy_.keepsAll()) d.set(K::kStripMetadata, metadataPolicy_.archive());
     return d;
 }
 
 LVConvertPreset LVConvertPreset::presetFromConverter(std::string name, const LVBitmapConverter& c) {
     std::optional<lvp::Dictionary> rename;
     if (const lvp::Dictionary* d = c.renameSettings().dictionary()) rename = *d;
-    return LVConvertPreset(std::move(name), std::move(rename), c.imageFormat(), c.imageColorModel(),
-                           c.imageColorDepth(), c.imageHasAlpha(), c.imageQuality(),
-                           c.imageTIFFCompression(), c.allStages());
+    LVConvertPreset p(std::move(name), std::move(rename), c.imageFormat(), c.imageColorModel(),
+                      c.imageColorDepth(), c.imageHasAlpha(), c.imageQuality(),
+                      c.imageTIFFCompression(), c.allStages());
+    p.metadataPolicy_ = c.metadataPolicy();
+    return p;
 }
 
 void LVConvertPreset::applyToConverter(LVBitmapConverter& c) const {
@@ -117,6 +122,7 @@ void LVConvertPreset::applyToConverter(LVBitmapConverter& c) const {
     c.setImageHasAlpha(hasAlpha_);
     c.setImageQuality(quality_);
     c.setImageTIFFCompression(TIFFCompression_);
+    c.setMetadataPolicy(metadataPolicy_);
     c.setStagesFromArray(copies(stages_));
 }
 
@@ -125,7 +131,7 @@ bool LVConvertPreset::isSettingsEqualToPreset(const LVBitmapConverter& c,
     if (c.numberOfStages() != p.stages_.size() || c.imageFormat() != p.format_ ||
         c.imageColorModel() != p.colorModel_ || c.imageColorDepth() != p.colorDepth_ ||
         c.imageHasAlpha() != p.hasAlpha_ || c.imageQuality() != p.quality_ ||
-        c.imageTIFFCompression() != p.TIFFCompression_)
+        c.imageTIFFCompression() != p.TIFFCompression_ || c.metadataPolicy() != p.metadataPolicy_)
         return false;
     for (std::size_t i = 0; i < p.stages_.size(); ++i)
         if (!c.stageAtIndex(i)->isEqual(*p.stages_[i])) return false;

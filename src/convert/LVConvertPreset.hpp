@@ -3,7 +3,9 @@
 //
 // File form (a property-list dictionary): "format", "colorModel", "colorDepth", "hasAlpha",
 // "quality", "TIFFCompression" always; "name" when named; "stages" (stage dictionaries in order)
-// when there is a stage; "renameSettings" (the rename pattern's dictionary) when there is one.
+// when there is a stage; "renameSettings" (the rename pattern's dictionary) when there is one;
+// "stripMetadata" (the names of the metadata groups left out) when the output does not keep all —
+// an absent key keeps all, so presets written before it load unchanged.
 // Reading never fails: a missing or mistyped key reads as 0 / false / nothing, stage entries that
 // give no stage are dropped, out-of-range numbers are clamped to 32 bits.
 //
@@ -31,6 +33,7 @@ inline constexpr std::string_view kQuality = "quality";
 inline constexpr std::string_view kTIFFCompression = "TIFFCompression";
 inline constexpr std::string_view kStages = "stages";
 inline constexpr std::string_view kRenameSettings = "renameSettings";
+inline constexpr std::string_view kStripMetadata = "stripMetadata";
 }  // namespace LVConvertPresetKey
 
 inline constexpr std::string_view kLVConvertPresetExtension = "convertpreset";
@@ -79,6 +82,8 @@ class LVConvertPreset {
     void setQuality(double v) { quality_ = v; }
     std::int32_t TIFFCompression() const { return TIFFCompression_; }
     void setTIFFCompression(std::int32_t v) { TIFFCompression_ = v; }
+    const lvp::MetadataPolicy& metadataPolicy() const { return metadataPolicy_; }
+    void setMetadataPolicy(lvp::MetadataPolicy v) { metadataPolicy_ = v; }
     const LVStageArray& stages() const { return stages_; }
     // Stores copies of `stages`.
     void setStages(const LVStageArray& stages);
@@ -92,5 +97,6 @@ class LVConvertPreset {
     bool hasAlpha_ = false;
     double quality_ = 0.0;
     std::int32_t TIFFCompression_ = 0;
+    lvp::MetadataPolicy metadataPolicy_;
     LVStageArray stages_;
 };

@@ -40,6 +40,8 @@ LVConvertSettingsStore::Settings LVConvertSettingsStore::read(const lvp::UserDef
     double quality = defaults.real(DK::kImageQuality);
     s.output.quality = std::isfinite(quality) ? quality : 0.8;
     s.output.TIFFCompression = int32(DK::kImageTIFFCompression);
+    const lvp::Value strip = defaults.value(DK::kStripMetadata);
+    s.output.metadataPolicy = lvp::MetadataPolicy::fromArchive(&strip);
 
     for (const lvp::Value& entry : defaults.array(DK::kStages)) {
         const lvp::Dictionary* d = entry.dictionary();
@@ -57,6 +59,10 @@ void LVConvertSettingsStore::write(lvp::UserDefaults& defaults, const Settings& 
     defaults.set(DK::kImageHasAlpha, lvp::Value(s.output.hasAlpha));
     defaults.set(DK::kImageQuality, lvp::Value(s.output.quality));
     defaults.set(DK::kImageTIFFCompression, lvp::Value(s.output.TIFFCompression));
+    if (s.output.metadataPolicy.keepsAll())
+        defaults.remove(DK::kStripMetadata);
+    else
+        defaults.set(DK::kStripMetadata, s.output.metadataPolicy.archive());
     if (s.stages.empty()) {
         defaults.remove(DK::kStages);
     } else {

@@ -27,6 +27,7 @@ inline constexpr std::string_view kImageColorDepth = "ConvertImageColorDepth";
 inline constexpr std::string_view kImageHasAlpha = "ConvertImageHasAlpha";
 inline constexpr std::string_view kImageQuality = "ConvertImageQuality";
 inline constexpr std::string_view kImageTIFFCompression = "ConvertImageTIFFCompression";
+inline constexpr std::string_view kStripMetadata = "ConvertStripMetadata";
 inline constexpr std::string_view kPresetsIsDefault = "ConvertPresetsIsDefault";
 inline constexpr std::string_view kStages = "ConvertStages";
 inline constexpr std::string_view kRenameSettings = "ConvertRenameSettings";

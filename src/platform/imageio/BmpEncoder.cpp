@@ -47,7 +47,7 @@ bool encodeBmp(EncodeJob& job, std::string* failure) {
     const std::uint64_t bytesPerPixel = alpha ? 4 : 3;
     const std::uint64_t stride = (w * bytesPerPixel + 3) & ~std::uint64_t{3};
     const Data& icc = rows.profile();
-    const bool embed = !icc.empty() && !rows.isSRGBOutput();
+    const bool embed = job.options->embedProfile && !icc.empty() && !rows.isSRGBOutput();
     const bool v5 = alpha || embed;
     const std::uint64_t headers = kFileHeaderSize + (v5 ? kV5HeaderSize : kInfoHeaderSize);
     const std::uint64_t pixelBytes = stride * h;

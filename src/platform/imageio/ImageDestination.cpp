@@ -114,6 +114,10 @@ void readResolution(const Dictionary& p, EncodeOptions& o) {
     }
 }
 
+MetadataPolicy metadataPolicy(const Dictionary& p) {
+    return MetadataPolicy::fromArchive(p.find(DestinationOption::kStripMetadata));
+}
+
 EncodeOptions readOptions(const Dictionary& p) {
     EncodeOptions o;
     if (const Value* q = p.find(DestinationOption::kLossyCompressionQuality))
@@ -127,6 +131,7 @@ EncodeOptions readOptions(const Dictionary& p) {
         o.orientation = v >= 1 && v <= 8 ? static_cast<int>(v) : 0;
     }
     readResolution(p, o);
+    o.embedProfile = !metadataPolicy(p).removes(MetadataGroup::Profile);
     return o;
 }
 
@@ -299,6 +304,8 @@ bool ImageDestination::finalize(LVError* error) {
         s.pixels, s.format, s.output ? &*s.output : nullptr, choice.layout, choice.toSRGB, &why);
     if (!rows) return fail(error, s.path, why);
     const EncodeOptions options = readOptions(s.properties);
+    const MetadataPolicy policy = metadataPolicy(s.properties);
+    removeStrippedEntries(s.properties, policy);
 
     TemporaryFile temp;
     int err = 0;
@@ -326,8 +333,11 @@ bool ImageDestination::finalize(LVError* error) {
     facts.dpiY = options.dpiY;
     facts.sRGB = rows->isSRGBOutput();
     facts.blocks = encoder.metadata;
+    facts.policy = policy;
     const Data profile =
-        encoder.profileByMetadataWriter && !rows->target().alpha ? rows->profile() : Data();
+        encoder.profileByMetadataWriter && !rows->target().alpha && options.embedProfile
+            ? rows->profile()
+            : Data();
     if (!profile.empty()) facts.profile = &profile;
     if (!rows->profile().empty())
         if (ColorSpaceRef space = ColorSpace::fromICCData(rows->profile()))

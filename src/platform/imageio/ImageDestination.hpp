@@ -63,6 +63,9 @@ inline constexpr std::string_view kBMP = UTType::kBMP;
 namespace DestinationOption {
 // real 0..1: JPEG and JPEG 2000 quality (default 0.8); 1.0 makes JPEG 2000 lossless.
 inline constexpr std::string_view kLossyCompressionQuality = "LossyCompressionQuality";
+// array of group names (MetadataPolicy::archive()): the metadata left out of the file; absent
+// keeps all.
+inline constexpr std::string_view kStripMetadata = "StripMetadata";
 }  // namespace DestinationOption
 
 // Values of "{TIFF}" "Compression" we write (others fall back to none).

@@ -127,7 +127,7 @@ bool encodeJpeg(EncodeJob& job, std::string* failure) {
     plan.densityX = densityOf(job.options->dpiX);
     plan.densityY = densityOf(job.options->dpiY);
     const Data& icc = rows.profile();
-    if (!icc.empty() && icc.size() < (1u << 24)) {
+    if (job.options->embedProfile && !icc.empty() && icc.size() < (1u << 24)) {
         plan.icc = icc.data();
         plan.iccSize = static_cast<unsigned>(icc.size());
     }

@@ -601,6 +601,24 @@ void updateXmpFacts(Exiv2::XmpData& xmp, const MetadataFacts& facts) {
         setXmpIfPresent(xmp, k, std::string());
 }
 
+// The policy's groups out of the assembled blocks. What describes the new file's pixels (IFD0
+// storage tags, orientation, resolution) stays: the writer states it below.
+void applyPolicy(const MetadataPolicy& policy, Exiv2::ExifData& exif, Exiv2::IptcData& iptc,
+                 Exiv2::XmpData& xmp) {
+    if (policy.keepsAll()) return;
+    const auto removed = [&](const std::string& key) {
+        return policy.removes(metadataGroupOfKey(key));
+    };
+    eraseExif(exif, [&](const Exiv2::Exifdatum& d) {
+        if (d.groupName() == "Image" && (isStorageTag(d.tag()) || isOwnKey(d.key()))) return false;
+        return isMakerNote(d) ? policy.removes(MetadataGroup::MakerNotes) : removed(d.key());
+    });
+    for (auto it = iptc.begin(); it != iptc.end();)
+        it = removed(it->key()) ? iptc.erase(it) : std::next(it);
+    for (auto it = xmp.begin(); it != xmp.end();)
+        it = removed(it->key()) ? xmp.erase(it) : std::next(it);
+}
+
 bool hasSourceBlocks(const Dictionary& properties, unsigned blocks) {
     const Value* src = properties.find(prop::kSourceMetadataDictionary);
     if (!src) return false;
@@ -610,6 +628,28 @@ bool hasSourceBlocks(const Dictionary& properties, unsigned blocks) {
 }
 
 }  // namespace
+
+void removeStrippedEntries(Dictionary& properties, const MetadataPolicy& policy) {
+    if (policy.keepsAll()) return;
+    const auto entryRemoved = [&](std::string_view dictionary, std::string_view entry) {
+        bool any = false;
+        for (const MappingEntry& row : metadata::metadataMapping()) {
+            if (row.dictionary != dictionary || row.entry != entry) continue;
+            if (!policy.removes(metadataGroupOfKey(row.exiv2Key))) return false;
+            any = true;
+        }
+        return any;
+    };
+    for (const MappingEntry& row : metadata::metadataMapping()) {
+        Value* sub = properties.find(row.dictionary);
+        if (!sub || !sub->dictionary() || !sub->find(row.entry)) continue;
+        if (entryRemoved(row.dictionary, row.entry)) sub->dictionary()->erase(row.entry);
+    }
+    if (Value* png = properties.find(prop::kPNGDictionary); png && png->dictionary())
+        for (const metadata::PngTextEntry& e : metadata::pngTextMapping())
+            if (policy.removes(metadataGroupOfKey("Png." + std::string(e.keyword))))
+                png->dictionary()->erase(e.entry);
+}
 
 bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts) {
     if (facts.profile && !facts.profile->empty()) return true;
@@ -640,6 +680,12 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
         Exiv2::ExifData& exif = image->exifData();
         Exiv2::IptcData& iptc = image->iptcData();
         Exiv2::XmpData& xmp = image->xmpData();
+        if (facts.replaceFileMetadata) {
+            exif.clear();
+            iptc.clear();
+            xmp.clear();
+            image->clearComment();
+        }
 
         // Start from the source's blocks, as far as the format carries them.
         const SourceBlocks src = decodeSource(properties);
@@ -656,6 +702,7 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
         Dictionary baseline;
         readMappedEntries(src.exif, src.iptc, src.xmp, baseline);
         applyEdits(properties, baseline, src, facts.blocks, exif, iptc, xmp);
+        applyPolicy(facts.policy, exif, iptc, xmp);
 
         const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
         // The source's byte order, for a file whose EXIF we start (a TIFF keeps its own).

@@ -7,7 +7,8 @@
 // tags MetadataMapping.hpp maps it to, an entry or sub-dictionary taken away removes its tags.
 // Without source blocks the dictionary alone is written. What describes the pixels (dimensions,
 // resolution, orientation, colour space, storage tags, thumbnails) is never copied; it is stated
-// from `MetadataFacts` or dropped. docs/metadata.md has the rules.
+// from `MetadataFacts` or dropped. A MetadataPolicy then removes the groups it names, from the
+// source's blocks and the dictionary's entries alike. docs/metadata.md has the rules.
 // Errors: exiv2 exceptions are caught here and come back as false with a reason.
 // Threads: safe to call from several threads for different files.
 #pragma once
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/imageio/MetadataPolicy.hpp"
 #include "platform/value/Value.hpp"
 
 namespace lvp::imageio {
@@ -28,7 +30,16 @@ struct MetadataFacts {
     unsigned blocks = 0;  // MetadataBlocks the format can carry
     const Data* profile = nullptr;  // an ICC profile to embed (for codecs that cannot), or null
     std::string profileName;        // the description of the pixels' profile, empty if unknown
+    MetadataPolicy policy;          // groups left out of the file
+    // The file's own EXIF, IPTC, XMP and comment are dropped before writing: it was not made by
+    // an encoder but carries another file's (a losslessly transformed JPEG).
+    bool replaceFileMetadata = false;
 };
+
+// Removes the entries of `properties` whose every mapped tag (or PNG text keyword) lies in a
+// group the policy removes, so that encoders that read the dictionary themselves (PNG text, PDF
+// document info) follow the policy too.
+void removeStrippedEntries(Dictionary& properties, const MetadataPolicy& policy);
 
 // True when the dictionary, the orientation or a profile gives exiv2 something to write.
 bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts);

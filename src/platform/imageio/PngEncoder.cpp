@@ -117,7 +117,7 @@ bool encodePng(EncodeJob& job, std::string* failure) {
     plan.ppmX = perMeter(job.options->dpiX);
     plan.ppmY = perMeter(job.options->dpiY);
     const Data& icc = rows.profile();
-    if (!icc.empty()) {
+    if (job.options->embedProfile && !icc.empty()) {
         plan.icc = icc.data();
         plan.iccSize = static_cast<png_uint_32>(icc.size());
     }

@@ -155,7 +155,7 @@ bool encodeTiff(EncodeJob& job, std::string* failure) {
         tif, TIFFTAG_ORIENTATION,
         static_cast<std::uint16_t>(orientation >= 1 && orientation <= 8 ? orientation : 1));
     const Data& icc = rows.profile();
-    if (!icc.empty())
+    if (job.options->embedProfile && !icc.empty())
         TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
 
     // libtiff's predictors work in place, so rows are always handed over in a copy.

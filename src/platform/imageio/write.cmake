@@ -13,6 +13,7 @@ set(LV_IMAGEIO_WRITE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ImageEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OutputLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetadataWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MetadataPolicy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JpegEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TiffEncoder.cpp

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "operations/LVFileManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamer.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
@@ -44,12 +45,13 @@ void LVCopyController::chooseFolder(std::function<void(const std::filesystem::pa
     request.message = lv::localized("Choose a folder where the photos will be copied to.");
     request.prompt = lv::localized("Choose");
     request.chooseFolders = true;
-    request.startFolder = lv::ui::panelStartFolder(defaults.string(kLVLastFolderExportedKey));
+    request.startFolder =
+        lv::ui::panelStartFolder(defaults.string(LVDefaultsKey::kLastFolderExported));
     LVAlertPresenter::shared().beginOpenPanel(
         window_, request, [this, chosen = std::move(chosen)](const LVOpenPanelAnswer& answer) {
             if (!answer.confirmed) return;
             if (!answer.currentFolder.empty())
-                lvp::UserDefaults::standard().set(kLVLastFolderExportedKey,
+                lvp::UserDefaults::standard().set(LVDefaultsKey::kLastFolderExported,
                                                   lvp::Value(answer.currentFolder.string()));
             std::error_code ec;
             if (answer.paths.empty() || !std::filesystem::is_directory(answer.paths.front(), ec)) {
@@ -66,35 +68,23 @@ void LVCopyController::chooseFolder(std::function<void(const std::filesystem::pa
 
 void LVCopyController::run(const LVFileArray& files, const std::filesystem::path& folder,
                            const std::optional<std::vector<std::string>>& names) {
-    std::vector<LVBatchItem> items;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::filesystem::path source = files[i]->filePath();
-        std::string name = names && i < names->size() ? (*names)[i] : source.filename().string();
-        if (name.empty()) continue;
-        items.push_back({source, folder / name});
-    }
-    if (items.empty()) return;
-    sheet_ = new LVProgressSheet(window_, lv::ui::text("Copying photos…"),
-                                 lv::ui::text("Stop copying"), int(items.size()));
+    LVFileManager& manager = LVFileManager::defaultManager();
+    manager.setResolver(std::make_shared<LVAlertResolver>(window_));
+    QPointer<LVCopyController> self = this;
+    auto completion = [self](LVFileOperation&, bool cancelled, const LVFileArray& copied,
+                             const std::vector<std::filesystem::path>& destinations) {
+        if (!self) return;
+        self->running_ = false;
+        if (self->onFinished) self->onFinished({cancelled, copied, destinations});
+    };
+    running_ = true;
+    std::shared_ptr<LVFileOperation> operation =
+        names ? std::shared_ptr<LVFileOperation>(
+                    manager.asyncCopyFiles(files, folder, *names, completion))
+              : std::shared_ptr<LVFileOperation>(manager.asyncCopyFiles(files, folder, completion));
+    sheet_ =
+        new LVProgressSheet(window_, lv::ui::text("Copying photos…"), lv::ui::text("Stop copying"));
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    LVCopyJob::Delegate delegate;
-    QPointer<LVProgressSheet> sheet = sheet_;
-    delegate.willProcessFile = [sheet](std::size_t index, const std::string& name) {
-        if (sheet) sheet->willProcessFile(QString::fromStdString(name), int(index));
-    };
-    delegate.resolve = [this](const LVCopyFailure& failure) {
-        return LVFailureAlert::ask(window_, failure.kind, failure.message, failure.informative,
-                                   failure.applyToAll);
-    };
-    delegate.finished = [this, sheet](const LVCopyReport& report) {
-        operation_.reset();
-        if (sheet) sheet->close();
-        if (onFinished) onFinished(report);
-    };
-    operation_ = LVCopyJob::start(std::move(items), std::move(delegate));
-    std::weak_ptr<lvp::Operation> weak = operation_;
-    sheet_->onStop = [weak] {
-        if (auto op = weak.lock()) op->cancel();
-    };
-    sheet_->open();
+    sheet_->beginSheet(operation);
+    if (!sheet_->isVisible()) sheet_->deleteLater();
 }

@@ -1,6 +1,6 @@
 // LVCopyController: the two copy commands of the photo list — copy to a folder, and copy with
-// renaming after the rename sheet — from the folder panel to the progress sheet and the failure
-// alerts. Nothing is shown when a copy ends.
+// renaming after the rename sheet — from the folder panel to LVFileManager, with the progress
+// sheet and the failure alerts. Nothing is shown when a copy ends.
 #pragma once
 
 #include <QObject>
@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "library/LVFile.hpp"
-#include "platform/dispatch/Operation.hpp"
-#include "ui/shell/LVCopyJob.hpp"
+#include "operations/LVFileOperation.hpp"
 #include "ui/shell/LVProgressSheet.hpp"
 #include "ui/shell/LVRenameDialog.hpp"
 
 class QWidget;
+
+struct LVCopyOutcome {
+    bool cancelled = false;
+    LVFileArray files;                                // the photos copied
+    std::vector<std::filesystem::path> destinations;  // where each went
+};
 
 class LVCopyController : public QObject {
     Q_OBJECT
@@ -28,11 +33,11 @@ class LVCopyController : public QObject {
     void copySelectedItemsToFolder(const LVFileArray& files);
     void copySelectedItemsToFolderAndRename(const LVFileArray& files);
 
-    bool isRunning() const { return operation_ != nullptr; }
+    bool isRunning() const { return running_; }
     LVRenameDialog* renameDialog() const { return rename_; }
     LVProgressSheet* progressSheet() const { return sheet_; }
-    // Called when a copy ends (after the sheet closed).
-    std::function<void(const LVCopyReport&)> onFinished;
+    // Called when a copy ends.
+    std::function<void(const LVCopyOutcome&)> onFinished;
 
   private:
     // The folder panel; `chosen` gets the folder when one was chosen.
@@ -43,5 +48,5 @@ class LVCopyController : public QObject {
     QWidget* window_;
     QPointer<LVRenameDialog> rename_;
     QPointer<LVProgressSheet> sheet_;
-    std::shared_ptr<lvp::Operation> operation_;
+    bool running_ = false;
 };

@@ -1,39 +1,31 @@
-// LVFailureAlert: the question a copy or conversion asks when one file fails, and the answer the
-// user gives — the GUI side of resolving a file operation's failures.
+// LVFailureAlert: the alert a copy or conversion shows when one file fails, and the resolver that
+// shows it — the desktop's answer to LVFileOperationResolver.
 //
-// Buttons by kind (first is the default):
-//   already exists    "Skip", "Keep Both Files", "Replace", "Stop"   (closed otherwise: stop)
-//   conversion error  "Skip", "Stop"                                   (closed otherwise:
-//   undecided) unhandled error   "Skip", "Stop", "Try Again"                      (closed
-//   otherwise: undecided)
-// each with the "Apply to All" check box.
-// Threads: main thread (the worker waits for the answer).
+// The alert is critical, with the failure's texts, its answers as buttons in their order (the
+// first is the default) and the "Apply to All" check box; closing it another way gives the
+// failure's dismissed answer.
 #pragma once
 
-#include <string>
+#include <QPointer>
+#include <QWidget>
 
-class QWidget;
-
-enum class LVFailureKind { AlreadyExists, Conversion, Unhandled };
-
-// Answer codes as the file operations number them.
-enum class LVFailureAction {
-    Undecided = 0,
-    Stop = 1,
-    Skip = 2,
-    TryAgain = 3,
-    Replace = 4,
-    KeepBoth = 5
-};
-
-struct LVFailureAnswer {
-    LVFailureAction action = LVFailureAction::Undecided;
-    bool applyToAll = false;
-};
+#include "operations/LVFileOperationFailure.hpp"
+#include "operations/LVFileOperationResolver.hpp"
 
 class LVFailureAlert {
   public:
-    static LVFailureAnswer ask(QWidget* window, LVFailureKind kind, const std::string& message,
-                               const std::string& informative, bool applyToAll);
+    // Main thread: asks now and returns the answer.
+    static LVResolveAction ask(QWidget* window, const LVFileOperationFailure& failure);
     LVFailureAlert() = delete;
+};
+
+// Asks on the main thread while the operation's worker waits.
+class LVAlertResolver final : public LVFileOperationResolver {
+  public:
+    explicit LVAlertResolver(QWidget* window) : window_(window) {}
+    LVResolveAction resolve(const LVFileOperation& operation,
+                            const LVFileOperationFailure& failure) override;
+
+  private:
+    QPointer<QWidget> window_;
 };

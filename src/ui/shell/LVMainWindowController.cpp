@@ -46,8 +46,8 @@ LVMainWindowController::LVMainWindowController(QWidget* parent) : QMainWindow(pa
 
     resize(1200, 780);
     // First launch: fill the screen; later launches keep the desktop's placement.
-    if (!defaults().hasStoredValue(kLVMainWindowLaunchMoreThanOnceKey)) {
-        defaults().set(kLVMainWindowLaunchMoreThanOnceKey, true);
+    if (!defaults().hasStoredValue(LVDefaultsKey::kMainWindowLaunchMoreThanOnce)) {
+        defaults().set(LVDefaultsKey::kMainWindowLaunchMoreThanOnce, true);
         setWindowState(windowState() | Qt::WindowMaximized);
     }
 }
@@ -132,7 +132,8 @@ void LVMainWindowController::prepareToTerminate() {
 }
 
 void LVMainWindowController::showHidePathBar() {
-    defaults().set(kLVPathBarIsHiddenKey, !defaults().boolValue(kLVPathBarIsHiddenKey));
+    defaults().set(LVDefaultsKey::kPathBarIsHidden,
+                   !defaults().boolValue(LVDefaultsKey::kPathBarIsHidden));
     validateMenus();
 }
 
@@ -276,14 +277,15 @@ void LVMainWindowController::validateMenus() {
     remove_->setEnabled(selection);
     selectAll_->setEnabled(onList);
     clear_->setEnabled(anyFiles);
-    bool groupsShown = defaults().boolValue(kLVTreePanelIsVisibleKey);
-    bool infoShown = defaults().boolValue(kLVInfoPanelIsVisibleKey);
+    bool groupsShown = defaults().boolValue(LVDefaultsKey::kTreePanelIsVisible);
+    bool infoShown = defaults().boolValue(LVDefaultsKey::kInfoPanelIsVisible);
     groups_->setText(groupsShown ? text("Hide Groups") : text("Show Groups"));
     info_->setText(infoShown ? text("Hide Image Info") : text("Show Image Info"));
     groups_->setEnabled(onList);
     info_->setEnabled(onList);
-    pathBar_->setText(defaults().boolValue(kLVPathBarIsHiddenKey) ? text("Show Path Bar")
-                                                                  : text("Hide Path Bar"));
+    pathBar_->setText(defaults().boolValue(LVDefaultsKey::kPathBarIsHidden)
+                          ? text("Show Path Bar")
+                          : text("Hide Path Bar"));
     LVPhotoSorting sorting = LVPhotoSorting::fromDefaults(defaults());
     for (QAction* a : sortActions_) {
         std::int64_t tag = a->data().toLongLong();

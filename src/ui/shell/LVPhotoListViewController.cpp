@@ -93,9 +93,10 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent) : LVViewCo
 
     progress_->hide();
     cancel_->hide();
-    zoom_->setValue(int(std::clamp(defaults().real(kLVPhotoListScaleKey), 0.25, 1.0) * kZoomSteps));
+    zoom_->setValue(
+        int(std::clamp(defaults().real(LVDefaultsKey::kPhotoListScale), 0.25, 1.0) * kZoomSteps));
     connect(zoom_, &QSlider::valueChanged, this, [](int v) {
-        defaults().set(kLVPhotoListScaleKey, lvp::Value(double(v) / kZoomSteps));
+        defaults().set(LVDefaultsKey::kPhotoListScale, lvp::Value(double(v) / kZoomSteps));
     });
     connect(cancel_, &QPushButton::clicked, this, &LVPhotoListViewController::cancelLoading);
     connect(browser_, &QListWidget::itemSelectionChanged, this, [this] {
@@ -294,7 +295,7 @@ void LVPhotoListViewController::removePhotosFromList() {
             browser_->setCurrentRow(keep);
         }
     };
-    if (!defaults().boolValue(kLVShowMessageBeforeRemovingKey)) {
+    if (!defaults().boolValue(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList)) {
         remove(selected);
         return;
     }
@@ -308,7 +309,8 @@ void LVPhotoListViewController::removePhotosFromList() {
     alert.suppressionText = lv::localized("Don't show again");
     LVAlertPresenter::shared().beginSheet(
         window(), alert, [selected, remove](const LVAlertAnswer& answer) {
-            if (answer.suppressed) defaults().set(kLVShowMessageBeforeRemovingKey, false);
+            if (answer.suppressed)
+                defaults().set(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList, false);
             if (answer.button == 0) remove(selected);
         });
 }
@@ -329,29 +331,29 @@ void LVPhotoListViewController::sortBy(std::int64_t tag) {
 }
 
 bool LVPhotoListViewController::isInfoPanelVisible() const {
-    return defaults().boolValue(kLVInfoPanelIsVisibleKey);
+    return defaults().boolValue(LVDefaultsKey::kInfoPanelIsVisible);
 }
 
 bool LVPhotoListViewController::isGroupsPanelVisible() const {
-    return defaults().boolValue(kLVTreePanelIsVisibleKey);
+    return defaults().boolValue(LVDefaultsKey::kTreePanelIsVisible);
 }
 
 void LVPhotoListViewController::toggleImageInfo() {
-    defaults().set(kLVInfoPanelIsVisibleKey, !isInfoPanelVisible());
+    defaults().set(LVDefaultsKey::kInfoPanelIsVisible, !isInfoPanelVisible());
     restorePanels();
     emit stateChanged();
 }
 
 void LVPhotoListViewController::toggleGroupsPanel() {
-    defaults().set(kLVTreePanelIsVisibleKey, !isGroupsPanelVisible());
+    defaults().set(LVDefaultsKey::kTreePanelIsVisible, !isGroupsPanelVisible());
     restorePanels();
     emit stateChanged();
 }
 
 void LVPhotoListViewController::restorePanels() {
     int total = std::max(splitter_->width(), 900);
-    int tree = isGroupsPanelVisible() ? int(defaults().real(kLVTreePanelWidthKey)) : 0;
-    int info = isInfoPanelVisible() ? int(defaults().real(kLVInfoPanelWidthKey)) : 0;
+    int tree = isGroupsPanelVisible() ? int(defaults().real(LVDefaultsKey::kTreePanelWidth)) : 0;
+    int info = isInfoPanelVisible() ? int(defaults().real(LVDefaultsKey::kInfoPanelWidth)) : 0;
     groups_->setVisible(tree > 0);
     info_->setVisible(info > 0);
     splitter_->setSizes({tree, std::max(total - tree - info, 200), info});
@@ -360,8 +362,8 @@ void LVPhotoListViewController::restorePanels() {
 void LVPhotoListViewController::storePanelWidths() {
     QList<int> sizes = splitter_->sizes();
     if (sizes.size() != 3) return;
-    if (sizes[0] > 0) defaults().set(kLVTreePanelWidthKey, double(sizes[0]));
-    if (sizes[2] > 0) defaults().set(kLVInfoPanelWidthKey, double(sizes[2]));
+    if (sizes[0] > 0) defaults().set(LVDefaultsKey::kTreePanelWidth, double(sizes[0]));
+    if (sizes[2] > 0) defaults().set(LVDefaultsKey::kInfoPanelWidth, double(sizes[2]));
 }
 
 void LVPhotoListViewController::dragEnterEvent(QDragEnterEvent* event) {

@@ -2,20 +2,22 @@
 
 #include <algorithm>
 
+#include "operations/LVDefaults.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "util/Dates.hpp"
 #include "util/Numbers.hpp"
 #include "util/Strings.hpp"
 
 LVPhotoSorting LVPhotoSorting::fromDefaults(const lvp::UserDefaults& defaults) {
-    return {defaults.integer(kLVSortKindKey), defaults.integer(kLVSortDirectionKey)};
+    return {defaults.integer(LVDefaultsKey::kSortKind),
+            defaults.integer(LVDefaultsKey::kSortDirection)};
 }
 
 void LVPhotoSorting::choose(lvp::UserDefaults& defaults, std::int64_t tag) {
     if (tag == kAscending || tag == kDescending)
-        defaults.set(kLVSortDirectionKey, lvp::Value(tag));
+        defaults.set(LVDefaultsKey::kSortDirection, lvp::Value(tag));
     else
-        defaults.set(kLVSortKindKey, lvp::Value(tag));
+        defaults.set(LVDefaultsKey::kSortKind, lvp::Value(tag));
 }
 
 int LVPhotoSorting::compare(const LVFile& a, const LVFile& b) const {

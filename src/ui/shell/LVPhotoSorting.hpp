@@ -16,9 +16,6 @@ namespace lvp {
 class UserDefaults;
 }
 
-inline constexpr std::string_view kLVSortKindKey = "SortKind";
-inline constexpr std::string_view kLVSortDirectionKey = "SortDirection";
-
 class LVPhotoSorting {
   public:
     static constexpr std::int64_t kAscending = 100;

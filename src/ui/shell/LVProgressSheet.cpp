@@ -5,8 +5,7 @@
 
 #include "ui/shell/LVText.hpp"
 
-LVProgressSheet::LVProgressSheet(QWidget* window, const QString& stage, const QString& stopToolTip,
-                                 int maxProgress)
+LVProgressSheet::LVProgressSheet(QWidget* window, const QString& stage, const QString& stopToolTip)
     : QDialog(window) {
     setObjectName("LVProgressSheet");
     setWindowModality(Qt::WindowModal);
@@ -19,8 +18,6 @@ LVProgressSheet::LVProgressSheet(QWidget* window, const QString& stage, const QS
     file_->setTextFormat(Qt::PlainText);
     file_->setMinimumWidth(360);
     bar_ = new QProgressBar(this);
-    bar_->setRange(0, maxProgress);
-    bar_->setValue(0);
     bar_->setTextVisible(false);
     stop_ = new QPushButton(QIcon::fromTheme("process-stop"), lv::ui::text("Stop"), this);
     stop_->setToolTip(stopToolTip);
@@ -34,11 +31,40 @@ LVProgressSheet::LVProgressSheet(QWidget* window, const QString& stage, const QS
     column->addLayout(row);
 }
 
-void LVProgressSheet::willProcessFile(const QString& name, int progress) {
-    file_->setText(name);
-    bar_->setValue(progress);
+LVProgressSheet::~LVProgressSheet() {
+    detach();
+}
+
+void LVProgressSheet::beginSheet(std::shared_ptr<LVFileOperation> operation) {
+    if (!operation || operation->maxProgress() == 0) return;
+    operation_ = std::move(operation);
+    operation_->setDelegate(this);
+    file_->clear();
+    bar_->setRange(0, int(operation_->maxProgress()));
+    bar_->setValue(0);
+    open();
+}
+
+void LVProgressSheet::fileOperationWillProcessFile(LVFileOperation& operation,
+                                                   const LVFileRef& file) {
+    if (!file || &operation != operation_.get()) return;
+    file_->setText(QString::fromStdString(file->fileName()));
+    bar_->setValue(int(operation.currentProgress()));
+}
+
+void LVProgressSheet::fileOperationDidFinish(LVFileOperation& operation) {
+    if (&operation != operation_.get()) return;
+    detach();
+    close();
 }
 
 void LVProgressSheet::reject() {
-    if (onStop) onStop();
+    if (operation_) operation_->cancel();
+    detach();
+    close();
+}
+
+void LVProgressSheet::detach() {
+    if (operation_) operation_->setDelegate(nullptr);
+    operation_.reset();
 }

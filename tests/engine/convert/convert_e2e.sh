@@ -175,6 +175,23 @@ unreadable)
     grep -v "^lumivorant convert: " <<<"$stderr" | grep -q . &&
         fail "stderr holds lines that are not the command's own: $stderr"
     ;;
+metadata-policy)
+    # --strip and --keep name metadata groups; a GPS-stripped output keeps the camera.
+    command -v exiftool >/dev/null || { echo "metadata-policy: exiftool missing, skipped"; exit 0; }
+    exiftool -q -overwrite_original -EXIF:Make=Nikon -EXIF:Artist=Ada -EXIF:GPSLatitude=48.8 \
+        -EXIF:GPSLatitudeRef=N "$IN/IMG_0006.jpg" || fail "exiftool could not tag the photo"
+    run "$IN/IMG_0006.jpg" --output "$OUT/nogps" --strip gps
+    expect_status 0
+    tags=$(exiftool -s -s -s -Make -Artist -GPSLatitude "$OUT/nogps/IMG_0006.jpg")
+    [ "$tags" = "$(printf 'Nikon\nAda')" ] || fail "--strip gps kept “$tags”"
+    run "$IN/IMG_0006.jpg" --output "$OUT/bare" --format png --keep icc
+    expect_status 0
+    tags=$(exiftool -s -s -s -Make -Artist -GPSLatitude -Software "$OUT/bare/IMG_0006.png")
+    [ -z "$tags" ] || fail "--keep icc kept “$tags”"
+    run "$IN/IMG_0006.jpg" --output "$OUT/x" --strip gps,faces
+    expect_status 2
+    expect_stderr_has "unknown metadata group “faces”"
+    ;;
 *)
     echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac

@@ -57,23 +57,22 @@ TEST(AppLifecycle, FilesOpenedBeforeTheWindowExistsAreImportedOnceAfterItIsShown
 TEST(AppLifecycle, RegisteredDefaultsAreFallbacksThatStoredValuesOverride) {
     lvtest::app();
     lvp::UserDefaults& d = lvp::UserDefaults::standard();
-    d.remove(kLVCompletionActionKey);
+    d.remove(LVDefaultsKey::kCompletionAction);
     LVAppDefaults::registerDefaults(d);
-    EXPECT_EQ(d.integer(kLVCompletionActionKey), 1);
-    EXPECT_EQ(d.integer(kLVSortDirectionKey), 100);
-    EXPECT_DOUBLE_EQ(d.real(kLVPhotoListScaleKey), 0.5);
-    EXPECT_TRUE(d.boolValue(kLVShowMessageBeforeRemovingKey));
+    EXPECT_EQ(d.integer(LVDefaultsKey::kCompletionAction), 1);
+    EXPECT_EQ(d.integer(LVDefaultsKey::kSortDirection), 100);
+    EXPECT_DOUBLE_EQ(d.real(LVDefaultsKey::kPhotoListScale), 0.5);
+    EXPECT_TRUE(d.boolValue(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList));
     // The renamer's and the converter's defaults come along.
-    lvp::Dictionary registered = LVAppDefaults::registrationDictionary();
-    EXPECT_TRUE(registered.contains("RenamePresetsIsDefault"));
-    EXPECT_TRUE(registered.contains("RenameDefaultSettingsForCopying"));
+    EXPECT_FALSE(d.dictionary("RenameDefaultSettingsForCopying").empty());
     EXPECT_EQ(d.integer("ConvertImageFormat"), 1);
+    EXPECT_FALSE(d.array("GroupRulePresets").empty());
 
-    d.set(kLVCompletionActionKey, 2);
+    d.set(LVDefaultsKey::kCompletionAction, 2);
     LVAppDefaults::registerDefaults(d);  // the next launch
-    EXPECT_EQ(d.integer(kLVCompletionActionKey), 2);
-    d.remove(kLVCompletionActionKey);
-    EXPECT_EQ(d.integer(kLVCompletionActionKey), 1);
+    EXPECT_EQ(d.integer(LVDefaultsKey::kCompletionAction), 2);
+    d.remove(LVDefaultsKey::kCompletionAction);
+    EXPECT_EQ(d.integer(LVDefaultsKey::kCompletionAction), 1);
 }
 
 TEST(AppLifecycle, QuitWritesTheSettingsAndIsRefusedWhileASheetIsUp) {
@@ -101,10 +100,10 @@ TEST(AppLifecycle, QuitWritesTheSettingsAndIsRefusedWhileASheetIsUp) {
     window->close();
     ASSERT_TRUE(lvtest::waitFor([&] { return terminated.count() == 1; }));
     lvp::UserDefaults onDisk(lvp::UserDefaults::standard().file());
-    EXPECT_EQ(onDisk.integer(kLVSortKindKey), LVPhotoSorting::BySize);
-    EXPECT_TRUE(onDisk.boolValue(kLVMainWindowLaunchMoreThanOnceKey));
+    EXPECT_EQ(onDisk.integer(LVDefaultsKey::kSortKind), LVPhotoSorting::BySize);
+    EXPECT_TRUE(onDisk.boolValue(LVDefaultsKey::kMainWindowLaunchMoreThanOnce));
     EXPECT_FALSE(window->isVisible());
-    lvp::UserDefaults::standard().remove(kLVSortKindKey);
+    lvp::UserDefaults::standard().remove(LVDefaultsKey::kSortKind);
 }
 
 TEST(AppLifecycle, OpeningFilesWhileASheetIsUpIsRefused) {

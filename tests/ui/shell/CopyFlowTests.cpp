@@ -34,7 +34,7 @@ struct CopyFixture {
     LVMainWindowController window;
     LVPhotoListViewController* list = nullptr;
     fs::path source;
-    std::optional<LVCopyReport> report;
+    std::optional<LVCopyOutcome> report;
 
     CopyFixture(const std::string& name, int count) {
         source = lvtest::freshFolder(name + "-in");
@@ -47,7 +47,7 @@ struct CopyFixture {
             return LVFileContainer::sharedContainer().numberOfFiles() == std::size_t(count) &&
                    !list->isLoading();
         }));
-        window.copyController()->onFinished = [this](const LVCopyReport& r) { report = r; };
+        window.copyController()->onFinished = [this](const LVCopyOutcome& r) { report = r; };
     }
 };
 
@@ -97,8 +97,7 @@ TEST(CopyFlow, CopyWithRenamingWritesThePreviewedNamesAndAsksAboutAnExistingOne)
     EXPECT_EQ(presenter.panels[0].message, "Choose a folder where the photos will be copied to.");
     EXPECT_EQ(presenter.panels[0].prompt, "Choose");
     ASSERT_EQ(presenter.alerts.size(), 1u);
-    EXPECT_EQ(presenter.alerts[0].messageText,
-              "\"IMG_101.jpg\" couldn't be copied to \"rename-out\".");
+    EXPECT_EQ(presenter.alerts[0].messageText, "“IMG_101.jpg” couldn’t be copied to “rename-out”.");
     EXPECT_EQ(presenter.alerts[0].buttons,
               (std::vector<std::string>{"Skip", "Keep Both Files", "Replace", "Stop"}));
     EXPECT_EQ(presenter.alerts[0].suppressionText, "Apply to All");
@@ -113,7 +112,8 @@ TEST(CopyFlow, CopyWithRenamingWritesThePreviewedNamesAndAsksAboutAnExistingOne)
     EXPECT_EQ(LVBatchRenamePatternText::format(
                   LVBatchRenamer::defaultBatchRenamer().renameSettingsForCopying()),
               "trip-{counter:2}-{name}");
-    EXPECT_EQ(lvp::UserDefaults::standard().string(kLVLastFolderExportedKey), out.string());
+    EXPECT_EQ(lvp::UserDefaults::standard().string(LVDefaultsKey::kLastFolderExported),
+              out.string());
 }
 
 TEST(CopyFlow, ReplaceForAllAnswersEveryLaterConflictOfTheRun) {

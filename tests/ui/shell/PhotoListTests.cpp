@@ -52,7 +52,8 @@ TEST(PhotoList, RemovingAsksFirstAsTheSettingSays) {
         SCOPED_TRACE(c.name);
         lvtest::resetSharedState();
         lvtest::ScriptedPresenter& presenter = lvtest::script();
-        lvp::UserDefaults::standard().set(kLVShowMessageBeforeRemovingKey, c.ask);
+        lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList,
+                                          c.ask);
         if (c.ask) presenter.alertAnswers.push_back(c.answer);
         ListFixture f(std::string("remove-") + c.name);
         LVFileArray first = {f.list->shownFiles().front()};
@@ -72,7 +73,8 @@ TEST(PhotoList, RemovingAsksFirstAsTheSettingSays) {
             EXPECT_EQ(a.buttons, (std::vector<std::string>{"Remove", "Cancel"}));
             EXPECT_EQ(a.suppressionText, "Don't show again");
         }
-        EXPECT_EQ(lvp::UserDefaults::standard().boolValue(kLVShowMessageBeforeRemovingKey),
+        EXPECT_EQ(lvp::UserDefaults::standard().boolValue(
+                      LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList),
                   c.askAfter);
         // The files themselves stay.
         EXPECT_TRUE(fs::exists(first.front()->filePath()));
@@ -84,7 +86,8 @@ TEST(PhotoList, RemovingAsksFirstAsTheSettingSays) {
 TEST(PhotoList, RemovingEveryPhotoGoesBackToTheStartView) {
     lvtest::resetSharedState();
     lvtest::script();
-    lvp::UserDefaults::standard().set(kLVShowMessageBeforeRemovingKey, false);
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList,
+                                      false);
     ListFixture f("remove-all", 2);
     f.list->selectFiles(f.list->shownFiles());
     f.list->removePhotosFromList();
@@ -137,9 +140,9 @@ TEST(PhotoList, PanelsFollowTheirSettings) {
     ListFixture f("panels", 1);
     EXPECT_TRUE(f.list->isInfoPanelVisible());
     f.list->toggleImageInfo();
-    EXPECT_FALSE(lvp::UserDefaults::standard().boolValue(kLVInfoPanelIsVisibleKey));
+    EXPECT_FALSE(lvp::UserDefaults::standard().boolValue(LVDefaultsKey::kInfoPanelIsVisible));
     f.list->toggleGroupsPanel();
-    EXPECT_FALSE(lvp::UserDefaults::standard().boolValue(kLVTreePanelIsVisibleKey));
+    EXPECT_FALSE(lvp::UserDefaults::standard().boolValue(LVDefaultsKey::kTreePanelIsVisible));
     f.list->toggleImageInfo();
     EXPECT_TRUE(f.list->isInfoPanelVisible());
 }

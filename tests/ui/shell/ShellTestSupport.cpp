@@ -80,8 +80,9 @@ void resetSharedState() {
     container.removeFiles(container.allFiles());
     lvp::UserDefaults& d = lvp::UserDefaults::standard();
     for (std::string_view key :
-         {kLVShowMessageBeforeRemovingKey, kLVSortKindKey, kLVSortDirectionKey,
-          kLVInfoPanelIsVisibleKey, kLVTreePanelIsVisibleKey, kLVLastFolderExportedKey})
+         {LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList, LVDefaultsKey::kSortKind,
+          LVDefaultsKey::kSortDirection, LVDefaultsKey::kInfoPanelIsVisible,
+          LVDefaultsKey::kTreePanelIsVisible, LVDefaultsKey::kLastFolderExported})
         d.remove(key);
 }
 
