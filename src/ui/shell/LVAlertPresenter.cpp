@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "util/Localization.hpp"
+
 namespace {
 
 std::unique_ptr<LVAlertPresenter>& installed() {
@@ -35,12 +37,17 @@ QMessageBox* makeBox(QWidget* window, const LVAlert& alert,
     box->setInformativeText(QString::fromStdString(alert.informativeText));
     std::vector<std::string> titles = alert.buttons;
     if (titles.empty()) titles.push_back("OK");
+    // The default button accepts; "Cancel" rejects (and answers Escape); the rest are actions in
+    // the order given. Escape never picks an action: without "Cancel" it dismisses the alert.
+    const QString cancel = QString::fromStdString(lv::localized("Cancel"));
     for (std::size_t i = 0; i < titles.size(); ++i) {
-        QMessageBox::ButtonRole role = i == 0   ? QMessageBox::AcceptRole
-                                       : i == 1 ? QMessageBox::RejectRole
-                                                : QMessageBox::ActionRole;
-        QPushButton* b = box->addButton(QString::fromStdString(titles[i]), role);
+        QString title = QString::fromStdString(titles[i]);
+        QMessageBox::ButtonRole role = i == 0            ? QMessageBox::AcceptRole
+                                       : title == cancel ? QMessageBox::RejectRole
+                                                         : QMessageBox::ActionRole;
+        QPushButton* b = box->addButton(title, role);
         if (i == 0) box->setDefaultButton(b);
+        if (role == QMessageBox::RejectRole) box->setEscapeButton(b);
         buttons.push_back(b);
     }
     if (!alert.suppressionText.empty()) {
