@@ -11,6 +11,7 @@
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
+#include "ui/shell/LVPreferencesWindow.hpp"
 
 LVAppDelegate::LVAppDelegate(QObject* parent) : QObject(parent) {}
 
@@ -29,6 +30,7 @@ void LVAppDelegate::applicationDidFinishLaunching() {
     window_ = new LVMainWindowController;
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->onCloseRequested = [this] { applicationShouldTerminate(); };
+    window_->onShowPreferences = [this] { showPreferencesWithFiltering(); };
     window_->show();
 
     if (!urlsToAdd_.empty()) {
@@ -57,6 +59,11 @@ void LVAppDelegate::openFiles(const QStringList& paths) {
     window_->raise();
     window_->activateWindow();
     if (!urls.empty()) window_->importItemsAtURLs(urls);
+}
+
+void LVAppDelegate::showPreferencesWithFiltering() {
+    if (!preferences_) preferences_ = new LVPreferencesWindow(window_);
+    preferences_->showFiltering();
 }
 
 bool LVAppDelegate::applicationShouldTerminate() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/shell/LVMainWindowController.hpp"
+#include "ui/shell/LVPreferencesWindow.hpp"
 
 class LVAppDelegate : public QObject {
     Q_OBJECT
@@ -27,6 +28,9 @@ class LVAppDelegate : public QObject {
     // the caller returns first. Returns whether the quit will happen.
     bool applicationShouldTerminate();
 
+    // The preferences window, on the filtering pane.
+    void showPreferencesWithFiltering();
+
     LVMainWindowController* finderWindowController() const { return window_; }
     const std::vector<std::filesystem::path>& urlsToAdd() const { return urlsToAdd_; }
 
@@ -38,6 +42,7 @@ class LVAppDelegate : public QObject {
     void terminate();
 
     QPointer<LVMainWindowController> window_;
+    QPointer<LVPreferencesWindow> preferences_;
     std::vector<std::filesystem::path> urlsToAdd_;
     bool terminating_ = false;
 };
