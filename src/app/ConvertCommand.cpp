@@ -284,11 +284,12 @@ int runConvert(CommandArgs args) {
                                });
     if (terminal && !items.empty()) std::fprintf(stderr, "\n");
 
-    std::size_t converted = 0, skipped = 0, failed = problems.size();
+    std::size_t converted = 0, lossless = 0, skipped = 0, failed = problems.size();
     for (const LVBatchResult& r : results) {
         switch (r.status) {
             case LVBatchResult::Status::Converted:
                 ++converted;
+                lossless += r.lossless ? 1 : 0;
                 break;
             case LVBatchResult::Status::Skipped:
                 ++skipped;
@@ -300,10 +301,14 @@ int runConvert(CommandArgs args) {
                 break;
         }
     }
+    // "3 converted (2 lossless), …": the JPEGs that were only turned, flipped or re-tagged.
+    const std::string convertedText =
+        std::to_string(converted) + " converted" +
+        (lossless ? " (" + std::to_string(lossless) + " lossless)" : std::string());
     if (skipped)
-        std::printf("%zu converted, %zu failed, %zu skipped\n", converted, failed, skipped);
+        std::printf("%s, %zu failed, %zu skipped\n", convertedText.c_str(), failed, skipped);
     else
-        std::printf("%zu converted, %zu failed\n", converted, failed);
+        std::printf("%s, %zu failed\n", convertedText.c_str(), failed);
     return failed == 0 ? 0 : 1;
 }
 

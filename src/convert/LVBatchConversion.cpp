@@ -192,7 +192,8 @@ LVBatchResult LVBatchConversion::convertOne(const LVBitmapConverter& converter,
     LVConvertFileItem file(item.source);
     LVError error;
     // The destination's own name goes to the stages ("Filename"), not the temporary one.
-    if (!converter.convertFile(file, temporary, &error, item.destination.filename().string())) {
+    if (!converter.convertFile(file, temporary, &error, item.destination.filename().string(),
+                               &r.lossless)) {
         fs::remove(temporary, ec);
         r.error = error.domain.empty() ? fileError(item.destination, {}) : error;
         return r;

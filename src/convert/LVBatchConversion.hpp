@@ -42,6 +42,7 @@ struct LVBatchResult {
     std::filesystem::path source;
     std::filesystem::path destination;  // where the output went (or would have gone)
     LVError error;                      // filled for Failed
+    bool lossless = false;              // Converted by a lossless JPEG transform
 };
 
 class LVBatchConversion {

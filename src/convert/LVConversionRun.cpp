@@ -7,6 +7,7 @@
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "convert/LVConvertItem.hpp"
+#include "convert/LVLosslessJpeg.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -70,16 +71,18 @@ std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem
 }
 
 bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
-                                  LVError* error, const std::string& outputName) const {
+                                  LVError* error, const std::string& outputName,
+                                  bool* lossless) const {
+    if (lossless) *lossless = false;
     lvp::Dictionary properties;
     std::shared_ptr<LVImage> image = newImageFromFile(file.filePath(), &properties, error);
     if (!image) return false;
 
     double angle = 0;
     bool flipH = false, flipV = false;
+    const lvp::Value* o = properties.find(prop::kOrientation);
+    const int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
     if (autorotate_) {
-        const lvp::Value* o = properties.find(prop::kOrientation);
-        int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
         flipH = LVBitmap::flipsHorizontallyFromOrientation(orientation);
         flipV = LVBitmap::flipsVerticallyFromOrientation(orientation);
         angle = LVBitmap::rotationAngleInRadiansFromOrientation(orientation);
@@ -101,6 +104,15 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
 
     if (!convertBitmap(*bitmap, &properties, &file, error)) return false;
     properties.erase(kLVMetadataDictionaryKey);
+    if (auto request =
+            LVLosslessJpeg::request(output_, stages_, autorotate_, orientation, file.filePath(),
+                                    bitmap->width(), bitmap->height())) {
+        using Status = lvp::ImageDestination::TransformStatus;
+        const Status status =
+            lvp::ImageDestination::writeTransformedJpeg(path, *request, properties, error);
+        if (status == Status::Written && lossless) *lossless = true;
+        if (status != Status::NotPossible) return status == Status::Written;
+    }
     return bitmap->saveToFile(path, output_.fileType(), properties, error);
 }
 

@@ -54,8 +54,10 @@ class LVConversionRun {
     // chooses the name and handles existing files). `outputName` is the file name the stages see
     // as the output's ("Filename"); empty means the last component of `path`. True when the file
     // was written; a bitmap that cannot be made from the decoded image fails without an error.
+    // A chain that only turns and flips a JPEG and edits its metadata, written as JPEG, is
+    // written losslessly when the photo's size allows (*lossless then true).
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
-                     const std::string& outputName) const;
+                     const std::string& outputName, bool* lossless = nullptr) const;
     // Runs the active stages on `bitmap` and prepares bitmap and metadata for saving. `metadata`
     // is read (may be null) and, on success, replaced by the result; on failure it is untouched.
     bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
