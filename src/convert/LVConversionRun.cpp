@@ -2,6 +2,7 @@
 // metadata of the output and the save.
 #include "convert/LVConversionRun.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "bitmap/LVBitmap.hpp"
@@ -73,16 +74,20 @@ std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem
 bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
                                   LVError* error, const std::string& outputName,
                                   bool* lossless) const {
-    if (lossless) *lossless = false;
+    // JPEGs that are only turned, flipped or re-tagged are written without decoding them.
+    const std::optional<bool> written = LVLosslessJpeg::convertFile(
+        *this, output_, stages_, autorotate_, file, path, error, outputName);
+    if (lossless) *lossless = written.value_or(false);
+    if (written) return *written;
     lvp::Dictionary properties;
     std::shared_ptr<LVImage> image = newImageFromFile(file.filePath(), &properties, error);
     if (!image) return false;
 
     double angle = 0;
     bool flipH = false, flipV = false;
-    const lvp::Value* o = properties.find(prop::kOrientation);
-    const int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
     if (autorotate_) {
+        const lvp::Value* o = properties.find(prop::kOrientation);
+        int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
         flipH = LVBitmap::flipsHorizontallyFromOrientation(orientation);
         flipV = LVBitmap::flipsVerticallyFromOrientation(orientation);
         angle = LVBitmap::rotationAngleInRadiansFromOrientation(orientation);
@@ -104,15 +109,6 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
 
     if (!convertBitmap(*bitmap, &properties, &file, error)) return false;
     properties.erase(kLVMetadataDictionaryKey);
-    if (auto request =
-            LVLosslessJpeg::request(output_, stages_, autorotate_, orientation, file.filePath(),
-                                    bitmap->width(), bitmap->height())) {
-        using Status = lvp::ImageDestination::TransformStatus;
-        const Status status =
-            lvp::ImageDestination::writeTransformedJpeg(path, *request, properties, error);
-        if (status == Status::Written && lossless) *lossless = true;
-        if (status != Status::NotPossible) return status == Status::Written;
-    }
     return bitmap->saveToFile(path, output_.fileType(), properties, error);
 }
 

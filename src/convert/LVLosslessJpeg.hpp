@@ -1,37 +1,45 @@
-// LVLosslessJpeg: when a conversion can be written without re-encoding — a JPEG whose chain has
-// actions that only rotate and flip it (Rotate & Flip; the orientation too) and edit its
-// metadata, written as JPEG in the same colour model — and the transform that does it. A chain
-// without active actions re-encodes: that is how photos are recompressed at another quality.
+// LVLosslessJpeg: conversions written without re-encoding — a JPEG whose chain has actions that
+// only turn and flip it (Rotate & Flip; the orientation too) and edit its metadata, written as
+// JPEG in the same colour model. The DCT coefficients are rearranged
+// (lvp::ImageDestination::writeTransformedJpeg), so the output keeps the source's quality and
+// loses nothing; quality and colour-space settings do not apply. A chain without active actions
+// re-encodes: that is how photos are recompressed at another quality.
 //
-// The rule is the converter's: the pixels of such a conversion are the source's coefficients
-// rearranged, so the output keeps the source's quality and loses nothing; quality and colour
-// space settings do not apply. Whether the transform is possible for the photo's size (partial
-// blocks at an edge) is decided when writing (lvp::ImageDestination::writeTransformedJpeg); when
-// it is not, the conversion encodes its decoded pixels as usual.
-// Threads: pure functions of their arguments.
+// The photo is not decoded: the metadata actions run on a small preview of it (they read the
+// metadata, not the pixels), then the coefficients are transformed and the edited metadata
+// written. When the transform is not possible for this photo (an edge of partial blocks would
+// move, docs/output-formats.md) nothing is written and the caller converts as usual.
+// Threads: as LVConversionRun::convertFile.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "convert/LVConvertChain.hpp"
 #include "convert/LVConvertOutputSettings.hpp"
-#include "platform/imageio/ImageDestination.hpp"
+#include "platform/foundation/Error.hpp"
+#include "platform/imageio/JpegTransform.hpp"
+
+class LVConversionRun;
+class LVConvertItem;
 
 namespace LVLosslessJpeg {
 
 // The stage kinds that leave the pixels alone (metadata and resolution edits).
 bool isMetadataOnlyStage(std::int32_t stageID);
 
-// The transform for converting `source` (stored with EXIF `orientation`) with `stages` (run
-// order; inactive ones are skipped) into `output`, when the chain allows one; `width` ×
-// `height` is the size the converted bitmap has, which the transform must give too.
-std::optional<lvp::ImageDestination::TransformedJpeg> request(const LVConvertOutputSettings& output,
-                                                              const LVStageArray& stages,
-                                                              bool autorotate, int orientation,
-                                                              const std::filesystem::path& source,
-                                                              std::uint64_t width,
-                                                              std::uint64_t height);
+// The rearrangement `stages` (run order; inactive ones skipped) make, when the chain and `output`
+// allow a lossless conversion at all; the photo's orientation comes on top.
+std::optional<lvp::JpegTransformOp> chainTransform(const LVConvertOutputSettings& output,
+                                                   const LVStageArray& stages);
+
+// Converts `file` into `path` losslessly when possible: true when written, false when writing
+// failed (*error filled), nullopt when this conversion needs decoding (nothing written).
+std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutputSettings& output,
+                                const LVStageArray& stages, bool autorotate,
+                                const LVConvertItem& file, const std::filesystem::path& path,
+                                LVError* error, const std::string& outputName);
 
 }  // namespace LVLosslessJpeg
