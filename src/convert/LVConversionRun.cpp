@@ -12,6 +12,7 @@
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
+#include "platform/imageio/XmpSidecar.hpp"
 #include "util/Localization.hpp"
 
 namespace prop = lvp::prop;
@@ -52,8 +53,10 @@ std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem
             lvp::DecodedImage decoded;
             if (source->createImage(0, decoded, &local)) {
                 image = LVImage::fromDecodedImage(std::move(decoded));
-                if (image && metadata)
+                if (image && metadata) {
                     *metadata = source->properties(0, &local).value_or(lvp::Dictionary{});
+                    lvp::fillFromXmpSidecars(path, *metadata);
+                }
             }
         }
     }

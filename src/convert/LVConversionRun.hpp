@@ -44,9 +44,11 @@ class LVConversionRun {
     LVConversionRun(const LVConvertOutputSettings& output, LVStageArray stages, bool autorotate,
                     lvp::Color alphaColor);
 
-    // Decodes the first image of the file. On failure returns null and, when `error` is given and
-    // still empty, fills it (lvp::ImageSource::kReadError, "Could not load an image from
-    // “name”." with the reason and a recovery suggestion). An empty path gives null and no error.
+    // Decodes the first image of the file; the metadata gets the rating, keywords and title of the
+    // photo's XMP sidecars where it has none (XmpSidecar.hpp). On failure returns null and, when
+    // `error` is given and still empty, fills it (lvp::ImageSource::kReadError, "Could not load
+    // an image from “name”." with the reason and a recovery suggestion). An empty path gives null
+    // and no error.
     static std::shared_ptr<LVImage> newImageFromFile(const std::filesystem::path& path,
                                                      lvp::Dictionary* metadata, LVError* error);
 

@@ -11,6 +11,7 @@
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
+#include "platform/imageio/XmpSidecar.hpp"
 
 namespace prop = lvp::prop;
 
@@ -76,6 +77,7 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
     std::optional<lvp::Dictionary> read = source->properties(0);
     if (!read) return std::nullopt;
     lvp::Dictionary properties = std::move(*read);
+    lvp::fillFromXmpSidecars(file.filePath(), properties);
     const lvp::Value* o = properties.find(prop::kOrientation);
     const int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
     const lvp::JpegTransformOp op = lvp::composeJpegTransforms(
