@@ -3,12 +3,12 @@
 # libFuzzer + AddressSanitizer + UBSan), makes a seed corpus per target, and optionally runs one:
 #   fuzz/build.sh                      build into build/fuzz
 #   fuzz/build.sh run TARGET [SECONDS] build, then fuzz TARGET for SECONDS (default 300)
-# TARGET is imagesource, propertylist or lvimage. Findings land in build/fuzz/findings/TARGET.
+# TARGET is imagesource, propertylist, lvimage or imageservice_message. Findings land in build/fuzz/findings/TARGET.
 # Run one target at a time: each uses a whole core.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/fuzz"
-targets=(imagesource propertylist lvimage)
+targets=(imagesource propertylist lvimage imageservice_message)
 
 cmake --preset fuzz -S "$root" >/dev/null
 cmake --build "$out" -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
@@ -101,6 +101,27 @@ archive("indexed", 4, 2, 8, 8, 0, 5, {"format.colorSpace.base.name": "sRGB",
 archive("decode", 3, 1, 8, 8, 0, 0, {"format.colorSpace.name": "GenericGray",
         "format.decode": struct.pack("<2d", 1.0, 0.0)})
 archive("nopixels", 0, 0, 8, 32, 3, 1, {"format.colorSpace.name": "sRGB"})
+PY
+}
+
+seed_imageservice_message() {  # frames of requests and replies as the socket carries them
+  local c=$1
+  python3 - "$c" <<'PY'
+import plistlib, struct, sys
+d = sys.argv[1]
+uuid = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"
+def frame(name, message):
+    body = plistlib.dumps(message, fmt=plistlib.FMT_BINARY)
+    open(f"{d}/{name}.frame", "wb").write(struct.pack(">I", len(body)) + body)
+frame("thumbnail", {"actionUUID": uuid, "actionName": "get_thumbnail", "sourcePaths": ["/p/a.jpg"],
+      "readOptions": {"CreateThumbnailWithTransform": True, "ThumbnailMaxPixelSize": 256}})
+frame("image", {"actionUUID": uuid, "actionName": "get_image", "sourcePaths": ["/p/a.jpg", "/p/b"]})
+frame("error", {"actionUUID": uuid, "error": {"code": 259, "description": "x", "reason": "y"}})
+frame("reply", {"actionUUID": uuid, "image": {"buffer.data": bytes(range(24)), "buffer.height": 2,
+      "buffer.width": 3, "buffer.rowBytes": 12, "format.bitsPerComponent": 8,
+      "format.bitsPerPixel": 32, "format.bitmapInfo": 3, "format.version": 0,
+      "format.renderingIntent": 0, "format.colorSpace.model": 1,
+      "format.colorSpace.name": "sRGB"}, "metadata": {"PixelWidth": 3}})
 PY
 }
 

@@ -8,12 +8,13 @@
 
 namespace lv::cli {
 
-int runConvert(CommandArgs args);  // ConvertCommand.cpp
-int runCopy(CommandArgs args);     // CopyCommand.cpp
-int runInfo(CommandArgs args);     // InfoCommand.cpp
-int runActions(CommandArgs args);  // ActionsCommand.cpp
-int runList(CommandArgs args);     // ListCommand.cpp
-int runPresets(CommandArgs args);  // PresetsCommand.cpp
+int runConvert(CommandArgs args);     // ConvertCommand.cpp
+int runCopy(CommandArgs args);        // CopyCommand.cpp
+int runInfo(CommandArgs args);        // InfoCommand.cpp
+int runActions(CommandArgs args);     // ActionsCommand.cpp
+int runList(CommandArgs args);        // ListCommand.cpp
+int runPresets(CommandArgs args);     // PresetsCommand.cpp
+int runThumbnails(CommandArgs args);  // ThumbnailsCommand.cpp
 
 namespace {
 
@@ -29,6 +30,8 @@ const std::vector<Subcommand> kSubcommands = {
      "import photos as the app does and print one line per photo", &runList},
     {"presets", "[convert|rename] | show [convert|rename] NAME",
      "list the convert and rename presets, or print one", &runPresets},
+    {"thumbnails", "[--size normal|large|x-large|xx-large] [--jobs N] FILE-OR-FOLDER…",
+     "make the photos' thumbnails in the shared thumbnail cache", &runThumbnails},
 };
 
 void printHelp(std::FILE* out) {

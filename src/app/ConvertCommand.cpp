@@ -1,6 +1,4 @@
 // `lumivorant convert`: converts photo files and folders into a folder with one converter setup.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 
 #include "app/ActionArguments.hpp"
 #include "app/CommandLine.hpp"
+#include "app/FileOperationRun.hpp"
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertPresetStore.hpp"
@@ -53,7 +52,9 @@ constexpr const char* kUsage =
     "                               the other options given here override the preset's\n"
     "  --rename PATTERN             output names from a pattern (see lumivorant copy --help)\n"
     "  --jobs N                     photos converted at once (default: number of cores)\n"
-    "  --on-conflict POLICY         skip, replace, keep-both or fail (default fail)\n";
+    "  --on-conflict POLICY         skip, replace, keep-both or fail (default fail)\n"
+    "  --interactive, -i            ask what to do when a photo fails or its output exists\n"
+    "                               (standard input must be a terminal)\n";
 
 struct Options {
     fs::path output;
@@ -68,6 +69,7 @@ struct Options {
     std::optional<std::string> preset, rename;
     int jobs = 0;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
+    bool interactive = false;
 };
 
 int usageError(const std::string& message) {
@@ -163,9 +165,10 @@ int parse(CommandArgs args, Options& o) {
             o.jobs = static_cast<int>(*n);
         } else if (a == "--on-conflict") {
             if (!value(v)) return usageError("--on-conflict needs a value");
-            int p = choose(v, {"fail", "skip", "replace", "keep-both"});
-            if (p < 0) return usageError(std::string("unknown conflict policy “") + v + "”");
-            o.policy = static_cast<LVConflictPolicy>(p);
+            if (!parseConflictPolicy(v, o.policy))
+                return usageError(std::string("unknown conflict policy “") + v + "”");
+        } else if (a == "--interactive" || a == "-i") {
+            o.interactive = true;
         } else if (a.size() > 1 && a.front() == '-') {
             return usageError(std::string("unknown option “") + std::string(a) + "”");
         } else {
@@ -262,10 +265,13 @@ int runConvert(CommandArgs args) {
     for (const std::string& p : problems)
         std::fprintf(stderr, "lumivorant convert: %s\n", p.c_str());
 
-    std::vector<LVBatchItem> items;
+    FileOperationRequest request{"convert", files,         {},         o.output,
+                                 o.policy,  o.interactive, &converter, o.jobs};
     if (converter.renameSettings().isDictionary()) {
         LVBatchRenameCheck check;
-        items = LVBatchRenamer::itemsForConversion(files, o.output, converter, &check);
+        for (const LVBatchItem& item :
+             LVBatchRenamer::itemsForConversion(files, o.output, converter, &check))
+            request.names.push_back(item.destination.filename().string());
         for (const auto& [name, count] : check.counts)
             if (count > 1)
                 std::fprintf(stderr,
@@ -273,43 +279,13 @@ int runConvert(CommandArgs args) {
                              "the first can be written under that name.\n",
                              count, name.c_str());
     } else {
-        items = LVBatchConversion::itemsForFiles(files, o.output, converter);
+        const std::string extension = converter.imageFileExtension();
+        for (const fs::path& f : files)
+            request.names.push_back(f.stem().string() + "." + extension);
     }
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    std::vector<LVBatchResult> results =
-        LVBatchConversion::run(converter, items, o.policy, o.jobs,
-                               [&](std::size_t done, std::size_t total, const LVBatchResult& r) {
-                                   if (terminal)
-                                       drawProgress(done, total, r.source.filename().string());
-                               });
-    if (terminal && !items.empty()) std::fprintf(stderr, "\n");
-
-    std::size_t converted = 0, lossless = 0, skipped = 0, failed = problems.size();
-    for (const LVBatchResult& r : results) {
-        switch (r.status) {
-            case LVBatchResult::Status::Converted:
-                ++converted;
-                lossless += r.lossless ? 1 : 0;
-                break;
-            case LVBatchResult::Status::Skipped:
-                ++skipped;
-                break;
-            case LVBatchResult::Status::Failed:
-                ++failed;
-                std::fprintf(stderr, "lumivorant convert: %s: %s\n", r.source.c_str(),
-                             describe(r.error).c_str());
-                break;
-        }
-    }
-    // "3 converted (2 lossless), …": the JPEGs that were only turned, flipped or re-tagged.
-    const std::string convertedText =
-        std::to_string(converted) + " converted" +
-        (lossless ? " (" + std::to_string(lossless) + " lossless)" : std::string());
-    if (skipped)
-        std::printf("%s, %zu failed, %zu skipped\n", convertedText.c_str(), failed, skipped);
-    else
-        std::printf("%s, %zu failed\n", convertedText.c_str(), failed);
-    return failed == 0 ? 0 : 1;
+    FileOperationSummary summary = runFileOperation(request);
+    printSummary("converted", summary, problems.size());
+    return summary.failed + problems.size() + summary.notProcessed == 0 ? 0 : 1;
 }
 
 }  // namespace lv::cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.hpp"
+#include "app/FileOperationRun.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchCopy.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
@@ -31,6 +32,8 @@ constexpr const char* kUsage =
     "  --rename-preset NAME    new names from a rename preset (see lumivorant presets rename)\n"
     "  --dry-run               print old → new names and warnings; copy nothing\n"
     "  --on-conflict POLICY    fail, skip, replace or keep-both (default fail)\n"
+    "  --interactive, -i       ask what to do when a copy fails or its name is taken\n"
+    "                          (standard input must be a terminal)\n"
     "\n"
     "Pattern tokens (literal text is kept; {{ and }} write braces):\n"
     "  {counter[:DIGITS[:START]]}  running number        {date[:PATTERN]}  capture date\n"
@@ -54,7 +57,7 @@ int runCopy(CommandArgs args) {
     fs::path output;
     std::vector<fs::path> inputs;
     std::optional<std::string> pattern, presetName;
-    bool dryRun = false;
+    bool dryRun = false, interactive = false;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
@@ -79,9 +82,10 @@ int runCopy(CommandArgs args) {
         } else if (a == "--on-conflict") {
             const char* v = value();
             if (!v) return usageError("--on-conflict needs a value");
-            int p = choose(v, {"fail", "skip", "replace", "keep-both"});
-            if (p < 0) return usageError(std::string("unknown conflict policy “") + v + "”");
-            policy = static_cast<LVConflictPolicy>(p);
+            if (!parseConflictPolicy(v, policy))
+                return usageError(std::string("unknown conflict policy “") + v + "”");
+        } else if (a == "--interactive" || a == "-i") {
+            interactive = true;
         } else if (a.size() > 1 && a.front() == '-') {
             return usageError(std::string("unknown option “") + std::string(a) + "”");
         } else {
@@ -138,28 +142,14 @@ int runCopy(CommandArgs args) {
         std::fprintf(stderr, "lumivorant copy: %s\n", problem.c_str());
         return 1;
     }
-    std::vector<LVBatchResult> results = LVBatchCopy::run(plan.items, policy);
-    std::size_t copied = 0, skipped = 0, failed = problems.size();
-    for (const LVBatchResult& r : results) {
-        if (r.status == LVBatchResult::Status::Converted) {
-            ++copied;
-        } else if (r.status == LVBatchResult::Status::Skipped) {
-            ++skipped;
-        } else {
-            ++failed;
-            std::fprintf(stderr, "lumivorant copy: %s: %s\n", r.source.c_str(),
-                         describe(r.error).c_str());
-        }
-    }
-    if (settings && copied) {
+    FileOperationRequest request{"copy", files, plan.check.names, output, policy, interactive};
+    FileOperationSummary summary = runFileOperation(request);
+    if (settings && summary.succeeded) {
         LVBatchRenamer::defaultBatchRenamer().saveRenameSettingsForCopying(*settings);
         lvp::UserDefaults::standard().synchronize();
     }
-    if (skipped)
-        std::printf("%zu copied, %zu failed, %zu skipped\n", copied, failed, skipped);
-    else
-        std::printf("%zu copied, %zu failed\n", copied, failed);
-    return failed == 0 ? 0 : 1;
+    printSummary("copied", summary, problems.size());
+    return summary.failed + problems.size() + summary.notProcessed == 0 ? 0 : 1;
 }
 
 }  // namespace lv::cli

@@ -104,6 +104,14 @@ std::optional<std::uint64_t> LVFile::fileSize() const {
     std::lock_guard lock(mutex_);
     return facts_.size;
 }
+void LVFile::setFileType(std::optional<std::string> type) {
+    std::lock_guard lock(mutex_);
+    facts_.type = std::move(type);
+}
+void LVFile::setFileSize(std::optional<std::uint64_t> size) {
+    std::lock_guard lock(mutex_);
+    facts_.size = size;
+}
 std::optional<std::int64_t> LVFile::fileLabel() const {
     std::lock_guard lock(mutex_);
     return facts_.label;

@@ -92,6 +92,10 @@ class LVFile {
     std::optional<std::int64_t> fileLabel() const;
     std::optional<lvp::Date> fileCreationDate() const;
     std::optional<lvp::Date> fileModificationDate() const;
+    // For records whose facts come from elsewhere than this file system (tools, benchmarks); the
+    // next reloadFileInfo() replaces them.
+    void setFileType(std::optional<std::string> type);
+    void setFileSize(std::optional<std::uint64_t> size);
 
     // Per-photo flags (absent reads as false) and the folder identifier; set by their owners.
     bool fileIsLocked() const;

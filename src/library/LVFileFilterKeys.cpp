@@ -43,7 +43,13 @@ std::uint64_t truncated(double v) {
 
 constexpr LVFile::FilterKey kKeys[] = {
     {"filteredFileName", [](const LVFile& f) { return V(f.fileName()); }},
-    {"filteredCaptureDate", [](const LVFile& f) { return date(f.captureDate()); }},
+    // The metadata's date when the cached one was never computed: a filter on capture dates
+    // must not depend on whether the photos were ever grouped by date.
+    {"filteredCaptureDate",
+     [](const LVFile& f) {
+         const auto cached = f.captureDate();
+         return date(cached ? cached : f.fileInfo().values()->dateTimeOriginal);
+     }},
     {"filteredIsFlagged", [](const LVFile& f) { return V(f.fileIsFlagged()); }},
     {"filteredIsRejected", [](const LVFile& f) { return V(f.fileIsRejected()); }},
     {"filteredIsMarked", [](const LVFile& f) { return V(f.fileIsMarked()); }},

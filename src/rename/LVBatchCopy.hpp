@@ -1,19 +1,10 @@
-// LVBatchCopy: copying photo files into a folder, keeping their names or under names from a
-// rename pattern, with the policy for destinations that already exist.
-//
-// Every copy is first written completely to a hidden temporary file in the destination folder and
-// then moved into place; unless the policy is Replace, the move refuses to replace anything (an
-// atomic check and move, so a file that appears meanwhile is not clobbered), and two photos given
-// the same name never overwrite each other: the second meets an existing file. Originals are only
-// read. The plan (plan()) gives exactly the names run() writes when nothing exists at the
-// destinations yet (KeepBoth may choose "name 2.ext" for a name that is taken).
-// Threads: plan() and run() block the calling thread; the progress callback is called on it.
-// Errors: per-photo failures are reported in the results, never thrown.
+// LVBatchCopy: the plan of a copy into a folder — each photo's destination, keeping its name or
+// under the renamer's name from a pattern. The copying itself is an LVCopyOperation
+// (src/operations), which writes exactly these names when nothing exists at the destinations yet.
+// Threads: plan() blocks the calling thread.
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 #include "convert/LVBatchConversion.hpp"
@@ -31,11 +22,4 @@ class LVBatchCopy {
     static LVBatchCopyPlan plan(const std::vector<std::filesystem::path>& files,
                                 const std::filesystem::path& folder,
                                 const LVBatchRenameSettings* pattern);
-
-    // Results in item order; status Converted means copied.
-    using Progress =
-        std::function<void(std::size_t done, std::size_t total, const LVBatchResult& result)>;
-    static std::vector<LVBatchResult> run(const std::vector<LVBatchItem>& items,
-                                          LVConflictPolicy policy, const Progress& progress = {});
-    static LVBatchResult copyOne(const LVBatchItem& item, LVConflictPolicy policy);
 };

@@ -1,5 +1,5 @@
-// Tests of batch conversion: file collection, conflict policies under parallel jobs, temporary
-// files, and reading stages files.
+// Tests of batch conversion inputs: file collection and reading stages files (the batch itself is
+// tested with the operations).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,45 +32,6 @@ fs::path scratch(const std::string& name) {
     return dir;
 }
 
-void writePhoto(const fs::path& path) {
-    lvp::PixelBuffer buffer = lvp::PixelBuffer::allocate(12, 8, 24, true);
-    lvp::ImageFormat format;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 24;
-    format.colorSpace = lvp::ColorSpace::sRGB();
-    ASSERT_TRUE(
-        lvp::ImageDestination::write(path, lvp::ImageType::kPNG, buffer.view(), format, {}));
-}
-
-std::set<std::string> entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
-
-// A stage that notes, while it runs, how many conversions run at once and the kernel thread limit
-// its photo gets.
-class ConcurrencyProbe final : public LVConvertStage {
-  public:
-    ConcurrencyProbe() : LVConvertStage(20, LVParameterTable::none()) {}
-    bool convertBitmap(LVBitmap&, lvp::Dictionary&, const LVConvertItem*, LVError*) override {
-        int now = ++running;
-        int seen = mostAtOnce.load();
-        while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
-        }
-        {
-            std::lock_guard lock(mutex);
-            limits.insert(lvp::concurrentApplyThreadLimit());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let the jobs overlap
-        --running;
-        return true;
-    }
-    std::atomic<int> running{0}, mostAtOnce{0};
-    std::mutex mutex;
-    std::set<int> limits;
-};
-
 class BatchFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -98,105 +59,6 @@ TEST(BatchCollect, WalksFoldersSkippingHiddenEntriesAndNonImages) {
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_NE(problems[0].find("does not exist"), std::string::npos);
     EXPECT_NE(problems[1].find("is not an image file"), std::string::npos);
-}
-
-TEST_F(BatchFixture, KeepBothNeverLosesAnOutputUnderParallelJobs) {
-    fs::path in = scratch("keepboth-in"), out = scratch("keepboth-out");
-    std::vector<LVBatchItem> items;
-    for (int i = 0; i < 8; ++i) {
-        fs::path src = in / ("p" + std::to_string(i) + ".png");
-        writePhoto(src);
-        items.push_back({src, out / "same.png"});  // every photo wants the same name
-    }
-    std::size_t calls = 0;
-    auto results =
-        LVBatchConversion::run(converter, items, LVConflictPolicy::KeepBoth, 4,
-                               [&](std::size_t done, std::size_t total, const LVBatchResult&) {
-                                   ++calls;
-                                   EXPECT_LE(done, total);
-                               });
-    EXPECT_EQ(calls, 8u);
-    std::set<fs::path> destinations;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        EXPECT_EQ(results[i].status, LVBatchResult::Status::Converted)
-            << results[i].error.description;
-        EXPECT_EQ(results[i].source, items[i].source);  // results in item order
-        destinations.insert(results[i].destination);
-    }
-    EXPECT_EQ(destinations.size(), 8u);
-    EXPECT_EQ(entries(out),
-              (std::set<std::string>{"same.png", "same 2.png", "same 3.png", "same 4.png",
-                                     "same 5.png", "same 6.png", "same 7.png", "same 8.png"}));
-}
-
-TEST_F(BatchFixture, JobsRunAtMostThatManyPhotosEachWithItsShareOfKernelThreads) {
-    fs::path in = scratch("jobs-in"), out = scratch("jobs-out");
-    std::vector<LVBatchItem> items;
-    for (int i = 0; i < 6; ++i) {
-        std::string name = "p" + std::to_string(i) + ".png";
-        writePhoto(in / name);
-        items.push_back({in / name, out / name});
-    }
-    for (int jobs : {1, 2}) {
-        SCOPED_TRACE(jobs);
-        auto probe = std::make_shared<ConcurrencyProbe>();
-        converter.setStagesFromArray({probe});
-        fs::remove_all(out);
-        fs::create_directories(out);
-        auto results = LVBatchConversion::run(converter, items, LVConflictPolicy::Fail, jobs);
-        for (const LVBatchResult& r : results)
-            EXPECT_EQ(r.status, LVBatchResult::Status::Converted) << r.error.description;
-        EXPECT_LE(probe->mostAtOnce.load(), jobs);
-        EXPECT_EQ(probe->limits, std::set<int>{LVBatchConversion::kernelThreadsPerJob(jobs)});
-    }
-    // The calling thread's own limit is the budget that jobs share.
-    lvp::ConcurrentApplyThreadLimit one(1);
-    EXPECT_EQ(LVBatchConversion::kernelThreadsPerJob(4), 1);
-}
-
-TEST_F(BatchFixture, PoliciesForAnExistingDestination) {
-    fs::path in = scratch("policy-in"), out = scratch("policy-out");
-    writePhoto(in / "a.png");
-    const fs::path dest = out / "a.png";
-    auto existing = [&] { std::ofstream(dest) << "keep me"; };
-    auto content = [&] {
-        std::ifstream f(dest);
-        return std::string((std::istreambuf_iterator<char>(f)), {});
-    };
-    existing();
-    LVBatchResult r =
-        LVBatchConversion::convertOne(converter, {in / "a.png", dest}, LVConflictPolicy::Fail);
-    EXPECT_EQ(r.status, LVBatchResult::Status::Failed);
-    EXPECT_EQ(r.error.description, "“a.png” already exists.");
-    EXPECT_EQ(content(), "keep me");
-
-    r = LVBatchConversion::convertOne(converter, {in / "a.png", dest}, LVConflictPolicy::Skip);
-    EXPECT_EQ(r.status, LVBatchResult::Status::Skipped);
-    EXPECT_EQ(content(), "keep me");
-
-    r = LVBatchConversion::convertOne(converter, {in / "a.png", dest}, LVConflictPolicy::Replace);
-    EXPECT_EQ(r.status, LVBatchResult::Status::Converted);
-    EXPECT_NE(content(), "keep me");
-    EXPECT_EQ(entries(out), (std::set<std::string>{"a.png"}));  // no temporary file left
-}
-
-TEST_F(BatchFixture, AFailedConversionLeavesNothingBehind) {
-    fs::path in = scratch("fail-in"), out = scratch("fail-out");
-    std::ofstream(in / "bad.png") << "\x89PNG\r\n\x1a\n truncated";
-    LVBatchResult r = LVBatchConversion::convertOne(converter, {in / "bad.png", out / "bad.png"},
-                                                    LVConflictPolicy::Fail);
-    EXPECT_EQ(r.status, LVBatchResult::Status::Failed);
-    EXPECT_EQ(r.error.description, "Could not load an image from “bad.png”.");
-    EXPECT_TRUE(entries(out).empty());
-
-    // An output folder that cannot be written: the save error names the file.
-    fs::path missing = out / "no-such-folder" / "bad.png";
-    writePhoto(in / "good.png");
-    r = LVBatchConversion::convertOne(converter, {in / "good.png", missing},
-                                      LVConflictPolicy::Fail);
-    EXPECT_EQ(r.status, LVBatchResult::Status::Failed);
-    EXPECT_FALSE(r.error.description.empty());
-    EXPECT_TRUE(entries(out).empty());
 }
 
 TEST_F(BatchFixture, StagesFilesInBothForms) {

@@ -10,6 +10,7 @@
 #include "LibraryTestSupport.hpp"
 #include "library/LVFile.hpp"
 #include "library/LVFileContainer.hpp"
+#include "util/Dates.hpp"
 #include "util/Strings.hpp"
 
 namespace {
@@ -112,8 +113,9 @@ TEST(LVFile, CaptureDateIsCachedAndComputedOnDemand) {
     ::tzset();
     auto f = recordWith(
         Dictionary{{"{Exif}", Value(Dictionary{{"DateTimeOriginal", "2021:12:31 23:15:00"}})}});
-    // Never computed: the filter sees the distant past.
-    EXPECT_EQ(f->filterValue("filteredCaptureDate"), Value(kLVDistantPast));
+    // Never computed: the filter still sees the photo's date.
+    EXPECT_EQ(f->filterValue("filteredCaptureDate"),
+              Value(*lv::dateFromExifString("2021:12:31 23:15:00")));
     EXPECT_EQ(f->groupItemCaptureYear(), 2021);
     EXPECT_EQ(f->groupItemCaptureMonth(), 12);
     EXPECT_EQ(f->groupItemCaptureDay(), 31);

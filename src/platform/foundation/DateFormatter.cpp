@@ -1,6 +1,7 @@
 // CLDR-pattern date formatting and strict parsing through ICU's SimpleDateFormat.
 #include "platform/foundation/DateFormatter.hpp"
 
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -186,6 +187,24 @@ std::string localizedDatePattern(DateStyle dateStyle, DateStyle timeStyle,
     icu::UnicodeString pattern;
     simple->toPattern(pattern);
     return toUtf8(pattern);
+}
+
+std::string localizedPatternFromTemplate(std::string_view skeleton,
+                                         std::string_view localeIdentifier) {
+    if (skeleton.empty()) return {};
+    const std::string locale =
+        localeIdentifier.empty() ? userLocaleIdentifier() : icuLocaleFromPosix(localeIdentifier);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icu::Locale::createCanonical(locale.c_str()),
+                                                      status));
+    if (U_FAILURE(status) || !generator) return std::string(skeleton);
+    const icu::UnicodeString best =
+        generator->getBestPattern(icu::UnicodeString::fromUTF8(icu::StringPiece(
+                                      skeleton.data(), static_cast<std::int32_t>(skeleton.size()))),
+                                  status);
+    if (U_FAILURE(status) || best.isEmpty()) return std::string(skeleton);
+    return toUtf8(best);
 }
 
 std::string stringFromDate(Date date, std::string_view pattern, std::string_view localeIdentifier,

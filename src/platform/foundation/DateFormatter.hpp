@@ -66,6 +66,12 @@ enum class DateStyle { None, Short, Medium, Long, Full };
 std::string localizedDatePattern(DateStyle dateStyle, DateStyle timeStyle,
                                  std::string_view localeIdentifier = {});
 
+// The locale's pattern for a template of fields (a CLDR skeleton): "y" → "y" in en_US and "y年" in
+// ja_JP, "MMMM" → "LLLL", "HH:mm" → "HH:mm". A skeleton the locale data cannot serve is returned
+// as it is.
+std::string localizedPatternFromTemplate(std::string_view skeleton,
+                                         std::string_view localeIdentifier = {});
+
 // Formats with a formatter cached per thread for (pattern, locale, zone); "" for an invalid
 // pattern.
 std::string stringFromDate(Date date, std::string_view pattern,

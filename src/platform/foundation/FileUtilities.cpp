@@ -2,6 +2,7 @@
 #include "platform/foundation/FileUtilities.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +13,15 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace lvp {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kTemporaryPrefix = "lumivorant-";
 
 bool fail(LVError* error, int err, std::string description) {
     return LVError::fill(error, kFileErrorDomain, err, std::move(description), std::strerror(err));
@@ -30,19 +34,10 @@ class TemporaryFile {
         if (fd_ >= 0) ::close(fd_);
         if (!path_.empty()) ::unlink(path_.c_str());
     }
-    // Creates ".<name>.<random>.tmp" beside `target` with mode 0666 less the umask.
+    // Creates temporaryPathBeside(target) with mode 0666 less the umask.
     bool create(const fs::path& target, int& err) {
-        static std::atomic<unsigned> counter{0};
-        std::random_device device;
-        std::string prefix = ".";
-        prefix += target.filename().string();
         for (int attempt = 0; attempt < 100; ++attempt) {
-            unsigned tag = device() ^ (counter++ * 2654435761u);
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".%08x.tmp", tag);
-            std::string name = prefix;
-            name += suffix;
-            fs::path candidate = target.parent_path() / name;
+            fs::path candidate = temporaryPathBeside(target);
             fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0) {
                 path_ = candidate;
@@ -270,6 +265,42 @@ int moveFileWithoutReplacing(const fs::path& from, const fs::path& to) {
     ::unlink(from.c_str());
     syncFolder(to.parent_path());
     return 0;
+}
+
+fs::path temporaryPathBeside(const fs::path& destination) {
+    static std::atomic<std::uint64_t> counter{0};
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::uint64_t tag = random() ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    char name[64];
+    std::snprintf(name, sizeof name, ".%.*s%ld-%016llx.tmp", int(kTemporaryPrefix.size()),
+                  kTemporaryPrefix.data(), static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(tag));
+    return destination.parent_path() / name;
+}
+
+std::size_t removeStaleTemporaryFiles(const fs::path& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // ".lumivorant-<pid>-…", or an encoder's ".<that name>.XXXXXX".
+        std::string_view rest = name;
+        if (rest.empty() || rest.front() != '.') continue;
+        while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
+        if (!rest.starts_with(kTemporaryPrefix)) continue;
+        rest.remove_prefix(kTemporaryPrefix.size());
+        long pid = 0;
+        std::size_t digits = 0;
+        while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9')
+            pid = pid * 10 + (rest[digits++] - '0');
+        if (digits == 0 || digits >= rest.size() || rest[digits] != '-' || pid <= 0) continue;
+        // A live process (or one we may not signal) still owns its files.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code typeError;
+        if (!fs::is_regular_file(fs::symlink_status(it->path(), typeError))) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 fs::path uniqueFilePath(const fs::path& desired) {

@@ -6,6 +6,7 @@
 // errno of the failing call, description naming the file).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -51,6 +52,16 @@ int moveFileWithoutReplacing(const std::filesystem::path& from, const std::files
 std::optional<std::vector<std::uint8_t>> readFileContents(const std::filesystem::path& path,
                                                           LVError* error = nullptr,
                                                           std::uint64_t maxBytes = 1ull << 32);
+
+// A new name for a temporary file in the folder of `destination` (nothing is created):
+// ".lumivorant-<pid>-<random>.tmp". Every temporary file we write has this form, so one left by a
+// process that died can be recognised and removed (removeStaleTemporaryFiles).
+std::filesystem::path temporaryPathBeside(const std::filesystem::path& destination);
+
+// Removes from `folder` (not its subfolders) the temporary files of our processes that are no
+// longer running, including the encoders' own temporaries derived from those names. Files of live
+// processes are left alone. Returns how many were removed; errors are ignored.
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // `desired` if nothing exists there, otherwise the first free "stem 2.ext", "stem 3.ext", … in the
 // same folder. Only a suggestion: another process may take the name before it is used.

@@ -29,8 +29,10 @@ bool isAscii(std::string_view s) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+}  // namespace
+
 // The code points the comparison walks, after the optional transformations.
-std::u32string comparisonForm(std::string_view s, TextCompareOptions options) {
+std::u32string textComparisonForm(std::string_view s, TextCompareOptions options) {
     const bool fold = hasOption(options, TextCompareOptions::CaseInsensitive);
     std::u32string out;
     if (isAscii(s)) {  // the common case for file names: no ICU round trip
@@ -68,6 +70,8 @@ std::u32string comparisonForm(std::string_view s, TextCompareOptions options) {
     }
     return out;
 }
+
+namespace {
 
 int sign(long long v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
@@ -132,7 +136,8 @@ int compareText(std::string_view a, std::string_view b, TextCompareOptions optio
         const bool fold = hasOption(options, TextCompareOptions::CaseInsensitive);
         return compareSequences(AsciiView{a, fold}, AsciiView{b, fold}, numeric);
     }
-    return compareSequences(comparisonForm(a, options), comparisonForm(b, options), numeric);
+    return compareSequences(textComparisonForm(a, options), textComparisonForm(b, options),
+                            numeric);
 }
 
 std::string foldCase(std::string_view text) {

@@ -31,6 +31,11 @@ constexpr bool hasOption(TextCompareOptions set, TextCompareOptions option) {
 int compareText(std::string_view a, std::string_view b,
                 TextCompareOptions options = TextCompareOptions::None);
 
+// The code points compareText walks for `text` under the options (case folded, accents dropped):
+// prefix, suffix and substring tests on two such forms agree with compareText's equality.
+std::u32string textComparisonForm(std::string_view text,
+                                  TextCompareOptions options = TextCompareOptions::None);
+
 // Locale-independent full case folding, for case-insensitive keys.
 std::string foldCase(std::string_view text);
 // Locale-independent case mapping (the root locale's rules).

@@ -283,6 +283,10 @@ constexpr PngTextEntry kPngText[] = {
     {png::kSource, "Source"},
     {png::kTitle, "Title"},
     {png::kWarning, "Warning"},
+    {png::kThumbURI, "Thumb::URI"},
+    {png::kThumbMTime, "Thumb::MTime"},
+    {png::kThumbSize, "Thumb::Size"},
+    {png::kThumbMimetype, "Thumb::Mimetype"},
 };
 
 }  // namespace

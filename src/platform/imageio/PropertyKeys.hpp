@@ -273,6 +273,11 @@ inline constexpr Key kTitle = "Title";
 inline constexpr Key kWarning = "Warning";
 inline constexpr Key kXPixelsPerMeter = "XPixelsPerMeter";
 inline constexpr Key kYPixelsPerMeter = "YPixelsPerMeter";
+// The freedesktop thumbnail keys, named as their keywords.
+inline constexpr Key kThumbURI = "Thumb::URI";
+inline constexpr Key kThumbMTime = "Thumb::MTime";
+inline constexpr Key kThumbSize = "Thumb::Size";
+inline constexpr Key kThumbMimetype = "Thumb::Mimetype";
 }  // namespace png
 
 // ---- Entries of "{GIF}" ----

@@ -1,0 +1,212 @@
+// The command line's way of running file operations: resolvers, progress and outcomes.
+#include "app/FileOperationRun.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <unordered_map>
+
+#include "app/CommandLine.hpp"
+#include "convert/LVBitmapConverter.hpp"
+#include "operations/LVFileManager.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "util/Localization.hpp"
+
+namespace lv::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Draws the progress line when stderr is a terminal; main thread only.
+class ProgressLine final : public LVFileOperationDelegate {
+  public:
+    explicit ProgressLine(bool enabled) : enabled_(enabled) {}
+    void fileOperationWillProcessFile(LVFileOperation& op, const LVFileRef& file) override {
+        if (!enabled_ || !file) return;
+        drawProgress(op.currentProgress(), op.maxProgress(), file->fileName());
+        drawn_ = true;
+    }
+    // Ends the line before other output.
+    void interrupt() {
+        if (drawn_) std::fputc('\n', stderr);
+        drawn_ = false;
+    }
+
+  private:
+    bool enabled_;
+    bool drawn_ = false;
+};
+
+// Asks on the terminal, on the main thread (so the progress line keeps still meanwhile).
+class TerminalResolver final : public LVFileOperationResolver {
+  public:
+    TerminalResolver(std::string_view command, ProgressLine& progress)
+        : command_(command), progress_(progress) {}
+
+    LVResolveAction resolve(const LVFileOperation&, const LVFileOperationFailure& f) override {
+        LVResolveAction answer;
+        lvp::MainQueue::sync([&] { answer = ask(f); });
+        return answer;
+    }
+
+  private:
+    static char keyOf(LVResolveActionType action) {
+        switch (action) {
+            case LVResolveActionType::Skip:
+                return 's';
+            case LVResolveActionType::KeepBoth:
+                return 'k';
+            case LVResolveActionType::Replace:
+                return 'r';
+            case LVResolveActionType::Stop:
+                return 'q';
+            case LVResolveActionType::TryAgain:
+                return 't';
+            case LVResolveActionType::Undecided:
+                break;
+        }
+        return '?';
+    }
+
+    LVResolveAction ask(const LVFileOperationFailure& f) {
+        progress_.interrupt();
+        std::fprintf(stderr, "lumivorant %s: %s\n", command_.c_str(), f.messageText.c_str());
+        std::string detail = f.error.description;
+        if (!f.informativeText.empty()) detail += " " + f.informativeText;
+        if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+        std::string options;
+        for (const LVResolveChoice& c : f.choices) {
+            if (!options.empty()) options += ", ";
+            options += c.title + " (" + keyOf(c.action) + ")";
+        }
+        for (;;) {
+            std::fprintf(stderr, "%s; %s [%c]? ", options.c_str(),
+                         lv::localized("add ! to apply to all").c_str(),
+                         keyOf(f.choices[0].action));
+            std::fflush(stderr);
+            std::string line;
+            if (!std::getline(std::cin, line)) {
+                std::fputc('\n', stderr);
+                return {f.dismissedAnswer, false};  // end of input: as closing the question
+            }
+            LVResolveAction a;
+            std::string_view text = line;
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\r'))
+                text.remove_suffix(1);
+            if (!text.empty() && text.back() == '!') {
+                a.applyToAll = true;
+                text.remove_suffix(1);
+            }
+            if (text.empty()) {
+                a.actionType = f.choices[0].action;
+                return a;
+            }
+            for (const LVResolveChoice& c : f.choices)
+                if (text.size() == 1 && (text[0] | 0x20) == keyOf(c.action)) {
+                    a.actionType = c.action;
+                    return a;
+                }
+        }
+    }
+
+    std::string command_;
+    ProgressLine& progress_;
+};
+
+}  // namespace
+
+bool parseConflictPolicy(std::string_view text, LVConflictPolicy& policy) {
+    int p = choose(text, {"fail", "skip", "replace", "keep-both"});
+    if (p < 0) return false;
+    policy = static_cast<LVConflictPolicy>(p);
+    return true;
+}
+
+FileOperationSummary runFileOperation(const FileOperationRequest& request) {
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    ProgressLine progress(terminal);
+
+    std::shared_ptr<LVFileOperationResolver> resolver;
+    if (request.interactive && ::isatty(STDIN_FILENO) == 1) {
+        resolver = std::make_shared<TerminalResolver>(request.command, progress);
+    } else {
+        if (request.interactive)
+            std::fprintf(stderr,
+                         "lumivorant %.*s: warning: --interactive needs a terminal on standard "
+                         "input; --on-conflict answers instead.\n",
+                         int(request.command.size()), request.command.data());
+        resolver = std::make_shared<LVPolicyResolver>(request.policy);
+    }
+
+    LVFileManager& manager = LVFileManager::defaultManager();
+    manager.setResolver(resolver);
+    manager.setConcurrentConversionCount(request.jobs);
+
+    LVFileArray files;
+    std::unordered_map<const LVFile*, fs::path> sources;
+    files.reserve(request.files.size());
+    for (std::size_t i = 0; i < request.files.size(); ++i) {
+        std::error_code ec;
+        fs::path absolute = fs::absolute(request.files[i], ec);
+        files.push_back(LVFile::fileWithID(i + 1, (ec ? request.files[i] : absolute).string()));
+        sources.emplace(files.back().get(), request.files[i]);
+    }
+
+    bool finished = false;
+    auto done = [&](LVFileOperation&, bool, const LVFileArray&, const std::vector<fs::path>&) {
+        finished = true;
+    };
+    std::shared_ptr<LVFileOperation> op;
+    if (request.converter)
+        op = manager.asyncConvertFiles(files, request.folder, request.names, *request.converter,
+                                       done);
+    else
+        op = manager.asyncCopyFiles(files, request.folder, request.names, done);
+    op->setDelegate(&progress);
+    while (!finished) lvp::MainQueue::runUntil([&] { return finished; }, std::chrono::hours(1));
+    op->setDelegate(nullptr);
+    if (terminal && op->maxProgress() > 0) {
+        drawProgress(op->currentProgress(), op->maxProgress(), {});
+        std::fputc('\n', stderr);
+    }
+
+    FileOperationSummary summary;
+    // Photos whose name could not be used were left out of the batch.
+    summary.failed = files.size() - op->maxProgress();
+    for (const LVFileOperationItemResult& r : op->itemResults()) {
+        switch (r.status) {
+            case LVFileOperationItemResult::Status::Succeeded:
+                ++summary.succeeded;
+                break;
+            case LVFileOperationItemResult::Status::NotProcessed:
+                ++summary.notProcessed;
+                break;
+            case LVFileOperationItemResult::Status::Failed:
+                if (r.answer == LVResolveActionType::Skip &&
+                    failureKindForError(r.error) == LVFailureKind::AlreadyExists) {
+                    ++summary.skipped;
+                    break;
+                }
+                ++summary.failed;
+                std::fprintf(stderr, "lumivorant %.*s: %s: %s\n", int(request.command.size()),
+                             request.command.data(), sources[r.file.get()].c_str(),
+                             describe(r.error).c_str());
+                break;
+        }
+    }
+    return summary;
+}
+
+void printSummary(std::string_view verb, const FileOperationSummary& s, std::size_t extraFailures) {
+    std::string line = std::to_string(s.succeeded) + " " + std::string(verb) + ", " +
+                       std::to_string(s.failed + extraFailures) + " failed";
+    if (s.skipped) line += ", " + std::to_string(s.skipped) + " skipped";
+    if (s.notProcessed) line += ", " + std::to_string(s.notProcessed) + " not processed (stopped)";
+    std::printf("%s\n", line.c_str());
+}
+
+}  // namespace lv::cli

@@ -1,0 +1,44 @@
+// Running a copy or a conversion from the command line through LVFileManager: progress on a
+// terminal, failures answered by the --on-conflict policy or, with --interactive on a terminal, by
+// asking (as `cp -i` does), one line per failed photo on stderr, and the counts for the summary.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "operations/LVPolicyResolver.hpp"
+
+class LVBitmapConverter;
+
+namespace lv::cli {
+
+struct FileOperationRequest {
+    std::string_view command;                  // "convert" or "copy", for messages
+    std::vector<std::filesystem::path> files;  // in order
+    std::vector<std::string> names;            // destination file names, parallel to files
+    std::filesystem::path folder;
+    LVConflictPolicy policy = LVConflictPolicy::Fail;
+    bool interactive = false;
+    const LVBitmapConverter* converter = nullptr;  // null: copy
+    int jobs = 0;                                  // conversions at once; below 1: one per core
+};
+
+struct FileOperationSummary {
+    std::size_t succeeded = 0, failed = 0, skipped = 0, notProcessed = 0;
+};
+
+// Blocks until the operation has finished. Call from the main thread.
+FileOperationSummary runFileOperation(const FileOperationRequest& request);
+
+// "3 converted, 1 failed[, 2 skipped][, 4 not processed (stopped)]" on stdout, with `verb`
+// ("converted", "copied") and `extraFailures` (problems found before the run) added to failed.
+void printSummary(std::string_view verb, const FileOperationSummary& summary,
+                  std::size_t extraFailures);
+
+// Parses the --on-conflict value; false for an unknown one.
+bool parseConflictPolicy(std::string_view text, LVConflictPolicy& policy);
+
+}  // namespace lv::cli

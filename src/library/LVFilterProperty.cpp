@@ -1,0 +1,226 @@
+// LVFilterProperty: the table of filter rows on offer and the words of the operators.
+#include "library/LVFilterProperty.hpp"
+
+#include <algorithm>
+
+namespace {
+
+using K = LVRowTemplateKind;
+constexpr auto kTextOptions = LVTextOptions::CaseInsensitive | LVTextOptions::DiacriticInsensitive;
+
+constexpr std::int32_t kTextOperators[] = {
+    kLVContainsPredicateOperator, kLVBeginsWithPredicateOperator, kLVEndsWithPredicateOperator,
+    kLVEqualToPredicateOperator,  kLVNotEqualToPredicateOperator, kLVLikePredicateOperator,
+    kLVMatchesPredicateOperator,
+};
+constexpr std::int32_t kNumberOperators[] = {
+    kLVEqualToPredicateOperator,     kLVNotEqualToPredicateOperator,
+    kLVLessThanPredicateOperator,    kLVLessThanOrEqualToPredicateOperator,
+    kLVGreaterThanPredicateOperator, kLVGreaterThanOrEqualToPredicateOperator,
+};
+constexpr std::int32_t kEqualityOperators[] = {kLVEqualToPredicateOperator,
+                                               kLVNotEqualToPredicateOperator};
+// Date rows choose by their kind menu; the operator is not shown.
+constexpr std::int32_t kDateOperators[] = {kLVEqualToPredicateOperator};
+
+constexpr LVFilterConstant kYesNo[] = {{"yes", "Yes", 1}, {"no", "No", 0}};
+constexpr LVFilterConstant kRatings[] = {
+    {"0", "Not rated", 0}, {"1", "1 star", 1},  {"2", "2 stars", 2},
+    {"3", "3 stars", 3},   {"4", "4 stars", 4}, {"5", "5 stars", 5},
+};
+constexpr LVFilterConstant kLabels[] = {
+    {"none", "None", 0},   {"red", "Red", 1},   {"orange", "Orange", 2}, {"yellow", "Yellow", 3},
+    {"green", "Green", 4}, {"blue", "Blue", 5}, {"purple", "Purple", 6}, {"gray", "Gray", 7},
+};
+constexpr LVFilterConstant kFileTypes[] = {
+    {"jpeg", "JPEG", kLVFileTypeRowJPEG},
+    {"raw", "RAW", kLVFileTypeRowRAW},
+    {"jpeg or raw", "JPEG or RAW", kLVFileTypeRowJPEGOrRAW},
+    {"bmp", "BMP", kLVFileTypeRowBMP},
+    {"gif", "GIF", kLVFileTypeRowGIF},
+    {"jpeg 2000", "JPEG 2000", kLVFileTypeRowJPEG2000},
+    {"pdf", "PDF", kLVFileTypeRowPDF},
+    {"png", "PNG", kLVFileTypeRowPNG},
+    {"tiff", "TIFF", kLVFileTypeRowTIFF},
+};
+constexpr LVFilterConstant kSizeUnits[] = {
+    {"b", "bytes", 0}, {"kb", "KB", 1}, {"mb", "MB", 2}, {"gb", "GB", 3}};
+constexpr LVFilterConstant kCanvasFormats[] = {
+    {"landscape", "Landscape", 0}, {"portrait", "Portrait", 1}, {"square", "Square", 2}};
+constexpr LVFilterConstant kColorModes[] = {
+    {"rgb", "RGB", 0}, {"gray", "Gray", 1}, {"cmyk", "CMYK", 2}};
+constexpr LVFilterConstant kDepths[] = {{"8", "8", 8}, {"16", "16", 16}, {"32", "32", 32}};
+// Date kinds and units (the date row's menus).
+constexpr LVFilterConstant kDateKinds[] = {
+    {"in last", "is in the last", kLVDateRowInLast},
+    {"on", "is on", kLVDateRowOn},
+    {"before", "is before", kLVDateRowBefore},
+    {"after", "is after", kLVDateRowAfter},
+    {"today", "is today", kLVDateRowToday},
+    {"yesterday", "is yesterday", kLVDateRowYesterday},
+    {"this week", "is this week", kLVDateRowThisWeek},
+    {"this month", "is this month", kLVDateRowThisMonth},
+    {"this year", "is this year", kLVDateRowThisYear},
+};
+
+const LVFilterProperty kProperties[] = {
+    {"file name",
+     "File Name",
+     "filteredFileName",
+     K::AvoidEmptyString,
+     kTextOperators,
+     {},
+     kTextOptions},
+    {"capture date", "Capture Date", "filteredCaptureDate", K::Date, kDateOperators, kDateKinds},
+    {"creation date", "Creation Date", "filteredFileCreationDate", K::Date, kDateOperators,
+     kDateKinds},
+    {"modification date", "Modification Date", "filteredFileModificationDate", K::Date,
+     kDateOperators, kDateKinds},
+    {"file type", "File Type", "filteredIsJPEGFile", K::FileType, kEqualityOperators, kFileTypes},
+    {"file size", "File Size", "filteredFileSize", K::FileSize, kNumberOperators, kSizeUnits},
+    {"folder",
+     "Folder Name",
+     "filteredParentFolderName",
+     K::ParentFolder,
+     kTextOperators,
+     {},
+     kTextOptions},
+    {"rating", "Rating", "filteredRating", K::MenuTag, kNumberOperators, kRatings},
+    {"label", "Label", "filteredLabel", K::MenuTag, kEqualityOperators, kLabels},
+    {"keywords",
+     "Keywords",
+     "filteredKeywords",
+     K::Keywords,
+     kTextOperators,
+     {},
+     kTextOptions,
+     LVComparisonModifier::Any},
+    {"flagged", "Flagged", "filteredIsFlagged", K::MenuTag, kEqualityOperators, kYesNo},
+    {"rejected", "Rejected", "filteredIsRejected", K::MenuTag, kEqualityOperators, kYesNo},
+    {"marked", "Marked", "filteredIsMarked", K::MenuTag, kEqualityOperators, kYesNo},
+    {"locked", "Locked", "filteredIsLocked", K::MenuTag, kEqualityOperators, kYesNo},
+    {"width", "Width", "filteredImageWidth", K::Number, kNumberOperators, {}},
+    {"height", "Height", "filteredImageHeight", K::Number, kNumberOperators, {}},
+    {"canvas format", "Canvas Format", "filteredCanvasFormat", K::MenuTag, kEqualityOperators,
+     kCanvasFormats},
+    {"dpi", "Resolution (DPI)", "filteredImageDPI", K::Number, kNumberOperators, {}},
+    {"color mode", "Color Mode", "filteredImageColorMode", K::ColorMode, kEqualityOperators,
+     kColorModes},
+    {"depth", "Depth", "filteredImageColorDepth", K::ConstantNumber, kNumberOperators, kDepths},
+    {"alpha", "Alpha Channel", "filteredImageHasAlpha", K::MenuTag, kEqualityOperators, kYesNo},
+    {"exposure time",
+     "Exposure Time",
+     "filteredImageExposureTime",
+     K::Number,
+     kNumberOperators,
+     {}},
+    {"f-number", "F-Number", "filteredImageFNumber", K::Number, kNumberOperators, {}},
+    {"focal length", "Focal Length", "filteredImageFocalLength", K::Number, kNumberOperators, {}},
+    {"iso", "ISO Speed", "filteredImageISOSpeedRating", K::Number, kNumberOperators, {}},
+    {"flash", "Flash Fired", "filteredImageIsFlashFired", K::MenuTag, kEqualityOperators, kYesNo},
+    {"software",
+     "Software",
+     "filteredEditingSoftware",
+     K::AvoidEmptyString,
+     kTextOperators,
+     {},
+     kTextOptions},
+    {"camera maker",
+     "Camera Maker",
+     "filteredCameraMaker",
+     K::AvoidEmptyString,
+     kTextOperators,
+     {},
+     kTextOptions},
+    {"camera model",
+     "Camera Model",
+     "filteredCameraModel",
+     K::AvoidEmptyString,
+     kTextOperators,
+     {},
+     kTextOptions},
+    {"lens",
+     "Lens Model",
+     "filteredCameraLensModel",
+     K::AvoidEmptyString,
+     kTextOperators,
+     {},
+     kTextOptions},
+    {"profile",
+     "Color Profile",
+     "filteredProfileName",
+     K::AvoidEmptyString,
+     kTextOperators,
+     {},
+     kTextOptions},
+    {"copyright",
+     "Copyright",
+     "filteredCopyright",
+     K::AvoidEmptyString,
+     kTextOperators,
+     {},
+     kTextOptions},
+    {"owner", "Owner", "filteredOwner", K::AvoidEmptyString, kTextOperators, {}, kTextOptions},
+};
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+struct OperatorText {
+    std::int32_t op;
+    std::string_view title;
+    std::string_view words[4];
+};
+constexpr OperatorText kOperatorTexts[] = {
+    {kLVLessThanPredicateOperator, "is less than", {"<", "is less than", "less than"}},
+    {kLVLessThanOrEqualToPredicateOperator, "is less than or equal to", {"<=", "is at most"}},
+    {kLVGreaterThanPredicateOperator, "is greater than", {">", "is greater than", "greater than"}},
+    {kLVGreaterThanOrEqualToPredicateOperator,
+     "is greater than or equal to",
+     {">=", "is at least"}},
+    {kLVEqualToPredicateOperator, "is", {"is", "=", "==", "equals"}},
+    {kLVNotEqualToPredicateOperator, "is not", {"is not", "!=", "isn't"}},
+    {kLVMatchesPredicateOperator, "matches", {"matches"}},
+    {kLVLikePredicateOperator, "is like", {"like", "is like"}},
+    {kLVBeginsWithPredicateOperator, "begins with", {"begins with", "starts with"}},
+    {kLVEndsWithPredicateOperator, "ends with", {"ends with"}},
+    {kLVContainsPredicateOperator, "contains", {"contains"}},
+};
+
+}  // namespace
+
+std::span<const LVFilterProperty> LVFilterProperty::all() {
+    return kProperties;
+}
+
+const LVFilterProperty* LVFilterProperty::propertyNamed(std::string_view name) {
+    for (const LVFilterProperty& p : kProperties)
+        if (equalIgnoringCase(p.name, name)) return &p;
+    return nullptr;
+}
+
+const LVFilterProperty* LVFilterProperty::propertyForKey(std::string_view key) {
+    for (const LVFilterProperty& p : kProperties)
+        if (p.key == key) return &p;
+    return nullptr;
+}
+
+std::span<const std::string_view> LVPredicateOperatorWords(std::int32_t operatorType) {
+    for (const OperatorText& t : kOperatorTexts) {
+        if (t.op != operatorType) continue;
+        std::size_t n = 0;
+        while (n < std::size(t.words) && !t.words[n].empty()) ++n;
+        return {t.words, n};
+    }
+    return {};
+}
+
+std::string_view LVPredicateOperatorTitle(std::int32_t operatorType) {
+    for (const OperatorText& t : kOperatorTexts)
+        if (t.op == operatorType) return t.title;
+    return {};
+}

@@ -1,0 +1,52 @@
+// LVConversionReport: what the user is told when a conversion ends — the desktop notification,
+// and the summary alert with its buttons — and what the answer to that alert changes.
+//
+// make() decides from the number of photos converted, the destination folder's display name,
+// "ShowMessageAfterConverting" and the statistics' invitation (LVStatisticsManager, which it first
+// tells about the converted photos). The desktop app shows the texts and reports the answer with
+// finish(); the visit button opens the project's page (LVProductManager), "Show in Folder" the
+// destination folder — the app does both, the report only records the consequences.
+// Threads: main thread (it reads and writes the settings and the statistics).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "library/LVFile.hpp"
+
+class LVDefaults;
+class LVStatisticsManager;
+
+class LVConversionReport {
+  public:
+    enum class Button { OK, VisitProjectPage, ShowInFolder };
+
+    // Notes the converted photos with `statistics`, then decides the report.
+    static LVConversionReport make(const LVFileArray& converted,
+                                   const std::string& folderDisplayName, LVDefaults& defaults,
+                                   LVStatisticsManager& statistics);
+    // The same from the facts alone (no side effects).
+    static LVConversionReport make(std::size_t convertedCount, const std::string& folderDisplayName,
+                                   bool useNotificationCenter, bool showMessageAfterConverting,
+                                   bool shouldAskToRateApp);
+
+    std::size_t convertedCount = 0;
+    bool deliversNotification = false;
+    std::string notificationTitle;     // "Converting complete"
+    std::string notificationSubtitle;  // "Successfully converted 3 images"
+    bool showsAlert = false;
+    bool asksToRate = false;  // the invitation was due when the report was made
+    std::string messageText;  // "3 photos were converted."
+    std::string informativeText;
+    std::vector<Button> buttons;   // default first
+    std::string suppressionTitle;  // "Don't show again", initially unchecked
+
+    static std::string titleOfButton(Button button);
+
+    // Records the answer to the alert: the visit button marks the invitation followed; "OK" and
+    // "Show in Folder" while it is due mark it declined when "Don't show again" was ticked;
+    // "ShowMessageAfterConverting" becomes the opposite of the check box.
+    void finish(Button pressed, bool dontShowAgain, LVDefaults& defaults,
+                LVStatisticsManager& statistics) const;
+};

@@ -1,0 +1,130 @@
+// The file manager: destination planning, the serial queue and the end-of-operation notices.
+#include "operations/LVFileManager.hpp"
+
+#include <system_error>
+
+#include "convert/LVBitmapConverter.hpp"
+#include "library/LVFileNotification.hpp"
+#include "platform/dispatch/OperationQueue.hpp"
+#include "platform/foundation/FileUtilities.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name from a list must stay one plain file name inside the folder.
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+struct Batch {
+    LVFileArray files;
+    std::vector<fs::path> destinations;
+};
+
+template <class NameOf>
+Batch plan(const LVFileArray& files, const fs::path& folder, NameOf nameOf) {
+    Batch b;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i]) continue;
+        std::string name = nameOf(i);
+        if (!isPlainFileName(name)) continue;
+        b.files.push_back(files[i]);
+        b.destinations.push_back(folder / name);
+    }
+    return b;
+}
+
+}  // namespace
+
+LVFileManager& LVFileManager::defaultManager() {
+    static LVFileManager manager;
+    return manager;
+}
+
+LVFileManager::LVFileManager()
+    : queue_(std::make_unique<lvp::OperationQueue>("LVFileManager", 1)) {}
+
+LVFileManager::~LVFileManager() {
+    queue_->cancelAllOperations();
+    queue_.reset();
+}
+
+void LVFileManager::setResolver(std::shared_ptr<LVFileOperationResolver> resolver) {
+    resolver_ = std::move(resolver);
+}
+
+std::shared_ptr<LVFileOperationResolver> LVFileManager::resolver() const {
+    return resolver_;
+}
+
+std::shared_ptr<LVCopyOperation> LVFileManager::asyncCopyFiles(
+    const LVFileArray& files, const fs::path& folder,
+    LVFileOperation::CompletionHandler completion) {
+    Batch b = plan(files, folder, [&](std::size_t i) { return files[i]->fileName(); });
+    auto op = std::make_shared<LVCopyOperation>(std::move(completion));
+    op->setAllItems(std::move(b.files), std::move(b.destinations));
+    addOperation(op);
+    return op;
+}
+
+std::shared_ptr<LVCopyOperation> LVFileManager::asyncCopyFiles(
+    const LVFileArray& files, const fs::path& folder, const std::vector<std::string>& names,
+    LVFileOperation::CompletionHandler completion) {
+    Batch b = plan(files, folder,
+                   [&](std::size_t i) { return i < names.size() ? names[i] : std::string(); });
+    auto op = std::make_shared<LVCopyOperation>(std::move(completion));
+    op->setAllItems(std::move(b.files), std::move(b.destinations));
+    addOperation(op);
+    return op;
+}
+
+std::shared_ptr<LVConvertOperation> LVFileManager::asyncConvertFiles(
+    const LVFileArray& files, const fs::path& folder, const LVBitmapConverter& converter,
+    LVFileOperation::CompletionHandler completion) {
+    const std::string extension = converter.imageFileExtension();
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const LVFileRef& f : files)
+        names.push_back(f ? fs::path(f->fileName()).stem().string() + "." + extension
+                          : std::string());
+    return asyncConvertFiles(files, folder, names, converter, std::move(completion));
+}
+
+std::shared_ptr<LVConvertOperation> LVFileManager::asyncConvertFiles(
+    const LVFileArray& files, const fs::path& folder, const std::vector<std::string>& names,
+    const LVBitmapConverter& converter, LVFileOperation::CompletionHandler completion) {
+    Batch b = plan(files, folder,
+                   [&](std::size_t i) { return i < names.size() ? names[i] : std::string(); });
+    auto op = std::make_shared<LVConvertOperation>(std::move(completion));
+    op->setConcurrentConversionCount(jobs_);
+    // A copy: the convert view goes on editing its converter while this one works.
+    std::shared_ptr<const LVBitmapConverter> copy(converter.copy());
+    op->setAllItems(std::move(b.files), std::move(b.destinations), copy);
+    addOperation(op);
+    return op;
+}
+
+void LVFileManager::addOperation(const std::shared_ptr<LVFileOperation>& operation) {
+    const bool converts = std::dynamic_pointer_cast<LVConvertOperation>(operation) != nullptr;
+    LVFileOperation::CompletionHandler callers = operation->completionHandler();
+    operation->setCompletionHandler([this, callers, converts](LVFileOperation& op, bool cancelled,
+                                                              const LVFileArray& files,
+                                                              const std::vector<fs::path>& urls) {
+        if (callers) callers(op, cancelled, files, urls);
+        LVFileNotification::post(
+            converts ? kLVFileManagerDidConvertItems : kLVFileManagerDidCopyItems, this,
+            kLVFileManagerItemsKey, files);
+    });
+    if (resolver_ && !operation->resolver()) operation->setResolver(resolver_);
+    queue_->addOperation(operation);
+}
+
+void LVFileManager::waitUntilAllOperationsAreFinished() {
+    queue_->waitUntilAllOperationsAreFinished();
+}
+
+fs::path LVFileManager::uniqueFileURLForURL(const fs::path& path) {
+    return lvp::uniqueFilePath(path);
+}

@@ -1,0 +1,150 @@
+// LVFileOperation: long-running work on many photo files (copying, converting) that runs on an
+// operation queue, reports progress, asks its resolver what to do when one file fails, and ends
+// with a completion handler listing the photos that succeeded and where they went.
+//
+// Run: for each context (batch) in order, unless cancelled: a worker (operationImplForContext)
+// is made for the batch, stale temporary files of earlier runs are removed from the destination
+// folders, then every item i below min(sources, destinations) is processed in order: progress
+// advances by one, the concrete step runs (processItem) and on success the photo and its final
+// destination (which "Keep Both Files" may have changed) join the results. A failed item is
+// recorded and the run goes on, unless the answer was "Stop", which cancels the operation.
+// Finally the worker's temporary files are removed.
+//
+// Failures: resolveError() finds the answer kept for the error's kind ("domain:code") when it was
+// given with "Apply to All" (never for "Try Again"), else asks the resolver; "Stop" cancels.
+// Without a resolver every failure is answered Undecided (the item fails, the run goes on).
+// Every item's outcome is kept (itemResults()), so callers can say exactly what happened.
+//
+// Ownership: shared (std::shared_ptr), as every lvp::Operation; queued once.
+// Threads: configure before queueing; main() and resolveError() run on the worker thread; the
+// delegate and the completion handler are called on the main queue (asynchronously), the
+// completion handler before fileOperationDidFinish. currentProgress may be read from any thread.
+#pragma once
+
+#include <any>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "library/LVFile.hpp"
+#include "operations/LVFileOperationContext.hpp"
+#include "operations/LVFileOperationDelegate.hpp"
+#include "operations/LVFileOperationFailure.hpp"
+#include "operations/LVFileOperationResolver.hpp"
+#include "operations/LVResolveAction.hpp"
+#include "platform/dispatch/Operation.hpp"
+#include "platform/foundation/Error.hpp"
+
+class LVBitmapConverter;
+class LVItemOperationImpl;
+
+// What became of one item of a run.
+struct LVFileOperationItemResult {
+    enum class Status {
+        NotProcessed,  // the run was cancelled before this item
+        Succeeded,
+        Failed,
+    };
+    Status status = Status::NotProcessed;
+    LVFileRef file;
+    std::filesystem::path destination;  // final (after "Keep Both Files") or planned
+    LVError error;                      // the last error of a failed item
+    // The answer that ended a failed item (Undecided when no one was asked).
+    LVResolveActionType answer = LVResolveActionType::Undecided;
+};
+
+class LVFileOperation : public lvp::Operation {
+  public:
+    using CompletionHandler =
+        std::function<void(LVFileOperation& operation, bool cancelled, const LVFileArray& files,
+                           const std::vector<std::filesystem::path>& destinations)>;
+
+    explicit LVFileOperation(CompletionHandler completion = {});
+    ~LVFileOperation() override;
+
+    // Replaces the contexts by one batch; maxProgress becomes the number of files.
+    void setAllItems(LVFileArray files, std::vector<std::filesystem::path> destinations = {},
+                     std::any representedObject = {});
+    const std::vector<std::shared_ptr<LVFileOperationContext>>& contexts() const {
+        return contexts_;
+    }
+    void setContexts(std::vector<std::shared_ptr<LVFileOperationContext>> contexts);
+    // The batch being worked on (worker thread), or null.
+    std::shared_ptr<LVFileOperationContext> currentContext() const;
+
+    std::uint64_t maxProgress() const { return maxProgress_; }
+    // Items started so far.
+    std::uint64_t currentProgress() const { return currentProgress_.load(); }
+    double progressTimeInterval() const { return progressTimeInterval_; }
+    void setProgressTimeInterval(double seconds) { progressTimeInterval_ = seconds; }
+
+    // Call on the main thread.
+    void setDelegate(LVFileOperationDelegate* delegate);
+    LVFileOperationDelegate* delegate() const;
+    void setResolver(std::shared_ptr<LVFileOperationResolver> resolver);
+    const std::shared_ptr<LVFileOperationResolver>& resolver() const { return resolver_; }
+    void setCompletionHandler(CompletionHandler completion);
+    const CompletionHandler& completionHandler() const { return completion_; }
+
+    // The worker for one batch; called once when the batch starts.
+    virtual std::shared_ptr<LVItemOperationImpl> operationImplForContext(
+        LVFileOperationContext& context);
+
+    // The current batch's worker steps. `destination` is in/out: after "Keep Both Files" it holds
+    // the path actually written.
+    bool copyFile(const LVFileRef& file, std::filesystem::path& destination,
+                  LVError* error = nullptr);
+    bool convertFile(const LVFileRef& file, std::filesystem::path& destination,
+                     const LVBitmapConverter& converter, LVError* error = nullptr);
+
+    // The answer to `error` while processing `file` (see above). Worker thread.
+    LVResolveAction resolveError(const LVError& error, const LVFileRef& file,
+                                 const std::filesystem::path& destination);
+    // The failure record resolveError() hands to the resolver (texts and choices for the kind).
+    LVFileOperationFailure failureForError(const LVError& error, const LVFileRef& file,
+                                           const std::filesystem::path& destination) const;
+    // The answers kept so far, by "domain:code".
+    std::map<std::string, LVResolveAction> resolveErrorActions() const;
+
+    // Question texts; the concrete operations name what they do.
+    virtual std::string messageTextForAlreadyExistsError(
+        const LVError& error, const LVFileRef& file,
+        const std::filesystem::path& destination) const;
+    virtual std::string messageTextForUnhandledError(
+        const LVError& error, const LVFileRef& file,
+        const std::filesystem::path& destination) const;
+
+    // Every item's outcome in item order, contexts one after another; complete once finished.
+    std::vector<LVFileOperationItemResult> itemResults() const;
+
+  protected:
+    void main() override;
+    // The step of one item; `destination` in/out as for copyFile. Worker thread.
+    virtual bool processItem(LVFileOperationContext& context, std::size_t index,
+                             std::filesystem::path& destination, LVError* error) = 0;
+    // Called on the worker before the first and after the last item of a batch.
+    virtual void willProcessContext(LVFileOperationContext&) {}
+    virtual void didProcessContext(LVFileOperationContext&) {}
+    // Posts fileOperationWillProcessFile for `file` to the main queue.
+    void postWillProcessFile(const LVFileRef& file);
+
+  private:
+    std::vector<std::shared_ptr<LVFileOperationContext>> contexts_;
+    std::shared_ptr<LVFileOperationContext> current_;
+    std::uint64_t maxProgress_ = 0;
+    std::atomic<std::uint64_t> currentProgress_{0};
+    double progressTimeInterval_ = 0.125;
+    CompletionHandler completion_;
+    std::shared_ptr<LVFileOperationResolver> resolver_;
+    std::atomic<LVFileOperationDelegate*> delegate_{nullptr};
+    mutable std::mutex mutex_;  // guards the members below and current_
+    std::map<std::string, LVResolveAction> actions_;
+    std::vector<LVFileOperationItemResult> results_;
+    LVResolveActionType lastAnswer_ = LVResolveActionType::Undecided;
+};

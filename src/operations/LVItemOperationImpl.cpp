@@ -1,0 +1,250 @@
+// Copying and converting one photo through a temporary file, with the retry loop of failures.
+#include "operations/LVItemOperationImpl.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "convert/LVBitmapConverter.hpp"
+#include "operations/LVFileConvertItem.hpp"
+#include "operations/LVFileManager.hpp"
+#include "operations/LVFileOperation.hpp"
+#include "platform/foundation/FileUtilities.hpp"
+#include "util/Localization.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Answer = LVResolveActionType;
+
+LVError existsError(const fs::path& destination) {
+    LVError e;
+    LVError::fill(
+        &e, lvp::kFileErrorDomain, EEXIST,
+        lv::formatText(lv::localized("“%@” already exists."), {destination.filename().string()}));
+    return e;
+}
+
+LVError writeError(const fs::path& destination, int err) {
+    LVError e;
+    LVError::fill(&e, lvp::kFileErrorDomain, err,
+                  lv::formatText(lv::localized("The file “%@” couldn’t be written."),
+                                 {destination.filename().string()}),
+                  std::strerror(err));
+    return e;
+}
+
+LVError cancelledError(const fs::path& destination) {
+    LVError e;
+    LVError::fill(&e, lvp::kFileErrorDomain, ECANCELED,
+                  lv::formatText(lv::localized("“%@” was not written: the operation was stopped."),
+                                 {destination.filename().string()}));
+    return e;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+}
+
+// Messages name the file the user asked for, never our hidden temporary file.
+void nameDestination(LVError& error, const fs::path& temporary, const fs::path& destination) {
+    const std::string from = temporary.filename().string(), to = destination.filename().string();
+    replaceAll(error.description, from, to);
+    replaceAll(error.failureReason, from, to);
+    replaceAll(error.recoverySuggestion, from, to);
+}
+
+// Moves a complete temporary file to `destination`: without replacing anything, or over an
+// existing file for "Replace".
+bool moveIntoPlace(const fs::path& temporary, const fs::path& destination, bool replace,
+                   LVError* error) {
+    if (replace) {
+        if (lvp::replaceFile(destination, temporary, error)) return true;
+        if (error) nameDestination(*error, temporary, destination);
+        return false;
+    }
+    const int err = lvp::moveFileWithoutReplacing(temporary, destination);
+    if (err == 0) return true;
+    if (error) *error = err == EEXIST ? existsError(destination) : writeError(destination, err);
+    return false;
+}
+
+bool samePath(const fs::path& a, const fs::path& b) {
+    if (a.lexically_normal() == b.lexically_normal()) return true;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+LVItemOperationImpl::~LVItemOperationImpl() {
+    cleanup();
+}
+
+fs::path LVItemOperationImpl::temporaryFileURLAppropriateForURL(const fs::path& destination) {
+    fs::path temporary = lvp::temporaryPathBeside(destination);
+    std::lock_guard lock(mutex_);
+    temporaryURLs_.insert(temporary);
+    return temporary;
+}
+
+void LVItemOperationImpl::forget(const fs::path& temporary) {
+    std::lock_guard lock(mutex_);
+    temporaryURLs_.erase(temporary);
+}
+
+void LVItemOperationImpl::discard(const fs::path& temporary) {
+    if (temporary.empty()) return;
+    ::unlink(temporary.c_str());
+    forget(temporary);
+}
+
+void LVItemOperationImpl::cleanup() {
+    std::set<fs::path> left;
+    {
+        std::lock_guard lock(mutex_);
+        left.swap(temporaryURLs_);
+    }
+    for (const fs::path& p : left) ::unlink(p.c_str());
+}
+
+bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination, LVError* error) {
+    const fs::path source = file->filePath();
+    if (samePath(source, destination)) return true;  // nothing to do, and nothing to lose
+
+    auto attempt = [&](bool replace, LVError* out) {
+        LVError copyError;
+        std::optional<fs::path> temporary =
+            lvp::copyToTemporaryFileBeside(source, destination, &copyError);
+        if (!temporary) {
+            if (out) *out = copyError;
+            return false;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            temporaryURLs_.insert(*temporary);
+        }
+        bool ok = moveIntoPlace(*temporary, destination, replace, out);
+        discard(*temporary);
+        return ok;
+    };
+
+    LVError last;
+    bool ok = false;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(destination, ec)))
+        last = existsError(destination);  // asked before copying: the answer may well be "Skip"
+    else
+        ok = attempt(false, &last);
+    while (!ok) {
+        if (operation_.isCancelled()) break;
+        LVResolveAction answer = operation_.resolveError(last, file, destination);
+        if (answer.actionType == Answer::TryAgain) {
+            ok = attempt(false, &last);
+        } else if (answer.actionType == Answer::KeepBoth) {
+            destination = LVFileManager::uniqueFileURLForURL(destination);
+            ok = attempt(false, &last);
+        } else if (answer.actionType == Answer::Replace) {
+            ok = attempt(true, &last);
+        } else {
+            break;
+        }
+    }
+    if (!ok && error) *error = last;
+    return ok;
+}
+
+LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
+    const LVFileRef& file, const fs::path& destination, const LVBitmapConverter& converter,
+    bool evenIfExists) {
+    PreparedConversion p;
+    std::error_code ec;
+    if (!evenIfExists && fs::exists(fs::symlink_status(destination, ec))) {
+        // Asked before converting: the answer may well be "Skip".
+        p.destinationExisted = true;
+        p.error = existsError(destination);
+        return p;
+    }
+    p.temporary = temporaryFileURLAppropriateForURL(destination);
+    LVFileConvertItem item(file);
+    if (!converter.convertFile(item, p.temporary, &p.error, destination.filename().string())) {
+        discard(p.temporary);
+        nameDestination(p.error, p.temporary, destination);
+        p.temporary.clear();
+        if (p.error.domain.empty())
+            LVError::fill(&p.error, LVErrorDomain, 1,
+                          lv::formatText(lv::localized("“%@” could not be converted."),
+                                         {destination.filename().string()}));
+        return p;
+    }
+    p.converted = true;
+    return p;
+}
+
+bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef& file,
+                                           fs::path& destination,
+                                           const LVBitmapConverter& converter, LVError* error) {
+    bool replace = false;
+    while (p.destinationExisted) {
+        LVResolveAction answer = operation_.isCancelled()
+                                     ? LVResolveAction{}
+                                     : operation_.resolveError(p.error, file, destination);
+        if (answer.actionType == Answer::KeepBoth) {
+            destination = LVFileManager::uniqueFileURLForURL(destination);
+            p = prepareConversion(file, destination, converter);
+        } else if (answer.actionType == Answer::Replace) {
+            replace = true;
+            p = prepareConversion(file, destination, converter, true);
+        } else {
+            if (error) *error = p.error;
+            return false;
+        }
+    }
+    if (operation_.isCancelled()) {
+        discard(p.temporary);
+        if (error) *error = cancelledError(destination);
+        return false;
+    }
+    if (!p.converted) {
+        // Only "Skip" and "Stop" are offered: the item fails either way.
+        operation_.resolveError(p.error, file, destination);
+        if (error) *error = p.error;
+        return false;
+    }
+    return placeTemporary(p.temporary, file, destination, replace, error);
+}
+
+bool LVItemOperationImpl::convertFile(const LVFileRef& file, fs::path& destination,
+                                      const LVBitmapConverter& converter, LVError* error) {
+    return finishConversion(prepareConversion(file, destination, converter), file, destination,
+                            converter, error);
+}
+
+bool LVItemOperationImpl::placeTemporary(const fs::path& temporary, const LVFileRef& file,
+                                         fs::path& destination, bool replace, LVError* error) {
+    LVError last;
+    bool ok = moveIntoPlace(temporary, destination, replace, &last);
+    while (!ok) {
+        if (operation_.isCancelled()) break;
+        LVResolveAction answer = operation_.resolveError(last, file, destination);
+        if (answer.actionType == Answer::TryAgain) {
+            ok = moveIntoPlace(temporary, destination, replace, &last);
+        } else if (answer.actionType == Answer::KeepBoth) {
+            destination = LVFileManager::uniqueFileURLForURL(destination);
+            ok = moveIntoPlace(temporary, destination, false, &last);
+        } else if (answer.actionType == Answer::Replace) {
+            replace = true;
+            ok = moveIntoPlace(temporary, destination, true, &last);
+        } else {
+            break;
+        }
+    }
+    discard(temporary);
+    if (!ok && error) *error = last;
+    return ok;
+}

@@ -1,0 +1,82 @@
+// The per-item worker of a file operation: copying or converting one photo to its destination,
+// with the retry loop that asks the operation how to go on after each failure.
+//
+// Files: every output is first written completely (and flushed to disk) to a hidden temporary
+// file in the destination's folder, ".lumivorant-<pid>-<random>.tmp", then moved into place in
+// one step that never replaces an existing file, unless the answer was "Replace", which renames
+// over it (the old file stays whole until the new one is complete). So every destination is
+// either complete or absent, and an existing file is never overwritten without "Replace".
+// Temporary files left by a process that died are removed by the next operation into that folder
+// (lvp::removeStaleTemporaryFiles). Sources are only read.
+//
+// Ownership: belongs to one batch; the operation is borrowed and outlives it.
+// Threads: the steps run on the operation's worker; prepareConversion() may run on several
+// threads at once for different items.
+// Errors: steps return false with the last error (a file error naming the destination, or the
+// converter's error).
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "library/LVFile.hpp"
+#include "platform/foundation/Error.hpp"
+
+class LVBitmapConverter;
+class LVFileOperation;
+
+class LVItemOperationImpl {
+  public:
+    explicit LVItemOperationImpl(LVFileOperation& operation) : operation_(operation) {}
+    virtual ~LVItemOperationImpl();
+
+    LVFileOperation& fileOperation() const { return operation_; }
+
+    // A new hidden temporary path beside `destination` (nothing is created), remembered until
+    // cleanup().
+    std::filesystem::path temporaryFileURLAppropriateForURL(
+        const std::filesystem::path& destination);
+
+    bool copyFile(const LVFileRef& file, std::filesystem::path& destination, LVError* error);
+    bool convertFile(const LVFileRef& file, std::filesystem::path& destination,
+                     const LVBitmapConverter& converter, LVError* error);
+
+    // Conversion in two halves, so that conversions can run ahead in parallel while their results
+    // are placed (and their failures resolved) one at a time, in order.
+    struct PreparedConversion {
+        bool converted = false;
+        bool destinationExisted = false;  // not converted yet: the destination was taken
+        std::filesystem::path temporary;
+        LVError error;
+    };
+    // Converts into a temporary file unless the destination already exists (or evenIfExists).
+    PreparedConversion prepareConversion(const LVFileRef& file,
+                                         const std::filesystem::path& destination,
+                                         const LVBitmapConverter& converter,
+                                         bool evenIfExists = false);
+    // Resolves the failures and moves the result into place.
+    bool finishConversion(PreparedConversion prepared, const LVFileRef& file,
+                          std::filesystem::path& destination, const LVBitmapConverter& converter,
+                          LVError* error);
+
+    // Removes this batch's temporary files that are still there.
+    void cleanup();
+
+  private:
+    void forget(const std::filesystem::path& temporary);
+    void discard(const std::filesystem::path& temporary);
+    // Moves a finished temporary file to `destination`, resolving failures; consumes it.
+    bool placeTemporary(const std::filesystem::path& temporary, const LVFileRef& file,
+                        std::filesystem::path& destination, bool replace, LVError* error);
+
+    LVFileOperation& operation_;
+    std::mutex mutex_;
+    std::set<std::filesystem::path> temporaryURLs_;
+};
+
+// The concrete worker both operations use.
+class LVFileOperationImpl final : public LVItemOperationImpl {
+  public:
+    using LVItemOperationImpl::LVItemOperationImpl;
+};

@@ -1,0 +1,18 @@
+// Policy answers to failures of file operations.
+#include "operations/LVPolicyResolver.hpp"
+
+LVResolveAction LVPolicyResolver::resolve(const LVFileOperation&,
+                                          const LVFileOperationFailure& failure) {
+    if (failure.kind != LVFailureKind::AlreadyExists) return {};
+    switch (policy_) {
+        case LVConflictPolicy::Fail:
+            return {};
+        case LVConflictPolicy::Skip:
+            return {LVResolveActionType::Skip, true};
+        case LVConflictPolicy::Replace:
+            return {LVResolveActionType::Replace, true};
+        case LVConflictPolicy::KeepBoth:
+            return {LVResolveActionType::KeepBoth, true};
+    }
+    return {};
+}
