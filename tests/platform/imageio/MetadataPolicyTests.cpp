@@ -2,6 +2,8 @@
 // what JPEG, TIFF, PNG and JPEG 2000 files carry under a policy, read back with exiftool.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <set>
 #include <vector>
@@ -141,7 +143,9 @@ std::map<fs::path, Tags> exiftoolTags(const std::vector<fs::path>& files) {
 // A photo as a camera and a photographer leave it, made once by exiftool over our pixels.
 const fs::path& photo() {
     static const fs::path file = [] {
-        const fs::path dir = fs::path(::testing::TempDir()) / "imagewrite" / "MetadataPolicyPhoto";
+        // One folder per process: CTest runs the formats as separate processes at once.
+        const fs::path dir = fs::path(::testing::TempDir()) / "imagewrite" /
+                             ("MetadataPolicyPhoto-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path f = dir / "photo.jpg";
