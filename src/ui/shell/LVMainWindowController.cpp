@@ -225,6 +225,8 @@ void LVMainWindowController::buildMenus() {
                         [this] { photoListViewController()->toggleGroupsPanel(); });
     info_ = addAction(view, text("Hide Image Info"), QKeySequence("Ctrl+I"),
                       [this] { photoListViewController()->toggleImageInfo(); });
+    filter_ = addAction(view, text("Show Filter Bar"), QKeySequence::Find,
+                        [this] { photoListViewController()->toggleFilterBar(); });
     pathBar_ =
         addAction(view, text("Hide Path Bar"), QKeySequence(), [this] { showHidePathBar(); });
     view->addSeparator();
@@ -282,6 +284,9 @@ void LVMainWindowController::validateMenus() {
     groups_->setText(groupsShown ? text("Hide Groups") : text("Show Groups"));
     info_->setText(infoShown ? text("Hide Image Info") : text("Show Image Info"));
     groups_->setEnabled(onList);
+    filter_->setText(photoList_ && photoList_->isFilterBarVisible() ? text("Hide Filter Bar")
+                                                                    : text("Show Filter Bar"));
+    filter_->setEnabled(onList);
     info_->setEnabled(onList);
     pathBar_->setText(defaults().boolValue(LVDefaultsKey::kPathBarIsHidden)
                           ? text("Show Path Bar")

@@ -79,6 +79,7 @@ class LVMainWindowController : public QMainWindow {
     QAction* selectAll_ = nullptr;
     QAction* groups_ = nullptr;
     QAction* info_ = nullptr;
+    QAction* filter_ = nullptr;
     QAction* pathBar_ = nullptr;
     QMenu* sortMenu_ = nullptr;
     std::vector<QAction*> sortActions_;

@@ -4,18 +4,26 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <unordered_set>
 
+#include "library/LVBrowserGroup.hpp"
 #include "library/LVFileContainer.hpp"
 #include "library/LVFileNotification.hpp"
+#include "library/LVGroup.hpp"
 #include "library/LVImportOperation.hpp"
 #include "library/LVImportScreen.hpp"
 #include "library/LVUTType.hpp"
 #include "library/LVUpdateOperation.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/browser/LVBrowserView.hpp"
+#include "ui/browser/LVBrowserViewDataSource.hpp"
 #include "ui/common/NotificationBridge.hpp"
+#include "ui/panels/LVFilterBar.hpp"
+#include "ui/panels/LVGroupTreePanel.hpp"
+#include "ui/panels/LVInfoPanel.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVDropPaths.hpp"
@@ -33,30 +41,22 @@ lvp::UserDefaults& defaults() {
     return lvp::UserDefaults::standard();
 }
 
-// A titled box standing in for a panel until the panel itself lands.
-QWidget* placeholderPanel(const QString& title, QWidget* parent) {
-    auto* panel = new QFrame(parent);
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto* label = new QLabel(title, panel);
-    label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false);
-    auto* layout = new QVBoxLayout(panel);
-    layout->addWidget(label);
-    return panel;
-}
-
 }  // namespace
 
-LVPhotoListViewController::LVPhotoListViewController(QWidget* parent) : LVViewController(parent) {
+LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
+    : LVViewController(parent), source_(std::make_unique<LVBrowserGroupArraySource>()) {
     setAcceptDrops(true);
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setChildrenCollapsible(true);
-    groups_ = placeholderPanel(lv::ui::text("Groups"), splitter_);
+    tree_ = new LVGroupTreePanel(splitter_);
 
     auto* center = new QWidget(splitter_);
-    browser_ = new QListWidget(center);
-    browser_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    filter_ = new LVFilterBar(center);
+    filter_->hide();
+    browser_ = new LVBrowserView(center);
+    browser_->setShowGroupHeaders(true);
     browser_->setFrameShape(QFrame::NoFrame);
+    browser_->setMessageString(lv::ui::text("Drop photos or folders here"));
     count_ = new QLabel(center);
     progress_ = new QProgressBar(center);
     progress_->setRange(0, 1000);
@@ -65,7 +65,8 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent) : LVViewCo
     cancel_->setToolTip(lv::ui::text("Cancel"));
     cancel_->setFlat(true);
     zoom_ = new QSlider(Qt::Horizontal, center);
-    zoom_->setRange(25, kZoomSteps);
+    zoom_->setRange(int(LVBrowserView::kMinScale * kZoomSteps),
+                    int(LVBrowserView::kMaxScale * kZoomSteps));
     zoom_->setMaximumWidth(160);
     zoom_->setToolTip(lv::ui::text("Thumbnail size"));
     auto* bar = new QHBoxLayout;
@@ -79,11 +80,12 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent) : LVViewCo
     auto* column = new QVBoxLayout(center);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(filter_);
     column->addWidget(browser_, 1);
     column->addLayout(bar);
 
-    info_ = placeholderPanel(lv::ui::text("Info"), splitter_);
-    splitter_->addWidget(groups_);
+    info_ = new LVInfoPanel(splitter_);
+    splitter_->addWidget(tree_);
     splitter_->addWidget(center);
     splitter_->addWidget(info_);
     splitter_->setStretchFactor(1, 1);
@@ -93,19 +95,37 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent) : LVViewCo
 
     progress_->hide();
     cancel_->hide();
-    zoom_->setValue(
-        int(std::clamp(defaults().real(LVDefaultsKey::kPhotoListScale), 0.25, 1.0) * kZoomSteps));
-    connect(zoom_, &QSlider::valueChanged, this, [](int v) {
-        defaults().set(LVDefaultsKey::kPhotoListScale, lvp::Value(double(v) / kZoomSteps));
+    const double scale = std::clamp(defaults().real(LVDefaultsKey::kPhotoListScale),
+                                    LVBrowserView::kMinScale, LVBrowserView::kMaxScale);
+    zoom_->setValue(int(scale * kZoomSteps));
+    browser_->setScale(scale);
+    connect(zoom_, &QSlider::valueChanged, this,
+            [this](int v) { browser_->setScale(double(v) / kZoomSteps); });
+    connect(browser_, &LVBrowserView::scaleChanged, this, [this](double scale) {
+        defaults().set(LVDefaultsKey::kPhotoListScale, lvp::Value(scale));
+        const QSignalBlocker block(zoom_);
+        zoom_->setValue(int(scale * kZoomSteps));
     });
     connect(cancel_, &QPushButton::clicked, this, &LVPhotoListViewController::cancelLoading);
-    connect(browser_, &QListWidget::itemSelectionChanged, this, [this] {
-        updateCountLabel();
-        emit stateChanged();
+    connect(browser_, &LVBrowserView::selectionChanged, this,
+            &LVPhotoListViewController::selectionDidChange);
+    connect(browser_, &LVBrowserView::filesDropped, this, [this](const QList<QUrl>& urls) {
+        std::vector<std::filesystem::path> paths;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
+        importItemsAtURLs(paths);
     });
+    connect(tree_, &LVGroupTreePanel::selectionChanged, this,
+            &LVPhotoListViewController::reloadFromContainer);
+    connect(filter_, &LVFilterBar::predicateChanged, this,
+            &LVPhotoListViewController::reloadFromContainer);
+    connect(filter_, &LVFilterBar::closeRequested, this,
+            &LVPhotoListViewController::toggleFilterBar);
     connect(splitter_, &QSplitter::splitterMoved, this,
             &LVPhotoListViewController::storePanelWidths);
+    browser_->setDataSource(source_.get());
 
+    // Observed after the tree panel made its own observations, so the tree is patched first.
     const void* container = &LVFileContainer::sharedContainer();
     lv::ui::observeNotification(this, std::string(kLVFileContainerDidAddFiles), container,
                                 [this](const lvp::Notification&) { reloadFromContainer(); });
@@ -124,6 +144,9 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent) : LVViewCo
 LVPhotoListViewController::~LVPhotoListViewController() {
     queue_.cancelAllOperations();
     queue_.waitUntilAllOperationsAreFinished();
+    // The grid outlives this body (children go with the base class); it must not keep reading
+    // the source that goes with the members.
+    browser_->setDataSource(nullptr);
 }
 
 QString LVPhotoListViewController::navigationTitle() const {
@@ -231,52 +254,63 @@ void LVPhotoListViewController::operationDidFinish(bool updateCancelled) {
 
 LVFileArray LVPhotoListViewController::selectedFiles() const {
     LVFileArray selected;
-    for (int row = 0; row < browser_->count() && row < int(shown_.size()); ++row)
-        if (browser_->item(row)->isSelected()) selected.push_back(shown_[std::size_t(row)]);
+    for (const LVBrowserItemRef& item : browser_->selectedItems())
+        if (item) selected.push_back(item->representedObject());
     return selected;
 }
 
 void LVPhotoListViewController::selectFiles(const LVFileArray& files) {
     std::unordered_set<const LVFile*> wanted;
     for (const LVFileRef& f : files) wanted.insert(f.get());
-    QSignalBlocker block(browser_);
-    for (int row = 0; row < browser_->count() && row < int(shown_.size()); ++row)
-        browser_->item(row)->setSelected(wanted.count(shown_[std::size_t(row)].get()) > 0);
+    lv::IndexSet indexes;
+    const auto& items = browser_->items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] && wanted.count(items[i]->representedObject().get())) indexes.add(i);
+    browser_->setSelectionIndexes(indexes, false, false);
+    selectionDidChange();
+}
+
+void LVPhotoListViewController::selectionDidChange() {
+    const LVBrowserItemRef first = browser_->firstSelectedItem();
+    info_->setPreviewItem(first ? first->representedObject() : nullptr);
     updateCountLabel();
     emit stateChanged();
 }
 
 void LVPhotoListViewController::reloadFromContainer() {
-    // Keep the selection near where it was: the same row, or the last one.
-    LVFileArray previouslySelected = selectedFiles();
-    int anchor = browser_->currentRow();
-    shown_ = LVFileContainer::sharedContainer().allFiles();
-    shown_ = LVPhotoSorting::sorted(std::move(shown_), defaults());
+    // Keep the selection near where it was: the same photos, or the same place.
+    const LVFileArray previouslySelected = selectedFiles();
+    const std::size_t anchor =
+        browser_->hasSelection() ? browser_->selectionIndexes().firstIndex() : lv::kIndexNotFound;
+
+    const std::int64_t kind = defaults().integer(LVDefaultsKey::kSortKind);
+    const std::int64_t direction = defaults().integer(LVDefaultsKey::kSortDirection);
+    const LVPredicate predicate =
+        !filter_->isHidden() ? filter_->predicate() : LVPredicate::truePredicate();
+    std::vector<LVBrowserGroupRef> groups;
+    shown_.clear();
+    for (const LVGroupRef& group : tree_->selectedGroups()) {
+        if (!group) continue;
+        // A copy: sorting and filtering never reorder the tree's own groups.
+        LVGroupRef shown = group->groupByFiltering(predicate);
+        shown->setTitle(group->title());
+        shown->sortItems(kind, direction);
+        shown_.insert(shown_.end(), shown->groupItems().begin(), shown->groupItems().end());
+        groups.push_back(LVBrowserGroup::groupWithGroup(shown));
+    }
+    source_->setGroups(std::move(groups));
+    browser_->reloadData();
+
     std::unordered_set<const LVFile*> stillSelected;
     for (const LVFileRef& f : previouslySelected) stillSelected.insert(f.get());
-    {
-        QSignalBlocker block(browser_);
-        browser_->clear();
-        bool any = false;
-        for (const LVFileRef& f : shown_) {
-            auto* item = new QListWidgetItem(QIcon::fromTheme("image-x-generic"),
-                                             QString::fromStdString(f->browserItemTitle()));
-            item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(f->fileID()));
-            item->setToolTip(QString::fromStdString(f->filePath()));
-            browser_->addItem(item);
-            if (stillSelected.count(f.get())) {
-                item->setSelected(true);
-                any = true;
-            }
-        }
-        if (!any && !previouslySelected.empty() && !shown_.empty() && anchor >= 0) {
-            int row = std::min(anchor, int(shown_.size()) - 1);
-            browser_->item(row)->setSelected(true);
-            browser_->setCurrentRow(row, QItemSelectionModel::NoUpdate);
-        }
-    }
-    updateCountLabel();
-    emit stateChanged();
+    lv::IndexSet indexes;
+    for (std::size_t i = 0; i < shown_.size(); ++i)
+        if (stillSelected.count(shown_[i].get())) indexes.add(i);
+    if (indexes.empty() && !previouslySelected.empty() && !shown_.empty() &&
+        anchor != lv::kIndexNotFound)
+        indexes.add(std::min(anchor, shown_.size() - 1));
+    if (!indexes.empty()) browser_->setSelectionIndexes(indexes, false, false);
+    selectionDidChange();
 }
 
 void LVPhotoListViewController::updateCountLabel() {
@@ -287,13 +321,9 @@ void LVPhotoListViewController::updateCountLabel() {
 void LVPhotoListViewController::removePhotosFromList() {
     LVFileArray selected = selectedFiles();
     if (selected.empty()) return;
-    auto remove = [this](const LVFileArray& files) {
-        int row = browser_->currentRow();
+    // The reload that follows selects the photo now at the first removed one's place.
+    auto remove = [](const LVFileArray& files) {
         LVFileContainer::sharedContainer().removeFiles(files);
-        if (!shown_.empty()) {
-            int keep = std::clamp(row, 0, int(shown_.size()) - 1);
-            browser_->setCurrentRow(keep);
-        }
     };
     if (!defaults().boolValue(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList)) {
         remove(selected);
@@ -350,11 +380,24 @@ void LVPhotoListViewController::toggleGroupsPanel() {
     emit stateChanged();
 }
 
+bool LVPhotoListViewController::isFilterBarVisible() const {
+    return !filter_->isHidden();
+}
+
+void LVPhotoListViewController::toggleFilterBar() {
+    const bool show = filter_->isHidden();
+    // A bar closed by removing its last row opens again with one row.
+    if (show && filter_->numberOfRows() == 0) filter_->addRow();
+    filter_->setVisible(show);
+    reloadFromContainer();
+    emit stateChanged();
+}
+
 void LVPhotoListViewController::restorePanels() {
     int total = std::max(splitter_->width(), 900);
     int tree = isGroupsPanelVisible() ? int(defaults().real(LVDefaultsKey::kTreePanelWidth)) : 0;
     int info = isInfoPanelVisible() ? int(defaults().real(LVDefaultsKey::kInfoPanelWidth)) : 0;
-    groups_->setVisible(tree > 0);
+    tree_->setVisible(tree > 0);
     info_->setVisible(info > 0);
     splitter_->setSizes({tree, std::max(total - tree - info, 200), info});
 }

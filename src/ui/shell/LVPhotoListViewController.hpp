@@ -1,5 +1,11 @@
-// LVPhotoListViewController: the photo list page — the browser of the shared photo list between
-// the groups panel and the info panel, with the photo count, zoom and loading progress below.
+// LVPhotoListViewController: the photo list page — the browser grid of the shared photo list
+// between the group tree and the info panel, the filter bar above the grid, the photo count, zoom
+// and loading progress below.
+//
+// What the grid shows: the groups selected in the tree (built by the current grouping preset),
+// each filtered by the filter bar while it is shown and sorted by the sort settings, one section
+// each. The info panel follows the grid's first selected photo. Reloads keep the selected photos
+// selected, or select the nearest place when they went.
 //
 // Importing more photos runs an LVImportOperation and then an LVUpdateOperation on the page's
 // own serial loading queue; each loaded batch is screened by the minimum sizes and added to the
@@ -8,18 +14,24 @@
 #pragma once
 
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "library/LVFile.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
 #include "ui/shell/LVViewController.hpp"
+
+class LVBrowserGroupArraySource;
+class LVBrowserView;
+class LVFilterBar;
+class LVGroupTreePanel;
+class LVInfoPanel;
 
 class LVPhotoListViewController : public LVViewController {
     Q_OBJECT
@@ -55,6 +67,13 @@ class LVPhotoListViewController : public LVViewController {
     void toggleGroupsPanel();
     bool isInfoPanelVisible() const;
     bool isGroupsPanelVisible() const;
+    void toggleFilterBar();
+    bool isFilterBarVisible() const;
+
+    LVBrowserView* browserView() const { return browser_; }
+    LVGroupTreePanel* groupTreePanel() const { return tree_; }
+    LVInfoPanel* infoPanel() const { return info_; }
+    LVFilterBar* filterBar() const { return filter_; }
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -68,9 +87,14 @@ class LVPhotoListViewController : public LVViewController {
     void storePanelWidths();
 
     QSplitter* splitter_;
-    QWidget* groups_;
-    QWidget* info_;
-    QListWidget* browser_;  // stands in for the thumbnail browser until it lands
+    void selectionDidChange();
+
+    // Declared before the views: the grid reads it until the destructor detaches it.
+    std::unique_ptr<LVBrowserGroupArraySource> source_;
+    LVGroupTreePanel* tree_;
+    LVFilterBar* filter_;
+    LVBrowserView* browser_;
+    LVInfoPanel* info_;
     QLabel* count_;
     QProgressBar* progress_;
     QPushButton* cancel_;

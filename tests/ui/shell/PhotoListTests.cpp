@@ -4,6 +4,9 @@
 #include "library/LVFileContainer.hpp"
 #include "library/LVGroup.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/browser/LVBrowserView.hpp"
+#include "ui/panels/LVGroupTreePanel.hpp"
+#include "ui/panels/LVInfoPanel.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
 #include "ui/shell/LVNavigationController.hpp"
@@ -146,6 +149,64 @@ TEST(PhotoList, PanelsFollowTheirSettings) {
     EXPECT_FALSE(lvp::UserDefaults::standard().boolValue(LVDefaultsKey::kTreePanelIsVisible));
     f.list->toggleImageInfo();
     EXPECT_TRUE(f.list->isInfoPanelVisible());
+}
+
+TEST(PhotoList, GridShowsTheTreeSelectionAndTheInfoPanelFollowsTheGrid) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    LVMainWindowController window;
+    window.show();
+    fs::path folder = lvtest::freshFolder("grid");
+    lvtest::makePhoto(folder / "a.jpg", 40, 30, 1);
+    lvtest::makePhoto(folder / "b.jpg", 41, 30, 2);
+    lvtest::makePhoto(folder / "c.png", 42, 30, 3);
+    window.importItemsAtURLs({folder});
+    LVPhotoListViewController* list = window.photoListViewController();
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        return LVFileContainer::sharedContainer().numberOfFiles() == 3 && !list->isLoading();
+    }));
+    LVBrowserView* grid = list->browserView();
+    LVGroupTreePanel* tree = list->groupTreePanel();
+    EXPECT_EQ(grid->numberOfItems(), 3u);
+    EXPECT_EQ(list->shownFiles().size(), 3u);
+
+    // The tree's group holding only the PNG: the grid shows just it.
+    std::size_t pngRow = lv::kIndexNotFound;
+    for (std::size_t row = 1; row < tree->numberOfRows(); ++row) {
+        LVGroupRef g = tree->groupAtRow(row);
+        if (g->numberOfItems() == 1 && g->itemAtIndex(0)->fileName() == "c.png") pngRow = row;
+    }
+    ASSERT_NE(pngRow, lv::kIndexNotFound);
+    tree->selectRows(lv::IndexSet(pngRow));
+    ASSERT_EQ(grid->numberOfItems(), 1u);
+    ASSERT_EQ(list->shownFiles().size(), 1u);
+    LVFileRef png = list->shownFiles().front();
+    EXPECT_EQ(png->fileName(), "c.png");
+    EXPECT_EQ(list->photoCountText(), "1 photo");
+
+    // Selecting in the grid drives the info panel and the count.
+    grid->selectIndex(0, false, false);
+    EXPECT_EQ(list->selectedFiles(), LVFileArray{png});
+    EXPECT_EQ(list->infoPanel()->previewItem(), png);
+    EXPECT_EQ(list->photoCountText(), "1 of 1 selected");
+
+    // Back to every photo: the selected photo stays selected; sorting keeps it too.
+    tree->selectRows(lv::IndexSet(0));
+    EXPECT_EQ(grid->numberOfItems(), 3u);
+    EXPECT_EQ(list->selectedFiles(), LVFileArray{png});
+    list->sortBy(kLVSortByTitle);
+    list->sortBy(kLVSortDescending);
+    std::string order;
+    for (const LVFileRef& f : list->shownFiles()) order += f->fileName() + " ";
+    EXPECT_EQ(order, "c.png b.jpg a.jpg ");
+    EXPECT_EQ(list->selectedFiles(), LVFileArray{png});
+    EXPECT_EQ(grid->selectionIndexes(), lv::IndexSet(0));
+    EXPECT_EQ(list->infoPanel()->previewItem(), png);
+
+    // Nothing selected: the info panel shows nothing.
+    list->selectFiles({});
+    EXPECT_EQ(list->infoPanel()->previewItem(), nullptr);
+    EXPECT_EQ(list->photoCountText(), "3 photos");
 }
 
 TEST(PhotoSorting, LargestFilesFirstWithEqualSizesInReverseCreationOrder) {

@@ -41,6 +41,8 @@ QApplication& app() {
             ::setenv(var, p.c_str(), 1);
         }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // The photo list's thumbnails and previews come from the real decoding service.
+        ::setenv("LUMIVORANT_IMAGESERVICE", LV_IMAGESERVICE_PATH, 1);
         static int argc = 1;
         static char arg0[] = "ui_shell_tests";
         static char* argv[] = {arg0, nullptr};
