@@ -6,10 +6,12 @@
 #include <QScreen>
 
 #include "library/LVFileContainer.hpp"
+#include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/convert/LVConvertView.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
-#include "ui/shell/LVConvertPlaceholderViewController.hpp"
+#include "ui/shell/LVConvertViewController.hpp"
 #include "ui/shell/LVCopyController.hpp"
 #include "ui/shell/LVNavigationController.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
@@ -68,7 +70,7 @@ LVPhotoListViewController* LVMainWindowController::photoListViewController() {
 }
 
 bool LVMainWindowController::convertOnTop() const {
-    return qobject_cast<LVConvertPlaceholderViewController*>(navigation_->topViewController());
+    return qobject_cast<LVConvertViewController*>(navigation_->topViewController());
 }
 
 void LVMainWindowController::importItemsAtURLs(const std::vector<std::filesystem::path>& paths) {
@@ -87,9 +89,8 @@ void LVMainWindowController::showPhotoListUpdatingFiles(const LVFileArray& files
 
 void LVMainWindowController::showConvertOptionsForItems(const LVFileArray& items) {
     if (items.empty()) return;
-    auto* page = new LVConvertPlaceholderViewController(items, navigation_);
-    connect(page, &LVConvertPlaceholderViewController::goBack, this,
-            &LVMainWindowController::popToPhotoList);
+    auto* page = new LVConvertViewController(items, navigation_);
+    connect(page, &LVConvertViewController::goBack, this, &LVMainWindowController::popToPhotoList);
     navigation_->pushViewController(page);
 }
 
@@ -196,6 +197,22 @@ void LVMainWindowController::buildMenus() {
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu* edit = menuBar()->addMenu(text("&Edit"));
+    // The convert page's edits; nothing else in the window is undoable.
+    undo_ = addAction(
+        edit, text("Undo"), QKeySequence::Undo,
+        [this] {
+            if (lvp::UndoManager* undo = convertUndoManager()) undo->undo();
+            validateMenus();
+        },
+        "edit-undo");
+    redo_ = addAction(
+        edit, text("Redo"), QKeySequence::Redo,
+        [this] {
+            if (lvp::UndoManager* undo = convertUndoManager()) undo->redo();
+            validateMenus();
+        },
+        "edit-redo");
+    edit->addSeparator();
     selectAll_ = addAction(
         edit, text("Select All"), QKeySequence::SelectAll,
         [this] {
@@ -263,9 +280,22 @@ void LVMainWindowController::buildMenus() {
     validateMenus();
 }
 
+lvp::UndoManager* LVMainWindowController::convertUndoManager() const {
+    auto* page = qobject_cast<LVConvertViewController*>(navigation_->topViewController());
+    return page ? &page->convertView()->undoManager() : nullptr;
+}
+
 void LVMainWindowController::validateMenus() {
     if (!addPhotos_) return;
     using lv::ui::text;
+    // Shortcuts stay live while the convert page is on top; the step's name shows in the menu.
+    lvp::UndoManager* undo = convertUndoManager();
+    undo_->setEnabled(undo != nullptr);
+    redo_->setEnabled(undo != nullptr);
+    const std::string undoName = undo && undo->canUndo() ? undo->undoActionName() : "";
+    const std::string redoName = undo && undo->canRedo() ? undo->redoActionName() : "";
+    undo_->setText(undoName.empty() ? text("Undo") : text("Undo %@", {undoName}));
+    redo_->setText(redoName.empty() ? text("Redo") : text("Redo %@", {redoName}));
     LVViewController* top = navigation_->topViewController();
     bool onList = photoList_ && top == photoList_;
     bool selection = onList && photoList_->hasSelection();

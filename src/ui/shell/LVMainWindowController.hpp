@@ -16,6 +16,9 @@ class LVStartViewController;
 class LVPhotoListViewController;
 class LVViewController;
 class LVCopyController;
+namespace lvp {
+class UndoManager;
+}
 
 class LVMainWindowController : public QMainWindow {
     Q_OBJECT
@@ -57,6 +60,8 @@ class LVMainWindowController : public QMainWindow {
   private:
     void buildMenus();
     void validateMenus();
+    // The undo manager of the convert page on top, if it is.
+    lvp::UndoManager* convertUndoManager() const;
     void popToPhotoList();
     void popToStart();
     bool convertOnTop() const;
@@ -80,6 +85,8 @@ class LVMainWindowController : public QMainWindow {
     QAction* groups_ = nullptr;
     QAction* info_ = nullptr;
     QAction* filter_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     QAction* pathBar_ = nullptr;
     QMenu* sortMenu_ = nullptr;
     std::vector<QAction*> sortActions_;

@@ -5,9 +5,11 @@
 #include "library/LVGroup.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/browser/LVBrowserView.hpp"
+#include "ui/convert/LVConvertView.hpp"
 #include "ui/panels/LVGroupTreePanel.hpp"
 #include "ui/panels/LVInfoPanel.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
+#include "ui/shell/LVConvertViewController.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
 #include "ui/shell/LVNavigationController.hpp"
 #include "ui/shell/LVPhotoCountText.hpp"
@@ -136,6 +138,23 @@ TEST(PhotoList, ImportingWhileTheConvertViewIsShownReturnsToTheList) {
     EXPECT_EQ(f.window.navigationController()->topViewController(), f.list);
     ASSERT_TRUE(
         lvtest::waitFor([] { return LVFileContainer::sharedContainer().numberOfFiles() == 2; }));
+}
+
+TEST(PhotoList, TheConvertPageEditsTheChosenPhotosAndBackReturnsToTheList) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    ListFixture f("convert-page", 2);
+    LVFileArray chosen = {f.list->shownFiles().back()};
+    f.window.showConvertOptionsForItems(chosen);
+    auto* page = qobject_cast<LVConvertViewController*>(
+        f.window.navigationController()->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->convertView()->items(), chosen);
+    EXPECT_EQ(f.window.windowTitle(), "Lumivorant - Convert (1 photo)");
+    QTest::mouseClick(page->convertView()->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(lvtest::waitFor(
+        [&] { return f.window.navigationController()->topViewController() == f.list; }));
+    EXPECT_EQ(f.window.windowTitle(), "Lumivorant - Photo Browser");
 }
 
 TEST(PhotoList, PanelsFollowTheirSettings) {
