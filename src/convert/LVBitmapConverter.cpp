@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 
@@ -60,6 +61,8 @@ void LVBitmapConverter::setSetting(T LVConvertOutputSettings::*field, T value,
     undoManager_->registerUndo([this, setter, old] { (this->*setter)(old); }, this);
     current = value;
     if (isStageTarget) chain_.applyTargets();
+    lvp::NotificationCenter::defaultCenter().post(std::string(kLVBitmapConverterDidChangeSettings),
+                                                  this);
 }
 
 void LVBitmapConverter::setImageFormat(std::int32_t v) {
@@ -95,6 +98,8 @@ void LVBitmapConverter::setRenameSettings(lvp::Value settings) {
     if (settings == renameSettings_) return;
     undoManager_->registerUndo([this, old = renameSettings_] { setRenameSettings(old); }, this);
     renameSettings_ = std::move(settings);
+    lvp::NotificationCenter::defaultCenter().post(std::string(kLVBitmapConverterDidChangeSettings),
+                                                  this);
 }
 
 bool LVBitmapConverter::shouldAutorotate() const {

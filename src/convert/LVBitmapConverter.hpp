@@ -52,6 +52,11 @@ class UserDefaults;
 struct Notification;
 }  // namespace lvp
 
+// Posted (object: the converter) after an output setting or the rename settings changed, also
+// by undo and redo, so that views showing them follow.
+inline constexpr std::string_view kLVBitmapConverterDidChangeSettings =
+    "kLVBitmapConverterDidChangeSettings";
+
 class LVBitmapConverter {
   public:
     // --- Shared instance and persistence ---

@@ -1,0 +1,121 @@
+// The convert view's live preview on a 24 MP photo (6000 × 4000): the time from a stage edit to
+// the new preview delivered on the main thread, for tone actions and a few heavier ones, at a
+// preview area of 1200 × 800 device pixels; and the time to show a newly chosen photo (reducing
+// the full-size original). Runs offscreen; the photo is made once with ImageMagick in /tmp.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+
+#include "bitmap/LVImage.hpp"
+#include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertStage.hpp"
+#include "ui/common/QtMainQueue.hpp"
+#include "ui/convert/LVPreviewRenderer.hpp"
+
+namespace {
+
+struct Photo {
+    std::shared_ptr<const LVImage> image;
+    lvp::Dictionary metadata;
+};
+
+const Photo& photo() {
+    static const Photo p = [] {
+        const std::filesystem::path path = "/tmp/lumivorant-bench-24mp.jpg";
+        if (!std::filesystem::exists(path))
+            std::system(("convert -size 6000x4000 plasma:fractal -seed 7 -quality 90 " +
+                         path.string() + " 2>/dev/null")
+                            .c_str());
+        Photo out;
+        out.image = LVBitmapConverter::newImageFromFile(path, &out.metadata, nullptr);
+        return out;
+    }();
+    return p;
+}
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_convert_preview";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* made = new QApplication(argc, argv);
+        lv::ui::driveMainQueueFromQt();
+        return made;
+    }();
+    return *a;
+}
+
+void waitForDelivery(lv::ui::LVPreviewRenderer& renderer, int count) {
+    while (renderer.deliveredCount() < count) QApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// Edit → preview for one stage kind: each iteration changes its first numeric parameter.
+void editToPreview(benchmark::State& state, std::int32_t stageID) {
+    app();
+    if (!photo().image) {
+        state.SkipWithError("no photo (ImageMagick missing?)");
+        return;
+    }
+    LVBitmapConverter converter;
+    auto stage = LVConvertStage::convertStageWithID(stageID);
+    converter.addStage(stage);
+    int index = -1;
+    for (std::size_t i = 0; i < stage->parameters().size(); ++i)
+        if (stage->parameters()[i].type == LVParameterType::Real &&
+            stage->parameters()[i].maximum) {
+            index = int(i);
+            break;
+        }
+    lv::ui::LVPreviewRenderer renderer(converter);
+    renderer.setAreaSize({1200, 800});
+    renderer.setSource(photo().image, photo().metadata, nullptr, "bench.jpg");
+    waitForDelivery(renderer, 1);
+    bool flip = false;
+    for (auto _ : state) {
+        if (index >= 0) {
+            const LVStageParameter& p = stage->parameters()[std::size_t(index)];
+            const double lo = p.minimum.value_or(0), hi = *p.maximum;
+            stage->setParameter(index, lvp::Value(lo + (hi - lo) * (flip ? 0.4 : 0.6)));
+        } else {
+            stage->setActive(flip);
+        }
+        flip = !flip;
+        const int before = renderer.deliveredCount();
+        renderer.updatePreview();
+        waitForDelivery(renderer, before + 1);
+    }
+    state.SetLabel(stage->stageName());
+}
+
+void newPhotoToPreview(benchmark::State& state) {
+    app();
+    if (!photo().image) {
+        state.SkipWithError("no photo");
+        return;
+    }
+    LVBitmapConverter converter;
+    converter.addStage(LVConvertStage::convertStageWithID(10));
+    lv::ui::LVPreviewRenderer renderer(converter);
+    renderer.setAreaSize({1200, 800});
+    for (auto _ : state) {
+        const int before = renderer.deliveredCount();
+        renderer.setSource(photo().image, photo().metadata, nullptr, "bench.jpg");
+        waitForDelivery(renderer, before + 1);
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(editToPreview, Exposure, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(editToPreview, Contrast, 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(editToPreview, Gamma, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(editToPreview, HSL, 12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(editToPreview, Curves, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(editToPreview, Sharpness, 13)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(editToPreview, WatermarkText, 14)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(newPhotoToPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

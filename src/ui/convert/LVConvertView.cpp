@@ -1,0 +1,212 @@
+#include "ui/convert/LVConvertView.hpp"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "bitmap/LVImage.hpp"
+#include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertPresetStore.hpp"
+#include "library/LVImageService.hpp"
+#include "operations/LVDefaults.hpp"
+#include "operations/LVFileConvertItem.hpp"
+#include "operations/LVFileManager.hpp"
+#include "platform/foundation/UndoManager.hpp"
+#include "rename/LVBatchRenamer.hpp"
+#include "ui/common/NotificationBridge.hpp"
+#include "ui/convert/LVActionList.hpp"
+#include "ui/convert/LVConvertPresetMenu.hpp"
+#include "ui/convert/LVFormatControls.hpp"
+#include "ui/convert/LVOutputNames.hpp"
+#include "ui/convert/LVPreviewPane.hpp"
+#include "ui/convert/LVPreviewRenderer.hpp"
+#include "util/Localization.hpp"
+
+namespace lv::ui {
+namespace {
+
+QString q(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::vector<std::filesystem::path> pathsOf(const LVFileArray& items) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& f : items) out.emplace_back(f->filePath());
+    return out;
+}
+
+}  // namespace
+
+LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter, QWidget* parent)
+    : LVConvertView(std::move(items), converter, LVBitmapConverter::presetStore(),
+                    &LVBatchRenamer::defaultBatchRenamer().presets(), parent) {}
+
+LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
+                             LVConvertPresetStore& presets, LVBatchRenamePresetStore* renamePresets,
+                             QWidget* parent)
+    : QWidget(parent), items_(std::move(items)), converter_(converter) {
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    back_ = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")),
+                            q(lv::localized("Back")), this);
+    convert_ = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save-as")),
+                               q(lv::localized("Convert…")), this);
+    convert_->setDefault(true);
+    presets_ = new LVConvertPresetMenu(converter_, presets, this);
+    bar->addWidget(back_);
+    bar->addSpacing(12);
+    bar->addWidget(new QLabel(q(lv::localized("Preset:")), this));
+    bar->addWidget(presets_);
+    bar->addStretch(1);
+    bar->addWidget(convert_);
+    layout->addLayout(bar);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* left = new QWidget(split);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    actions_ = new LVActionList(converter_, left);
+    format_ = new LVFormatControls(converter_, left);
+    leftLayout->addWidget(actions_, 1);
+    leftLayout->addWidget(format_);
+
+    auto* right = new QSplitter(Qt::Vertical, split);
+    renderer_ = new LVPreviewRenderer(converter_, this);
+    preview_ = new LVPreviewPane(*renderer_, right);
+    names_ = new LVOutputNames(converter_, pathsOf(items_), renamePresets, right);
+    right->addWidget(preview_);
+    right->addWidget(names_);
+    right->setStretchFactor(0, 3);
+    right->setStretchFactor(1, 1);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    left->setMinimumWidth(380);
+    layout->addWidget(split, 1);
+
+    connect(back_, &QPushButton::clicked, this, &LVConvertView::goBack);
+    connect(convert_, &QPushButton::clicked, this, &LVConvertView::chooseFolderAndConvert);
+    // Stage edits reconvert the kept original; chain and output changes may change its scale.
+    connect(actions_, &LVActionList::chainEdited, this, [this] {
+        renderer_->rescalePreview();
+        presets_->refresh();
+        names_->refresh();
+    });
+    observeNotification(this, std::string(kLVBitmapConverterDidChangeSettings), &converter_,
+                        [this](const lvp::Notification&) { renderer_->rescalePreview(); });
+    connect(names_, &LVOutputNames::currentRowChanged, this, &LVConvertView::previewRow);
+    connect(names_, &LVOutputNames::namesChanged, this, [this] {
+        // The stages see the name the photo will get.
+        if (previewRow_ >= 0) renderer_->setOutputName(outputNameForRow(previewRow_));
+    });
+    convert_->setEnabled(!items_.empty());
+    if (!items_.empty()) previewRow(0);
+}
+
+LVConvertView::~LVConvertView() {
+    if (request_) LVImageService::sharedService().cancelRequest(*request_);
+}
+
+lvp::UndoManager& LVConvertView::undoManager() const {
+    return converter_.undoManager();
+}
+
+QString LVConvertView::titleForWindow() const {
+    QString count = q(lv::localized(items_.size() == 1 ? " (1 photo)" : " (%ld photos)"));
+    count.replace(QStringLiteral("%ld"), QString::number(items_.size()));
+    return q(lv::localized("Lumivorant - Convert")) + count;
+}
+
+std::string LVConvertView::outputNameForRow(int row) const {
+    const auto& check = names_->check();
+    if (check && row >= 0 && std::size_t(row) < check->names.size())
+        return check->names[std::size_t(row)];
+    if (row < 0 || std::size_t(row) >= items_.size()) return {};
+    return std::filesystem::path(items_[std::size_t(row)]->filePath())
+        .replace_extension(converter_.imageFileExtension())
+        .filename()
+        .string();
+}
+
+void LVConvertView::previewRow(int row) {
+    if (row == previewRow_) return;
+    previewRow_ = row;
+    if (request_) LVImageService::sharedService().cancelRequest(*request_);
+    request_.reset();
+    if (row < 0 || std::size_t(row) >= items_.size()) {
+        renderer_->setSource(nullptr, {}, nullptr, {});
+        return;
+    }
+    const LVFileRef file = items_[std::size_t(row)];
+    QPointer<LVConvertView> self(this);
+    request_ = LVImageService::sharedService().requestImage(
+        {file->filePath()}, [self, file, row](const LVImageServiceReply& reply) {
+            if (!self || self->previewRow_ != row) return;  // a late reply for another photo
+            self->request_.reset();
+            self->renderer_->setSource(reply.image, reply.metadata,
+                                       std::make_shared<LVFileConvertItem>(file),
+                                       self->outputNameForRow(row));
+        });
+}
+
+std::shared_ptr<LVConvertOperation> LVConvertView::convertItems(const std::filesystem::path& folder,
+                                                                bool selectedOnly) {
+    LVFileArray files;
+    std::vector<std::string> names;
+    const auto& check = names_->check();
+    std::vector<std::size_t> rows;
+    if (selectedOnly)
+        rows = names_->selectedRows();
+    else
+        for (std::size_t i = 0; i < items_.size(); ++i) rows.push_back(i);
+    for (std::size_t i : rows) {
+        if (i >= items_.size()) continue;
+        files.push_back(items_[i]);
+        if (check && i < check->names.size()) names.push_back(check->names[i]);
+    }
+    if (files.empty()) return nullptr;
+    QPointer<LVConvertView> self(this);
+    auto completion = [self](LVFileOperation& operation, bool cancelled, const LVFileArray& done,
+                             const std::vector<std::filesystem::path>&) {
+        if (!self) return;
+        auto* op = dynamic_cast<LVConvertOperation*>(&operation);
+        emit self->conversionFinished(
+            op ? std::static_pointer_cast<LVConvertOperation>(op->shared_from_this()) : nullptr,
+            cancelled, int(done.size()));
+    };
+    // With names only when the table has produced all of them.
+    std::shared_ptr<LVConvertOperation> operation =
+        names.size() == files.size() ? LVFileManager::defaultManager().asyncConvertFiles(
+                                           files, folder, names, converter_, completion)
+                                     : LVFileManager::defaultManager().asyncConvertFiles(
+                                           files, folder, converter_, completion);
+    if (operation) emit convertRequested(operation);
+    return operation;
+}
+
+void LVConvertView::chooseFolderAndConvert() {
+    LVDefaults defaults;
+    QString start = q(defaults.lastFolderExported().value_or(""));
+    if (start.isEmpty() || !std::filesystem::is_directory(start.toStdString()))
+        start = QString::fromStdString(
+            (std::filesystem::path(qEnvironmentVariable("HOME").toStdString()) / "Pictures")
+                .string());
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, q(lv::localized("Choose a folder where the photos will be converted to.")), start);
+    if (folder.isNull()) return;  // cancelled
+    if (folder.isEmpty() || !std::filesystem::is_directory(folder.toStdString())) {
+        QMessageBox::warning(this, QString(),
+                             q(lv::localized("The selected folder couldn't be accessed.")));
+        return;
+    }
+    defaults.set(LVDefaultsKey::kLastFolderExported, lvp::Value(folder.toStdString()));
+    convertItems(folder.toStdString());
+}
+
+}  // namespace lv::ui

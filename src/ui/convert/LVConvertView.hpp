@@ -1,0 +1,102 @@
+// LVConvertView: the convert view — the conversion setup of the photos being converted, edited in
+// place: the preset pop-up, the action list and the format controls on the left; the live preview
+// of the photo selected in the output-name table on the right; Back and Convert above.
+//
+// For the main window: construct it with the photos and the converter being edited (the shared
+// converter, normally), put it on the navigation stack, use undoManager() as the window's undo
+// manager while it is on top, and connect
+//   goBack()                   — "Back": return to the photo list;
+//   convertRequested(op)       — a conversion was queued on LVFileManager (show its progress
+//                                 sheet: op is the queued LVConvertOperation);
+//   conversionFinished(op, cancelled, converted) — it ended (the end-of-conversion report).
+// "Convert…" asks for the folder ("LastFolderExported" remembered) and calls convertItems().
+// The preview decodes the selected photo through the image service client.
+// Ownership: borrows the converter and the preset stores, which must outlive the view.
+// Threads: main thread only.
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/LVFile.hpp"
+
+class LVBatchRenamePresetStore;
+class LVBitmapConverter;
+class LVConvertOperation;
+class LVConvertPresetStore;
+class QPushButton;
+
+namespace lvp {
+class UndoManager;
+}
+
+namespace lv::ui {
+
+class LVActionList;
+class LVConvertPresetMenu;
+class LVFormatControls;
+class LVOutputNames;
+class LVPreviewPane;
+class LVPreviewRenderer;
+
+class LVConvertView : public QWidget {
+    Q_OBJECT
+  public:
+    // Over the program's preset stores (LVBitmapConverter::presetStore(), the renamer's presets).
+    LVConvertView(LVFileArray items, LVBitmapConverter& converter, QWidget* parent = nullptr);
+    LVConvertView(LVFileArray items, LVBitmapConverter& converter, LVConvertPresetStore& presets,
+                  LVBatchRenamePresetStore* renamePresets, QWidget* parent = nullptr);
+    ~LVConvertView() override;
+
+    const LVFileArray& items() const { return items_; }
+    LVBitmapConverter& converter() const { return converter_; }
+    lvp::UndoManager& undoManager() const;
+    // "Lumivorant - Convert (1 photo)" / "(%ld photos)".
+    QString titleForWindow() const;
+
+    // Queues the conversion of every photo (or the table's selected rows) into `folder` with the
+    // computed names, through LVFileManager; null when there is nothing to convert.
+    std::shared_ptr<LVConvertOperation> convertItems(const std::filesystem::path& folder,
+                                                     bool selectedOnly = false);
+
+    LVActionList* actionList() const { return actions_; }
+    LVFormatControls* formatControls() const { return format_; }
+    LVConvertPresetMenu* presetMenu() const { return presets_; }
+    LVOutputNames* outputNames() const { return names_; }
+    LVPreviewPane* previewPane() const { return preview_; }
+    LVPreviewRenderer* previewRenderer() const { return renderer_; }
+    QPushButton* convertButton() const { return convert_; }
+    QPushButton* backButton() const { return back_; }
+
+    // Shows photo `row` in the preview (-1: none).
+    void previewRow(int row);
+
+  signals:
+    void goBack();
+    void convertRequested(std::shared_ptr<LVConvertOperation> operation);
+    void conversionFinished(std::shared_ptr<LVConvertOperation> operation, bool cancelled,
+                            int converted);
+
+  private:
+    void chooseFolderAndConvert();
+    std::string outputNameForRow(int row) const;
+
+    LVFileArray items_;
+    LVBitmapConverter& converter_;
+    LVActionList* actions_;
+    LVFormatControls* format_;
+    LVConvertPresetMenu* presets_;
+    LVOutputNames* names_;
+    LVPreviewRenderer* renderer_;
+    LVPreviewPane* preview_;
+    QPushButton* convert_;
+    QPushButton* back_;
+    int previewRow_ = -1;
+    std::optional<std::string> request_;
+};
+
+}  // namespace lv::ui

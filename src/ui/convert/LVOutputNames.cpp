@@ -1,0 +1,178 @@
+#include "ui/convert/LVOutputNames.hpp"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "convert/LVBitmapConverter.hpp"
+#include "rename/LVBatchRenameFileItem.hpp"
+#include "rename/LVBatchRenamePresetStore.hpp"
+#include "rename/LVBatchRenamePreview.hpp"
+#include "rename/LVBatchRenameSettings.hpp"
+#include "ui/common/NotificationBridge.hpp"
+#include "util/Localization.hpp"
+
+namespace lv::ui {
+namespace {
+
+QString q(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+enum RenameItem { kOriginal = -1, kCustom = -2, kEdit = -3, kNothing = -4 };
+
+}  // namespace
+
+LVOutputNames::LVOutputNames(LVBitmapConverter& converter,
+                             std::vector<std::filesystem::path> photos,
+                             LVBatchRenamePresetStore* renamePresets, QWidget* parent)
+    : QWidget(parent),
+      converter_(converter),
+      photos_(std::move(photos)),
+      renamePresets_(renamePresets),
+      preview_(std::make_unique<LVBatchRenamePreview>()) {
+    for (const auto& p : photos_) items_.push_back(std::make_shared<LVBatchRenameFileItem>(p));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(q(lv::localized("Names:")), this));
+    rename_ = new QComboBox(this);
+    top->addWidget(rename_);
+    warning_ = new QLabel(this);
+    warning_->setForegroundRole(QPalette::Highlight);
+    top->addWidget(warning_, 1, Qt::AlignRight);
+    layout->addLayout(top);
+    table_ = new QTableWidget(0, 3, this);
+    table_->setHorizontalHeaderLabels(
+        {q(lv::localized("Photo")), q(lv::localized("Output Name")), QString()});
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    table_->verticalHeader()->hide();
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setRowCount(int(photos_.size()));
+    for (std::size_t i = 0; i < photos_.size(); ++i)
+        table_->setItem(int(i), 0, new QTableWidgetItem(q(photos_[i].filename().string())));
+    layout->addWidget(table_, 1);
+
+    connect(rename_, &QComboBox::activated, this, &LVOutputNames::renameChosen);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
+        const auto rows = selectedRows();
+        emit currentRowChanged(rows.empty() ? -1 : int(rows.front()));
+    });
+    for (std::string_view name :
+         {kLVBitmapConverterDidChangeStages, kLVBitmapConverterDidChangeSettings})
+        observeNotification(this, std::string(name), &converter_,
+                            [this](const lvp::Notification&) { refresh(); });
+    refresh();
+}
+
+LVOutputNames::~LVOutputNames() {
+    preview_->cancel();
+}
+
+std::vector<std::size_t> LVOutputNames::selectedRows() const {
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        rows.push_back(std::size_t(index.row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void LVOutputNames::refresh() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        rebuildRenamePopup();
+        std::shared_ptr<const LVBitmapConverter> copy = converter_.copy();
+        const LVBatchRenameSettings settings =
+            LVBatchRenameSettings::settingsFromDictionary(converter_.renameSettings());
+        QPointer<LVOutputNames> self(this);
+        preview_->update(items_, settings, copy, [self](const LVBatchRenameCheck& check) {
+            if (self) self->showNames(check);
+        });
+    });
+}
+
+void LVOutputNames::showNames(const LVBatchRenameCheck& check) {
+    check_ = check;
+    warning_->setText(q(check.warningText()));
+    const QIcon badge = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    for (std::size_t i = 0; i < check.names.size() && int(i) < table_->rowCount(); ++i) {
+        auto* name = new QTableWidgetItem(q(check.names[i]));
+        auto* mark = new QTableWidgetItem;
+        const LVBatchRenameFault fault =
+            i < check.faults.size() ? check.faults[i] : LVBatchRenameFault::None;
+        if (fault != LVBatchRenameFault::None) {
+            mark->setIcon(badge);
+            const QString tip = q(LVBatchRenameCheck::faultText(fault));
+            mark->setToolTip(tip);
+            name->setToolTip(tip);
+        }
+        table_->setItem(int(i), 1, name);
+        table_->setItem(int(i), 2, mark);
+    }
+    emit namesChanged();
+}
+
+void LVOutputNames::rebuildRenamePopup() {
+    rebuilding_ = true;
+    rename_->clear();
+    auto* model = qobject_cast<QStandardItemModel*>(rename_->model());
+    const lvp::Value& pattern = converter_.renameSettings();
+    const LVBatchRenameSettings current = LVBatchRenameSettings::settingsFromDictionary(pattern);
+    int selected = -1;
+    rename_->addItem(q(lv::localized("Original")), int(kOriginal));
+    if (pattern.isNull()) selected = 0;
+    std::vector<int> matching;
+    if (renamePresets_)
+        for (std::size_t i = 0; i < renamePresets_->userPresets().size(); ++i)
+            if (!pattern.isNull() && renamePresets_->userPresets()[i].renameSettings() == current)
+                matching.push_back(int(i));
+    if (!pattern.isNull() && matching.empty()) {
+        rename_->addItem(q(lv::localized("Custom settings")), int(kCustom));
+        selected = rename_->count() - 1;
+    }
+    if (renamePresets_ && !renamePresets_->userPresets().empty()) {
+        rename_->insertSeparator(rename_->count());
+        rename_->addItem(q(lv::localized("Presets")), int(kNothing));
+        if (model) model->item(rename_->count() - 1)->setEnabled(false);
+        for (std::size_t i = 0; i < renamePresets_->userPresets().size(); ++i) {
+            rename_->addItem(
+                QStringLiteral("    ") + q(renamePresets_->userPresets()[i].name().value_or("")),
+                int(i));
+            if (!matching.empty() && matching.front() == int(i)) selected = rename_->count() - 1;
+        }
+    }
+    rename_->insertSeparator(rename_->count());
+    rename_->addItem(q(lv::localized("Edit…")), int(kEdit));
+    rename_->setCurrentIndex(selected);
+    rebuilding_ = false;
+}
+
+void LVOutputNames::renameChosen(int row) {
+    if (rebuilding_ || row < 0) return;
+    const int tag = rename_->itemData(row).toInt();
+    if (tag == kOriginal) {
+        converter_.setRenameSettings(lvp::Value());
+    } else if (tag == kEdit) {
+        emit editRenameRequested();
+    } else if (tag >= 0 && renamePresets_ &&
+               std::size_t(tag) < renamePresets_->userPresets().size()) {
+        converter_.setRenameSettings(lvp::Value(renamePresets_->userPresets()[std::size_t(tag)]
+                                                    .renameSettings()
+                                                    .dictionaryRepresentation()));
+    }
+    refresh();
+}
+
+}  // namespace lv::ui

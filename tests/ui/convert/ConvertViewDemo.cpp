@@ -1,0 +1,69 @@
+// A small program that shows the convert view with several actions (exposure, curves, a text
+// watermark, scaling) on a photo, for screenshots under Xvfb:
+//   convert_view_demo PHOTO… [--before-after] [--collapse]
+// Presets are kept in a scratch folder under /tmp so the user's own are not touched.
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+
+#include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertPresetStore.hpp"
+#include "convert/stages/LVConvertCurves.hpp"
+#include "convert/stages/LVConvertExposure.hpp"
+#include "convert/stages/LVConvertScale.hpp"
+#include "platform/foundation/UndoManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "ui/common/QtMainQueue.hpp"
+#include "ui/convert/LVConvertView.hpp"
+#include "ui/convert/LVPreviewPane.hpp"
+#include "util/LVPathManager.hpp"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    lv::ui::driveMainQueueFromQt();
+    LVFileArray items;
+    bool beforeAfter = false, collapse = false;
+    std::uint64_t id = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--before-after")
+            beforeAfter = true;
+        else if (arg == "--collapse")
+            collapse = true;
+        else
+            items.push_back(LVFile::fileWithID(id++, std::filesystem::absolute(arg).string()));
+    }
+
+    const std::filesystem::path root = "/tmp/lumivorant-convert-demo";
+    LVPathManager paths(root / "data", root / "config", root / "cache",
+                        std::filesystem::path(LV_SOURCE_DIR) / "resources");
+    lvp::UserDefaults defaults(root / "config" / "settings.plist");
+    defaults.registerDefaults(LVBitmapConverter::userDefaultsDictionary());
+    LVConvertPresetStore presets(paths, defaults);
+    presets.loadPresetsFromUserDefaults();
+
+    LVBitmapConverter converter;
+    auto exposure = std::make_shared<LVConvertExposure>();
+    exposure->setParameter(LVConvertExposure::kExposure, lvp::Value(1.2));
+    auto curves = std::make_shared<LVConvertCurves>();
+    curves->setPoints(LVConvertCurves::kPointsA, {{0, 0}, {70, 45}, {180, 215}, {255, 255}});
+    converter.addStage(exposure);
+    converter.addStage(curves);
+    converter.addStage(LVConvertStage::convertStageWithID(14));  // Watermark Text
+    converter.addStage(std::make_shared<LVConvertScale>());
+    if (collapse) {
+        converter.stageAtIndex(0)->setExpanded(false);
+        converter.stageAtIndex(2)->setExpanded(false);
+    }
+    converter.undoManager().removeAllActions();
+
+    lv::ui::LVConvertView view(items, converter, presets, nullptr);
+    view.setWindowTitle(view.titleForWindow());
+    view.previewPane()->setShowsBeforeAfter(beforeAfter);
+    view.resize(1500, 950);
+    view.move(0, 0);
+    view.show();
+    QObject::connect(&view, &lv::ui::LVConvertView::goBack, &app, &QApplication::quit);
+    return app.exec();
+}

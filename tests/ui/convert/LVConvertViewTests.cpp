@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTableWidget>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "TestApplication.hpp"
+#include "TestPhotos.hpp"
+#include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertPresetStore.hpp"
+#include "convert/stages/LVConvertCurves.hpp"
+#include "convert/stages/LVConvertExposure.hpp"
+#include "convert/stages/LVConvertScale.hpp"
+#include "operations/LVConvertOperation.hpp"
+#include "platform/foundation/UndoManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "rename/LVBatchRenamePresetStore.hpp"
+#include "ui/convert/LVActionList.hpp"
+#include "ui/convert/LVConvertPresetMenu.hpp"
+#include "ui/convert/LVConvertView.hpp"
+#include "ui/convert/LVOutputNames.hpp"
+#include "ui/convert/LVPreviewRenderer.hpp"
+#include "ui/convert/LVStageRow.hpp"
+#include "util/LVPathManager.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+std::string bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct ConvertView : ::testing::Test {
+    void SetUp() override {
+        lv::ui::test::ensureApplication();
+        setenv("LUMIVORANT_IMAGESERVICE", LV_IMAGESERVICE, 1);
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        root = lv::ui::test::freshFolder("view-" + test);
+        fs::create_directories(root / "resources");
+        paths.emplace(root / "data", root / "config", root / "cache", root / "resources");
+        defaults = std::make_unique<lvp::UserDefaults>(root / "config" / "settings.plist");
+        defaults->registerDefaults(LVBitmapConverter::userDefaultsDictionary());
+        presets = std::make_unique<LVConvertPresetStore>(*paths, *defaults);
+        presets->loadPresetsFromUserDefaults();
+        photos = {lv::ui::test::makePhoto("view-a.jpg", 800, 600),
+                  lv::ui::test::makePhoto("view-b.jpg", 600, 800)};
+        LVFileArray items;
+        std::uint64_t id = 1;
+        for (const auto& p : photos) items.push_back(LVFile::fileWithID(id++, p.string()));
+        view = std::make_unique<lv::ui::LVConvertView>(items, converter, *presets, nullptr);
+        view->resize(1200, 800);
+        view->show();
+    }
+    void TearDown() override {
+        view.reset();
+        QApplication::processEvents();
+    }
+
+    fs::path root;
+    std::optional<LVPathManager> paths;
+    std::unique_ptr<lvp::UserDefaults> defaults;
+    std::unique_ptr<LVConvertPresetStore> presets;
+    std::vector<fs::path> photos;
+    LVBitmapConverter converter;
+    std::unique_ptr<lv::ui::LVConvertView> view;
+};
+
+TEST_F(ConvertView, ShowsTheSelectedPhotoDecodedByTheImageService) {
+    EXPECT_EQ(view->titleForWindow(), QStringLiteral("Lumivorant - Convert (2 photos)"));
+    auto* renderer = view->previewRenderer();
+    ASSERT_TRUE(waitFor([&] { return renderer->deliveredCount() >= 1 && !renderer->isBusy(); }));
+    // Adding an action renders again.
+    const int before = renderer->deliveredCount();
+    view->actionList()->addStageOfKind(22);  // Grayscale
+    ASSERT_TRUE(
+        waitFor([&] { return renderer->deliveredCount() > before && !renderer->isBusy(); }));
+    // The names table has the photos with the converter's extension.
+    ASSERT_TRUE(waitFor([&] { return view->outputNames()->check().has_value(); }));
+    EXPECT_EQ(view->outputNames()->check()->names,
+              (std::vector<std::string>{"view-a.jpg", "view-b.jpg"}));
+}
+
+TEST_F(ConvertView, APresetSavedAndAppliedRoundTrips) {
+    lv::ui::LVConvertPresetMenu* menu = view->presetMenu();
+    view->actionList()->addStageOfKind(10);
+    converter.stageAtIndex(0)->setParameter(LVConvertExposure::kExposure, lvp::Value(1.25));
+    converter.setImageFormat(LVImageFormatPNG);
+    ASSERT_TRUE(menu->saveAsNewPreset("Bright PNG"));
+    ASSERT_TRUE(menu->currentPreset());
+    EXPECT_FALSE(menu->isEdited());
+    EXPECT_EQ(menu->currentText(), QStringLiteral("Bright PNG"));
+
+    // An edit makes it "edited"; applying it again restores it in one undo step.
+    view->actionList()->addStageOfKind(38);
+    EXPECT_TRUE(menu->isEdited());
+    EXPECT_TRUE(menu->currentText().contains(QStringLiteral("Edited")));
+    converter.setImageFormat(LVImageFormatTIFF);
+    menu->applyPreset(*menu->currentPreset());
+    EXPECT_FALSE(menu->isEdited());
+    EXPECT_EQ(converter.numberOfStages(), 1u);
+    EXPECT_EQ(converter.imageFormat(), LVImageFormatPNG);
+    converter.undoManager().undo();
+    EXPECT_EQ(converter.numberOfStages(), 2u);
+    EXPECT_EQ(converter.imageFormat(), LVImageFormatTIFF);
+
+    // The preset file reads back as the same setup.
+    LVConvertPresetStore reread(*paths, *defaults);
+    reread.loadPresetsFromUserDefaults();
+    ASSERT_EQ(reread.userPresets().size(), 1u);
+    EXPECT_EQ(reread.userPresets()[0].dictionaryRepresentation(),
+              presets->userPresets()[0].dictionaryRepresentation());
+
+    ASSERT_TRUE(menu->renameCurrentPreset("Bright"));
+    EXPECT_FALSE(menu->renameCurrentPreset(""));  // refused, shown, nothing changes
+    EXPECT_EQ(presets->userPresets()[0].name(), "Bright");
+    ASSERT_TRUE(menu->deleteCurrentPreset());
+    EXPECT_TRUE(presets->userPresets().empty());
+    EXPECT_FALSE(menu->currentPreset());
+}
+
+// The files written from the view equal what the command line writes for the same preset.
+TEST_F(ConvertView, ConvertsLikeTheCommandLineWithTheSamePreset) {
+    auto exposure = std::make_shared<LVConvertExposure>();
+    exposure->setParameter(LVConvertExposure::kExposure, lvp::Value(1.3));
+    auto scale = std::make_shared<LVConvertScale>();
+    scale->setParameter(LVConvertScale::kScaleInPercentage, lvp::Value(50.0));
+    auto curves = std::make_shared<LVConvertCurves>();
+    curves->setPoints(LVConvertCurves::kPointsA, {{0, 20}, {128, 150}, {255, 240}});
+    converter.addStage(exposure);
+    converter.addStage(scale);
+    converter.addStage(curves);
+    converter.addStage(LVConvertStage::convertStageWithID(13));  // Sharpness
+    converter.setImageFormat(LVImageFormatPNG);
+    ASSERT_TRUE(view->presetMenu()->saveAsNewPreset("End to end"));
+    fs::path presetFile;
+    for (const auto& e : fs::directory_iterator(paths->convertPresetsFolder()))
+        if (e.path().extension() == ".convertpreset") presetFile = e.path();
+    ASSERT_FALSE(presetFile.empty());
+
+    const fs::path fromView = lv::ui::test::freshFolder("e2e-view");
+    const fs::path fromCli = lv::ui::test::freshFolder("e2e-cli");
+    ASSERT_TRUE(waitFor([&] { return view->outputNames()->check().has_value(); }));
+    bool finished = false;
+    int converted = -1;
+    QObject::connect(view.get(), &lv::ui::LVConvertView::conversionFinished, view.get(),
+                     [&](std::shared_ptr<LVConvertOperation>, bool cancelled, int count) {
+                         finished = true;
+                         converted = cancelled ? -1 : count;
+                     });
+    ASSERT_TRUE(view->convertItems(fromView));
+    ASSERT_TRUE(waitFor([&] { return finished; }, 60000));
+    EXPECT_EQ(converted, 2);
+
+    const std::string command = std::string("'") + LV_LUMIVORANT + "' convert --preset '" +
+                                presetFile.string() + "' '" + photos[0].string() + "' '" +
+                                photos[1].string() + "' --output '" + fromCli.string() +
+                                "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* name : {"view-a.png", "view-b.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(fromView / name));
+        ASSERT_TRUE(fs::exists(fromCli / name));
+        EXPECT_EQ(bytes(fromView / name), bytes(fromCli / name));
+    }
+    // The originals are untouched.
+    EXPECT_TRUE(fs::exists(photos[0]));
+}
+
+}  // namespace
