@@ -72,6 +72,12 @@ void LVPreviewRenderer::setSource(std::shared_ptr<const LVImage> image, lvp::Dic
     rescalePreview();
 }
 
+void LVPreviewRenderer::showFailure() {
+    image_.reset();
+    ++state_->latest;
+    emit previewReady(QImage(), QImage(), true);
+}
+
 void LVPreviewRenderer::setOutputName(std::string outputName) {
     if (outputName == outputName_) return;
     outputName_ = std::move(outputName);

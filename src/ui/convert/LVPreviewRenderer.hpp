@@ -39,6 +39,8 @@ class LVPreviewRenderer : public QObject {
     // null) and the output name the conversion will give it ("Filename" of the stages).
     void setSource(std::shared_ptr<const LVImage> image, lvp::Dictionary metadata,
                    std::shared_ptr<const LVConvertItem> item, std::string outputName);
+    // The photo could not be decoded: drops it and reports a failed preview.
+    void showFailure();
     // The output name once the name table has computed it (reconverts when it changed).
     void setOutputName(std::string outputName);
     // The area to fit into, in device pixels.
