@@ -39,7 +39,7 @@ void printHelp(std::FILE* out) {
         out,
         "Lumivorant %s: browse, convert and rename photos.\n\n"
         "Usage:\n"
-        "  lumivorant                   show this help (the desktop app is not built yet)\n"
+        "  lumivorant [FILE-OR-FOLDER…]  open the window, importing these photos\n"
         "  lumivorant --help            show this help\n"
         "  lumivorant --version         show the version\n",
         LV_VERSION_STRING);

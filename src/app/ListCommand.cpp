@@ -1,19 +1,26 @@
 // `lumivorant list FILE-OR-FOLDER…`: import photos exactly as the app does (import operation,
 // quarter-second update batches, the minimum-size and type screens, the shared photo list) and
-// print one line per photo as the batches arrive.
+// print one line per photo as the batches arrive; with --group, --where or --sort the photos are
+// grouped as they arrive (the group tree's incremental path), filtered by the rows, sorted as the
+// browser sorts them and printed group by group at the end.
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.hpp"
 #include "library/LVFileContainer.hpp"
 #include "library/LVFileNotification.hpp"
+#include "library/LVFilterRowParser.hpp"
+#include "library/LVGroup.hpp"
+#include "library/LVGroupRulePresetsManager.hpp"
 #include "library/LVImportOperation.hpp"
 #include "library/LVImportScreen.hpp"
 #include "library/LVResourceManager.hpp"
@@ -45,15 +52,6 @@ V opt(const std::optional<T>& v) {
 
 V optDate(const std::optional<lvp::Date>& d) {
     return d ? V(*d) : V();
-}
-
-// "Canon" + "Canon EOS R5" reads "Canon EOS R5"; "NIKON CORPORATION" + "NIKON D850" stays as is.
-V camera(const LVFileInfo::Values& v) {
-    if (!v.cameraMaker && !v.cameraModel) return {};
-    const std::string make = v.cameraMaker.value_or(""), model = v.cameraModel.value_or("");
-    if (make.empty() || model.rfind(make, 0) == 0) return V(model);
-    if (model.empty()) return V(make);
-    return V(make + " " + model);
 }
 
 V gps(const LVFileInfo::Values& v) {
@@ -93,7 +91,7 @@ const Field kFields[] = {
      [](const LVFile& f, const LVFileInfo::Values&) { return optDate(f.fileCreationDate()); }},
     {"modified",
      [](const LVFile& f, const LVFileInfo::Values&) { return optDate(f.fileModificationDate()); }},
-    {"camera", [](const LVFile&, const LVFileInfo::Values& v) { return camera(v); }},
+    {"camera", [](const LVFile& f, const LVFileInfo::Values&) { return opt(f.groupItemCamera()); }},
     {"maker", [](const LVFile&, const LVFileInfo::Values& v) { return opt(v.cameraMaker); }},
     {"model", [](const LVFile&, const LVFileInfo::Values& v) { return opt(v.cameraModel); }},
     {"lens", [](const LVFile&, const LVFileInfo::Values& v) { return opt(v.cameraLensModel); }},
@@ -186,15 +184,103 @@ std::string issueText(const LVImportIssue& issue) {
     return {};
 }
 
+// Rule names of --group, beside the presets' names.
+struct RuleName {
+    const char* name;
+    LVGroupRule rule;
+};
+const RuleName kRuleNames[] = {
+    {"file type", LVGroupRule::ruleGroupBy(kLVGroupByFileType)},
+    {"file size", LVGroupRule::ruleGroupBy(kLVGroupByFileSize)},
+    {"capture year", LVGroupRule::ruleGroupByTimeRange(kLVTimeRangeYear)},
+    {"capture month", LVGroupRule::ruleGroupByTimeRange(kLVTimeRangeMonth)},
+    {"capture day", LVGroupRule::ruleGroupByTimeRange(kLVTimeRangeDay)},
+    {"capture hour", LVGroupRule::ruleGroupByTimeRange(kLVTimeRangeHour)},
+    {"camera", LVGroupRule::ruleGroupBy(kLVGroupByCamera)},
+    {"alpha", LVGroupRule::ruleGroupBy(kLVGroupByAlpha)},
+    {"color model", LVGroupRule::ruleGroupBy(kLVGroupByColorModel)},
+    {"depth", LVGroupRule::ruleGroupBy(kLVGroupByDepth)},
+    {"orientation", LVGroupRule::ruleGroupBy(kLVGroupByOrientation)},
+    {"megapixels", LVGroupRule::ruleGroupBy(kLVGroupByMegapixels)},
+    {"nothing", LVGroupRule::ruleGroupBy(kLVGroupByNothing)},
+};
+
+struct SortName {
+    const char* name;
+    std::int64_t kind;
+};
+const SortName kSortNames[] = {
+    {"added", kLVSortByID},          {"name", kLVSortByTitle}, {"file size", kLVSortByFileSize},
+    {"capture date", kLVSortByDate}, {"date", kLVSortByDate},  {"pixel size", kLVSortByImageSize},
+};
+
+std::string lowerTrimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::vector<std::string> split(std::string_view s, char separator) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start <= s.size();) {
+        const std::size_t end = std::min(s.find(separator, start), s.size());
+        out.emplace_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// A preset's name (any case), else rule names separated by commas.
+std::optional<LVGroupRules> groupRules(std::string_view text, LVGroupRulePresetsManager& presets,
+                                       std::string& message) {
+    const std::string wanted = lowerTrimmed(text);
+    for (const auto& preset : presets.allPresets())
+        if (lowerTrimmed(preset->name()) == wanted) return preset->rules();
+    LVGroupRules rules;
+    for (const std::string& part : split(text, ',')) {
+        const std::string name = lowerTrimmed(part);
+        const RuleName* found = nullptr;
+        for (const RuleName& r : kRuleNames)
+            if (name == r.name) found = &r;
+        if (!found) {
+            message = "“";
+            message.append(text).append("” is no grouping preset or list of rules; rules: ");
+            for (const RuleName& r : kRuleNames) message.append(r.name).append(", ");
+            message += "presets: ";
+            for (const auto& preset : presets.allPresets())
+                message.append("“").append(preset->name()).append("” ");
+            return std::nullopt;
+        }
+        rules.push_back(found->rule);
+    }
+    return rules;
+}
+
 void printHelp() {
     std::printf(
-        "Usage: lumivorant list [--format text|plist|csv] [--fields F,…] FILE-OR-FOLDER…\n"
+        "Usage: lumivorant list [--format text|plist|csv] [--fields F,…] [--group "
+        "PRESET-OR-RULES]\n"
+        "                       [--where 'ROW']… [--any] [--sort KEY[,desc]] FILE-OR-FOLDER…\n"
         "Imports the photos as the app does (the type switches and minimum sizes of the\n"
         "settings apply) and prints one line per photo; notes go to stderr.\n"
         "Fields (default %s):\n ",
         kDefaultFields);
     for (const Field& f : kFields) std::printf(" %s", f.name);
-    std::printf("\n");
+    std::printf(
+        "\n--group  a grouping preset (“File Type + Format”, “Capture Date”, …) or rules\n"
+        "         separated by commas, outermost first:\n ");
+    for (const RuleName& r : kRuleNames) std::printf("%s%s", &r == kRuleNames ? " " : ", ", r.name);
+    std::printf(
+        "\n--where  keeps the photos a row describes (every row; any row with --any). A row\n"
+        "         is `property comparison value`, e.g. 'file size > 2 MB', 'rating >= 3',\n"
+        "         'capture date in last 3 weeks', 'keywords contains holiday':\n%s",
+        LVFilterRowParser::help().c_str());
+    std::printf("--sort   ");
+    for (const SortName& n : kSortNames) std::printf("%s%s", &n == kSortNames ? "" : ", ", n.name);
+    std::printf(" (ascending; add “,desc” for descending)\n");
 }
 
 }  // namespace
@@ -203,9 +289,19 @@ int runList(CommandArgs args) {
     Format format = Format::Text;
     std::string fieldList = kDefaultFields;
     std::vector<std::filesystem::path> inputs;
+    std::optional<std::string> groupText, sortText;
+    std::vector<std::string> whereTexts;
+    bool matchAny = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string a = args[i];
-        if ((a == "--format" || a == "--fields") && i + 1 < args.size()) {
+        if ((a == "--group" || a == "--where" || a == "--sort") && i + 1 < args.size()) {
+            const std::string value = args[++i];
+            if (a == "--group") groupText = value;
+            if (a == "--where") whereTexts.push_back(value);
+            if (a == "--sort") sortText = value;
+        } else if (a == "--any") {
+            matchAny = true;
+        } else if ((a == "--format" || a == "--fields") && i + 1 < args.size()) {
             const std::string value = args[++i];
             if (a == "--fields") {
                 fieldList = value;
@@ -245,6 +341,50 @@ int runList(CommandArgs args) {
     // The settings the app applies at start-up: registered defaults, then the type switches.
     lvp::UserDefaults& defaults = lvp::UserDefaults::standard();
     defaults.registerDefaults(LVImportScreen::registeredDefaults());
+    defaults.registerDefaults(LVGroupRulePresetsManager::registeredDefaults());
+
+    // Grouping, filter rows and sort order: refused before any photo is read.
+    LVGroupRules rules;
+    if (groupText) {
+        std::string message;
+        auto parsed = groupRules(*groupText, LVGroupRulePresetsManager::defaultManager(), message);
+        if (!parsed) return reportUsageError("list", message);
+        rules = std::move(*parsed);
+    }
+    std::vector<std::optional<LVPredicate>> rows;
+    for (const std::string& text : whereTexts) {
+        std::string message;
+        const auto row = LVFilterRowParser::parse(text, &message);
+        if (!row) return reportUsageError("list", message);
+        rows.push_back(LVFilterRowParser::predicate(*row));
+    }
+    const LVPredicate filter = LVPredicateRowTemplate::combine(rows, !matchAny);
+    std::int64_t sortKind = defaults.integer(kLVSortKindKey);
+    std::int64_t sortDirection = defaults.hasStoredValue(kLVSortDirectionKey)
+                                     ? defaults.integer(kLVSortDirectionKey)
+                                     : kLVSortAscending;
+    if (sortText) {
+        const auto parts = split(*sortText, ',');
+        const std::string key = lowerTrimmed(parts[0]);
+        const std::string direction = parts.size() > 1 ? lowerTrimmed(parts[1]) : "asc";
+        const SortName* found = nullptr;
+        for (const SortName& n : kSortNames)
+            if (key == n.name) found = &n;
+        if (!found || parts.size() > 2 || (direction != "asc" && direction != "desc")) {
+            std::string message = "unknown sort order “";
+            message.append(*sortText).append("”; sort by ");
+            for (const SortName& n : kSortNames) {
+                if (&n != kSortNames) message += ", ";
+                message += n.name;
+            }
+            message += ", optionally followed by “,desc”";
+            return reportUsageError("list", message);
+        }
+        sortKind = found->kind;
+        sortDirection = direction == "desc" ? kLVSortDescending : kLVSortAscending;
+    }
+    const bool arranged = groupText || !whereTexts.empty() || sortText;
+    const LVGroupRef root = LVGroup::groupWithItems({}, rules);
     LVResourceManager::applyUndesirableFileTypes(defaults);
     const std::set<std::string> types = LVUTType::allowedTypeIdentifiers();
     const LVImportScreen screen = LVImportScreen::fromDefaults(defaults, types);
@@ -263,21 +403,26 @@ int runList(CommandArgs args) {
     lvp::Array documents;
     std::vector<std::string> warnings;
 
+    const bool grouped = groupText.has_value();
     if (format == Format::Csv) {
+        if (grouped) std::printf("group,");
         for (std::size_t i = 0; i < fields.size(); ++i)
             std::printf("%s%s", i ? "," : "", fields[i]->name);
         std::printf("\n");
     }
+    std::string groupTitle;  // the group being printed, outermost title first
     auto print = [&](const LVFile& file) {
         const auto values = file.fileInfo().values();
         if (format == Format::Plist) {
             lvp::Dictionary d;
+            if (grouped) d.set("group", V(groupTitle));
             for (const Field* f : fields)
                 if (V v = f->value(file, *values); !v.isNull()) d.set(f->name, std::move(v));
             documents.emplace_back(std::move(d));
             return;
         }
         std::string line;
+        if (grouped && format == Format::Csv) line.append(csvCell(groupTitle)).append(",");
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const std::string cell = plainText(fields[i]->value(file, *values));
             line += (i ? (format == Format::Csv ? "," : "\t") : "");
@@ -316,7 +461,11 @@ int runList(CommandArgs args) {
             }
             container.addFiles(accepted);
             if (terminal) std::fprintf(stderr, "\r\033[K");
-            for (const auto& f : accepted) print(*f);
+            if (arranged) {
+                root->addItems(accepted);  // grouped as they come, as the app's group tree is
+            } else {
+                for (const auto& f : accepted) print(*f);
+            }
             listed += accepted.size();
             std::fflush(stdout);
             if (terminal) drawProgress(loaded, total, "photos");
@@ -331,6 +480,38 @@ int runList(CommandArgs args) {
     loadingQueue.addOperation(import);
     while (!finished) lvp::MainQueue::runUntil([&] { return finished; }, std::chrono::seconds(1));
     if (terminal) std::fprintf(stderr, "\r\033[K");
+
+    std::size_t shown = listed;
+    if (arranged) {
+        root->filterItems(filter);
+        shown = root->numberOfItems();
+        // Leaf groups in tree order, each sorted as the browser sorts a section.
+        std::vector<std::string> path;
+        bool first = true;
+        std::function<void(const LVGroupRef&)> printGroup = [&](const LVGroupRef& g) {
+            if (g != root) path.push_back(g->title());
+            if (g->numberOfGroups() == 0) {
+                g->sortItems(sortKind, sortDirection);
+                groupTitle.clear();
+                for (const std::string& t : path) {
+                    if (!groupTitle.empty()) groupTitle += " › ";
+                    groupTitle += t;
+                }
+                if (grouped && format == Format::Text) {
+                    const std::size_t n = g->numberOfItems();
+                    std::printf("%s%s (%zu photo%s)\n", first ? "" : "\n",
+                                groupTitle.empty() ? g->title().c_str() : groupTitle.c_str(), n,
+                                n == 1 ? "" : "s");
+                }
+                first = false;
+                for (const auto& f : g->groupItems()) print(*f);
+            }
+            for (const LVGroupRef& s : g->groups()) printGroup(s);
+            if (g != root) path.pop_back();
+        };
+        if (shown) printGroup(root);
+        std::fflush(stdout);
+    }
 
     if (format == Format::Plist) {
         LVError error;
@@ -362,7 +543,11 @@ int runList(CommandArgs args) {
         std::fprintf(stderr,
                      "lumivorant list: %zu photo%s below the minimum photo or file size left out\n",
                      tooSmall, tooSmall == 1 ? "" : "s");
-    if (listed == 0) std::fprintf(stderr, "lumivorant list: no photos were found\n");
+    if (listed == 0) {
+        std::fprintf(stderr, "lumivorant list: no photos were found\n");
+    } else if (shown == 0) {
+        std::fprintf(stderr, "lumivorant list: no photo matches the filter\n");
+    }
     return status;
 }
 

@@ -1,6 +1,9 @@
-// Entry point: the command line for now; the window joins when the application shell exists.
+// Entry point: `lumivorant` alone or with files opens the window; with a subcommand or an option
+// it is the headless command line and never touches a display.
 #include "app/CommandLine.hpp"
+#include "app/GuiEntry.hpp"
 
 int main(int argc, char** argv) {
-    return lv::cli::runCommandLine(argc, argv);
+    if (!lv::app::wantsWindow(argc, argv)) return lv::cli::runCommandLine(argc, argv);
+    return lv::app::runApplication(argc, argv);
 }

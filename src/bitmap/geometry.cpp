@@ -210,9 +210,14 @@ bool LVBitmap::rotate(int quarterTurns, LVError*) {
 bool LVBitmap::scaleToSize(lvp::Size size, LVError*) {
     const double rw = std::round(size.width), rh = std::round(size.height);
     if (!(rw >= 1) || !(rh >= 1) || rw > 1e9 || rh > 1e9) return false;
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
     const PlaneSet set = planeSet(imageFormat_);
+    // Interleaved pixels (a photo just read) are resampled straight into new planes: splitting
+    // them first would be one more pass over the larger image.
+    const bool fromBuffer = editMode_ == kEditModeBuffer && set.count > 1 && !imageBuffer_.empty();
+    if (!fromBuffer) {
+        if (const Switch s = switchToImageChannels(); s != Switch::kDone)
+            return s == Switch::kLayoutNotHandled;
+    }
     if (set.count == 0) return true;
     const auto w = static_cast<std::uint64_t>(rw), h = static_cast<std::uint64_t>(rh);
     Planes fresh;
@@ -230,11 +235,17 @@ bool LVBitmap::scaleToSize(lvp::Size size, LVError*) {
         dst[i] = fresh[i].view();
     }
     const auto type = set.isFloat ? lvp::SampleType::Float32 : lvp::SampleType::UInt8;
-    if (lvp::scaleLanczos3(lvp::ScaleImage::planar(src, set.count, type, alpha),
-                           lvp::ScaleImage::planar(dst, set.count, type, alpha)) !=
+    const lvp::ScaleImage from =
+        fromBuffer ? lvp::ScaleImage::interleaved(imageBuffer_.view(), set.count, type, alpha)
+                   : lvp::ScaleImage::planar(src, set.count, type, alpha);
+    if (lvp::scaleLanczos3(from, lvp::ScaleImage::planar(dst, set.count, type, alpha)) !=
         lvp::ImageError::kNoError)
         return false;
     for (int i = 0; i < set.count; ++i) std::swap(imageChannels_[i], fresh[i]);
+    if (fromBuffer) {
+        imageBuffer_.reset();  // of the old size: nothing would reuse it
+        editMode_ = kEditModeChannels;
+    }
     return true;
 }
 

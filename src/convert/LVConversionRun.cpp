@@ -2,11 +2,15 @@
 // metadata of the output and the save.
 #include "convert/LVConversionRun.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <utility>
 
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "convert/LVConvertItem.hpp"
+#include "convert/stages/LVConvertScale.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -23,6 +27,18 @@ lvp::Dictionary& subDictionary(lvp::Dictionary& d, std::string_view key) {
     return *v.dictionary();
 }
 
+// Kinds that only edit the metadata: they neither read nor change pixels or sizes, so a Scale
+// after them sees the same photo whether it was read full size or reduced. Any other kind before
+// the Scale (a kind added later included) keeps the full-size read.
+constexpr std::array<std::int32_t, 8> kMetadataOnlyStageIDs = {3, 7, 26, 28, 29, 30, 31, 32};
+
+// A positive integer entry of the properties, 0 when missing or not one.
+std::uint64_t dimension(const lvp::Dictionary& properties, std::string_view key) {
+    const lvp::Value* v = properties.find(key);
+    const std::int64_t n = v ? v->integerOr(0) : 0;
+    return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+}
+
 }  // namespace
 
 LVConversionRun::LVConversionRun(const LVConvertOutputSettings& output, LVStageArray stages,
@@ -35,6 +51,39 @@ LVConversionRun::LVConversionRun(const LVConvertOutputSettings& output, LVStageA
 std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem::path& path,
                                                            lvp::Dictionary* metadata,
                                                            LVError* error) {
+    return readImage(path, metadata, error, nullptr, nullptr);
+}
+
+LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
+    const lvp::Dictionary& properties) const {
+    const std::uint64_t width = dimension(properties, prop::kPixelWidth);
+    const std::uint64_t height = dimension(properties, prop::kPixelHeight);
+    if (width == 0 || height == 0) return {};
+    // The bitmap the stages get is upright when autorotating: quarter turns swap the sides.
+    const std::uint64_t orientation = autorotate_ ? dimension(properties, prop::kOrientation) : 1;
+    const bool turned = orientation >= 5 && orientation <= 8;
+    const lvp::Size upright{double(turned ? height : width), double(turned ? width : height)};
+    for (const auto& stage : stages_) {
+        if (!stage->isActive()) continue;
+        if (std::ranges::find(kMetadataOnlyStageIDs, stage->stageID()) !=
+            kMetadataOnlyStageIDs.end())
+            continue;
+        const auto* scale = dynamic_cast<const LVConvertScale*>(stage.get());
+        if (!scale) return {};
+        const lvp::Size size = scale->scaledImageSizeForBitmapSize(upright, 1, 1);
+        if (!(size.width >= 1 && size.height >= 1 && size.width <= upright.width &&
+              size.height <= upright.height) ||
+            size == upright)
+            return {};
+        return {scale, size, turned ? lvp::Size{size.height, size.width} : size};
+    }
+    return {};
+}
+
+std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path& path,
+                                                    lvp::Dictionary* metadata, LVError* error,
+                                                    const LVConversionRun* run,
+                                                    ReducedRead* reduced) {
     if (path.empty()) return nullptr;
     std::string reason;
     std::shared_ptr<LVImage> image;
@@ -47,11 +96,28 @@ std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem
         } else if (source->count() == 0) {
             reason = lv::localized("The file holds no image.");
         } else {
+            // Properties that cannot be read leave the photo without metadata, not unread.
+            std::optional<lvp::Dictionary> properties;
+            lvp::ImageSource::DecodeOptions options;
+            if (run) {
+                LVError ignored;
+                properties = source->properties(0, &ignored);
+                if (properties) *reduced = run->reducedReadFor(*properties);
+                if (reduced->scale) {
+                    options.minimumWidth = static_cast<std::uint64_t>(reduced->stored.width);
+                    options.minimumHeight = static_cast<std::uint64_t>(reduced->stored.height);
+                }
+            }
             lvp::DecodedImage decoded;
-            if (source->createImage(0, decoded, &local)) {
+            if (source->createImage(0, options, decoded, &local)) {
                 image = LVImage::fromDecodedImage(std::move(decoded));
-                if (image && metadata)
-                    *metadata = source->properties(0, &local).value_or(lvp::Dictionary{});
+                if (image && metadata) {
+                    if (!properties) {
+                        LVError ignored;
+                        properties = source->properties(0, &ignored);
+                    }
+                    *metadata = properties.value_or(lvp::Dictionary{});
+                }
             }
         }
     }
@@ -72,7 +138,8 @@ std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem
 bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
                                   LVError* error, const std::string& outputName) const {
     lvp::Dictionary properties;
-    std::shared_ptr<LVImage> image = newImageFromFile(file.filePath(), &properties, error);
+    ReducedRead reduced;
+    std::shared_ptr<LVImage> image = readImage(file.filePath(), &properties, error, this, &reduced);
     if (!image) return false;
 
     double angle = 0;
@@ -99,7 +166,10 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
                         lvp::Value(outputName.empty() ? path.filename().string() : outputName)}}));
     properties.set(prop::kOrientation, lvp::Value(1));
 
-    if (!convertBitmap(*bitmap, &properties, &file, error)) return false;
+    // The planned Scale resamples to the size forecast from the full size, whatever size the
+    // codec gave (formats without reduced decoding give the full size: the same result).
+    if (!runChain(*bitmap, &properties, &file, error, false, reduced.scale ? &reduced : nullptr))
+        return false;
     properties.erase(kLVMetadataDictionaryKey);
     return bitmap->saveToFile(path, output_.fileType(), properties, error);
 }
@@ -115,7 +185,8 @@ bool LVConversionRun::previewBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,
 }
 
 bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
-                               const LVConvertItem* file, LVError* error, bool preview) const {
+                               const LVConvertItem* file, LVError* error, bool preview,
+                               const ReducedRead* reduced) const {
     // Values are deep copies, so the working dictionary never shares state with the caller's.
     lvp::Dictionary working = metadata ? *metadata : lvp::Dictionary{};
     subDictionary(working, prop::kTIFFDictionary);
@@ -123,7 +194,9 @@ bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
     for (const auto& stage : stages_) {
         if (!stage->isActive()) continue;
         bool ok = preview ? stage->previewBitmap(bitmap, working, file, error)
-                          : stage->convertBitmap(bitmap, working, file, error);
+                  : reduced && stage.get() == reduced->scale
+                      ? reduced->scale->scaleBitmapToSize(bitmap, working, reduced->size, error)
+                      : stage->convertBitmap(bitmap, working, file, error);
         if (ok) continue;
         if (!preview && error && error->domain.empty()) {
             std::string name = stage->stageName();

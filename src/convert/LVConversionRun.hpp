@@ -26,6 +26,7 @@
 
 class LVBitmap;
 class LVConvertItem;
+class LVConvertScale;
 class LVImage;
 
 // The converter's own entry in the working metadata while stages run.
@@ -51,9 +52,13 @@ class LVConversionRun {
                                                      lvp::Dictionary* metadata, LVError* error);
 
     // Decode, orient, run the stages, bring into the output layout and write `path` (the caller
-    // chooses the name and handles existing files). `outputName` is the file name the stages see
-    // as the output's ("Filename"); empty means the last component of `path`. True when the file
-    // was written; a bitmap that cannot be made from the decoded image fails without an error.
+    // chooses the name and handles existing files). When the chain reduces the photo with a Scale
+    // before anything reads its pixels or size, the photo is read at the smallest reduced size
+    // the codec offers that is still at least the Scale's result (docs/stages.md, "Reading
+    // reduced"); the output's size is the same as from a full-size read. `outputName` is the file
+    // name the stages see as the output's ("Filename"); empty means the last component of `path`.
+    // True when the file was written; a bitmap that cannot be made from the decoded image fails
+    // without an error.
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
                      const std::string& outputName) const;
     // Runs the active stages on `bitmap` and prepares bitmap and metadata for saving. `metadata`
@@ -66,8 +71,22 @@ class LVConversionRun {
                        LVError* error) const;
 
   private:
+    // A reducing Scale the photo may be read for at a smaller size, and the size it gives,
+    // forecast from the full size.
+    struct ReducedRead {
+        const LVConvertScale* scale = nullptr;
+        lvp::Size size;    // upright, as the Scale makes it
+        lvp::Size stored;  // the same in the photo's stored orientation
+    };
+    // The ReducedRead of a photo with image properties `properties` (scale null: read full size).
+    ReducedRead reducedReadFor(const lvp::Dictionary& properties) const;
+    // newImageFromFile; with `run`, reads the properties first and the pixels as reduced as the
+    // run's chain allows, and tells in `reduced` whether they were.
+    static std::shared_ptr<LVImage> readImage(const std::filesystem::path& path,
+                                              lvp::Dictionary* metadata, LVError* error,
+                                              const LVConversionRun* run, ReducedRead* reduced);
     bool runChain(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
-                  LVError* error, bool preview) const;
+                  LVError* error, bool preview, const ReducedRead* reduced = nullptr) const;
     // Output options and orientation entries of the working metadata.
     void prepareMetadata(lvp::Dictionary& working, bool preview) const;
 

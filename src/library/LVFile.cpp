@@ -347,6 +347,15 @@ std::optional<std::int64_t> LVFile::groupItemOrientation() const {
     return info_.values()->orientation;
 }
 
+std::optional<std::string> LVFile::groupItemCamera() const {
+    const auto v = info_.values();
+    const std::string make = v->cameraMaker.value_or(""), model = v->cameraModel.value_or("");
+    if (make.empty() && model.empty()) return std::nullopt;
+    if (make.empty() || model.rfind(make, 0) == 0) return model;
+    if (model.empty()) return make;
+    return make + " " + model;
+}
+
 double LVFile::groupItemMegapixels() const {
     const auto v = info_.values();
     const double pixels =

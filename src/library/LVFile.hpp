@@ -167,6 +167,10 @@ class LVFile {
     std::optional<std::string> groupItemColorModel() const;
     std::optional<std::int64_t> groupItemDepth() const;
     std::optional<std::int64_t> groupItemOrientation() const;
+    // The camera as people name it: the model, led by the maker unless the model already starts
+    // with it ("Canon" + "EOS R5" → "Canon EOS R5"; "Canon" + "Canon EOS R5" stays); absent
+    // when the photo names neither.
+    std::optional<std::string> groupItemCamera() const;
     // Megapixels rounded up to one decimal from the stored size: 3001×2000 → 6.1.
     double groupItemMegapixels() const;
     // The cached capture date and its components, computed on first request.

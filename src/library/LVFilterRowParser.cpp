@@ -55,9 +55,8 @@ std::string propertyList() {
 }
 
 std::string operatorList(const LVFilterProperty& p) {
-    return join(
-        p.operators, [](std::int32_t op) { return std::string(LVPredicateOperatorWords(op)[0]); },
-        " ");
+    return join(p.operators,
+                [](std::int32_t op) { return std::string(LVPredicateOperatorWords(op)[0]); });
 }
 
 std::string constantList(const LVFilterProperty& p) {

@@ -21,7 +21,8 @@ namespace {
 constexpr double kMissing = -std::numeric_limits<double>::infinity();
 
 bool isStringRule(std::int32_t groupBy) {
-    return groupBy == kLVGroupByFileType || groupBy == kLVGroupByColorModel;
+    return groupBy == kLVGroupByFileType || groupBy == kLVGroupByColorModel ||
+           groupBy == kLVGroupByCamera;
 }
 
 // The rule splits groups: a known code other than Nothing.
@@ -71,11 +72,25 @@ std::optional<std::int64_t> captureComponent(const LVGroup& g, std::int32_t time
 }
 
 std::optional<std::string> stringKey(LVFile& f, std::int32_t groupBy) {
-    return groupBy == kLVGroupByFileType ? f.groupItemFileType() : f.groupItemColorModel();
+    switch (groupBy) {
+        case kLVGroupByFileType:
+            return f.groupItemFileType();
+        case kLVGroupByCamera:
+            return f.groupItemCamera();
+        default:
+            return f.groupItemColorModel();
+    }
 }
 
 const std::optional<std::string>& stringKey(const LVGroup& g, std::int32_t groupBy) {
-    return groupBy == kLVGroupByFileType ? g.groupItemFileType() : g.groupItemColorModel();
+    switch (groupBy) {
+        case kLVGroupByFileType:
+            return g.groupItemFileType();
+        case kLVGroupByCamera:
+            return g.groupItemCamera();
+        default:
+            return g.groupItemColorModel();
+    }
 }
 
 // Numeric keys: (order, group) — the value photos are sorted by and the value that decides the
@@ -233,6 +248,9 @@ void LVGroup::setKeyFrom(const LVFile& constSample, const LVGroupRule& rule) {
         case kLVGroupByColorModel:
             colorModel_ = sample.groupItemColorModel();
             break;
+        case kLVGroupByCamera:
+            camera_ = sample.groupItemCamera();
+            break;
         case kLVGroupByDepth:
             depth_ = sample.groupItemDepth();
             break;
@@ -247,59 +265,211 @@ void LVGroup::setKeyFrom(const LVFile& constSample, const LVGroupRule& rule) {
     }
 }
 
+// Keys of every photo (row) under every rule (level), level-major. Numbers as in numberKey();
+// strings by their rank among the distinct values of their level, so that splitting compares
+// plain numbers. Each photo's metadata snapshot is taken once for all levels.
+struct LVGroup::KeyTable {
+    std::size_t rows = 0;
+    std::vector<double> order;        // what photos are sorted by within a level
+    std::vector<double> group;        // what decides the subgroup
+    std::vector<bool> ordersByGroup;  // per level: order == group (all but file size)
+    const LVFileArray* items = nullptr;
+
+    double orderAt(std::size_t level, std::uint32_t row) const {
+        return (ordersByGroup[level] ? group : order)[level * rows + row];
+    }
+    double groupAt(std::size_t level, std::uint32_t row) const { return group[level * rows + row]; }
+};
+
+namespace {
+
+void fillKeyTable(LVGroup::KeyTable& t, const LVFileArray& items, const LVGroupRules& rules) {
+    const std::size_t n = items.size(), levels = rules.size();
+    t.rows = n;
+    t.items = &items;
+    t.group.assign(n * levels, kMissing);
+    t.order.assign(n * levels, kMissing);
+    t.ordersByGroup.assign(levels, true);
+    std::vector<std::vector<std::optional<std::string>>> texts(levels);
+    for (std::size_t l = 0; l < levels; ++l) {
+        if (isStringRule(rules[l].groupBy())) texts[l].resize(n);
+        if (rules[l].groupBy() == kLVGroupByFileSize) t.ordersByGroup[l] = false;
+    }
+    // The metadata snapshot costs an atomic load per photo: taken only for levels that read it.
+    const bool readsSnapshot = std::any_of(rules.begin(), rules.end(), [](const LVGroupRule& r) {
+        return r.groupBy() == kLVGroupByAlpha || r.groupBy() == kLVGroupByColorModel ||
+               r.groupBy() == kLVGroupByDepth || r.groupBy() == kLVGroupByOrientation;
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+        LVFile& f = *items[i];
+        const auto snapshot = readsSnapshot ? f.fileInfo().values() : nullptr;
+        const LVFileInfo::Values* v = snapshot.get();
+        for (std::size_t l = 0; l < levels; ++l) {
+            const LVGroupRule& rule = rules[l];
+            double& g = t.group[l * n + i];
+            switch (rule.groupBy()) {
+                case kLVGroupByFileType:
+                    texts[l][i] = f.groupItemFileType();
+                    break;
+                case kLVGroupByColorModel:
+                    texts[l][i] = v->colorModel;
+                    break;
+                case kLVGroupByCamera:
+                    texts[l][i] = f.groupItemCamera();
+                    break;
+                case kLVGroupByFileSize:
+                    if (const auto size = f.groupItemFileSize()) {
+                        t.order[l * n + i] = static_cast<double>(*size);
+                        g = static_cast<double>(LVGroup::sizeClass(*size));
+                    }
+                    break;
+                case kLVGroupByTimeRange:
+                    g = numberOr(captureComponent(f, rule.timeRange()));
+                    break;
+                case kLVGroupByAlpha:
+                    g = v->hasAlpha ? (*v->hasAlpha ? 1.0 : 0.0) : kMissing;
+                    break;
+                case kLVGroupByDepth:
+                    g = numberOr(v->depth);
+                    break;
+                case kLVGroupByOrientation:
+                    g = numberOr(v->orientation);
+                    break;
+                case kLVGroupByMegapixels:
+                    g = numberOr(megapixelsKey(f.groupItemMegapixels()));
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    for (std::size_t l = 0; l < levels; ++l) {
+        if (texts[l].empty()) continue;
+        // Distinct values first (a few), then their order.
+        std::unordered_map<std::string_view, std::uint32_t> slotOf;
+        std::vector<std::string_view> distinct;
+        std::vector<std::uint32_t> slots(n, UINT32_MAX);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!texts[l][i]) continue;
+            const std::string_view text = *texts[l][i];
+            auto [it, added] =
+                slotOf.try_emplace(text, static_cast<std::uint32_t>(distinct.size()));
+            if (added) distinct.push_back(text);
+            slots[i] = it->second;
+        }
+        std::vector<std::uint32_t> byText(distinct.size());
+        for (std::size_t r = 0; r < byText.size(); ++r) byText[r] = static_cast<std::uint32_t>(r);
+        std::sort(byText.begin(), byText.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+        std::vector<double> rank(distinct.size());
+        for (std::size_t r = 0; r < byText.size(); ++r) rank[byText[r]] = static_cast<double>(r);
+        for (std::size_t i = 0; i < n; ++i)
+            if (slots[i] != UINT32_MAX) t.group[l * n + i] = rank[slots[i]];
+    }
+}
+
+// Rows in ascending key order, rows of equal keys in their given order (a stable sort), in linear
+// time: keys here take few values. Small whole numbers (ranks, components, codes) index a count
+// table directly; other keys (megapixels) are numbered through a hash map first.
+template <class KeyOf>
+std::vector<std::uint32_t> bucketSorted(const std::vector<std::uint32_t>& rows, KeyOf keyOf) {
+    constexpr double kSmall = 4096;  // years included; the count table stays small
+    std::vector<std::uint32_t> slots(rows.size());
+    std::vector<double> keys;  // slot → key
+    bool small = true;
+    for (std::uint32_t row : rows) {
+        const double k = keyOf(row);
+        if (k != kMissing && !(k >= 0 && k < kSmall && k == std::floor(k))) {
+            small = false;
+            break;
+        }
+    }
+    std::vector<std::uint32_t> rankOfSlot;
+    if (small) {
+        // Slot = key + 1, slot 0 for a missing key; the slot order is the key order.
+        std::uint32_t top = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const double k = keyOf(rows[i]);
+            slots[i] = k == kMissing ? 0 : static_cast<std::uint32_t>(k) + 1;
+            top = std::max(top, slots[i]);
+        }
+        rankOfSlot.resize(top + 1);
+        for (std::uint32_t r = 0; r <= top; ++r) rankOfSlot[r] = r;
+    } else {
+        std::unordered_map<double, std::uint32_t> slotOf;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const double k = keyOf(rows[i]);
+            auto [it, added] = slotOf.try_emplace(k, static_cast<std::uint32_t>(keys.size()));
+            if (added) keys.push_back(k);
+            slots[i] = it->second;
+        }
+        std::vector<std::uint32_t> byKey(keys.size());
+        for (std::size_t r = 0; r < byKey.size(); ++r) byKey[r] = static_cast<std::uint32_t>(r);
+        std::sort(byKey.begin(), byKey.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+        rankOfSlot.resize(keys.size());
+        for (std::size_t r = 0; r < byKey.size(); ++r)
+            rankOfSlot[byKey[r]] = static_cast<std::uint32_t>(r);
+    }
+    std::vector<std::size_t> start(rankOfSlot.size() + 1, 0);
+    for (std::uint32_t slot : slots) ++start[rankOfSlot[slot] + 1];
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<std::uint32_t> sorted(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) sorted[start[rankOfSlot[slots[i]]]++] = rows[i];
+    return sorted;
+}
+
+}  // namespace
+
 void LVGroup::makeGroups() {
+    if (!splits(groupRule())) {
+        groups_.clear();
+        return;
+    }
+    KeyTable table;
+    fillKeyTable(table, items_, rules_);
+    std::vector<std::uint32_t> rows(items_.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint32_t>(i);
+    buildLevel(rows, 0, table);
+}
+
+void LVGroup::buildLevel(const std::vector<std::uint32_t>& rows, std::size_t level,
+                         const KeyTable& table) {
     const auto rule = groupRule();
     if (!splits(rule)) {
         groups_.clear();
         return;
     }
-    // Each photo's key is read once; the sort then runs on plain numbers (strings by their rank
-    // among the distinct values), which keeps a 100,000-photo regroup well under a frame budget.
-    struct Entry {
-        double order;
-        double group;
-        std::uint32_t index;
-    };
-    const std::size_t n = items_.size();
-    std::vector<Entry> entries(n);
-    if (isStringRule(rule->groupBy())) {
-        std::vector<std::optional<std::string>> keys(n);
-        std::unordered_map<std::string, double> rank;
-        for (std::size_t i = 0; i < n; ++i) {
-            keys[i] = stringKey(*items_[i], rule->groupBy());
-            if (keys[i]) rank.emplace(*keys[i], 0.0);
-        }
-        std::vector<std::string> distinct;
-        distinct.reserve(rank.size());
-        for (const auto& [text, r] : rank) distinct.push_back(text);
-        std::sort(distinct.begin(), distinct.end());
-        for (std::size_t i = 0; i < distinct.size(); ++i)
-            rank[distinct[i]] = static_cast<double>(i);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double r = keys[i] ? rank[*keys[i]] : kMissing;
-            entries[i] = {r, r, static_cast<std::uint32_t>(i)};
-        }
+    // A stable sort by the level's key. Keys other than file sizes take few values, so they are
+    // counted into buckets (linear); file sizes are sorted by raw size.
+    std::vector<std::uint32_t> sorted;
+    if (!table.ordersByGroup[level]) {
+        sorted = rows;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return table.orderAt(level, a) < table.orderAt(level, b);
+        });
     } else {
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto [order, group] = numberKey(*items_[i], *rule);
-            entries[i] = {order, group, static_cast<std::uint32_t>(i)};
-        }
+        sorted = bucketSorted(rows, [&](std::uint32_t row) { return table.groupAt(level, row); });
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.order < b.order; });
 
+    const LVFileArray& all = *table.items;
     LVGroupArray groups;
-    for (std::size_t start = 0; start < n;) {
-        std::size_t end = start + 1;
-        while (end < n && entries[end].group == entries[start].group) ++end;
+    std::vector<std::vector<std::uint32_t>> runs;
+    for (std::size_t begin = 0; begin < sorted.size();) {
+        const double key = table.groupAt(level, sorted[begin]);
+        std::size_t end = begin + 1;
+        while (end < sorted.size() && table.groupAt(level, sorted[end]) == key) ++end;
         LVFileArray run;
-        run.reserve(end - start);
-        for (std::size_t i = start; i < end; ++i) run.push_back(items_[entries[i].index]);
+        run.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) run.push_back(all[sorted[i]]);
         const LVFileRef sample = run.front();
         groups.push_back(makeSubgroup(sample, std::move(run)));
-        start = end;
+        runs.emplace_back(sorted.begin() + static_cast<std::ptrdiff_t>(begin),
+                          sorted.begin() + static_cast<std::ptrdiff_t>(end));
+        begin = end;
     }
-    for (const LVGroupRef& g : groups) g->makeGroups();
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        groups[g]->buildLevel(runs[g], level + 1, table);
     groups_ = std::move(groups);
 }
 
@@ -370,6 +540,7 @@ LVGroupRef LVGroup::groupByFiltering(const LVPredicate& predicate) const {
     group->fileSize_ = fileSize_;
     group->alpha_ = alpha_;
     group->colorModel_ = colorModel_;
+    group->camera_ = camera_;
     group->depth_ = depth_;
     group->orientation_ = orientation_;
     group->megapixels_ = megapixels_;
@@ -497,6 +668,8 @@ std::string LVGroup::makeTitle() const {
             return localized(alpha_.value_or(false) ? "Alpha channel" : "No alpha channel");
         case kLVGroupByColorModel:
             return colorModel_ ? *colorModel_ : localized("Unknown Color Model");
+        case kLVGroupByCamera:
+            return camera_ ? *camera_ : localized("Unknown Camera");
         case kLVGroupByDepth:
             return depth_
                        ? lv::formatText(localized("%@ bits per channel"), {std::to_string(*depth_)})

@@ -8,7 +8,8 @@
 //   - groupItems() holds every photo of the group, its subgroups' photos included; groups() are
 //     the subgroups in ascending key order. A missing key (no capture date, no colour model …)
 //     orders before every present key, so its group comes first.
-//   - Keys: file type and colour model as strings by code point; file size by size class (see
+//   - Keys: file type, colour model and camera as strings by code point; file size by size class
+//   (see
 //     sizeClass()); time ranges by the rule's one component; alpha, depth, orientation and
 //     megapixels by number (0 megapixels — an unknown pixel size — counts as missing).
 //   - makeGroups() builds the subtree at once: the photos are sorted by the rule's key (file
@@ -127,6 +128,7 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     const std::optional<std::uint64_t>& groupItemFileSize() const { return fileSize_; }
     const std::optional<bool>& groupItemAlpha() const { return alpha_; }
     const std::optional<std::string>& groupItemColorModel() const { return colorModel_; }
+    const std::optional<std::string>& groupItemCamera() const { return camera_; }
     const std::optional<std::int64_t>& groupItemDepth() const { return depth_; }
     const std::optional<double>& groupItemMegapixels() const { return megapixels_; }
     const std::optional<std::int64_t>& groupItemOrientation() const { return orientation_; }
@@ -142,12 +144,15 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     // one decimal of its largest decimal unit (1,234,567 → 1,200,000; 999,950 → 1,000,000).
     static std::uint64_t sizeClass(std::uint64_t bytes);
 
-    // Internal: the sort key of one photo under one rule (see LVGroup.cpp).
-    struct Key;
+    // Internal: every photo's keys under every rule, read once per batch build (LVGroup.cpp).
+    struct KeyTable;
 
   private:
     LVGroup(LVFileArray items, LVGroupRules rules);
     LVGroupRef makeSubgroup(const LVFileRef& sample, LVFileArray items) const;
+    // Splits this group, whose items are `rows` of the table, by the table's `level`.
+    void buildLevel(const std::vector<std::uint32_t>& rows, std::size_t level,
+                    const KeyTable& table);
     void setKeyFrom(const LVFile& sample, const LVGroupRule& rule);
     std::string makeTitle() const;
     void removeItemSet(const std::unordered_set<const LVFile*>& removed);
@@ -161,7 +166,7 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     mutable std::optional<std::string> title_;
     std::int64_t tag_ = 0;
 
-    std::optional<std::string> fileType_, colorModel_;
+    std::optional<std::string> fileType_, colorModel_, camera_;
     std::optional<std::uint64_t> fileSize_;
     std::optional<bool> alpha_;
     std::optional<std::int64_t> depth_, orientation_;

@@ -23,7 +23,7 @@ constexpr Named kGroupByNames[] = {
     {kLVGroupByFileSize, "File Size"},    {kLVGroupByTimeRange, "Time Range"},
     {kLVGroupByAlpha, "Alpha"},           {kLVGroupByColorModel, "Color Model"},
     {kLVGroupByDepth, "Depth"},           {kLVGroupByOrientation, "Orientation"},
-    {kLVGroupByMegapixels, "Megapixels"},
+    {kLVGroupByMegapixels, "Megapixels"}, {kLVGroupByCamera, "Camera"},
 };
 
 constexpr Named kTimeRangeNames[] = {

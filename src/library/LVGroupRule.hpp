@@ -26,6 +26,8 @@ enum LVGroupBy : std::int32_t {
     kLVGroupByDepth = 102,
     kLVGroupByOrientation = 200,
     kLVGroupByMegapixels = 201,
+    // The camera (maker and model, LVFile::groupItemCamera); ours, beside the photo-format codes.
+    kLVGroupByCamera = 300,
 };
 
 // Capture-date components of a kLVGroupByTimeRange rule. A rule compares its one component only:

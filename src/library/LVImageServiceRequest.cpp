@@ -18,9 +18,9 @@ std::filesystem::path absolutePath(const std::filesystem::path& path) {
 
 bool acceptable(const std::vector<std::filesystem::path>& paths,
                 const LVImageServiceReplyHandler& handler) {
-    if (!handler || paths.empty()) return false;
+    if (!handler || paths.empty() || paths.size() > kLVImageServiceMaxSourcePaths) return false;
     for (const std::filesystem::path& p : paths)
-        if (p.empty()) return false;
+        if (p.empty() || p.native().size() >= kLVImageServiceMaxPathBytes) return false;
     return true;
 }
 
@@ -84,7 +84,8 @@ std::optional<LVImageServiceRequest::Parsed> LVImageServiceRequest::parseMessage
     }
     parsed.actionName = *action->string();
     const lvp::Value* paths = message.find(Key::kSourcePaths);
-    if (!paths || !paths->array() || paths->array()->empty()) {
+    if (!paths || !paths->array() || paths->array()->empty() ||
+        paths->array()->size() > kLVImageServiceMaxSourcePaths) {
         reason = "no source paths";
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 // Errors: a request that cannot be made (no handler, no paths) is not created (nullptr).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,10 @@ inline constexpr std::string_view kWriteSharedThumbnail = "WriteSharedThumbnail"
 
 // Thumbnail sizes above this are refused (the largest shared-cache flavour is 1024).
 inline constexpr std::uint32_t kLVImageServiceMaxThumbnailSize = 16384;
+// A request names at most this many files of at most PATH_MAX bytes each, so that every request
+// fits in one message.
+inline constexpr std::size_t kLVImageServiceMaxSourcePaths = 64;
+inline constexpr std::size_t kLVImageServiceMaxPathBytes = 4096;
 
 // What a request gets back, on the main queue. Exactly one of `image` and `error` is set.
 struct LVImageServiceReply {
@@ -67,7 +72,8 @@ class LVImageServiceRequest {
   public:
     using Ref = std::shared_ptr<LVImageServiceRequest>;
 
-    // nullptr without a handler or without paths. The UUID is new and random (upper case).
+    // nullptr without a handler, without paths, or with more paths (or longer ones) than the
+    // limits above. The UUID is new and random (upper case).
     static Ref imageRequest(std::vector<std::filesystem::path> sourcePaths,
                             LVImageServiceReplyHandler handler);
     // maxPixelSize: the longer side of the thumbnail (never enlarged), 1 … 16384.

@@ -145,6 +145,27 @@ TEST(BitmapGeometry, ScaleRoundsTheSizeAndKeepsTheBitmapOnFailure) {
     for (std::uint64_t x = 0; x < 13; ++x) EXPECT_EQ(at(*b, x, 2, 1), 0.0) << x;
 }
 
+// A bitmap just read (interleaved) is resampled straight into planes; the result must be what
+// resampling its planes gives, alpha weighting included.
+TEST(BitmapGeometry, ScaleFromTheBufferEqualsScaleFromThePlanes) {
+    const Fill texture = [](std::uint64_t x, std::uint64_t y, int c) {
+        return c == 3 ? (x * 7 + y) % 11 / 10.0 : ((x * 13 + y * 7 + c * 5) % 17) / 16.0;
+    };
+    for (Kind k : kKinds) {
+        for (const lvp::Size size : {lvp::Size{23, 9}, lvp::Size{61, 45}}) {
+            auto fromBuffer = make(k, 40, 30, texture);
+            auto fromPlanes = make(k, 40, 30, texture);
+            ASSERT_EQ(fromBuffer->editMode(), LVBitmap::kEditModeBuffer);
+            ASSERT_TRUE(fromPlanes->useImageChannels());
+            ASSERT_TRUE(fromBuffer->scaleToSize(size));
+            ASSERT_TRUE(fromPlanes->scaleToSize(size));
+            EXPECT_EQ(fromBuffer->width(), std::uint64_t(size.width));
+            EXPECT_EQ(fromBuffer->height(), std::uint64_t(size.height));
+            EXPECT_TRUE(samePixels(*fromBuffer, *fromPlanes)) << int(k) << " " << size.width;
+        }
+    }
+}
+
 // Lowers the pixel-buffer allocation limit while it lives.
 struct AllocationLimit {
     explicit AllocationLimit(std::uint64_t bytes) {

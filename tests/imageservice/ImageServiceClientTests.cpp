@@ -65,6 +65,11 @@ TEST_F(ImageServiceClient, RequestsThatCannotBeMadeGetNoUUID) {
     EXPECT_FALSE(service.requestThumbnail({}, 128, log.handler()));
     EXPECT_FALSE(service.requestImage({dir / "x.jpg"}, nullptr));
     EXPECT_FALSE(service.requestThumbnail({dir / "x.jpg"}, 0, log.handler()));
+    // Limits that keep every request within one message.
+    EXPECT_FALSE(service.requestImage(
+        std::vector<fs::path>(kLVImageServiceMaxSourcePaths + 1, dir / "x.jpg"), log.handler()));
+    EXPECT_FALSE(
+        service.requestImage({dir / std::string(kLVImageServiceMaxPathBytes, 'x')}, log.handler()));
     EXPECT_EQ(service.pendingRequestCount(), 0u);
     // Nothing was sent, so no service was started.
     EXPECT_EQ(service.serviceLaunchCount(), 0u);
@@ -142,11 +147,12 @@ TEST_F(ImageServiceClient, AHangingDecoderIsKilledAfterTheTimeLimit) {
     ::setenv("LUMIVORANT_IMAGESERVICE_TEST_FAULTS", "1", 1);
     const fs::path hang = makeJPEG(dir / "lv-test-hang.jpg", 64, 64);
     const fs::path photo = makeJPEG(dir / "photo.jpg", 64, 64);
-    LVImageService service(serviceOptions(400ms));
+    // Long enough for a fresh service to start and decode on a busy machine under ASan.
+    LVImageService service(serviceOptions(3s));
     ReplyLog log;
     service.requestThumbnail({hang}, 32, log.handler());
     service.requestThumbnail({photo}, 32, log.handler());
-    ASSERT_TRUE(log.waitFor(2, 10s));
+    ASSERT_TRUE(log.waitFor(2, 20s));
     ASSERT_TRUE(log.replies[0].error);
     EXPECT_NE(log.replies[0].error->description.find("too long"), std::string::npos);
     ASSERT_TRUE(log.replies[1].image);

@@ -351,7 +351,8 @@ TEST(LVFilterRowParser, RefusedRowsSayWhatIsAccepted) {
         const char* mentions;
     } cases[] = {
         {"size > 2", "the properties are: file name, capture date"},
-        {"rating about 3", "“rating” takes the comparisons is is not < <= > >= with 0|1|2|3|4|5"},
+        {"rating about 3",
+         "“rating” takes the comparisons is, is not, <, <=, >, >= with 0|1|2|3|4|5"},
         {"rating >= 7", "0|1|2|3|4|5"},
         {"rating >=", "has no value"},
         {"file size > 2 TB", "with a size in b|kb|mb|gb"},

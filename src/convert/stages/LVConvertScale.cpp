@@ -69,6 +69,11 @@ bool LVConvertScale::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& metadata,
     if (!(size.width >= 1 && size.height >= 1) || !std::isfinite(size.width) ||
         !std::isfinite(size.height))
         return false;
+    return scaleBitmapToSize(bitmap, metadata, size, error);
+}
+
+bool LVConvertScale::scaleBitmapToSize(LVBitmap& bitmap, lvp::Dictionary& metadata, lvp::Size size,
+                                       LVError* error) const {
     if (!bitmap.scaleToSize(size, error)) return false;
     updateSizeMetadata(metadata, bitmap);
     return true;

@@ -45,4 +45,8 @@ class LVConvertScale final : public LVConvertStage {
     // Fails (false, no error of its own) when the scaled size has a side below one pixel.
     bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary& metadata, const LVConvertItem* file,
                        LVError* error) override;
+    // The resampling step alone, to a size already worked out (by a conversion that read the
+    // photo reduced and forecast the size from the full one).
+    bool scaleBitmapToSize(LVBitmap& bitmap, lvp::Dictionary& metadata, lvp::Size size,
+                           LVError* error) const;
 };

@@ -42,6 +42,11 @@ struct DecodeRequest {
     // 0: full size. Otherwise the decoder may return a reduced image as long as its longer side is
     // at least this many pixels (a JPEG DCT-scaled decode, a RAW preview, a JPEG 2000 level).
     std::uint32_t minimumSize = 0;
+    // For a conversion that resamples afterwards: 0 × 0 for full size. Otherwise the decoder may
+    // reduce the whole image by one factor, with its full-quality filters and never from an
+    // embedded preview, as long as the result is at least this wide and this high.
+    std::uint64_t minimumWidth = 0;
+    std::uint64_t minimumHeight = 0;
 };
 
 class CodecReader {

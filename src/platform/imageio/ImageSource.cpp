@@ -244,6 +244,11 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
 }
 
 bool ImageSource::createImage(std::size_t index, DecodedImage& out, LVError* error) const {
+    return createImage(index, DecodeOptions{}, out, error);
+}
+
+bool ImageSource::createImage(std::size_t index, const DecodeOptions& options, DecodedImage& out,
+                              LVError* error) const {
     std::lock_guard lock(mutex_);
     if (status_ != Status::Complete) return failImage(error, statusMessage_);
     if (index >= reader_->imageCount())
@@ -251,7 +256,10 @@ bool ImageSource::createImage(std::size_t index, DecodedImage& out, LVError* err
     std::string reason;
     DecodedImage image;
     bytes_->willNeedAll();
-    const bool decoded = reader_->decode(index, DecodeRequest{}, image, reason);
+    DecodeRequest request;
+    request.minimumWidth = options.minimumWidth;
+    request.minimumHeight = options.minimumHeight;
+    const bool decoded = reader_->decode(index, request, image, reason);
     if (failIfFileChanged(error)) return false;
     if (!decoded || image.buffer.empty())
         return failImage(error, reason.empty() ? "The image data is damaged." : reason);

@@ -87,6 +87,18 @@ class ImageSource {
     // gray/RGB/CMYK/Lab/indexed colour spaces, alpha last, decode arrays where the file needs them.
     bool createImage(std::size_t index, DecodedImage& out, LVError* error = nullptr) const;
 
+    // What a caller that resamples the image afterwards accepts instead of the full size.
+    struct DecodeOptions {
+        // 0 × 0: full size. Otherwise the image may come back reduced by one factor for both
+        // sides (JPEG DCT scaling; formats without reduced decoding give the full size) to any
+        // size of at least minimumWidth × minimumHeight in its stored orientation. The decoder's
+        // full-quality filters are used and embedded previews never; `out` tells the size.
+        std::uint64_t minimumWidth = 0;
+        std::uint64_t minimumHeight = 0;
+    };
+    bool createImage(std::size_t index, const DecodeOptions& options, DecodedImage& out,
+                     LVError* error = nullptr) const;
+
     // A thumbnail whose longer side is at most maxPixelSize (never enlarged), 8-bit RGBA in an RGB
     // space (alpha info kAlphaLast, or kAlphaNoneSkipLast for opaque images), with the EXIF
     // orientation applied when `applyOrientation`. Uses reduced decoding (a JPEG's EXIF thumbnail

@@ -230,6 +230,9 @@ class JpegReader final : public CodecReader {
                     break;
                 }
             job->fast = 1;
+        } else if (request.minimumWidth > 0 || request.minimumHeight > 0) {
+            job->scaleNum = reducedScale(job->cinfo.image_width, job->cinfo.image_height,
+                                         request.minimumWidth, request.minimumHeight);
         }
         if (!checkPixelLimit(job->cinfo.image_width, job->cinfo.image_height, error)) return false;
         if (jpegPrepare(job.get()) != 0) return fail(job.get(), error);
@@ -277,6 +280,15 @@ class JpegReader final : public CodecReader {
         if (!reader.decode(0, request, image, error) || image.buffer.empty()) return false;
         out = std::move(image);
         return true;
+    }
+
+    // The smallest DCT scaling n/8 whose output (each side rounded up, as libjpeg does) is still
+    // at least minWidth × minHeight.
+    static unsigned reducedScale(std::uint64_t width, std::uint64_t height, std::uint64_t minWidth,
+                                 std::uint64_t minHeight) {
+        for (unsigned n = 1; n < 8; ++n)
+            if ((width * n + 7) / 8 >= minWidth && (height * n + 7) / 8 >= minHeight) return n;
+        return 8;
     }
 
     static Model modelOf(J_COLOR_SPACE s) {

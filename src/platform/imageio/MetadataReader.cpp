@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/imageio/MetadataMapping.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -330,13 +333,59 @@ std::optional<Value> lookupQuietly(const MappingEntry& row, const Exiv2::ExifDat
     }
 }
 
+// The mapping's exiv2 keys in exiv2's own spelling (as Exifdatum::key() and the others give
+// them), worked out once: making a key object parses the text and searches the tag tables.
+const std::vector<std::string>& canonicalKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> out;
+        for (const MappingEntry& row : metadata::metadataMapping()) {
+            const std::string key(row.exiv2Key);
+            try {
+                if (key.starts_with("Exif."))
+                    out.push_back(Exiv2::ExifKey(key).key());
+                else if (key.starts_with("Iptc."))
+                    out.push_back(Exiv2::IptcKey(key).key());
+                else
+                    out.push_back(Exiv2::XmpKey(key).key());
+            } catch (const std::exception&) {
+                out.push_back(key);  // no datum has an unknown key: the row finds nothing
+            }
+        }
+        return out;
+    }();
+    return keys;
+}
+
+// The first datum of each key in the three blocks (what findKey would find), so that each
+// mapping row costs one hash look-up instead of a walk through the block.
+struct KeyIndex {
+    std::unordered_map<std::string, const Exiv2::Exifdatum*> exif;
+    std::unordered_map<std::string, const Exiv2::Iptcdatum*> iptc;
+    std::unordered_map<std::string, const Exiv2::Xmpdatum*> xmp;
+
+    KeyIndex(const Exiv2::ExifData& e, const Exiv2::IptcData& i, const Exiv2::XmpData& x) {
+        for (const auto& d : e) exif.emplace(d.key(), &d);
+        for (const auto& d : i) iptc.emplace(d.key(), &d);
+        for (const auto& d : x) xmp.emplace(d.key(), &d);
+    }
+    // Whether the block of `key` holds it at all; rows it does not hold need no look-up.
+    bool holds(const std::string& key) const {
+        if (key.starts_with("Exif.")) return exif.contains(key);
+        if (key.starts_with("Iptc.")) return iptc.contains(key);
+        return xmp.contains(key);
+    }
+};
+
 void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp,
            bool crw, Dictionary& props) {
     const auto rows = metadata::metadataMapping();
+    const std::vector<std::string>& keys = canonicalKeys();
+    const KeyIndex index(exif, iptc, xmp);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const MappingEntry& row = rows[r];
         if (!(row.use & metadata::kRead)) continue;
         if (row.dictionary == prop::kCIFFDictionary && !crw) continue;
+        if (!index.holds(keys[r])) continue;
         if (hasEntry(props, row.dictionary, row.entry)) continue;
         std::optional<Value> value = lookupQuietly(row, exif, iptc, xmp);
         if (!value) continue;

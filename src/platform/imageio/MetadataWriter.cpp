@@ -4,9 +4,14 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -666,11 +671,42 @@ bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts
     return false;
 }
 
+// Replaces the contents of `file` by the bytes of `io`, every write checked.
+static bool writeEditedFile(const std::filesystem::path& file, Exiv2::BasicIo& io,
+                            std::string* failure) {
+    if (io.open() != 0) {
+        *failure = "The metadata could not be written.";
+        return false;
+    }
+    Exiv2::DataBuf bytes = io.read(static_cast<long>(io.size()));
+    io.close();
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int err = fd < 0 ? errno : 0;
+    for (long done = 0; err == 0 && done < bytes.size_;) {
+        const ssize_t w =
+            ::write(fd, bytes.pData_ + done, static_cast<std::size_t>(bytes.size_ - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0)
+            err = errno;
+        else
+            done += w;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        *failure = std::string("The metadata could not be written: ") + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
 bool writeMetadata(const std::filesystem::path& file, const Dictionary& properties,
                    const MetadataFacts& facts, std::string* failure) {
     initializeExiv2();  // shared with the reader: one XMP toolkit set-up per process
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string());
+        // exiv2 rewrites a file in place without checking its writes (a full disk leaves an
+        // empty or cut file and no error), so it edits a copy in memory and we write the result.
+        Exiv2::DataBuf original = Exiv2::readFile(file.string());
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(original.pData_, original.size_);
         if (!image.get()) {
             *failure = "The metadata could not be written (the file type is not supported).";
             return false;
@@ -769,6 +805,7 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
             image->setIccProfile(icc, true);
         }
         image->writeMetadata();
+        if (!writeEditedFile(file, image->io(), failure)) return false;
         if (image->mimeType() == "image/jp2") {
             image.reset();
             std::FILE* f = std::fopen(file.c_str(), "r+b");

@@ -95,6 +95,62 @@ hostile)
   grep -qxF "whole.jpg	200x150" out.txt || fail "intact photo: $(cat out.txt)"
   grep -qF "empty.png" out.txt && fail "empty file listed"
   ;;
+grouping)
+  # Photos of two cameras over two years, rated, in the UTC zone so dates read as written.
+  export TZ=UTC
+  mkdir trip && cd trip
+  shoot() {  # name make model date rating [keyword]
+    convert -size 60x40 xc:gray "$1"
+    exiftool -q -overwrite_original "-Make=$2" "-Model=$3" "-DateTimeOriginal=$4" "-Rating=$5" \
+      ${6:+"-Keywords=$6"} "$1"
+  }
+  shoot a.jpg Canon 'Canon EOS R5' '2023:05:06 07:08:09' 4 Holiday
+  shoot b.jpg Canon 'Canon EOS R5' '2024:01:02 10:00:00' 2
+  shoot c.jpg NIKON D850 '2024:03:02 10:00:00' 5
+  shoot d.jpg NIKON D850 '2024:03:01 10:00:00' 3 holiday
+  convert -size 60x40 xc:gray e.jpg && exiftool -q -overwrite_original -Rating=3 e.jpg
+  convert -size 30x20 xc:blue -depth 16 f.png
+  cd ..
+  "$lumivorant" list trip --group 'capture year, camera' --where 'rating >= 3' \
+    --sort 'capture date' --fields name,rating > out.txt 2> err.txt || fail "status $?: $(cat err.txt)"
+  printf '%s\n' 'No Capture Date › Unknown Camera (1 photo)' 'e.jpg	3' '' \
+    '2023 › Canon EOS R5 (1 photo)' 'a.jpg	4' '' \
+    '2024 › NIKON D850 (2 photos)' 'd.jpg	3' 'c.jpg	5' > want.txt
+  diff want.txt out.txt || fail "grouped listing"
+  # A preset by name, descending order, every row or any row.
+  "$lumivorant" list trip --group 'file type + format' --sort 'name,desc' --fields name > out.txt 2>/dev/null
+  grep -qxF 'JPEG image › Gray › 8 bits per channel › No alpha channel (5 photos)' out.txt ||
+    fail "preset: $(cat out.txt)"
+  [ "$(grep -c . out.txt)" -eq 8 ] || fail "preset groups: $(cat out.txt)"
+  [ "$(sed -n 2p out.txt)" = e.jpg ] || fail "descending: $(cat out.txt)"
+  "$lumivorant" list trip --where 'keywords contains HOLIDAY' --where 'file type is png' --any \
+    --sort name --fields name > out.txt 2>/dev/null
+  [ "$(paste -sd' ' out.txt)" = "a.jpg d.jpg f.png" ] || fail "any row: $(cat out.txt)"
+  "$lumivorant" list trip --where 'keywords contains HOLIDAY' --where 'file type is png' \
+    --fields name > out.txt 2> err.txt
+  [ ! -s out.txt ] && grep -qF "no photo matches the filter" err.txt || fail "every row: $(cat out.txt)"
+  "$lumivorant" list trip --group camera --format csv --fields name --sort name > out.csv 2>/dev/null
+  python3 - <<'PY' || fail "csv groups"
+import csv
+rows = [(r["group"], r["name"]) for r in csv.DictReader(open("out.csv"))]
+assert rows == [("Unknown Camera", "e.jpg"), ("Unknown Camera", "f.png"),
+                ("Canon EOS R5", "a.jpg"), ("Canon EOS R5", "b.jpg"),
+                ("NIKON D850", "c.jpg"), ("NIKON D850", "d.jpg")], rows
+PY
+  # Rows, rules and sort keys that do not parse are refused before anything is read.
+  set +e
+  "$lumivorant" list trip --where 'size > 2' > /dev/null 2> err.txt; s1=$?
+  "$lumivorant" list trip --where 'rating > high' > /dev/null 2> err2.txt; s2=$?
+  "$lumivorant" list trip --group 'capture year, lens' > /dev/null 2> err3.txt; s3=$?
+  "$lumivorant" list trip --sort 'colour' > /dev/null 2> err4.txt; s4=$?
+  set -e
+  [ $s1 -eq 2 ] && grep -qF "the properties are: file name, capture date" err.txt ||
+    fail "bad property: $s1 $(cat err.txt)"
+  [ $s2 -eq 2 ] && grep -qF "takes the comparisons is, is not, <" err2.txt ||
+    fail "bad value: $s2 $(cat err2.txt)"
+  [ $s3 -eq 2 ] && grep -qF "rules: file type" err3.txt || fail "bad rule: $s3 $(cat err3.txt)"
+  [ $s4 -eq 2 ] && grep -qF "sort by added, name" err4.txt || fail "bad sort: $s4 $(cat err4.txt)"
+  ;;
 *) fail "unknown scenario $3" ;;
 esac
 echo ok

@@ -483,4 +483,42 @@ TEST(Thumbnails, LargeJpegThumbnailMatchesAFullDecode) {
     EXPECT_LT(bottom[0], 0.1);
 }
 
+// A reduced read is the smallest DCT scaling that still covers the minimum on both sides, never
+// the EXIF thumbnail; formats without reduced decoding give the full size.
+TEST(ReducedDecoding, JpegTakesTheSmallestScaleCoveringBothSides) {
+    const fs::path dir = scratchDir();
+    ASSERT_TRUE(run("convert -size 1200x900 gradient:red-blue -quality 90 " + q(dir / "p.jpg")));
+    ASSERT_TRUE(run("convert -size 160x120 xc:lime " + q(dir / "t.jpg")));
+    ASSERT_TRUE(run("exiftool -q -overwrite_original '-ThumbnailImage<=" +
+                    (dir / "t.jpg").string() + "' " + q(dir / "p.jpg")));
+    ASSERT_TRUE(run("convert -size 1200x900 gradient:red-blue " + q(dir / "p.png")));
+    const struct {
+        const char* file;
+        std::uint64_t minWidth, minHeight, width, height;
+    } cases[] = {
+        {"p.jpg", 0, 0, 1200, 900},     // no minimum: full size
+        {"p.jpg", 100, 10, 150, 113},   // 1/8, sides rounded up
+        {"p.jpg", 151, 10, 300, 225},   // the width needs 2/8
+        {"p.jpg", 10, 226, 450, 338},   // the height needs 3/8
+        {"p.jpg", 500, 375, 600, 450},  // 4/8
+        {"p.jpg", 1051, 1, 1200, 900},  // only the full size covers it
+        {"p.jpg", 5000, 5000, 1200, 900}, {"p.png", 100, 100, 1200, 900},  // no reduced decoding
+    };
+    for (const auto& c : cases) {
+        auto source = ImageSource::createWithPath(dir / c.file);
+        ASSERT_TRUE(source);
+        DecodedImage image;
+        ImageSource::DecodeOptions options;
+        options.minimumWidth = c.minWidth;
+        options.minimumHeight = c.minHeight;
+        ASSERT_TRUE(source->createImage(0, options, image)) << c.file << " " << c.minWidth;
+        EXPECT_EQ(image.buffer.width(), c.width) << c.file << " " << c.minWidth;
+        EXPECT_EQ(image.buffer.height(), c.height) << c.file << " " << c.minWidth;
+        // The picture, not the lime thumbnail.
+        const auto top = sampleAt(image, image.buffer.width() / 2, 0);
+        EXPECT_GT(top[0], 0.9) << c.file << " " << c.minWidth;
+        EXPECT_LT(top[1], 0.1) << c.file << " " << c.minWidth;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The metadata policy: which group a tag belongs to, the command-line and archive forms, and
 // what JPEG, TIFF, PNG and JPEG 2000 files carry under a policy, read back with exiftool.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -138,10 +139,12 @@ std::map<fs::path, Tags> exiftoolTags(const std::vector<fs::path>& files) {
     return result;
 }
 
-// A photo as a camera and a photographer leave it, made once by exiftool over our pixels.
+// A photo as a camera and a photographer leave it, made once by exiftool over our pixels. One
+// folder per process: ctest runs the formats side by side, and each clears its folder first.
 const fs::path& photo() {
     static const fs::path file = [] {
-        const fs::path dir = fs::path(::testing::TempDir()) / "imagewrite" / "MetadataPolicyPhoto";
+        const fs::path dir = fs::path(::testing::TempDir()) / "imagewrite" /
+                             ("MetadataPolicyPhoto-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path f = dir / "photo.jpg";

@@ -1,0 +1,228 @@
+// Selection rules of the browser grid: replace/extend, keyboard moves, rubber band and clicks.
+#include "ui/browser/LVBrowserSelection.hpp"
+
+#include <algorithm>
+
+namespace {
+
+lv::IndexSet range(std::size_t a, std::size_t b) {
+    const std::size_t first = std::min(a, b);
+    return lv::IndexSet::withRange(first, std::max(a, b) - first + 1);
+}
+
+}  // namespace
+
+lv::IndexSet LVBrowserSelection::clampToItems(const lv::IndexSet& indexes) const {
+    const std::size_t n = matrix_->numberOfItems();
+    if (indexes.empty() || indexes.lastIndex() < n) return indexes;
+    lv::IndexSet clamped = indexes;
+    clamped.removeRange(n, indexes.lastIndex() - n + 1);
+    return clamped;
+}
+
+bool LVBrowserSelection::setSelectionIndexes(const lv::IndexSet& requested, bool extend) {
+    lv::IndexSet indexes = clampToItems(requested);
+    if (!allowsMultiple_ && indexes.count() > 1) indexes = lv::IndexSet(indexes.firstIndex());
+    if (!extend && allowsEmpty_) {
+        if (indexes == indexes_) return false;
+        indexes_ = std::move(indexes);
+        return true;
+    }
+    if (indexes.empty()) return false;
+    if (extend && allowsMultiple_) {
+        bool missing = false;
+        for (const auto& run : indexes.ranges()) {
+            for (std::size_t i = run.first; i < run.end() && !missing; ++i) {
+                missing = !indexes_.contains(i);
+            }
+        }
+        if (!missing) return false;
+        for (const auto& run : indexes.ranges()) indexes_.addRange(run.first, run.length);
+        return true;
+    }
+    if (indexes == indexes_) return false;
+    indexes_ = std::move(indexes);
+    return true;
+}
+
+bool LVBrowserSelection::selectIndex(std::size_t index, bool extend) {
+    if (index >= matrix_->numberOfItems()) return false;
+    return setSelectionIndexes(lv::IndexSet(index), extend);
+}
+
+bool LVBrowserSelection::selectGroup(std::size_t group, bool extend) {
+    const LVLayoutMatrix::Range items = matrix_->itemsRangeOfGroupAtIndex(group);
+    if (items.length == 0) return false;
+    return setSelectionIndexes(lv::IndexSet::withRange(items.first, items.length), extend);
+}
+
+bool LVBrowserSelection::selectAll() {
+    if (!allowsMultiple_ || matrix_->numberOfItems() == 0) return false;
+    return setSelectionIndexes(lv::IndexSet::withRange(0, matrix_->numberOfItems()), true);
+}
+
+bool LVBrowserSelection::clear() {
+    if (indexes_.empty() || !allowsEmpty_) return false;
+    indexes_.clear();
+    return true;
+}
+
+void LVBrowserSelection::reset() {
+    indexes_.clear();
+    snapshot_.clear();
+    tracking_ = false;
+}
+
+std::size_t LVBrowserSelection::itemBelowOrAbove(std::size_t item, bool below) const {
+    const std::size_t length = matrix_->lineLength();
+    const std::size_t cell = matrix_->cellIndexFromItemIndex(item);
+    if (length == 0 || cell == lv::kIndexNotFound) return lv::kIndexNotFound;
+    if (!below && cell < length) return lv::kIndexNotFound;
+    const std::size_t target = below ? cell + length : cell - length;
+    if (target >= matrix_->numberOfCells()) return lv::kIndexNotFound;
+    const std::size_t found = matrix_->itemIndexFromCellIndex(target);
+    if (found != lv::kIndexNotFound) return found;
+    // A filler cell: the line's group is shorter there, so land on its last item.
+    const LVLayoutMatrix::Range items =
+        matrix_->itemsRangeOfGroupAtIndex(matrix_->groupIndexFromCellIndex(target));
+    return items.first + items.length - 1;
+}
+
+LVBrowserSelection::MoveResult LVBrowserSelection::move(Move move, bool modify) {
+    const std::size_t n = matrix_->numberOfItems();
+    if (n == 0) return {};
+    const bool empty = indexes_.empty();
+    std::size_t target = lv::kIndexNotFound;
+    // The edge of the selection the move starts from.
+    std::size_t edge = lv::kIndexNotFound;
+    switch (move) {
+        case Move::Right:
+            edge = empty ? lv::kIndexNotFound : indexes_.lastIndex();
+            target = empty ? 0 : (edge + 1 < n ? edge + 1 : lv::kIndexNotFound);
+            break;
+        case Move::Left:
+            edge = empty ? lv::kIndexNotFound : indexes_.firstIndex();
+            target = empty ? n - 1 : (edge > 0 ? edge - 1 : lv::kIndexNotFound);
+            break;
+        case Move::Down:
+            edge = empty ? lv::kIndexNotFound : indexes_.lastIndex();
+            target = empty ? 0 : itemBelowOrAbove(edge, true);
+            break;
+        case Move::Up:
+            edge = empty ? lv::kIndexNotFound : indexes_.firstIndex();
+            target = empty ? n - 1 : itemBelowOrAbove(edge, false);
+            break;
+        case Move::Beginning:
+            edge = empty ? lv::kIndexNotFound : indexes_.lastIndex();
+            target = 0;
+            break;
+        case Move::End:
+            edge = empty ? lv::kIndexNotFound : indexes_.firstIndex();
+            target = n - 1;
+            break;
+    }
+    if (target == lv::kIndexNotFound) return {};
+    bool changed = false;
+    if (modify && allowsMultiple_ && edge != lv::kIndexNotFound) {
+        if (move == Move::Left || move == Move::Right) {
+            changed = setSelectionIndexes(lv::IndexSet(target), true);
+        } else {
+            // The whole run between the edge and the target, from the far end of the selection.
+            const std::size_t anchor = (move == Move::Down || move == Move::End)
+                                           ? indexes_.firstIndex()
+                                           : indexes_.lastIndex();
+            changed = setSelectionIndexes(range(anchor, target), false);
+        }
+    } else {
+        changed = setSelectionIndexes(lv::IndexSet(target), false);
+    }
+    return {changed, target};
+}
+
+void LVBrowserSelection::beginTracking(Mode mode) {
+    mode_ = allowsMultiple_ ? mode : Mode::Replace;
+    snapshot_ = mode_ == Mode::Replace ? lv::IndexSet() : indexes_;
+    tracking_ = true;
+}
+
+bool LVBrowserSelection::updateTracking(const lv::IndexSet& hitItems) {
+    lv::IndexSet hits = clampToItems(hitItems);
+    if (!allowsMultiple_ && hits.count() > 1) hits = lv::IndexSet(hits.firstIndex());
+    lv::IndexSet result;
+    switch (mode_) {
+        case Mode::Replace:
+            result = hits;
+            break;
+        case Mode::Add:
+            result = snapshot_;
+            for (const auto& run : hits.ranges()) result.addRange(run.first, run.length);
+            break;
+        case Mode::Toggle:
+            result = snapshot_;
+            for (std::size_t i : hits) {
+                if (result.contains(i)) {
+                    result.remove(i);
+                } else {
+                    result.add(i);
+                }
+            }
+            break;
+    }
+    if (result.empty() && !allowsEmpty_) return false;
+    if (result == indexes_) return false;
+    indexes_ = std::move(result);
+    return true;
+}
+
+void LVBrowserSelection::endTracking() {
+    snapshot_.clear();
+    tracking_ = false;
+}
+
+bool LVBrowserSelection::click(std::size_t item, Mode mode) {
+    if (item >= matrix_->numberOfItems()) {
+        return mode == Mode::Replace ? setSelectionIndexes(lv::IndexSet(), false) : false;
+    }
+    if (!allowsMultiple_) mode = Mode::Replace;
+    switch (mode) {
+        case Mode::Replace:
+            return setSelectionIndexes(lv::IndexSet(item), false);
+        case Mode::Toggle: {
+            lv::IndexSet next = indexes_;
+            if (next.contains(item)) {
+                next.remove(item);
+            } else {
+                next.add(item);
+            }
+            if (next.empty() && !allowsEmpty_) return false;
+            if (next == indexes_) return false;
+            indexes_ = std::move(next);
+            return true;
+        }
+        case Mode::Add: {
+            if (indexes_.empty()) return setSelectionIndexes(lv::IndexSet(item), false);
+            if (indexes_.contains(item)) return false;
+            // From the nearest selected item on either side.
+            const std::size_t anchor =
+                item < indexes_.firstIndex() ? indexes_.firstIndex() : indexes_.lastIndex();
+            return setSelectionIndexes(range(anchor, item), true);
+        }
+    }
+    return false;
+}
+
+void LVBrowserSelection::shiftForInsertion(std::size_t position, std::size_t count) {
+    if (count == 0 || indexes_.empty() || indexes_.lastIndex() < position) return;
+    lv::IndexSet shifted;
+    for (const auto& run : indexes_.ranges()) {
+        if (run.end() <= position) {
+            shifted.addRange(run.first, run.length);
+        } else if (run.first >= position) {
+            shifted.addRange(run.first + count, run.length);
+        } else {
+            shifted.addRange(run.first, position - run.first);
+            shifted.addRange(position + count, run.end() - position);
+        }
+    }
+    indexes_ = std::move(shifted);
+}

@@ -1,0 +1,85 @@
+// LVBrowserSelection: the browser grid's selection rules — replacing and extending, the keyboard
+// moves over the layout, rubber-band tracking with replace / add / toggle modes, the click rules
+// applied when the button goes up, groups and select-all. Plain logic over an LVLayoutMatrix, so
+// tests drive it without a display; the view only translates events and repaints.
+//
+// Ownership: keeps a pointer to the matrix; the matrix must outlive it.
+// Errors: indexes outside the layout are ignored; a move that has nowhere to go changes nothing.
+#pragma once
+
+#include <cstddef>
+
+#include "ui/browser/LVLayoutMatrix.hpp"
+#include "util/IndexSet.hpp"
+
+class LVBrowserSelection {
+  public:
+    enum class Mode { Replace = 0, Add = 1, Toggle = 2 };
+    enum class Move { Left, Right, Up, Down, Beginning, End };
+
+    // What a keyboard move did: whether the selection changed and which item to scroll to.
+    struct MoveResult {
+        bool changed = false;
+        std::size_t scrollTo = lv::kIndexNotFound;
+    };
+
+    explicit LVBrowserSelection(const LVLayoutMatrix* matrix) : matrix_(matrix) {}
+
+    bool allowsEmptySelection() const { return allowsEmpty_; }
+    void setAllowsEmptySelection(bool allows) { allowsEmpty_ = allows; }
+    bool allowsMultipleSelection() const { return allowsMultiple_; }
+    void setAllowsMultipleSelection(bool allows) { allowsMultiple_ = allows; }
+
+    const lv::IndexSet& indexes() const { return indexes_; }
+    bool hasSelection() const { return !indexes_.empty(); }
+    std::size_t count() const { return indexes_.count(); }
+    std::size_t firstIndex() const { return indexes_.firstIndex(); }
+    std::size_t lastIndex() const { return indexes_.lastIndex(); }
+
+    // Returns whether anything changed. Without extending and with empty selection allowed, the
+    // set replaces the old one (empty clears). Otherwise an empty set is refused; extending adds
+    // the new indexes unless all are already selected; replacing happens when the sets differ.
+    // Indexes past the layout's items are dropped first.
+    bool setSelectionIndexes(const lv::IndexSet& indexes, bool extend);
+    bool selectIndex(std::size_t index, bool extend);
+    // The group's whole items range.
+    bool selectGroup(std::size_t group, bool extend);
+    // Every item; only with multiple selection.
+    bool selectAll();
+    // Escape: clears when there is a selection and empty selection is allowed.
+    bool clear();
+    // Forgets the selection whatever the rules say (reload).
+    void reset();
+
+    // Keyboard: `modify` is the Shift variant (extend by one, or select the range to the target).
+    MoveResult move(Move move, bool modify);
+
+    // Rubber band: begin() remembers the selection for add and toggle; update() recomputes the
+    // selection from the items the band hits; end() drops the snapshot. Returns whether update()
+    // changed the selection.
+    void beginTracking(Mode mode);
+    bool updateTracking(const lv::IndexSet& hitItems);
+    void endTracking();
+    bool isTracking() const { return tracking_; }
+    Mode trackingMode() const { return mode_; }
+
+    // A click that did not become a drag, applied when the button goes up: a plain click selects
+    // the item alone; Shift on an unselected item selects the run from the nearest selected item;
+    // Ctrl flips it. Clicking the background clears (when allowed) in replace mode.
+    bool click(std::size_t item, Mode mode);
+
+    // Keeps indexes valid after `count` items were inserted at `position`.
+    void shiftForInsertion(std::size_t position, std::size_t count);
+
+  private:
+    std::size_t itemBelowOrAbove(std::size_t item, bool below) const;
+    lv::IndexSet clampToItems(const lv::IndexSet& indexes) const;
+
+    const LVLayoutMatrix* matrix_;
+    lv::IndexSet indexes_;
+    lv::IndexSet snapshot_;
+    Mode mode_ = Mode::Replace;
+    bool tracking_ = false;
+    bool allowsEmpty_ = true;
+    bool allowsMultiple_ = true;
+};

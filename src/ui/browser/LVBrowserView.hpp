@@ -1,0 +1,222 @@
+// LVBrowserView: the scrolling grid of thumbnails in which the photo list is shown. Items are laid
+// out row by row in equal cells; each group starts on a fresh row, under a full-width header when
+// headers are shown. The view owns no photos: a data source supplies groups and items, signals
+// report selection, scale, clicks and dropped files.
+//
+// Layout, hit tests and the selection rules live in plain classes (LVLayoutMatrix,
+// LVGridGeometry, LVBrowserSelection); this class turns events into their calls and paints.
+//
+// Thumbnails: after every resize, scroll and reload the view asks the decoding service
+// (LVImageService) for the thumbnails of the visible cells only — in device pixels, 512 points ×
+// the screen's scale — and cancels the requests of cells that scrolled away. Results go into the
+// shared thumbnail cache (LVImageCache) under the item's browserItemUUID; the view is a cache
+// listener, so what is on screen survives trimming. A cell shows a placeholder while it decodes
+// and the "MissingFile" picture when no thumbnail could be made.
+//
+// Drag and drop: selected items are dragged out as file URLs (copy); file URLs dropped from
+// elsewhere (never from the view itself) are handed out by filesDropped(), as are pasted ones.
+//
+// Ownership: the data source and the image service are not owned and must outlive the view (the
+// service defaults to LVImageService::sharedService()).
+// Threads: main thread only; imageKeysInUse() may be called by the cache's sweeper thread.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QUrl>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "library/LVBrowserGroup.hpp"
+#include "library/LVBrowserItem.hpp"
+#include "library/LVSharedCache.hpp"
+#include "ui/browser/LVBrowserSelection.hpp"
+#include "ui/browser/LVBrowserViewDataSource.hpp"
+#include "ui/browser/LVGridGeometry.hpp"
+#include "ui/browser/LVLayoutMatrix.hpp"
+#include "util/IndexSet.hpp"
+
+class LVImageService;
+struct LVImageServiceReply;
+class LVBrowserCellPainter;
+
+class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
+    Q_OBJECT
+
+  public:
+    static constexpr double kDefaultScale = 0.5;
+    static constexpr double kMinScale = 0.25;
+    static constexpr double kMaxScale = 1.0;
+    static constexpr int kThumbnailPointSize = 512;
+
+    explicit LVBrowserView(QWidget* parent = nullptr);
+    ~LVBrowserView() override;
+
+    // ---- Content ----
+    void setDataSource(LVBrowserViewDataSource* dataSource);
+    LVBrowserViewDataSource* dataSource() const { return dataSource_; }
+    // Cancels every thumbnail request, clears the selection and reads everything again.
+    void reloadData();
+    // Reads the data source again keeping what is shown: items already shown keep their places,
+    // the new tails of growing groups and new groups are added, selected indexes move with them.
+    void appendGroups();
+    void noteItemsAppended() { appendGroups(); }
+
+    const std::vector<LVBrowserItemRef>& items() const { return items_; }
+    const std::vector<LVBrowserGroupRef>& groups() const { return groups_; }
+    std::size_t numberOfItems() const { return items_.size(); }
+    LVBrowserItemRef itemAtIndex(std::size_t index) const;
+    std::vector<LVBrowserItemRef> itemsAtIndexes(const lv::IndexSet& indexes) const;
+    LVBrowserItemRef itemAtCellIndex(std::size_t cell) const;
+
+    // ---- Options ----
+    bool allowsDrop() const { return allowsDrop_; }
+    void setAllowsDrop(bool allows);
+    bool allowsZoom() const { return allowsZoom_; }
+    void setAllowsZoom(bool allows) { allowsZoom_ = allows; }
+    bool allowsEmptySelection() const { return selection_.allowsEmptySelection(); }
+    void setAllowsEmptySelection(bool allows) { selection_.setAllowsEmptySelection(allows); }
+    bool allowsMultipleSelection() const { return selection_.allowsMultipleSelection(); }
+    void setAllowsMultipleSelection(bool allows) { selection_.setAllowsMultipleSelection(allows); }
+    bool showGroupHeaders() const { return showGroupHeaders_; }
+    void setShowGroupHeaders(bool show);
+    // Drop-target feedback, on while files hover over the view.
+    bool isHighlighted() const { return highlighted_; }
+    // Drawn centred when set (for example when no photos are shown).
+    void setMessageString(const QString& message);
+    const QString& messageString() const { return message_; }
+
+    // ---- Geometry ----
+    double scale() const { return scale_; }
+    // Clamped to kMinScale..kMaxScale; an unchanged value does nothing (no relayout, no signal).
+    void setScale(double scale);
+    const LVLayoutMatrix& layoutMatrix() const { return matrix_; }
+    const LVGridGeometry& geometry() const { return geometry_; }
+    // In viewport coordinates (the visible area's top-left is 0, 0).
+    QRect cellFrameAtIndex(std::size_t index) const;
+    QRect rectForGroupHeader(std::size_t group) const;
+    std::size_t itemIndexAtPoint(const QPoint& viewportPoint) const;
+    // Items whose cells intersect the visible area.
+    lv::IndexSet visibleItemIndexes() const;
+    void scrollToIndex(std::size_t index);
+
+    // ---- Selection ----
+    const lv::IndexSet& selectionIndexes() const { return selection_.indexes(); }
+    // Returns whether the selection changed; selectionChanged() is emitted when asked.
+    bool setSelectionIndexes(const lv::IndexSet& indexes, bool extend, bool notify = true);
+    bool selectIndex(std::size_t index, bool extend, bool autoscroll, bool notify = true);
+    bool selectGroupAtIndex(std::size_t group, bool extend, bool notify = true);
+    void selectAll();
+    bool hasSelection() const { return selection_.hasSelection(); }
+    std::size_t selectionCount() const { return selection_.count(); }
+    std::vector<LVBrowserItemRef> selectedItems() const;
+    LVBrowserItemRef firstSelectedItem() const;
+    lv::IndexSet selectedGroupsIndexes() const;
+
+    // ---- Pasteboard ----
+    // The selected items' files as URLs, the form drags and copies carry.
+    QList<QUrl> selectedFileURLs() const;
+    void copy();
+    void paste();
+
+    // ---- Thumbnails ----
+    void setImageService(LVImageService* service) { service_ = service; }
+    // The drawn thumbnail of an item (cached, or null while it decodes).
+    std::shared_ptr<const QImage> imageForItem(const LVBrowserItem& item) const;
+    void setImage(QImage image, const LVBrowserItem& item);
+    // Requests in flight (for diagnostics and tests).
+    std::size_t numberOfPendingThumbnails() const { return requests_.size(); }
+    std::vector<std::size_t> pendingThumbnailIndexes() const;
+    LVCacheKeySet imageKeysInUse() const override;
+    // Asks for the thumbnails of the visible cells and cancels the others' requests; runs by
+    // itself after resizes, scrolls and reloads.
+    void validateVisibleItems();
+
+  signals:
+    void selectionChanged();
+    void scaleChanged(double scale);
+    void cellDoubleClicked(qsizetype index);
+    void cellRightClicked(qsizetype index, const QPoint& globalPosition);
+    void backgroundRightClicked(const QPoint& globalPosition);
+    // Local file URLs dropped or pasted onto the view (never empty).
+    void filesDropped(const QList<QUrl>& urls);
+    // Space: show the selected photos full size.
+    void previewRequested();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void sizeToFit(bool keepVisibleSpot);
+    void rebuildLayout();
+    void updateTextMetrics();
+    double contentTop() const;
+    LVGridRect visibleContentRect() const;
+    QRect toViewport(const LVGridRect& rect) const;
+    void notifySelectionChanged(bool changed, bool notify);
+    void scheduleValidation();
+    void cancelAllThumbnailRequests();
+    void receiveThumbnail(const std::string& requestUUID, const LVImageServiceReply& reply);
+    void updateRubberBand(const QPoint& viewportPoint);
+    void startDrag();
+    QList<QUrl> localFileURLs(const class QMimeData* mime) const;
+    LVImageService& service() const;
+
+    LVBrowserViewDataSource* dataSource_ = nullptr;
+    LVImageService* service_ = nullptr;
+    std::vector<LVBrowserItemRef> items_;
+    std::vector<LVBrowserGroupRef> groups_;
+    LVLayoutMatrix matrix_;
+    LVGridGeometry geometry_{&matrix_};
+    LVBrowserSelection selection_{&matrix_};
+    std::unique_ptr<LVBrowserCellPainter> painter_;
+
+    double scale_ = kDefaultScale;
+    bool allowsDrop_ = true;
+    bool allowsZoom_ = true;
+    bool showGroupHeaders_ = false;
+    bool highlighted_ = false;
+    QString message_;
+
+    // Thumbnail requests in flight: request UUID → the item (its index moves when groups grow).
+    std::unordered_map<std::string, LVBrowserItemRef> requests_;
+    mutable std::mutex keysMutex_;
+    LVCacheKeySet keysInUse_;
+    QBasicTimer validateTimer_;
+
+    // Mouse tracking.
+    enum class Press { None, PendingDrag, RubberBand };
+    Press press_ = Press::None;
+    QPoint pressPoint_;         // viewport coordinates
+    double pressContentY_ = 0;  // the press point in content coordinates, fixed while scrolling
+    std::size_t pressItem_ = lv::kIndexNotFound;
+    lv::IndexSet selectionAtPress_;
+    LVBrowserSelection::Mode pressMode_ = LVBrowserSelection::Mode::Replace;
+    bool bandMoved_ = false;
+    QRect rubberBand_;  // viewport coordinates
+    QPoint lastMousePoint_;
+    QBasicTimer autoscrollTimer_;
+};

@@ -1,0 +1,135 @@
+#include "ui/shell/LVAlertPresenter.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "util/Localization.hpp"
+
+namespace {
+
+std::unique_ptr<LVAlertPresenter>& installed() {
+    static std::unique_ptr<LVAlertPresenter> presenter;
+    return presenter;
+}
+
+QMessageBox::Icon iconFor(LVAlert::Style style) {
+    switch (style) {
+        case LVAlert::Style::Critical:
+            return QMessageBox::Critical;
+        case LVAlert::Style::Informational:
+            return QMessageBox::Information;
+        case LVAlert::Style::Warning:
+            break;
+    }
+    return QMessageBox::Warning;
+}
+
+// The box with its buttons in the order given; the first is the default. Buttons after the
+// second sit on the left as the desktop's other buttons do.
+QMessageBox* makeBox(QWidget* window, const LVAlert& alert,
+                     std::vector<QAbstractButton*>& buttons) {
+    auto* box = new QMessageBox(window);
+    box->setIcon(iconFor(alert.style));
+    box->setText(QString::fromStdString(alert.messageText));
+    box->setInformativeText(QString::fromStdString(alert.informativeText));
+    std::vector<std::string> titles = alert.buttons;
+    if (titles.empty()) titles.push_back("OK");
+    // The default button accepts; "Cancel" rejects (and answers Escape); the rest are actions in
+    // the order given. Escape never picks an action: without "Cancel" it dismisses the alert.
+    const QString cancel = QString::fromStdString(lv::localized("Cancel"));
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        QString title = QString::fromStdString(titles[i]);
+        QMessageBox::ButtonRole role = i == 0            ? QMessageBox::AcceptRole
+                                       : title == cancel ? QMessageBox::RejectRole
+                                                         : QMessageBox::ActionRole;
+        QPushButton* b = box->addButton(title, role);
+        if (i == 0) box->setDefaultButton(b);
+        if (role == QMessageBox::RejectRole) box->setEscapeButton(b);
+        buttons.push_back(b);
+    }
+    if (!alert.suppressionText.empty()) {
+        auto* check = new QCheckBox(QString::fromStdString(alert.suppressionText), box);
+        check->setChecked(alert.suppressionState);
+        box->setCheckBox(check);
+    }
+    return box;
+}
+
+LVAlertAnswer answerOf(QMessageBox* box, const std::vector<QAbstractButton*>& buttons) {
+    LVAlertAnswer answer;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box->clickedButton() == buttons[i]) answer.button = int(i);
+    answer.suppressed = box->checkBox() && box->checkBox()->isChecked();
+    return answer;
+}
+
+}  // namespace
+
+LVAlertPresenter& LVAlertPresenter::shared() {
+    if (!installed()) installed() = std::make_unique<LVQtAlertPresenter>();
+    return *installed();
+}
+
+void LVAlertPresenter::setShared(std::unique_ptr<LVAlertPresenter> presenter) {
+    installed() = std::move(presenter);
+}
+
+void LVQtAlertPresenter::beginSheet(QWidget* window, const LVAlert& alert,
+                                    AlertCompletion completion) {
+    auto buttons = std::make_shared<std::vector<QAbstractButton*>>();
+    QMessageBox* box = makeBox(window, alert, *buttons);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, buttons, completion = std::move(completion)](int) {
+                         if (completion) completion(answerOf(box, *buttons));
+                     });
+    box->open();
+}
+
+LVAlertAnswer LVQtAlertPresenter::runModal(QWidget* window, const LVAlert& alert) {
+    std::vector<QAbstractButton*> buttons;
+    std::unique_ptr<QMessageBox> box(makeBox(window, alert, buttons));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    return answerOf(box.get(), buttons);
+}
+
+void LVQtAlertPresenter::beginOpenPanel(QWidget* window, const LVOpenPanelRequest& request,
+                                        PanelCompletion completion) {
+    auto* dialog = new QFileDialog(window, QString::fromStdString(request.message),
+                                   QString::fromStdString(request.startFolder.string()));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
+    if (request.chooseFolders && !request.chooseFiles) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles
+                                             : QFileDialog::ExistingFile);
+    }
+    if (!request.nameFilters.empty()) {
+        QStringList patterns;
+        for (const std::string& f : request.nameFilters) patterns << QString::fromStdString(f);
+        dialog->setNameFilter(QObject::tr("Photos") + " (" + patterns.join(' ') + ")");
+    }
+    QObject::connect(dialog, &QFileDialog::finished, dialog,
+                     [dialog, completion = std::move(completion)](int result) {
+                         LVOpenPanelAnswer answer;
+                         answer.confirmed = result == QDialog::Accepted;
+                         answer.currentFolder = dialog->directory().absolutePath().toStdString();
+                         if (answer.confirmed)
+                             for (const QString& f : dialog->selectedFiles())
+                                 answer.paths.emplace_back(f.toStdString());
+                         if (completion) completion(answer);
+                     });
+    dialog->open();
+}
+
+void LVQtAlertPresenter::beep() {
+    QApplication::beep();
+}

@@ -1,0 +1,90 @@
+#include "ui/shell/LVCopyController.hpp"
+
+#include <QWidget>
+
+#include "operations/LVFileManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "rename/LVBatchRenamer.hpp"
+#include "ui/shell/LVAlertPresenter.hpp"
+#include "ui/shell/LVAppDefaults.hpp"
+#include "ui/shell/LVDropPaths.hpp"
+#include "ui/shell/LVFailureAlert.hpp"
+#include "ui/shell/LVProgressSheet.hpp"
+#include "ui/shell/LVRenameDialog.hpp"
+#include "ui/shell/LVText.hpp"
+#include "util/Localization.hpp"
+
+LVCopyController::LVCopyController(QWidget* window) : QObject(window), window_(window) {}
+
+void LVCopyController::copySelectedItemsToFolder(const LVFileArray& files) {
+    if (files.empty() || isRunning()) return;
+    chooseFolder(
+        [this, files](const std::filesystem::path& folder) { run(files, folder, std::nullopt); });
+}
+
+void LVCopyController::copySelectedItemsToFolderAndRename(const LVFileArray& files) {
+    if (files.empty() || isRunning() || rename_) return;
+    LVBatchRenamer& renamer = LVBatchRenamer::defaultBatchRenamer();
+    rename_ = new LVRenameDialog(window_, renamer.renameSettingsForCopying(), files);
+    rename_->setAttribute(Qt::WA_DeleteOnClose);
+    LVRenameDialog* dialog = rename_;
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        LVBatchRenamer::defaultBatchRenamer().saveRenameSettingsForCopying(dialog->settings());
+        LVFileArray items = dialog->items();
+        std::vector<std::string> names = dialog->resultNames();
+        chooseFolder([this, items, names](const std::filesystem::path& folder) {
+            run(items, folder, names);
+        });
+    });
+    dialog->open();
+}
+
+void LVCopyController::chooseFolder(std::function<void(const std::filesystem::path&)> chosen) {
+    lvp::UserDefaults& defaults = lvp::UserDefaults::standard();
+    LVOpenPanelRequest request;
+    request.message = lv::localized("Choose a folder where the photos will be copied to.");
+    request.prompt = lv::localized("Choose");
+    request.chooseFolders = true;
+    request.startFolder =
+        lv::ui::panelStartFolder(defaults.string(LVDefaultsKey::kLastFolderExported));
+    LVAlertPresenter::shared().beginOpenPanel(
+        window_, request, [this, chosen = std::move(chosen)](const LVOpenPanelAnswer& answer) {
+            if (!answer.confirmed) return;
+            if (!answer.currentFolder.empty())
+                lvp::UserDefaults::standard().set(LVDefaultsKey::kLastFolderExported,
+                                                  lvp::Value(answer.currentFolder.string()));
+            std::error_code ec;
+            if (answer.paths.empty() || !std::filesystem::is_directory(answer.paths.front(), ec)) {
+                LVAlert alert;
+                alert.style = LVAlert::Style::Critical;
+                alert.messageText = lv::localized("The selected folder couldn't be accessed.");
+                alert.buttons = {lv::localized("OK")};
+                LVAlertPresenter::shared().beginSheet(window_, alert, {});
+                return;
+            }
+            chosen(answer.paths.front());
+        });
+}
+
+void LVCopyController::run(const LVFileArray& files, const std::filesystem::path& folder,
+                           const std::optional<std::vector<std::string>>& names) {
+    LVFileManager& manager = LVFileManager::defaultManager();
+    manager.setResolver(std::make_shared<LVAlertResolver>(window_));
+    QPointer<LVCopyController> self = this;
+    auto completion = [self](LVFileOperation&, bool cancelled, const LVFileArray& copied,
+                             const std::vector<std::filesystem::path>& destinations) {
+        if (!self) return;
+        self->running_ = false;
+        if (self->onFinished) self->onFinished({cancelled, copied, destinations});
+    };
+    running_ = true;
+    std::shared_ptr<LVFileOperation> operation =
+        names ? std::shared_ptr<LVFileOperation>(
+                    manager.asyncCopyFiles(files, folder, *names, completion))
+              : std::shared_ptr<LVFileOperation>(manager.asyncCopyFiles(files, folder, completion));
+    sheet_ =
+        new LVProgressSheet(window_, lv::ui::text("Copying photos…"), lv::ui::text("Stop copying"));
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->beginSheet(operation);
+    if (!sheet_->isVisible()) sheet_->deleteLater();
+}

@@ -1,0 +1,296 @@
+#include "ui/shell/LVMainWindowController.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "library/LVFileContainer.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "ui/shell/LVAlertPresenter.hpp"
+#include "ui/shell/LVAppDefaults.hpp"
+#include "ui/shell/LVConvertPlaceholderViewController.hpp"
+#include "ui/shell/LVCopyController.hpp"
+#include "ui/shell/LVNavigationController.hpp"
+#include "ui/shell/LVPhotoListViewController.hpp"
+#include "ui/shell/LVPhotoSorting.hpp"
+#include "ui/shell/LVStartViewController.hpp"
+#include "ui/shell/LVText.hpp"
+#include "util/Localization.hpp"
+
+namespace {
+
+lvp::UserDefaults& defaults() {
+    return lvp::UserDefaults::standard();
+}
+
+}  // namespace
+
+LVMainWindowController::LVMainWindowController(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("LVMainWindow");
+    setWindowIcon(QIcon::fromTheme("lumivorant", QIcon(":/lumivorant/lumivorant.svg")));
+    navigation_ = new LVNavigationController(this);
+    setCentralWidget(navigation_);
+    start_ = new LVStartViewController(navigation_);
+    start_->onFilesImported = [this](const LVFileArray& files) {
+        showPhotoListUpdatingFiles(files);
+    };
+    copy_ = new LVCopyController(this);
+    connect(navigation_, &LVNavigationController::topViewControllerChanged, this,
+            [this](LVViewController* top) {
+                if (top) setWindowTitle(top->navigationTitle());
+                validateMenus();
+            });
+    navigation_->pushViewController(start_);
+    buildMenus();
+
+    resize(1200, 780);
+    // First launch: fill the screen; later launches keep the desktop's placement.
+    if (!defaults().hasStoredValue(LVDefaultsKey::kMainWindowLaunchMoreThanOnce)) {
+        defaults().set(LVDefaultsKey::kMainWindowLaunchMoreThanOnce, true);
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+LVMainWindowController::~LVMainWindowController() = default;
+
+LVPhotoListViewController* LVMainWindowController::photoListViewController() {
+    if (!photoList_) {
+        photoList_ = new LVPhotoListViewController(navigation_);
+        photoList_->onListEmptied = [this] { popToStart(); };
+        photoList_->onShowPreferencesFiltering = [this] {
+            if (onShowPreferences) onShowPreferences();
+        };
+        connect(photoList_, &LVViewController::stateChanged, this,
+                &LVMainWindowController::validateMenus);
+    }
+    return photoList_;
+}
+
+bool LVMainWindowController::convertOnTop() const {
+    return qobject_cast<LVConvertPlaceholderViewController*>(navigation_->topViewController());
+}
+
+void LVMainWindowController::importItemsAtURLs(const std::vector<std::filesystem::path>& paths) {
+    if (convertOnTop()) popToPhotoList();
+    if (photoList_ && navigation_->topViewController() == photoList_)
+        photoList_->importItemsAtURLs(paths);
+    else
+        start_->importItemsAtURLs(paths);
+}
+
+void LVMainWindowController::showPhotoListUpdatingFiles(const LVFileArray& files) {
+    LVPhotoListViewController* list = photoListViewController();
+    if (navigation_->topViewController() != list) navigation_->pushViewController(list);
+    list->updateFiles(files);
+}
+
+void LVMainWindowController::showConvertOptionsForItems(const LVFileArray& items) {
+    if (items.empty()) return;
+    auto* page = new LVConvertPlaceholderViewController(items, navigation_);
+    connect(page, &LVConvertPlaceholderViewController::goBack, this,
+            &LVMainWindowController::popToPhotoList);
+    navigation_->pushViewController(page);
+}
+
+void LVMainWindowController::popToPhotoList() {
+    while (convertOnTop()) {
+        LVViewController* page = navigation_->popViewController();
+        if (page) page->deleteLater();
+    }
+}
+
+void LVMainWindowController::popToStart() {
+    popToPhotoList();
+    navigation_->popToViewController(start_);
+}
+
+void LVMainWindowController::clearPhotosList() {
+    if (LVFileContainer::sharedContainer().numberOfFiles() == 0) return;
+    LVAlert alert;
+    alert.style = LVAlert::Style::Critical;
+    alert.messageText = lv::localized("Are you sure you want to clear the photo list?");
+    alert.informativeText = lv::localized(
+        "Click Clear button if you want to clear the photo list and start from scratch.");
+    alert.buttons = {lv::localized("Clear"), lv::localized("Cancel")};
+    LVAlertPresenter::shared().beginSheet(this, alert, [this](const LVAlertAnswer& answer) {
+        if (answer.button == 0) performClearPhotoList();
+    });
+}
+
+void LVMainWindowController::performClearPhotoList() {
+    popToPhotoList();
+    if (photoList_)
+        photoList_->clearPhotoList();
+    else
+        LVFileContainer::sharedContainer().removeFiles(
+            LVFileContainer::sharedContainer().allFiles());
+}
+
+void LVMainWindowController::prepareToTerminate() {
+    if (LVViewController* top = navigation_->topViewController()) top->lvViewWillDisappear();
+}
+
+void LVMainWindowController::showHidePathBar() {
+    defaults().set(LVDefaultsKey::kPathBarIsHidden,
+                   !defaults().boolValue(LVDefaultsKey::kPathBarIsHidden));
+    validateMenus();
+}
+
+bool LVMainWindowController::hasAttachedSheet() const {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void LVMainWindowController::closeEvent(QCloseEvent* event) {
+    if (onCloseRequested && !closing_) {
+        // The quit handshake decides; it closes the window itself when it agrees.
+        event->ignore();
+        onCloseRequested();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+QAction* LVMainWindowController::addAction(QMenu* menu, const QString& title,
+                                           const QKeySequence& shortcut,
+                                           std::function<void()> handler, const char* themeIcon) {
+    QAction* action = menu->addAction(title);
+    if (themeIcon) action->setIcon(QIcon::fromTheme(themeIcon));
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    return action;
+}
+
+void LVMainWindowController::buildMenus() {
+    using lv::ui::text;
+    QMenu* file = menuBar()->addMenu(text("&File"));
+    addPhotos_ = addAction(
+        file, text("Add Photos…"), QKeySequence::Open,
+        [this] {
+            if (photoList_ && navigation_->topViewController() == photoList_)
+                photoList_->addPhotosToList();
+            else if (!convertOnTop())
+                start_->addPhotosToList();
+        },
+        "list-add");
+    file->addSeparator();
+    copyToFolder_ = addAction(
+        file, text("Copy to Folder…"), QKeySequence("Ctrl+Shift+C"),
+        [this] { copy_->copySelectedItemsToFolder(photoListViewController()->selectedFiles()); },
+        "edit-copy");
+    copyRename_ =
+        addAction(file, text("Copy with Renaming…"), QKeySequence("Ctrl+Shift+R"), [this] {
+            copy_->copySelectedItemsToFolderAndRename(photoListViewController()->selectedFiles());
+        });
+    file->addSeparator();
+    convertSelected_ = addAction(
+        file, text("Convert Selected Photos…"), QKeySequence("Ctrl+K"),
+        [this] { showConvertOptionsForItems(photoListViewController()->selectedFiles()); });
+    convertAll_ =
+        addAction(file, text("Convert All Photos…"), QKeySequence("Ctrl+Shift+K"),
+                  [this] { showConvertOptionsForItems(photoListViewController()->shownFiles()); });
+    file->addSeparator();
+    addAction(file, text("Close Window"), QKeySequence::Close, [this] { close(); });
+    QAction* quit = addAction(
+        file, text("Quit"), QKeySequence::Quit, [this] { close(); }, "application-exit");
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu* edit = menuBar()->addMenu(text("&Edit"));
+    selectAll_ = addAction(
+        edit, text("Select All"), QKeySequence::SelectAll,
+        [this] {
+            if (photoList_) photoList_->selectFiles(photoList_->shownFiles());
+        },
+        "edit-select-all");
+    edit->addSeparator();
+    remove_ = addAction(
+        edit, text("Remove from Photo List"), QKeySequence::Delete,
+        [this] {
+            if (photoList_) photoList_->removePhotosFromList();
+        },
+        "list-remove");
+    clear_ = addAction(
+        edit, text("Clear Photo List…"), QKeySequence("Ctrl+Shift+Backspace"),
+        [this] { clearPhotosList(); }, "edit-clear");
+    edit->addSeparator();
+    addAction(
+        edit, text("Preferences…"), QKeySequence::Preferences,
+        [this] {
+            if (onShowPreferences) onShowPreferences();
+        },
+        "preferences-system");
+
+    QMenu* view = menuBar()->addMenu(text("&View"));
+    groups_ = addAction(view, text("Hide Groups"), QKeySequence("Ctrl+Alt+G"),
+                        [this] { photoListViewController()->toggleGroupsPanel(); });
+    info_ = addAction(view, text("Hide Image Info"), QKeySequence("Ctrl+I"),
+                      [this] { photoListViewController()->toggleImageInfo(); });
+    pathBar_ =
+        addAction(view, text("Hide Path Bar"), QKeySequence(), [this] { showHidePathBar(); });
+    view->addSeparator();
+    sortMenu_ = view->addMenu(text("Sort By"));
+    struct SortItem {
+        const char* title;
+        std::int64_t tag;
+    };
+    const SortItem items[] = {{"None", 0},        {"Name", 1},       {"File Size", 2},
+                              {"Date", 3},        {"Image Size", 4}, {"Ascending", 100},
+                              {"Descending", 101}};
+    auto* kinds = new QActionGroup(this);
+    auto* directions = new QActionGroup(this);
+    for (const SortItem& item : items) {
+        if (item.tag == 100) sortMenu_->addSeparator();
+        QAction* a = sortMenu_->addAction(text(item.title));
+        a->setCheckable(true);
+        a->setData(QVariant::fromValue<qlonglong>(item.tag));
+        (item.tag >= 100 ? directions : kinds)->addAction(a);
+        std::int64_t tag = item.tag;
+        connect(a, &QAction::triggered, this, [this, tag] {
+            photoListViewController()->sortBy(tag);
+            validateMenus();
+        });
+        sortActions_.push_back(a);
+    }
+    view->addSeparator();
+    addAction(
+        view, text("Full Screen"), QKeySequence::FullScreen,
+        [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); }, "view-fullscreen");
+
+    for (QMenu* menu : {file, edit, view})
+        connect(menu, &QMenu::aboutToShow, this, &LVMainWindowController::validateMenus);
+    validateMenus();
+}
+
+void LVMainWindowController::validateMenus() {
+    if (!addPhotos_) return;
+    using lv::ui::text;
+    LVViewController* top = navigation_->topViewController();
+    bool onList = photoList_ && top == photoList_;
+    bool selection = onList && photoList_->hasSelection();
+    bool anyFiles = LVFileContainer::sharedContainer().numberOfFiles() > 0;
+    addPhotos_->setEnabled(!convertOnTop());
+    copyToFolder_->setEnabled(selection);
+    copyRename_->setEnabled(selection);
+    convertSelected_->setEnabled(selection);
+    convertAll_->setEnabled(onList && !photoList_->shownFiles().empty() &&
+                            !photoList_->isUpdating());
+    remove_->setEnabled(selection);
+    selectAll_->setEnabled(onList);
+    clear_->setEnabled(anyFiles);
+    bool groupsShown = defaults().boolValue(LVDefaultsKey::kTreePanelIsVisible);
+    bool infoShown = defaults().boolValue(LVDefaultsKey::kInfoPanelIsVisible);
+    groups_->setText(groupsShown ? text("Hide Groups") : text("Show Groups"));
+    info_->setText(infoShown ? text("Hide Image Info") : text("Show Image Info"));
+    groups_->setEnabled(onList);
+    info_->setEnabled(onList);
+    pathBar_->setText(defaults().boolValue(LVDefaultsKey::kPathBarIsHidden)
+                          ? text("Show Path Bar")
+                          : text("Hide Path Bar"));
+    LVPhotoSorting sorting = LVPhotoSorting::fromDefaults(defaults());
+    for (QAction* a : sortActions_) {
+        std::int64_t tag = a->data().toLongLong();
+        a->setChecked(tag == sorting.kind() || tag == sorting.direction());
+        a->setEnabled(onList);
+    }
+    if (top) setWindowTitle(top->navigationTitle());
+}

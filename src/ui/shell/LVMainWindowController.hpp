@@ -1,0 +1,85 @@
+// LVMainWindowController: the one main window — a navigation stack of the start view, the photo
+// list and the convert view — with the menus and the commands that move between them.
+#pragma once
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMainWindow>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "library/LVFile.hpp"
+
+class LVNavigationController;
+class LVStartViewController;
+class LVPhotoListViewController;
+class LVViewController;
+class LVCopyController;
+
+class LVMainWindowController : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit LVMainWindowController(QWidget* parent = nullptr);
+    ~LVMainWindowController() override;
+
+    // Quitting asks this first (the quit handshake); without it closing the window just closes.
+    std::function<void()> onCloseRequested;
+    std::function<void()> onShowPreferences;
+
+    LVNavigationController* navigationController() const { return navigation_; }
+    LVStartViewController* startViewController() const { return start_; }
+    // Created on first need and kept.
+    LVPhotoListViewController* photoListViewController();
+    LVCopyController* copyController() const { return copy_; }
+
+    // The convert view is popped first; then the photo list imports if on top, else the start view.
+    void importItemsAtURLs(const std::vector<std::filesystem::path>& paths);
+    void showPhotoListUpdatingFiles(const LVFileArray& files);
+    void showConvertOptionsForItems(const LVFileArray& items);
+    void clearPhotosList();
+    void performClearPhotoList();
+    void prepareToTerminate();
+    void showHidePathBar();
+
+    // Closes without asking again: the end of an agreed quit.
+    void closeForQuit() {
+        closing_ = true;
+        close();
+    }
+
+    // True while a sheet (alert, panel, progress) is attached to the window.
+    bool hasAttachedSheet() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildMenus();
+    void validateMenus();
+    void popToPhotoList();
+    void popToStart();
+    bool convertOnTop() const;
+    QAction* addAction(QMenu* menu, const QString& title, const QKeySequence& shortcut,
+                       std::function<void()> handler, const char* themeIcon = nullptr);
+
+    LVNavigationController* navigation_;
+    LVStartViewController* start_;
+    LVPhotoListViewController* photoList_ = nullptr;
+    LVCopyController* copy_;
+    bool closing_ = false;
+
+    QAction* addPhotos_ = nullptr;
+    QAction* copyToFolder_ = nullptr;
+    QAction* copyRename_ = nullptr;
+    QAction* convertSelected_ = nullptr;
+    QAction* convertAll_ = nullptr;
+    QAction* remove_ = nullptr;
+    QAction* clear_ = nullptr;
+    QAction* selectAll_ = nullptr;
+    QAction* groups_ = nullptr;
+    QAction* info_ = nullptr;
+    QAction* pathBar_ = nullptr;
+    QMenu* sortMenu_ = nullptr;
+    std::vector<QAction*> sortActions_;
+};

@@ -1,0 +1,127 @@
+#include "ui/shell/LVPreferencesWindow.hpp"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "library/LVImportScreen.hpp"
+#include "library/LVResourceManager.hpp"
+#include "library/LVUTType.hpp"
+#include "operations/LVDefaults.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "ui/shell/LVText.hpp"
+
+namespace {
+
+lvp::UserDefaults& defaults() {
+    return lvp::UserDefaults::standard();
+}
+
+enum Tab { FilteringTab = 0, FileTypesTab = 1 };
+
+}  // namespace
+
+LVPreferencesWindow::LVPreferencesWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName("LVPreferencesWindow");
+    setWindowTitle(lv::ui::text("Preferences"));
+    tabs_ = new QTabWidget(this);
+    tabs_->addTab(makeFilteringPane(), QIcon::fromTheme("view-filter"), lv::ui::text("Filtering"));
+    tabs_->addTab(makeFileTypesPane(), QIcon::fromTheme("image-x-generic"),
+                  lv::ui::text("File Types"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    resize(520, 420);
+}
+
+QWidget* LVPreferencesWindow::makeFilteringPane() {
+    auto* pane = new QWidget(tabs_);
+    minImage_ = new QDoubleSpinBox(pane);
+    minImage_->setRange(0.0, 10.0);
+    minImage_->setSingleStep(0.05);
+    minImage_->setDecimals(2);
+    minImage_->setValue(LVDefaults().minImageSize());
+    minImageText_ = new QLabel(pane);
+    minFile_ = new QDoubleSpinBox(pane);
+    minFile_->setRange(0.0, 1e6);
+    minFile_->setDecimals(1);
+    minFile_->setValue(LVDefaults().minFileSize());
+    minFileUnit_ = new QComboBox(pane);
+    for (const char* unit : {"bytes", "KB", "MB", "GB", "TB"})
+        minFileUnit_->addItem(lv::ui::text(unit));
+    minFileUnit_->setCurrentIndex(int(LVDefaults().minFileSizeUnit()));
+
+    auto* imageRow = new QHBoxLayout;
+    imageRow->addWidget(minImage_);
+    imageRow->addWidget(minImageText_, 1);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(minFile_);
+    fileRow->addWidget(minFileUnit_);
+    fileRow->addStretch(1);
+    auto* form = new QFormLayout(pane);
+    form->addRow(lv::ui::text("Minimum Photo Size:"), imageRow);
+    form->addRow(lv::ui::text("Minimum File Size:"), fileRow);
+    auto* note = new QLabel(
+        lv::ui::text("Photos smaller than these are left out when photos are added."), pane);
+    note->setWordWrap(true);
+    note->setEnabled(false);
+    form->addRow(note);
+
+    connect(minImage_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        defaults().set(LVDefaultsKey::kMinImageSize, v);
+        updateImageSizeText();
+    });
+    connect(minFile_, &QDoubleSpinBox::valueChanged, this,
+            [](double v) { defaults().set(LVDefaultsKey::kMinFileSize, v); });
+    connect(minFileUnit_, &QComboBox::currentIndexChanged, this,
+            [](int unit) { defaults().set(LVDefaultsKey::kMinFileSizeUnit, unit); });
+    updateImageSizeText();
+    return pane;
+}
+
+QWidget* LVPreferencesWindow::makeFileTypesPane() {
+    auto* pane = new QWidget(tabs_);
+    auto* label = new QLabel(lv::ui::text("Photos of the checked types are added:"), pane);
+    types_ = new QListWidget(pane);
+    for (const LVUTType::Ref& type : LVResourceManager::availableFileTypes()) {
+        auto* item = new QListWidgetItem(QString::fromStdString(type->description()), types_);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(type->isAvailable() ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::UserRole, QString::fromStdString(type->typeIdentifier()));
+    }
+    connect(types_, &QListWidget::itemChanged, this, [](QListWidgetItem* item) {
+        if (LVUTType::Ref type =
+                LVUTType::typeWithIdentifier(item->data(Qt::UserRole).toString().toStdString())) {
+            type->setAvailable(item->checkState() == Qt::Checked);
+            LVResourceManager::storeUndesirableFileTypes(defaults());
+        }
+    });
+    auto* layout = new QVBoxLayout(pane);
+    layout->addWidget(label);
+    layout->addWidget(types_);
+    return pane;
+}
+
+void LVPreferencesWindow::updateImageSizeText() {
+    LVImportScreen screen = LVImportScreen::fromDefaults(defaults(), {});
+    minImageText_->setText(QString::fromStdString(screen.minimumImageSizeText()));
+}
+
+void LVPreferencesWindow::present(int tab) {
+    if (!isVisible() && parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+    tabs_->setCurrentIndex(tab);
+    show();
+    raise();
+    activateWindow();
+}
+
+void LVPreferencesWindow::showFiltering() {
+    present(FilteringTab);
+}
+
+void LVPreferencesWindow::showFileTypes() {
+    present(FileTypesTab);
+}

@@ -1,0 +1,140 @@
+#include "ui/shell/LVRenameDialog.hpp"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "rename/LVBatchRenamePatternText.hpp"
+#include "rename/LVBatchRenamer.hpp"
+#include "ui/shell/LVFileRenameItem.hpp"
+#include "ui/shell/LVText.hpp"
+#include "util/Localization.hpp"
+
+LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& settings,
+                               LVFileArray items)
+    : QDialog(window), items_(std::move(items)), settings_(settings) {
+    setObjectName("LVRenameDialog");
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(lv::ui::text("Rename Settings"));
+    renameItems_ = LVFileRenameItem::items(items_);
+
+    auto* title = new QLabel(lv::ui::text("Rename Settings"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+
+    pattern_ =
+        new QLineEdit(QString::fromStdString(LVBatchRenamePatternText::format(settings_)), this);
+    pattern_->setObjectName("pattern");
+    pattern_->setClearButtonEnabled(true);
+    auto* tokens = new QToolButton(this);
+    tokens->setText(lv::ui::text("Insert"));
+    tokens->setIcon(QIcon::fromTheme("list-add"));
+    tokens->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tokens->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(tokens);
+    for (const LVBatchRenameToken& token : LVBatchRenamer::predefinedTokens()) {
+        LVBatchRenameToken inserted = LVBatchRenameToken::tokenForInsertion(token.kind());
+        QString text = QString::fromStdString(
+            LVBatchRenamePatternText::format(LVBatchRenameSettings({inserted})));
+        QAction* a = menu->addAction(QString::fromStdString(inserted.displayTokenDescription()) +
+                                     "\t" + text);
+        connect(a, &QAction::triggered, this, [this, text] { insertToken(text); });
+    }
+    tokens->setMenu(menu);
+    auto* patternRow = new QHBoxLayout;
+    patternRow->addWidget(pattern_, 1);
+    patternRow->addWidget(tokens);
+
+    error_ = new QLabel(this);
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->hide();
+    warning_ = new QLabel(this);
+    warning_->setTextFormat(Qt::PlainText);
+
+    table_ = new QTableWidget(int(items_.size()), 2, this);
+    table_->setHorizontalHeaderLabels({lv::ui::text("Original Name"), lv::ui::text("New Name")});
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        table_->setItem(
+            int(i), 0, new QTableWidgetItem(QString::fromStdString(items_[i]->browserItemTitle())));
+        table_->setItem(int(i), 1, new QTableWidgetItem);
+    }
+
+    auto* buttons = new QDialogButtonBox(this);
+    ok_ = buttons->addButton(lv::ui::text("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(lv::ui::text("Cancel"), QDialogButtonBox::RejectRole);
+    ok_->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(title);
+    column->addLayout(patternRow);
+    column->addWidget(error_);
+    column->addWidget(table_, 1);
+    column->addWidget(warning_);
+    column->addWidget(buttons);
+    resize(620, 440);
+
+    connect(pattern_, &QLineEdit::textChanged, this, &LVRenameDialog::patternEdited);
+    patternEdited();
+}
+
+void LVRenameDialog::insertToken(const QString& text) {
+    pattern_->insert(text);
+    pattern_->setFocus();
+}
+
+void LVRenameDialog::patternEdited() {
+    LVError error;
+    std::optional<LVBatchRenameSettings> parsed =
+        LVBatchRenamePatternText::parse(pattern_->text().toStdString(), &error);
+    if (!parsed) {
+        error_->setText(QString::fromStdString(error.description));
+        error_->show();
+        ok_->setEnabled(false);
+        preview_.cancel();
+        previewCurrent_ = false;
+        return;
+    }
+    error_->hide();
+    ok_->setEnabled(true);
+    settings_ = *parsed;
+    previewCurrent_ = false;
+    preview_.update(renameItems_, settings_, nullptr,
+                    [this](const LVBatchRenameCheck& check) { showCheck(check); });
+}
+
+void LVRenameDialog::showCheck(const LVBatchRenameCheck& check) {
+    check_ = check;
+    previewCurrent_ = true;
+    QIcon warningIcon =
+        QIcon::fromTheme("dialog-warning", style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    for (std::size_t i = 0; i < check.names.size() && int(i) < table_->rowCount(); ++i) {
+        QTableWidgetItem* cell = table_->item(int(i), 1);
+        cell->setText(QString::fromStdString(check.names[i]));
+        LVBatchRenameFault fault =
+            i < check.faults.size() ? check.faults[i] : LVBatchRenameFault::None;
+        cell->setIcon(fault == LVBatchRenameFault::None ? QIcon() : warningIcon);
+        cell->setToolTip(QString::fromStdString(LVBatchRenameCheck::faultText(fault)));
+    }
+    warning_->setText(QString::fromStdString(check.warningText()));
+}
+
+std::vector<std::string> LVRenameDialog::previewNames() const {
+    return check_ ? check_->names : std::vector<std::string>{};
+}
+
+std::vector<std::string> LVRenameDialog::resultNames() const {
+    if (previewCurrent_ && check_) return check_->names;
+    return LVBatchRenamer::resultNames(renameItems_, settings_);
+}

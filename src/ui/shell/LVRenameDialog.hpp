@@ -1,0 +1,56 @@
+// LVRenameDialog: the rename sheet — a pattern editor over the renamer's text form of a pattern,
+// a token palette, and the live list of the names the pattern gives the photos, with warnings
+// for names that occur more than once.
+//
+// The name preview is computed on the editor's own queue (LVBatchRenamePreview) and cancelled by
+// the next edit.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/LVFile.hpp"
+#include "rename/LVBatchRenamePreview.hpp"
+#include "rename/LVBatchRenameSettings.hpp"
+
+class LVRenameDialog : public QDialog {
+    Q_OBJECT
+  public:
+    LVRenameDialog(QWidget* window, const LVBatchRenameSettings& settings, LVFileArray items);
+
+    const LVFileArray& items() const { return items_; }
+    // The pattern as edited (the last one that parsed).
+    const LVBatchRenameSettings& settings() const { return settings_; }
+    // Item i's new name; computed now when the preview has not delivered yet.
+    std::vector<std::string> resultNames() const;
+
+    QLineEdit* patternField() const { return pattern_; }
+    QString warningText() const { return warning_->text(); }
+    // The preview's names as shown (empty until the first preview arrives).
+    std::vector<std::string> previewNames() const;
+    bool isPreviewCurrent() const { return previewCurrent_; }
+
+  private:
+    void patternEdited();
+    void showCheck(const LVBatchRenameCheck& check);
+    void insertToken(const QString& text);
+
+    LVFileArray items_;
+    std::vector<std::shared_ptr<const LVBatchRenameItem>> renameItems_;
+    LVBatchRenameSettings settings_;
+    std::optional<LVBatchRenameCheck> check_;
+    bool previewCurrent_ = false;
+    QLineEdit* pattern_;
+    QLabel* error_;
+    QLabel* warning_;
+    QTableWidget* table_;
+    QPushButton* ok_;
+    LVBatchRenamePreview preview_;
+};

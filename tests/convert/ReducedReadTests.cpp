@@ -1,0 +1,155 @@
+// Converting with a reduced read: when a reducing Scale comes before anything that reads pixels or
+// sizes, the photo is decoded at a reduced size and resampled from there. The output must have the
+// size of the full-size path and pixels within 45 dB PSNR of it; any other chain must give the
+// full-size path's pixels exactly.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bitmap/LVBitmap.hpp"
+#include "bitmap/LVImage.hpp"
+#include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertItem.hpp"
+#include "convert/LVConvertLayout.hpp"
+#include "convert/stages/LVConvertScale.hpp"
+#include "platform/imageio/ImageSource.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+
+namespace fs = std::filesystem;
+namespace prop = lvp::prop;
+
+namespace {
+
+fs::path scratch(const std::string& name) {
+    fs::path dir =
+        fs::path(::testing::TempDir()) / ("lv-reduced-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A 1200 × 900 JPEG (4:2:0, quality 92) as soft at full size as a camera's picture: a fractal
+// texture enlarged, grain, a slight blur. (Pixel-sharp content, such as a photo already reduced,
+// differs more between the two paths: 38 to 44 dB measured.)
+void writePhoto(const fs::path& path, int orientation) {
+    std::string command =
+        "convert -seed 7 -size 300x225 plasma:fractal -resize 1200x900 "
+        "-attenuate 0.3 +noise Gaussian -blur 0x1 -sampling-factor 2x2 "
+        "-quality 92 ";
+    command += path.string();
+    ASSERT_TRUE(run(command));
+    command = "exiftool -q -overwrite_original -Orientation#=" + std::to_string(orientation) + " ";
+    command += path.string();
+    ASSERT_TRUE(run(command));
+}
+
+lvp::DecodedImage decode(const fs::path& path) {
+    lvp::DecodedImage image;
+    auto source = lvp::ImageSource::createWithPath(path);
+    EXPECT_TRUE(source && source->createImage(0, image)) << path;
+    return image;
+}
+
+// The full-size path, step by step as a conversion without reduced reading takes it.
+bool convertFullSize(const LVBitmapConverter& converter, const fs::path& in, const fs::path& out) {
+    lvp::Dictionary properties;
+    std::shared_ptr<LVImage> image = LVBitmapConverter::newImageFromFile(in, &properties, nullptr);
+    if (!image) return false;
+    const int orientation = static_cast<int>(properties.find(prop::kOrientation)->integerOr(1));
+    const LVConvertLayout layout(converter.outputSettings(), false);
+    std::unique_ptr<LVBitmap> bitmap = LVBitmap::fromImage(
+        *image, layout.editingColorSpace(image->colorSpace()), layout.editingBitmapInfo(),
+        layout.editingBitsPerComponent(), layout.editingBitsPerPixel(), lvp::Size{},
+        LVBitmap::rotationAngleInRadiansFromOrientation(orientation),
+        LVBitmap::flipsHorizontallyFromOrientation(orientation),
+        LVBitmap::flipsVerticallyFromOrientation(orientation));
+    if (!bitmap) return false;
+    properties.set(prop::kOrientation, lvp::Value(1));
+    if (!converter.convertBitmap(*bitmap, &properties, nullptr)) return false;
+    return bitmap->saveToFile(out, converter.outputSettings().fileType(), properties, nullptr);
+}
+
+// PSNR over every 8-bit sample; infinity when equal, 0 when the layouts differ.
+double psnr(const lvp::DecodedImage& a, const lvp::DecodedImage& b) {
+    if (a.buffer.width() != b.buffer.width() || a.buffer.height() != b.buffer.height() ||
+        a.format.bitsPerPixel != b.format.bitsPerPixel || a.format.bitsPerComponent != 8)
+        return 0;
+    const std::uint64_t rowSamples = a.buffer.width() * a.format.bitsPerPixel / 8;
+    double sum = 0;
+    for (std::uint64_t y = 0; y < a.buffer.height(); ++y) {
+        const auto* ra = static_cast<const std::uint8_t*>(a.buffer.row(y));
+        const auto* rb = static_cast<const std::uint8_t*>(b.buffer.row(y));
+        for (std::uint64_t i = 0; i < rowSamples; ++i) sum += std::pow(ra[i] - rb[i], 2);
+    }
+    if (sum == 0) return INFINITY;
+    return 10 * std::log10(255.0 * 255.0 / (sum / double(rowSamples * a.buffer.height())));
+}
+
+std::shared_ptr<LVConvertStage> scaleToLongEdge(double edge) {
+    auto scale = LVConvertStage::convertStageWithID(LVConvertScale::kStageID);
+    auto* s = static_cast<LVConvertScale*>(scale.get());
+    s->setScaleMode(1);
+    s->setScaleToEdge(edge);
+    return scale;
+}
+
+TEST(ReducedRead, MatchesTheFullSizePathWhereTheChainAllowsIt) {
+    const struct {
+        const char* name;
+        int orientation;
+        std::vector<int> before;  // stage kinds before the Scale
+        double edge;
+        bool reduced;          // false: the full-size path's pixels exactly
+        double width, height;  // 0: whatever the full-size path gives
+    } cases[] = {
+        {"scale", 1, {}, 500, true, 500, 375},
+        {"turned upright", 6, {}, 500, true, 375, 500},
+        {"after metadata edits", 1, {32, 7}, 500, true, 500, 375},
+        {"after a tone stage", 1, {10}, 500, false, 500, 375},
+        {"after a crop", 1, {1}, 500, false, 0, 0},
+        {"enlarging", 1, {}, 1300, false, 1300, 975},
+    };
+    const fs::path dir = scratch("chains");
+    writePhoto(dir / "upright.jpg", 1);
+    writePhoto(dir / "turned.jpg", 6);
+    for (const auto& c : cases) {
+        LVBitmapConverter converter;
+        converter.setShouldAutorotate(true);
+        converter.setImageFormat(LVImageFormatPNG);
+        for (int id : c.before) converter.addStage(LVConvertStage::convertStageWithID(id));
+        converter.addStage(scaleToLongEdge(c.edge));
+        const fs::path in = dir / (c.orientation == 1 ? "upright.jpg" : "turned.jpg");
+
+        LVError error;
+        ASSERT_TRUE(converter.convertFile(LVConvertFileItem(in), dir / "out.png", &error))
+            << c.name << ": " << error.description;
+        ASSERT_TRUE(convertFullSize(converter, in, dir / "full.png")) << c.name;
+        const lvp::DecodedImage out = decode(dir / "out.png"), full = decode(dir / "full.png");
+        EXPECT_EQ(out.buffer.width(), full.buffer.width()) << c.name;
+        EXPECT_EQ(out.buffer.height(), full.buffer.height()) << c.name;
+        if (c.width > 0) {
+            EXPECT_EQ(out.buffer.width(), c.width) << c.name;
+            EXPECT_EQ(out.buffer.height(), c.height) << c.name;
+        }
+        const double db = psnr(out, full);
+        RecordProperty(c.name, std::to_string(db));
+        if (c.reduced) {
+            EXPECT_GE(db, 45.0) << c.name;
+            EXPECT_FALSE(std::isinf(db)) << c.name << ": the photo was read at full size";
+        } else {
+            EXPECT_TRUE(std::isinf(db)) << c.name << ": " << db << " dB";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The browser view as a user drives it: layout under headers, mouse and keyboard selection, file
+// URLs out and in, and thumbnails of the visible cells from the real decoding service.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+#include "UiTestSupport.hpp"
+#include "library/LVBrowserGroup.hpp"
+#include "library/LVGroup.hpp"
+#include "library/LVImageCache.hpp"
+#include "library/LVImageService.hpp"
+#include "ui/browser/LVBrowserView.hpp"
+#include "ui/browser/LVThumbnailImage.hpp"
+
+namespace {
+
+using namespace lvuitest;
+
+// Photos in groups of the given sizes, shown in a view 700 × 480 at the smallest scale (cells 150
+// points wide: 4 columns).
+class BrowserViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LVImageCache::uncacheAllImages();
+        dir = scratchDir();
+        LVImageService::Options options;
+        options.executable = LV_IMAGESERVICE_PATH;
+        service = std::make_unique<LVImageService>(options);
+    }
+    void TearDown() override {
+        view.reset();
+        LVImageCache::uncacheAllImages();
+    }
+
+    void show(const std::vector<int>& groupSizes, bool headers = true) {
+        std::vector<LVBrowserGroupRef> groups;
+        int n = 0;
+        // One small photo, shared by every record: what is tested is which cells ask for it.
+        const fs::path photo = makePhoto(dir / "photo.jpg", 64, 48);
+        for (int size : groupSizes) {
+            LVFileArray files;
+            for (int i = 0; i < size; ++i) {
+                const fs::path path = dir / ("photo-" + std::to_string(n++) + ".jpg");
+                fs::copy_file(photo, path);
+                files.push_back(LVFileContainer::newFileWithPath(path));
+            }
+            groups.push_back(LVBrowserGroup::groupWithGroup(LVGroup::groupWithItems(files, {})));
+        }
+        source.setGroups(groups);
+        view = std::make_unique<LVBrowserView>();
+        view->setImageService(service.get());
+        view->setShowGroupHeaders(headers);
+        view->setScale(LVBrowserView::kMinScale);
+        view->resize(700, 480);
+        view->setDataSource(&source);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    QPoint centerOf(std::size_t index) const { return view->cellFrameAtIndex(index).center(); }
+
+    void click(std::size_t index, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, centerOf(index));
+    }
+
+    fs::path dir;
+    std::unique_ptr<LVImageService> service;
+    LVBrowserGroupArraySource source;
+    std::unique_ptr<LVBrowserView> view;
+};
+
+TEST_F(BrowserViewTest, GroupsStartOnFreshRowsUnderTheirHeaders) {
+    show({5, 3});
+    const std::size_t columns = view->geometry().numberOfColumns();
+    ASSERT_EQ(columns, 4u);
+    // Item 4 wraps alone onto the second row; group 1 starts a third row below its header.
+    EXPECT_EQ(view->cellFrameAtIndex(4).x(), view->cellFrameAtIndex(0).x());
+    EXPECT_EQ(view->cellFrameAtIndex(5).x(), view->cellFrameAtIndex(0).x());
+    const QRect header = view->rectForGroupHeader(1);
+    EXPECT_EQ(header.width(), view->viewport()->width());
+    EXPECT_GT(header.top(), view->cellFrameAtIndex(4).bottom());
+    EXPECT_GT(view->cellFrameAtIndex(5).top(), header.bottom());
+
+    // The scale changes only when it differs, and stays within its limits.
+    QSignalSpy scaled(view.get(), &LVBrowserView::scaleChanged);
+    view->setScale(LVBrowserView::kMinScale);
+    EXPECT_EQ(scaled.count(), 0);
+    view->setScale(0.1);
+    EXPECT_EQ(scaled.count(), 0);
+    view->setScale(3.0);
+    EXPECT_EQ(view->scale(), LVBrowserView::kMaxScale);
+    EXPECT_EQ(view->geometry().numberOfColumns(), 1u);
+}
+
+TEST_F(BrowserViewTest, MouseSelection) {
+    show({5, 3});
+    QSignalSpy changed(view.get(), &LVBrowserView::selectionChanged);
+    click(1);
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1}));
+    click(6, Qt::ShiftModifier);
+    EXPECT_EQ(view->selectionIndexes(), lv::IndexSet::withRange(1, 6));
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1, 2, 4, 5, 6}));
+    click(2);  // a plain click on a selected item keeps only it
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{2}));
+    EXPECT_EQ(changed.count(), 4);
+
+    // Rubber band from item 0 to the middle of item 6, over two columns: items 0, 1, 4, 5 and 6
+    // (not the empty cell beside 4); the selection is reported once, when the button goes up.
+    changed.clear();
+    QWidget* viewport = view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(0) - QPoint(30, 30));
+    for (const QPoint p : {centerOf(1), centerOf(6)}) {
+        QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    EXPECT_EQ(changed.count(), 0);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(6));
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{0, 1, 4, 5, 6}));
+    EXPECT_EQ(changed.count(), 1);
+
+    // The background clears; right-clicking an item selects it.
+    QSignalSpy rightClicked(view.get(), &LVBrowserView::cellRightClicked);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(centerOf(1).x(), centerOf(4).y()));  // the empty cell beside 4
+    EXPECT_FALSE(view->hasSelection());
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, centerOf(7));
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{7}));
+    ASSERT_EQ(rightClicked.count(), 1);
+    EXPECT_EQ(rightClicked.at(0).at(0).value<qsizetype>(), 7);
+}
+
+TEST_F(BrowserViewTest, GrowingGroupsKeepWhatIsShownAndMoveTheSelection) {
+    show({3, 2});
+    view->setSelectionIndexes(lv::IndexSet{1, 3}, false);
+    const LVBrowserItemRef second = view->itemAtIndex(3);
+    // Two photos join the first group, one a new group at the end.
+    const LVGroupRef first = source.groups()[0]->representedObject();
+    LVFileArray more;
+    for (const char* name : {"more-0.jpg", "more-1.jpg"}) {
+        more.push_back(LVFileContainer::newFileWithPath(makePhoto(dir / name, 20, 20)));
+    }
+    first->addItems(more);
+    auto groups = source.groups();
+    groups.push_back(LVBrowserGroup::groupWithGroup(
+        LVGroup::groupWithItems({LVFileContainer::newFileWithPath(dir / "photo-0.jpg")}, {})));
+    source.setGroups(groups);
+    view->appendGroups();
+
+    ASSERT_EQ(view->numberOfItems(), 8u);
+    EXPECT_EQ(view->itemAtIndex(5), second);  // shown items keep their objects
+    EXPECT_EQ(view->itemAtIndex(3)->filePath(), (dir / "more-0.jpg").string());
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1, 5}));
+    EXPECT_EQ(view->layoutMatrix().numberOfGroups(), 3u);
+    EXPECT_EQ(view->cellFrameAtIndex(7).x(), view->cellFrameAtIndex(0).x());
+}
+
+TEST_F(BrowserViewTest, KeyboardNavigation) {
+    show({5, 3});
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{0}));
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{4}));
+    QTest::keyClick(view.get(), Qt::Key_Down);  // into the next group, same column
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{5}));
+    QTest::keyClick(view.get(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{5, 6}));
+    QTest::keyClick(view.get(), Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(view->selectionIndexes(), lv::IndexSet::withRange(0, 7));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(view->hasSelection());
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view->selectionCount(), 8u);
+
+    // Escape with empty selection not allowed leaves it.
+    view->setAllowsEmptySelection(false);
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(view->selectionCount(), 8u);
+}
+
+TEST_F(BrowserViewTest, FileURLsGoOutAndComeIn) {
+    show({3});
+    click(0);
+    click(2, Qt::ControlModifier);
+    const QList<QUrl> out = view->selectedFileURLs();
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_EQ(out[0].toLocalFile().toStdString(), (dir / "photo-0.jpg").string());
+    EXPECT_EQ(out[1].toLocalFile().toStdString(), (dir / "photo-2.jpg").string());
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), out);
+
+    // Files dropped from elsewhere come out as URLs; anything that is no local file is refused.
+    QSignalSpy dropped(view.get(), &LVBrowserView::filesDropped);
+    const fs::path outside = makePhoto(dir / "dropped.jpg", 20, 20);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(outside.string()))});
+    const QPoint at = centerOf(1);
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(view->isHighlighted());
+    QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    EXPECT_FALSE(view->isHighlighted());
+    ASSERT_EQ(dropped.count(), 1);
+    EXPECT_EQ(dropped.at(0).at(0).value<QList<QUrl>>(), files.urls());
+
+    QMimeData web;
+    web.setUrls({QUrl("https://example.org/a.jpg")});
+    QDragEnterEvent refused(at, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    view->setAllowsDrop(false);
+    QDragEnterEvent closed(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &closed);
+    EXPECT_FALSE(closed.isAccepted());
+}
+
+TEST_F(BrowserViewTest, ThumbnailsForVisibleCellsOnlyAndCancelledWhenScrolledAway) {
+    show({120}, false);
+    view->validateVisibleItems();
+    const lv::IndexSet visible = view->visibleItemIndexes();
+    ASSERT_FALSE(visible.empty());
+    ASSERT_LT(visible.lastIndex(), 40u);
+    // Every visible cell has asked (or already has its thumbnail); no other cell has.
+    const std::vector<std::size_t> pendingAtScroll = view->pendingThumbnailIndexes();
+    for (std::size_t index = 0; index < view->numberOfItems(); ++index) {
+        const bool pending = std::count(pendingAtScroll.begin(), pendingAtScroll.end(), index) > 0;
+        const bool cached = view->imageForItem(*view->itemAtIndex(index)) != nullptr;
+        EXPECT_EQ(pending || cached, visible.contains(index)) << index;
+    }
+
+    // Scrolled to the end before the answers came: the requests of the cells that left are
+    // cancelled (their thumbnails never arrive), the new cells ask.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->validateVisibleItems();
+    const lv::IndexSet bottom = view->visibleItemIndexes();
+    ASSERT_TRUE(bottom.firstIndex() > visible.lastIndex());
+    for (std::size_t index : view->pendingThumbnailIndexes()) {
+        EXPECT_TRUE(bottom.contains(index)) << index;
+    }
+    ASSERT_TRUE(waitUntil([&] { return view->numberOfPendingThumbnails() == 0; }));
+    EXPECT_EQ(service->pendingRequestCount(), 0u);
+    for (std::size_t index : pendingAtScroll) {
+        EXPECT_FALSE(view->imageForItem(*view->itemAtIndex(index))) << index;
+    }
+    for (std::size_t index : bottom) {
+        const auto image = view->imageForItem(*view->itemAtIndex(index));
+        ASSERT_TRUE(image) << index;
+        EXPECT_EQ(image->width(), 64);  // the photo's own size: thumbnails are never enlarged
+        EXPECT_FALSE(view->itemAtIndex(index)->missing);
+    }
+
+    // Cached thumbnails are not asked for again, and the visible ones are in use for the cache.
+    view->validateVisibleItems();
+    EXPECT_EQ(view->numberOfPendingThumbnails(), 0u);
+    EXPECT_EQ(view->imageKeysInUse().size(), bottom.count());
+}
+
+TEST_F(BrowserViewTest, ReloadCancelsRequestsInFlight) {
+    show({30}, false);
+    view->validateVisibleItems();
+    ASSERT_GT(view->numberOfPendingThumbnails(), 0u);
+    view->reloadData();
+    // The reload asks again for what it shows; nothing of the old requests is delivered to it.
+    ASSERT_TRUE(waitUntil([&] { return service->pendingRequestCount() == 0; }));
+    EXPECT_EQ(view->numberOfPendingThumbnails(), 0u);
+}
+
+TEST_F(BrowserViewTest, UnreadablePhotoShowsTheMissingPicture) {
+    show({1}, false);
+    // The photo's file is truncated after it was listed.
+    fs::resize_file(dir / "photo-0.jpg", 100);
+    view->validateVisibleItems();
+    ASSERT_TRUE(waitUntil([&] { return view->numberOfPendingThumbnails() == 0; }));
+    const auto item = view->itemAtIndex(0);
+    EXPECT_TRUE(item->missing);
+    ASSERT_TRUE(view->imageForItem(*item));
+}
+
+}  // namespace

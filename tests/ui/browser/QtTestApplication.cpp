@@ -1,0 +1,28 @@
+// One QApplication for a whole widget test program, made before the first test runs (GoogleTest's
+// main has no place for it) and kept until the program ends.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "ui/common/QtMainQueue.hpp"
+
+namespace {
+
+class QtApplicationEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "lumivorant-ui-tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+        lv::ui::driveMainQueueFromQt();
+    }
+    // Left to the process's end: widgets of static test fixtures may still refer to it.
+  private:
+    QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+}  // namespace

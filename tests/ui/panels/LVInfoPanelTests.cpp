@@ -1,0 +1,107 @@
+// The info panel with a real photo: preview from the decoding service, histogram, metadata.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+#include "../browser/UiTestSupport.hpp"
+#include "library/LVImageService.hpp"
+#include "ui/panels/LVFramedImageView.hpp"
+#include "ui/panels/LVHistogramView.hpp"
+#include "ui/panels/LVInfoPanel.hpp"
+
+namespace {
+
+using namespace lvuitest;
+
+class InfoPanelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = scratchDir();
+        LVImageService::Options options;
+        options.executable = LV_IMAGESERVICE_PATH;
+        service = std::make_unique<LVImageService>(options);
+        panel = std::make_unique<LVInfoPanel>();
+        panel->setImageService(service.get());
+        panel->resize(300, 700);
+        panel->show();
+    }
+
+    QString valueFor(const QString& key) const {
+        QTableWidget* table = panel->metadataTable();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == key) return table->item(row, 1)->text();
+        }
+        return {};
+    }
+
+    fs::path dir;
+    std::unique_ptr<LVImageService> service;
+    std::unique_ptr<LVInfoPanel> panel;
+};
+
+TEST_F(InfoPanelTest, ShowsAPhotosPreviewHistogramAndMetadata) {
+    EXPECT_EQ(panel->messageLabel()->text(), "No photo selected");
+    EXPECT_EQ(panel->metadataTable()->rowCount(), 0);
+
+    const fs::path photo = makePhoto(dir / "harbour.jpg", 1600, 1200, "#808080");
+    run("exiftool -overwrite_original -Make=Lumivorant -Model='Test Camera 1' '" + photo.string() +
+        "'");
+    QSignalSpy shown(panel.get(), &LVInfoPanel::previewShown);
+    QSignalSpy counted(panel->histogramView(), &LVHistogramView::histogramChanged);
+    panel->setPreviewItem(loadedFile(photo));
+    ASSERT_TRUE(panel->loadingUUID());
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_FALSE(panel->loadingUUID());
+
+    // A 1024-pixel preview, framed; the message is gone.
+    EXPECT_EQ(panel->imageView()->image().width(), 1024);
+    EXPECT_EQ(panel->imageView()->image().height(), 768);
+    EXPECT_TRUE(panel->imageView()->isVisible());
+    EXPECT_FALSE(panel->messageLabel()->isVisible());
+    EXPECT_EQ(valueFor("File name"), "harbour.jpg");
+    EXPECT_EQ(valueFor("Camera maker"), "Lumivorant");
+    EXPECT_EQ(valueFor("Camera model"), "Test Camera 1");
+
+    // A gray photo: the three histograms are one, all in one bin near the middle.
+    ASSERT_TRUE(counted.count() > 0 || counted.wait(5000));
+    const auto& histogram = panel->histogramView()->histogram();
+    ASSERT_TRUE(histogram);
+    EXPECT_EQ(histogram->channels()[0], histogram->channels()[2]);
+    EXPECT_NEAR(*std::max_element(histogram->channels()[1].begin(), histogram->channels()[1].end()),
+                1.0, 0.01);
+
+    panel->setPreviewItem(nullptr);
+    EXPECT_EQ(panel->messageLabel()->text(), "No photo selected");
+    EXPECT_FALSE(panel->imageView()->isVisible());
+    EXPECT_EQ(panel->metadataTable()->rowCount(), 0);
+}
+
+TEST_F(InfoPanelTest, ALatePreviewOfAnEarlierPhotoIsIgnored) {
+    const LVFileRef first = loadedFile(makePhoto(dir / "first.jpg", 400, 300, "red"));
+    const LVFileRef second = loadedFile(makePhoto(dir / "second.jpg", 300, 400, "blue"));
+    QSignalSpy shown(panel.get(), &LVInfoPanel::previewShown);
+    panel->setPreviewItem(first);
+    panel->setPreviewItem(second);
+    ASSERT_TRUE(shown.wait(10000));
+    QTest::qWait(200);  // time for a reply to the first request, were it still wanted
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(panel->imageView()->image().size(), QSize(300, 400));
+    EXPECT_EQ(valueFor("File name"), "second.jpg");
+}
+
+TEST_F(InfoPanelTest, AnUnreadablePhotoSaysSoAndKeepsItsFacts) {
+    const fs::path broken = dir / "broken.jpg";
+    makePhoto(broken, 200, 200);
+    const LVFileRef file = loadedFile(broken);
+    fs::resize_file(broken, 64);
+    QSignalSpy shown(panel.get(), &LVInfoPanel::previewShown);
+    panel->setPreviewItem(file);
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(panel->messageLabel()->text(), "No photo preview");
+    EXPECT_FALSE(panel->imageView()->isVisible());
+    EXPECT_EQ(valueFor("File name"), "broken.jpg");
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.hpp"
+#include "library/LVFileContainer.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "ui/shell/LVAppDefaults.hpp"
+#include "ui/shell/LVMainWindowController.hpp"
+#include "ui/shell/LVNavigationController.hpp"
+#include "ui/shell/LVPhotoCountText.hpp"
+#include "ui/shell/LVPhotoListViewController.hpp"
+#include "ui/shell/LVPhotoSorting.hpp"
+#include "ui/shell/LVStartViewController.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A window showing `count` photos of a fresh folder.
+struct ListFixture {
+    LVMainWindowController window;
+    LVPhotoListViewController* list = nullptr;
+
+    explicit ListFixture(const std::string& name, int count = 3) {
+        fs::path folder = lvtest::freshFolder(name);
+        for (int i = 0; i < count; ++i)
+            lvtest::makePhoto(folder / ("p" + std::to_string(i) + ".jpg"), 32 + i, 24, i);
+        window.show();
+        window.importItemsAtURLs({folder});
+        list = window.photoListViewController();
+        bool loaded = lvtest::waitFor([&] {
+            return LVFileContainer::sharedContainer().numberOfFiles() == std::size_t(count) &&
+                   !list->isLoading();
+        });
+        EXPECT_TRUE(loaded);
+    }
+};
+
+TEST(PhotoList, RemovingAsksFirstAsTheSettingSays) {
+    struct Case {
+        const char* name;
+        bool ask;  // "ShowMessageBeforeRemovingPhotosFromList" before
+        LVAlertAnswer answer;
+        std::size_t left;  // photos left after removing one
+        bool askAfter;     // the setting afterwards
+    } cases[] = {
+        {"remove", true, {0, false}, 2, true},
+        {"cancel-dont-show", true, {1, true}, 3, false},
+        {"remove-dont-show", true, {0, true}, 2, false},
+        {"no-question", false, {}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lvtest::resetSharedState();
+        lvtest::ScriptedPresenter& presenter = lvtest::script();
+        lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList,
+                                          c.ask);
+        if (c.ask) presenter.alertAnswers.push_back(c.answer);
+        ListFixture f(std::string("remove-") + c.name);
+        LVFileArray first = {f.list->shownFiles().front()};
+        f.list->selectFiles(first);
+        EXPECT_EQ(f.list->photoCountText(), "1 of 3 selected");
+        f.list->removePhotosFromList();
+        QTest::qWait(20);
+        EXPECT_EQ(LVFileContainer::sharedContainer().numberOfFiles(), c.left);
+        EXPECT_EQ(presenter.alerts.size(), c.ask ? 1u : 0u);
+        if (c.ask) {
+            const LVAlert& a = presenter.alerts.front();
+            EXPECT_EQ(a.messageText,
+                      "Would you like to remove the selected photos from the Photo List?");
+            EXPECT_EQ(a.informativeText,
+                      "The photos will be removed from the Photo List, but "
+                      "they will stay on your hard drive.");
+            EXPECT_EQ(a.buttons, (std::vector<std::string>{"Remove", "Cancel"}));
+            EXPECT_EQ(a.suppressionText, "Don't show again");
+        }
+        EXPECT_EQ(lvp::UserDefaults::standard().boolValue(
+                      LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList),
+                  c.askAfter);
+        // The files themselves stay.
+        EXPECT_TRUE(fs::exists(first.front()->filePath()));
+        // The selection stays near the removed photo.
+        if (c.left == 2) EXPECT_EQ(f.list->selectedFiles().size(), 1u);
+    }
+}
+
+TEST(PhotoList, RemovingEveryPhotoGoesBackToTheStartView) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList,
+                                      false);
+    ListFixture f("remove-all", 2);
+    f.list->selectFiles(f.list->shownFiles());
+    f.list->removePhotosFromList();
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        return f.window.navigationController()->topViewController() ==
+               f.window.startViewController();
+    }));
+    EXPECT_EQ(f.window.windowTitle(), "Welcome to Lumivorant");
+}
+
+TEST(PhotoList, ClearingAsksAndEmptiesTheListOnlyWhenConfirmed) {
+    lvtest::resetSharedState();
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    presenter.alertAnswers = {{1, false}, {0, false}};  // "Cancel", then "Clear"
+    ListFixture f("clear");
+    f.window.clearPhotosList();
+    QTest::qWait(20);
+    EXPECT_EQ(LVFileContainer::sharedContainer().numberOfFiles(), 3u);
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts[0].messageText, "Are you sure you want to clear the photo list?");
+    EXPECT_EQ(presenter.alerts[0].informativeText,
+              "Click Clear button if you want to clear the photo list and start from scratch.");
+    EXPECT_EQ(presenter.alerts[0].buttons, (std::vector<std::string>{"Clear", "Cancel"}));
+
+    f.window.clearPhotosList();
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        return f.window.navigationController()->topViewController() ==
+               f.window.startViewController();
+    }));
+    EXPECT_EQ(LVFileContainer::sharedContainer().numberOfFiles(), 0u);
+}
+
+TEST(PhotoList, ImportingWhileTheConvertViewIsShownReturnsToTheList) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    ListFixture f("convert-then-import", 1);
+    f.window.showConvertOptionsForItems(f.list->shownFiles());
+    EXPECT_EQ(f.window.windowTitle(), "Lumivorant - Convert (1 photo)");
+    fs::path more = lvtest::freshFolder("more");
+    lvtest::makePhoto(more / "m.jpg");
+    f.window.importItemsAtURLs({more});
+    EXPECT_EQ(f.window.navigationController()->topViewController(), f.list);
+    ASSERT_TRUE(
+        lvtest::waitFor([] { return LVFileContainer::sharedContainer().numberOfFiles() == 2; }));
+}
+
+TEST(PhotoList, PanelsFollowTheirSettings) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    ListFixture f("panels", 1);
+    EXPECT_TRUE(f.list->isInfoPanelVisible());
+    f.list->toggleImageInfo();
+    EXPECT_FALSE(lvp::UserDefaults::standard().boolValue(LVDefaultsKey::kInfoPanelIsVisible));
+    f.list->toggleGroupsPanel();
+    EXPECT_FALSE(lvp::UserDefaults::standard().boolValue(LVDefaultsKey::kTreePanelIsVisible));
+    f.list->toggleImageInfo();
+    EXPECT_TRUE(f.list->isInfoPanelVisible());
+}
+
+LVFileRef record(std::uint64_t id, const std::string& name) {
+    return LVFile::fileWithID(id, "/photos/" + name);
+}
+
+TEST(PhotoSorting, OrdersByKindAndDirection) {
+    // Creation order is the identifier; titles decide kind 1.
+    LVFileArray files = {record(3, "b.jpg"), record(1, "c.jpg"), record(2, "a.jpg"),
+                         record(4, "a.jpg")};
+    auto ids = [](const LVFileArray& f) {
+        std::vector<std::uint64_t> out;
+        for (const LVFileRef& r : f) out.push_back(r->fileID());
+        return out;
+    };
+    struct Case {
+        std::int64_t kind, direction;
+        std::vector<std::uint64_t> expected;
+    } cases[] = {
+        {0, 100, {1, 2, 3, 4}},
+        {0, 101, {1, 2, 3, 4}},  // creation order ignores the direction
+        {1, 100, {2, 4, 3, 1}},  // equal titles fall back to creation order
+        {1, 101, {1, 3, 4, 2}},  // … and descending reverses that too
+    };
+    for (const Case& c : cases) {
+        LVFileArray sorted = files;
+        LVPhotoSorting(c.kind, c.direction).sort(sorted);
+        EXPECT_EQ(ids(sorted), c.expected) << c.kind << "/" << c.direction;
+    }
+}
+
+TEST(PhotoSorting, MenuTagsStoreKindOrDirection) {
+    lvtest::resetSharedState();
+    lvp::UserDefaults& d = lvp::UserDefaults::standard();
+    LVPhotoSorting::choose(d, 101);
+    LVPhotoSorting::choose(d, 2);
+    LVPhotoSorting s = LVPhotoSorting::fromDefaults(d);
+    EXPECT_EQ(s.kind(), 2);
+    EXPECT_EQ(s.direction(), 101);
+    LVPhotoSorting::choose(d, 100);
+    EXPECT_EQ(LVPhotoSorting::fromDefaults(d).direction(), 100);
+}
+
+TEST(PhotoCountText, Wording) {
+    EXPECT_EQ(LVPhotoCountText::text(0, 0), "No photos");
+    EXPECT_EQ(LVPhotoCountText::text(1, 0), "1 photo");
+    EXPECT_EQ(LVPhotoCountText::text(12, 0), "12 photos");
+    EXPECT_EQ(LVPhotoCountText::text(12, 3), "3 of 12 selected");
+}
+
+}  // namespace
