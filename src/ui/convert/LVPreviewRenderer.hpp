@@ -27,6 +27,10 @@ class LVConvertItem;
 class LVBitmap;
 class LVImage;
 
+namespace lvp {
+class DispatchQueue;
+}
+
 namespace lv::ui {
 
 class LVPreviewRenderer : public QObject {
@@ -78,6 +82,7 @@ class LVPreviewRenderer : public QObject {
     bool pending_ = false;
     bool pendingRescale_ = false;
     int delivered_ = 0;
+    std::unique_ptr<lvp::DispatchQueue> queue_;
 };
 
 // The bitmap drawn into an sRGB 8-bit RGBA image for the screen; null on failure.
