@@ -35,14 +35,13 @@ const std::vector<Subcommand> kSubcommands = {
 };
 
 void printHelp(std::FILE* out) {
-    std::fprintf(
-        out,
-        "Lumivorant %s: browse, convert and rename photos.\n\n"
-        "Usage:\n"
-        "  lumivorant [FILE-OR-FOLDER…]  open the window, importing these photos\n"
-        "  lumivorant --help            show this help\n"
-        "  lumivorant --version         show the version\n",
-        LV_VERSION_STRING);
+    std::fprintf(out,
+                 "Lumivorant %s: browse, convert and rename photos.\n\n"
+                 "Usage:\n"
+                 "  lumivorant [FILE-OR-FOLDER…]  open the window, importing these photos\n"
+                 "  lumivorant --help            show this help\n"
+                 "  lumivorant --version         show the version\n",
+                 LV_VERSION_STRING);
     for (const Subcommand& s : subcommands())
         std::fprintf(out, "  lumivorant %.*s %.*s\n      %.*s\n", int(s.name.size()), s.name.data(),
                      int(s.usage.size()), s.usage.data(), int(s.summary.size()), s.summary.data());

@@ -126,8 +126,9 @@ LVConversionRun LVBitmapConverter::conversionRun() const {
 }
 
 bool LVBitmapConverter::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
-                                    LVError* error, const std::string& outputName) const {
-    return conversionRun().convertFile(file, path, error, outputName);
+                                    LVError* error, const std::string& outputName,
+                                    bool* lossless) const {
+    return conversionRun().convertFile(file, path, error, outputName, lossless);
 }
 
 bool LVBitmapConverter::convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,

@@ -252,9 +252,11 @@ class LVBitmapConverter {
     // Decode, orient, run the chain, bring into the output layout and write `path` (the caller
     // chooses the name and handles existing files). `outputName` is the file name the stages see
     // as the output's ("Filename"); empty means the last component of `path` (callers that write
-    // through a temporary file pass the final name). True when the file was written.
+    // through a temporary file pass the final name). True when the file was written; *lossless
+    // (when given) says whether it was a lossless JPEG transform (LVLosslessJpeg.hpp).
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path,
-                     LVError* error = nullptr, const std::string& outputName = {}) const;
+                     LVError* error = nullptr, const std::string& outputName = {},
+                     bool* lossless = nullptr) const;
     // Runs the active stages in stage order on `bitmap` and prepares bitmap and metadata for
     // saving. `metadata` is read (may be null) and, on success, replaced by the result.
     bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,

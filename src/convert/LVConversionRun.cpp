@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "convert/LVConvertItem.hpp"
+#include "convert/LVLosslessJpeg.hpp"
 #include "convert/stages/LVConvertScale.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
+#include "platform/imageio/XmpSidecar.hpp"
 #include "util/Localization.hpp"
 
 namespace prop = lvp::prop;
@@ -117,6 +120,7 @@ std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path&
                         properties = source->properties(0, &ignored);
                     }
                     *metadata = properties.value_or(lvp::Dictionary{});
+                    lvp::fillFromXmpSidecars(path, *metadata);
                 }
             }
         }
@@ -136,7 +140,13 @@ std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path&
 }
 
 bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
-                                  LVError* error, const std::string& outputName) const {
+                                  LVError* error, const std::string& outputName,
+                                  bool* lossless) const {
+    // JPEGs that are only turned, flipped or re-tagged are written without decoding them.
+    const std::optional<bool> written = LVLosslessJpeg::convertFile(
+        *this, output_, stages_, autorotate_, file, path, error, outputName);
+    if (lossless) *lossless = written.value_or(false);
+    if (written) return *written;
     lvp::Dictionary properties;
     ReducedRead reduced;
     std::shared_ptr<LVImage> image = readImage(file.filePath(), &properties, error, this, &reduced);

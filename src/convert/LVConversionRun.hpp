@@ -45,9 +45,11 @@ class LVConversionRun {
     LVConversionRun(const LVConvertOutputSettings& output, LVStageArray stages, bool autorotate,
                     lvp::Color alphaColor);
 
-    // Decodes the first image of the file. On failure returns null and, when `error` is given and
-    // still empty, fills it (lvp::ImageSource::kReadError, "Could not load an image from
-    // “name”." with the reason and a recovery suggestion). An empty path gives null and no error.
+    // Decodes the first image of the file; the metadata gets the rating, keywords and title of the
+    // photo's XMP sidecars where it has none (XmpSidecar.hpp). On failure returns null and, when
+    // `error` is given and still empty, fills it (lvp::ImageSource::kReadError, "Could not load
+    // an image from “name”." with the reason and a recovery suggestion). An empty path gives null
+    // and no error.
     static std::shared_ptr<LVImage> newImageFromFile(const std::filesystem::path& path,
                                                      lvp::Dictionary* metadata, LVError* error);
 
@@ -58,9 +60,10 @@ class LVConversionRun {
     // reduced"); the output's size is the same as from a full-size read. `outputName` is the file
     // name the stages see as the output's ("Filename"); empty means the last component of `path`.
     // True when the file was written; a bitmap that cannot be made from the decoded image fails
-    // without an error.
+    // without an error. A chain that only turns and flips a JPEG and edits its metadata, written
+    // as JPEG, is written losslessly when the photo's size allows (*lossless then true).
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
-                     const std::string& outputName) const;
+                     const std::string& outputName, bool* lossless = nullptr) const;
     // Runs the active stages on `bitmap` and prepares bitmap and metadata for saving. `metadata`
     // is read (may be null) and, on success, replaced by the result; on failure it is untouched.
     bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,

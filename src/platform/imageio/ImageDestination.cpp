@@ -15,7 +15,9 @@
 #include <optional>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
+#include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/MetadataWriter.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
@@ -360,6 +362,74 @@ bool ImageDestination::write(const std::filesystem::path& path, std::string_view
                              const Dictionary& properties, LVError* error) {
     auto d = create(path, type, 1, error);
     return d && d->addImage(pixels, format, properties, error) && d->finalize(error);
+}
+
+ImageDestination::TransformStatus ImageDestination::writeTransformedJpeg(
+    const std::filesystem::path& path, const TransformedJpeg& request, const Dictionary& properties,
+    LVError* error, std::string* whyNot) {
+    const auto notPossible = [&](std::string why) {
+        if (whyNot) *whyNot = std::move(why);
+        return TransformStatus::NotPossible;
+    };
+    std::string reason;
+    std::unique_ptr<FileBytes> bytes =
+        FileBytes::open(request.source, ImageSource::kMaxFileBytes, reason);
+    if (!bytes) return notPossible(reason);
+    JpegTransformResult t = transformJpeg(bytes->bytes(), request.op);
+    if (bytes->damaged()) return notPossible("The source changed while it was read.");
+    bytes.reset();
+    if (t.status != JpegTransformResult::Status::Done) return notPossible(t.failure);
+    if ((request.width && (t.width != request.width || t.height != request.height)) ||
+        (request.components && t.components != request.components))
+        return notPossible("The transformed JPEG would not be the picture asked for.");
+
+    Dictionary props = properties;
+    const EncodeOptions options = readOptions(props);
+    const MetadataPolicy policy = metadataPolicy(props);
+    removeStrippedEntries(props, policy);
+    setJfifDensity(t.bytes, options.dpiX, options.dpiY);
+
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        fail(error, path, "A folder of that name is in the way.");
+        return TransformStatus::Failed;
+    }
+    TemporaryFile temp;
+    int err = 0;
+    bool written = temp.create(path, &err);
+    if (written) {
+        errno = 0;
+        written = writeAll(temp.file(), t.bytes.data(), t.bytes.size());
+        if (!written) err = errno ? errno : EIO;
+    }
+    if (written) written = temp.close(&err);
+    if (!written) {
+        fail(error, path, systemReason(err), suggestionFor(err));
+        return TransformStatus::Failed;
+    }
+    MetadataFacts facts;
+    facts.width = t.width;
+    facts.height = t.height;
+    facts.orientation = options.orientation;
+    facts.dpiX = options.dpiX;
+    facts.dpiY = options.dpiY;
+    facts.blocks = kExif | kIptc | kXmp;
+    facts.policy = policy;
+    facts.replaceFileMetadata = true;
+    ColorSpaceRef space = t.profile.empty() ? nullptr : ColorSpace::fromICCData(t.profile);
+    facts.sRGB = t.components == 3 && (t.profile.empty() || isSRGB(space));
+    if (space) facts.profileName = space->description();
+    if (options.embedProfile && !t.profile.empty()) facts.profile = &t.profile;
+    std::string why;
+    if (!writeMetadata(temp.path(), props, facts, &why)) {
+        fail(error, path, destinationWording(why, temp.path(), path));
+        return TransformStatus::Failed;
+    }
+    if (!temp.commit(path, &err)) {
+        fail(error, path, systemReason(err), suggestionFor(err));
+        return TransformStatus::Failed;
+    }
+    return TransformStatus::Written;
 }
 
 std::vector<std::string> ImageDestination::typeIdentifiers() {

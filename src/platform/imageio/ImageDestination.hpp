@@ -41,6 +41,7 @@
 #include "platform/foundation/Error.hpp"
 #include "platform/graphics/ImageFormat.hpp"
 #include "platform/graphics/PixelBuffer.hpp"
+#include "platform/imageio/JpegTransform.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/value/Value.hpp"
 
@@ -107,6 +108,27 @@ class ImageDestination {
     static bool write(const std::filesystem::path& path, std::string_view type,
                       const PixelView& pixels, const ImageFormat& format,
                       const Dictionary& properties, LVError* error = nullptr);
+
+    // A JPEG written without decoding: the JPEG `request.source` with its coefficients rearranged
+    // by `request.op` (JpegTransform.hpp), and the metadata of `properties` written as write()
+    // would (metadata policy, orientation, resolution, the source's ICC profile unless the policy
+    // removes it). The encoder options (quality) do not apply: the source's coding is kept.
+    // NotPossible, with nothing written, when the source is no JPEG the transform handles, when
+    // an edge of partial blocks would move, or when the result would not have the expected size
+    // or colour components; the caller then encodes decoded pixels. Failed (and *error) when the
+    // output cannot be written. The same safety as finalize(): whole or untouched.
+    struct TransformedJpeg {
+        std::filesystem::path source;
+        JpegTransformOp op = JpegTransformOp::None;
+        std::uint64_t width = 0, height = 0;  // the expected size; 0 checks nothing
+        int components = 0;                   // 1 gray, 3 colour; 0 checks nothing
+    };
+    enum class TransformStatus { Written, NotPossible, Failed };
+    static TransformStatus writeTransformedJpeg(const std::filesystem::path& path,
+                                                const TransformedJpeg& request,
+                                                const Dictionary& properties,
+                                                LVError* error = nullptr,
+                                                std::string* whyNot = nullptr);
 
     // The type identifiers we write, commonest first, and each one's preferred extension.
     static std::vector<std::string> typeIdentifiers();

@@ -2,6 +2,7 @@
 # ImageEncoder.cpp, and the exiv2 metadata writer.
 lv_pkg(exiv2 exiv2)
 lv_pkg(jpeg libjpeg)
+lv_pkg(turbojpeg libturbojpeg)
 lv_pkg(png libpng)
 lv_pkg(tiff libtiff-4)
 lv_pkg(openjp2 libopenjp2)
@@ -14,6 +15,7 @@ set(LV_IMAGEIO_WRITE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OutputLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetadataWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetadataPolicy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JpegTransform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JpegEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TiffEncoder.cpp
@@ -27,5 +29,5 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/MetadataWriter.cpp
 lv_library(lv_platform_imageio_write
   SOURCES ${LV_IMAGEIO_WRITE_SOURCES}
   DEPS lv_platform_value lv_platform_pixels lv_platform_color
-  PRIVATE_DEPS lv_platform_graphics lv_platform_imageio_read lv::exiv2 lv::jpeg lv::png lv::tiff
+  PRIVATE_DEPS lv_platform_graphics lv_platform_imageio_read lv::exiv2 lv::jpeg lv::turbojpeg lv::png lv::tiff
                lv::openjp2 lv::imagequant lv::cairo_pdf gif)

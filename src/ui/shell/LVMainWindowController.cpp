@@ -286,10 +286,11 @@ void LVMainWindowController::validateMenus() {
     pathBar_->setText(defaults().boolValue(LVDefaultsKey::kPathBarIsHidden)
                           ? text("Show Path Bar")
                           : text("Hide Path Bar"));
-    LVPhotoSorting sorting = LVPhotoSorting::fromDefaults(defaults());
+    std::int64_t kind = defaults().integer(LVDefaultsKey::kSortKind);
+    std::int64_t direction = defaults().integer(LVDefaultsKey::kSortDirection);
     for (QAction* a : sortActions_) {
         std::int64_t tag = a->data().toLongLong();
-        a->setChecked(tag == sorting.kind() || tag == sorting.direction());
+        a->setChecked(tag == kind || tag == direction);
         a->setEnabled(onList);
     }
     if (top) setWindowTitle(top->navigationTitle());

@@ -251,7 +251,7 @@ void LVPhotoListViewController::reloadFromContainer() {
     LVFileArray previouslySelected = selectedFiles();
     int anchor = browser_->currentRow();
     shown_ = LVFileContainer::sharedContainer().allFiles();
-    LVPhotoSorting::fromDefaults(defaults()).sort(shown_);
+    shown_ = LVPhotoSorting::sorted(std::move(shown_), defaults());
     std::unordered_set<const LVFile*> stillSelected;
     for (const LVFileRef& f : previouslySelected) stillSelected.insert(f.get());
     {

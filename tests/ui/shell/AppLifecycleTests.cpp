@@ -15,6 +15,7 @@
 #include "app/LVSingleInstance.hpp"
 #include "library/LVFileContainer.hpp"
 #include "library/LVFileNotification.hpp"
+#include "library/LVGroup.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
@@ -96,11 +97,11 @@ TEST(AppLifecycle, QuitWritesTheSettingsAndIsRefusedWhileASheetIsUp) {
     EXPECT_EQ(terminated.count(), 0);
 
     // Closing the window asks the handshake, which writes the settings before quitting.
-    LVPhotoSorting::choose(lvp::UserDefaults::standard(), LVPhotoSorting::BySize);
+    LVPhotoSorting::choose(lvp::UserDefaults::standard(), kLVSortByFileSize);
     window->close();
     ASSERT_TRUE(lvtest::waitFor([&] { return terminated.count() == 1; }));
     lvp::UserDefaults onDisk(lvp::UserDefaults::standard().file());
-    EXPECT_EQ(onDisk.integer(LVDefaultsKey::kSortKind), LVPhotoSorting::BySize);
+    EXPECT_EQ(onDisk.integer(LVDefaultsKey::kSortKind), kLVSortByFileSize);
     EXPECT_TRUE(onDisk.boolValue(LVDefaultsKey::kMainWindowLaunchMoreThanOnce));
     EXPECT_FALSE(window->isVisible());
     lvp::UserDefaults::standard().remove(LVDefaultsKey::kSortKind);

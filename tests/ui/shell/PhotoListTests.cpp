@@ -2,6 +2,7 @@
 
 #include "ShellTestSupport.hpp"
 #include "library/LVFileContainer.hpp"
+#include "library/LVGroup.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
@@ -147,45 +148,37 @@ TEST(PhotoList, PanelsFollowTheirSettings) {
     EXPECT_TRUE(f.list->isInfoPanelVisible());
 }
 
-LVFileRef record(std::uint64_t id, const std::string& name) {
-    return LVFile::fileWithID(id, "/photos/" + name);
-}
-
-TEST(PhotoSorting, OrdersByKindAndDirection) {
-    // Creation order is the identifier; titles decide kind 1.
-    LVFileArray files = {record(3, "b.jpg"), record(1, "c.jpg"), record(2, "a.jpg"),
-                         record(4, "a.jpg")};
-    auto ids = [](const LVFileArray& f) {
-        std::vector<std::uint64_t> out;
-        for (const LVFileRef& r : f) out.push_back(r->fileID());
-        return out;
-    };
-    struct Case {
-        std::int64_t kind, direction;
-        std::vector<std::uint64_t> expected;
-    } cases[] = {
-        {0, 100, {1, 2, 3, 4}},
-        {0, 101, {1, 2, 3, 4}},  // creation order ignores the direction
-        {1, 100, {2, 4, 3, 1}},  // equal titles fall back to creation order
-        {1, 101, {1, 3, 4, 2}},  // … and descending reverses that too
-    };
-    for (const Case& c : cases) {
-        LVFileArray sorted = files;
-        LVPhotoSorting(c.kind, c.direction).sort(sorted);
-        EXPECT_EQ(ids(sorted), c.expected) << c.kind << "/" << c.direction;
+TEST(PhotoSorting, LargestFilesFirstWithEqualSizesInReverseCreationOrder) {
+    fs::path folder = lvtest::freshFolder("sizes");
+    LVFileArray files;
+    const std::pair<const char*, std::size_t> sizes[] = {
+        {"a", 10}, {"b", 30}, {"c", 10}, {"d", 20}};
+    std::uint64_t id = 1;
+    for (const auto& [name, bytes] : sizes) {
+        fs::path path = folder / name;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(std::string(bytes, 'x').data(), 1, bytes, f);
+        std::fclose(f);
+        LVFileRef record = LVFile::fileWithID(id++, path.string());
+        ASSERT_TRUE(record->reloadFileInfo());
+        files.push_back(record);
     }
-}
-
-TEST(PhotoSorting, MenuTagsStoreKindOrDirection) {
-    lvtest::resetSharedState();
+    lvtest::app();
     lvp::UserDefaults& d = lvp::UserDefaults::standard();
-    LVPhotoSorting::choose(d, 101);
-    LVPhotoSorting::choose(d, 2);
-    LVPhotoSorting s = LVPhotoSorting::fromDefaults(d);
-    EXPECT_EQ(s.kind(), 2);
-    EXPECT_EQ(s.direction(), 101);
-    LVPhotoSorting::choose(d, 100);
-    EXPECT_EQ(LVPhotoSorting::fromDefaults(d).direction(), 100);
+    LVPhotoSorting::choose(d, kLVSortDescending);
+    LVPhotoSorting::choose(d, kLVSortByFileSize);
+    files = LVPhotoSorting::sorted(files, d);
+    std::string order;
+    for (const LVFileRef& f : files) order += f->fileName();
+    EXPECT_EQ(order, "bdca");
+    // Creation order ignores the direction.
+    LVPhotoSorting::choose(d, kLVSortByID);
+    order.clear();
+    for (const LVFileRef& f : LVPhotoSorting::sorted(files, d)) order += f->fileName();
+    EXPECT_EQ(order, "abcd");
+    d.remove(LVDefaultsKey::kSortKind);
+    d.remove(LVDefaultsKey::kSortDirection);
 }
 
 TEST(PhotoCountText, Wording) {

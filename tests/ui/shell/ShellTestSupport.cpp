@@ -10,7 +10,6 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/common/QtMainQueue.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
-#include "ui/shell/LVPhotoSorting.hpp"
 
 namespace fs = std::filesystem;
 

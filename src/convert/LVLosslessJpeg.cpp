@@ -1,0 +1,124 @@
+// Deciding whether a conversion is a lossless JPEG transform, and doing it.
+#include "convert/LVLosslessJpeg.hpp"
+
+#include <memory>
+
+#include "bitmap/LVBitmap.hpp"
+#include "convert/LVConversionRun.hpp"
+#include "convert/LVConvertItem.hpp"
+#include "convert/stages/LVConvertRotate.hpp"
+#include "platform/imageio/ImageDestination.hpp"
+#include "platform/imageio/ImageSource.hpp"
+#include "platform/imageio/PropertyKeys.hpp"
+#include "platform/imageio/TypeIdentifiers.hpp"
+#include "platform/imageio/XmpSidecar.hpp"
+
+namespace prop = lvp::prop;
+
+namespace LVLosslessJpeg {
+
+namespace {
+
+// Big enough for the metadata actions, small enough to cost nothing (JPEG DCT scaling).
+constexpr std::uint32_t kPreviewSize = 64;
+
+}  // namespace
+
+bool isMetadataOnlyStage(std::int32_t stageID) {
+    switch (stageID) {
+        case 3:   // Remove Private Tags
+        case 7:   // Change Resolution
+        case 26:  // Set Capture Date
+        case 28:  // Shift Capture Date
+        case 29:  // File Creation to Capture Date
+        case 30:  // Add Keywords
+        case 31:  // Set Copyright and Owner
+        case 32:  // Set Rating
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<lvp::JpegTransformOp> chainTransform(const LVConvertOutputSettings& output,
+                                                   const LVStageArray& stages) {
+    if (output.format != LVImageFormatJPEG) return std::nullopt;
+    if (output.colorModel != LVColorModelRGB && output.colorModel != LVColorModelGray)
+        return std::nullopt;
+    using Op = lvp::JpegTransformOp;
+    Op op = Op::None;
+    bool anyStage = false;
+    for (const auto& stage : stages) {
+        if (!stage->isActive()) continue;
+        anyStage = true;
+        if (isMetadataOnlyStage(stage->stageID())) continue;
+        const auto* rotate = dynamic_cast<const LVConvertRotate*>(stage.get());
+        if (!rotate) return std::nullopt;
+        // As the stage does it: flip first, then quarter turns counter-clockwise.
+        if (rotate->flip() == 1) op = lvp::composeJpegTransforms(op, Op::FlipHorizontal);
+        if (rotate->flip() == 2) op = lvp::composeJpegTransforms(op, Op::FlipVertical);
+        constexpr Op kCounterClockwise[] = {Op::None, Op::Rotate270, Op::Rotate180, Op::Rotate90};
+        op = lvp::composeJpegTransforms(op, kCounterClockwise[((rotate->rotate() % 4) + 4) % 4]);
+    }
+    if (!anyStage) return std::nullopt;
+    return op;
+}
+
+std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutputSettings& output,
+                                const LVStageArray& stages, bool autorotate,
+                                const LVConvertItem& file, const std::filesystem::path& path,
+                                LVError* error, const std::string& outputName) {
+    const std::optional<lvp::JpegTransformOp> chain = chainTransform(output, stages);
+    if (!chain) return std::nullopt;
+    std::unique_ptr<lvp::ImageSource> source = lvp::ImageSource::createWithPath(file.filePath());
+    if (!source || source->status() != lvp::ImageSource::Status::Complete || source->count() == 0 ||
+        source->type() != lvp::UTType::kJPEG)
+        return std::nullopt;
+    std::optional<lvp::Dictionary> read = source->properties(0);
+    if (!read) return std::nullopt;
+    lvp::Dictionary properties = std::move(*read);
+    lvp::fillFromXmpSidecars(file.filePath(), properties);
+    const lvp::Value* o = properties.find(prop::kOrientation);
+    const int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
+    const lvp::JpegTransformOp op = lvp::composeJpegTransforms(
+        autorotate ? lvp::jpegTransformForOrientation(orientation) : lvp::JpegTransformOp::None,
+        *chain);
+    const lvp::Value* w = properties.find(prop::kPixelWidth);
+    const lvp::Value* h = properties.find(prop::kPixelHeight);
+    if (!w || !h || w->integerOr(0) <= 0 || h->integerOr(0) <= 0) return std::nullopt;
+    const bool swap = lvp::jpegTransformSwapsAxes(op);
+    const auto width = static_cast<std::uint64_t>((swap ? h : w)->integerOr(0));
+    const auto height = static_cast<std::uint64_t>((swap ? w : h)->integerOr(0));
+
+    // The metadata actions run as in a decoding conversion, on a preview instead of the pixels.
+    lvp::DecodedImage preview;
+    if (!source->createThumbnail(0, kPreviewSize, preview, nullptr, autorotate))
+        return std::nullopt;
+    source.reset();
+    std::unique_ptr<LVBitmap> bitmap = LVBitmap::fromDecodedImage(std::move(preview));
+    if (!bitmap) return std::nullopt;
+    properties.set(kLVMetadataDictionaryKey,
+                   lvp::Value(lvp::Dictionary{
+                       {std::string(kLVMetadataFilenameKey),
+                        lvp::Value(outputName.empty() ? path.filename().string() : outputName)}}));
+    properties.set(prop::kOrientation, lvp::Value(1));
+    LVError stageError;
+    if (!run.convertBitmap(*bitmap, &properties, &file, &stageError))
+        return std::nullopt;  // the decoding conversion reports it
+    properties.erase(kLVMetadataDictionaryKey);
+
+    const lvp::ImageDestination::TransformedJpeg request{
+        file.filePath(), op, width, height, output.colorModel == LVColorModelGray ? 1 : 3};
+    using Status = lvp::ImageDestination::TransformStatus;
+    switch (lvp::ImageDestination::writeTransformedJpeg(path, request, properties, error)) {
+        case Status::Written:
+            return true;
+        case Status::Failed:
+            return false;
+        case Status::NotPossible:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace LVLosslessJpeg
