@@ -4,7 +4,10 @@
 // the full-size original). Runs offscreen; the photo is made once with ImageMagick in /tmp.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <QApplication>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -48,6 +51,15 @@ QApplication& app() {
     return *a;
 }
 
+// CPU time of the whole process (every thread): on a shared machine the wall time depends on the
+// load, the CPU time of a render much less.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 void waitForDelivery(lv::ui::LVPreviewRenderer& renderer, int count) {
     while (renderer.deliveredCount() < count) QApplication::processEvents(QEventLoop::AllEvents, 1);
 }
@@ -74,6 +86,7 @@ void editToPreview(benchmark::State& state, std::int32_t stageID) {
     renderer.setSource(photo().image, photo().metadata, nullptr, "bench.jpg");
     waitForDelivery(renderer, 1);
     bool flip = false;
+    const double cpuStart = processCpuMs();
     for (auto _ : state) {
         if (index >= 0) {
             const LVStageParameter& p = stage->parameters()[std::size_t(index)];
@@ -87,6 +100,8 @@ void editToPreview(benchmark::State& state, std::int32_t stageID) {
         renderer.updatePreview();
         waitForDelivery(renderer, before + 1);
     }
+    state.counters["process_cpu_ms"] =
+        (processCpuMs() - cpuStart) / double(std::max<std::int64_t>(1, state.iterations()));
     state.SetLabel(stage->stageName());
 }
 
@@ -100,11 +115,14 @@ void newPhotoToPreview(benchmark::State& state) {
     converter.addStage(LVConvertStage::convertStageWithID(10));
     lv::ui::LVPreviewRenderer renderer(converter);
     renderer.setAreaSize({1200, 800});
+    const double cpuStart = processCpuMs();
     for (auto _ : state) {
         const int before = renderer.deliveredCount();
         renderer.setSource(photo().image, photo().metadata, nullptr, "bench.jpg");
         waitForDelivery(renderer, before + 1);
     }
+    state.counters["process_cpu_ms"] =
+        (processCpuMs() - cpuStart) / double(std::max<std::int64_t>(1, state.iterations()));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ best() {  # best LABEL COMMAND…: the best wall time of ROUNDS rounds (output f
     shift
     for ((r = 0; r < ROUNDS; r++)); do
         [ "$label" = "lumivorant copy, all names taken" ] || { rm -rf "$work/out" && mkdir "$work/out"; }
-        t=$( { /usr/bin/time -f %e "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+        t=$( { TIMEFORMAT=%R; time "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
         if [ -z "$b" ] || awk "BEGIN{exit !($t < $b)}"; then b=$t; fi
     done
     printf '%-34s %6.2f s  %7.0f files/s\n' "$label" "$b" "$(awk "BEGIN{print $COUNT / ($b > 0 ? $b : 0.001)}")"

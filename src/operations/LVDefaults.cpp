@@ -5,7 +5,8 @@
 
 #include "convert/LVBitmapConverter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
-#include "rename/LVBatchRenamer.hpp"
+#include "rename/LVBatchRenamePresetStore.hpp"
+#include "util/LVPathManager.hpp"
 
 namespace {
 
@@ -62,8 +63,10 @@ const std::vector<LVDefaultEntry>& entries() {
 // The registered default of an owner's key, read once from the owner.
 const lvp::Dictionary& ownersDefaults() {
     static const lvp::Dictionary owners = [] {
+        // A store of its own: the shared renamer would load (and seed) the user's presets.
         lvp::Dictionary d =
-            LVBatchRenamer::defaultBatchRenamer().presets().userDefaultsDictionary();
+            LVBatchRenamePresetStore(LVPathManager::defaultManager(), lvp::UserDefaults::standard())
+                .userDefaultsDictionary();
         for (const auto& [key, value] : LVBitmapConverter::userDefaultsDictionary())
             d.set(key, value);
         return d;

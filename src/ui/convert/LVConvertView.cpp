@@ -87,7 +87,7 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     split->addWidget(right);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    left->setMinimumWidth(380);
+    left->setMinimumWidth(440);
     layout->addWidget(split, 1);
 
     connect(back_, &QPushButton::clicked, this, &LVConvertView::goBack);
@@ -149,6 +149,10 @@ void LVConvertView::previewRow(int row) {
         {file->filePath()}, [self, file, row](const LVImageServiceReply& reply) {
             if (!self || self->previewRow_ != row) return;  // a late reply for another photo
             self->request_.reset();
+            if (!reply.image) {  // unreadable photo or no service: the warning, not an empty view
+                self->renderer_->showFailure();
+                return;
+            }
             self->renderer_->setSource(reply.image, reply.metadata,
                                        std::make_shared<LVFileConvertItem>(file),
                                        self->outputNameForRow(row));

@@ -31,9 +31,10 @@ QImage imageForDisplay(const LVBitmap& bitmap) {
 }
 
 // What the background queue works on. Only the queue touches `scaled`; `latest` is the newest
-// request, read by the queue to skip superseded work.
+// request, read by the queue to skip superseded work. The queue itself belongs to the renderer:
+// a task may hold the last reference to the state, and a queue must not be destroyed by its own
+// thread.
 struct LVPreviewRenderer::State {
-    lvp::DispatchQueue queue{"lumivorant.convert.preview"};
     std::atomic<std::uint64_t> latest{0};
     std::atomic<int> renders{0};
     std::atomic<int> running{0};
@@ -43,10 +44,14 @@ struct LVPreviewRenderer::State {
 };
 
 LVPreviewRenderer::LVPreviewRenderer(LVBitmapConverter& converter, QObject* parent)
-    : QObject(parent), converter_(converter), state_(std::make_shared<State>()) {}
+    : QObject(parent),
+      converter_(converter),
+      state_(std::make_shared<State>()),
+      queue_(std::make_unique<lvp::DispatchQueue>("lumivorant.convert.preview")) {}
 
 LVPreviewRenderer::~LVPreviewRenderer() {
     state_->latest = ~std::uint64_t(0);  // everything queued is now stale
+    queue_.reset();                      // waits for a render in progress
 }
 
 int LVPreviewRenderer::renderCount() const {
@@ -70,6 +75,12 @@ void LVPreviewRenderer::setSource(std::shared_ptr<const LVImage> image, lvp::Dic
         return;
     }
     rescalePreview();
+}
+
+void LVPreviewRenderer::showFailure() {
+    image_.reset();
+    ++state_->latest;
+    emit previewReady(QImage(), QImage(), true);
 }
 
 void LVPreviewRenderer::setOutputName(std::string outputName) {
@@ -143,7 +154,7 @@ void LVPreviewRenderer::flush() {
     QPointer<LVPreviewRenderer> self(this);
     ++state->running;
     emit renderingStarted();
-    state->queue.async([=]() mutable {
+    queue_->async([=]() mutable {
         struct Done {
             State& s;
             ~Done() { --s.running; }

@@ -27,6 +27,10 @@ class LVConvertItem;
 class LVBitmap;
 class LVImage;
 
+namespace lvp {
+class DispatchQueue;
+}
+
 namespace lv::ui {
 
 class LVPreviewRenderer : public QObject {
@@ -39,6 +43,8 @@ class LVPreviewRenderer : public QObject {
     // null) and the output name the conversion will give it ("Filename" of the stages).
     void setSource(std::shared_ptr<const LVImage> image, lvp::Dictionary metadata,
                    std::shared_ptr<const LVConvertItem> item, std::string outputName);
+    // The photo could not be decoded: drops it and reports a failed preview.
+    void showFailure();
     // The output name once the name table has computed it (reconverts when it changed).
     void setOutputName(std::string outputName);
     // The area to fit into, in device pixels.
@@ -76,6 +82,7 @@ class LVPreviewRenderer : public QObject {
     bool pending_ = false;
     bool pendingRescale_ = false;
     int delivered_ = 0;
+    std::unique_ptr<lvp::DispatchQueue> queue_;
 };
 
 // The bitmap drawn into an sRGB 8-bit RGBA image for the screen; null on failure.

@@ -107,6 +107,13 @@ void LVStageEditor::build() {
         if (!isParameterShown(className, table[i])) continue;
         QWidget* control = makeControl(int(i));
         if (!control) continue;
+        // Pop-ups as wide as the column allows, not as their longest item.
+        QList<QComboBox*> boxes = control->findChildren<QComboBox*>();
+        if (auto* box = qobject_cast<QComboBox*>(control)) boxes << box;
+        for (QComboBox* box : boxes) {
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(8);
+        }
         control->setObjectName(QString::fromUtf8(table[i].name.data(), int(table[i].name.size())));
         if (table[i].type == LVParameterType::Boolean)
             form_->addRow(QString(), control);
@@ -176,6 +183,7 @@ QWidget* LVStageEditor::makeControl(int index) {
                 slider = new QSlider(Qt::Horizontal, row);
                 slider->setRange(0, kSliderSteps);
                 slider->setObjectName(QStringLiteral("slider"));
+                slider->setMinimumWidth(60);
                 layout->addWidget(slider, 1);
                 groupSliderDrag(slider, *stage);
             }

@@ -26,3 +26,10 @@ class QtApplicationEnvironment : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 }  // namespace
+
+// Fontconfig's caches, made once when Qt loads its fonts, are still held when the process ends and
+// LeakSanitizer would call them lost. Weak: the text layout's own copy of this list wins where
+// that module is linked in.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

@@ -123,4 +123,18 @@ TEST_F(Preview, AFailedConversionIsReportedAndNoPhotoClears) {
     EXPECT_EQ(settle(renderer).count, 0);
 }
 
+// Closing the view while a render runs: the renderer waits for it, and nothing is delivered.
+TEST_F(Preview, DestroyingTheRendererMidRenderIsSafe) {
+    converter.addStage(std::make_shared<LVConvertExposure>());
+    for (int i = 0; i < 3; ++i) {
+        auto renderer = std::make_unique<LVPreviewRenderer>(converter);
+        renderer->setAreaSize({400, 300});
+        renderer->setSource(image, metadata, nullptr, "x.jpg");
+        QApplication::processEvents();  // the render is queued and starts
+        renderer.reset();
+        QApplication::processEvents();
+    }
+    SUCCEED();
+}
+
 }  // namespace
