@@ -261,7 +261,9 @@ QWidget* LVStageEditor::makeControl(int index) {
                 set(lvp::Value(lvp::Date::fromUnixSeconds(double(t.toSecsSinceEpoch()))));
             });
             bindings_.push_back({index, field, [field, current] {
-                                     const lvp::Date* d = current().date();
+                                     // Kept: date() points into the value.
+                                     const lvp::Value value = current();
+                                     const lvp::Date* d = value.date();
                                      field->setDateTime(QDateTime::fromSecsSinceEpoch(
                                          qint64(d ? d->unixSeconds() : 0)));
                                  }});
