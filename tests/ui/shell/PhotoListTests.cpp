@@ -85,7 +85,9 @@ TEST(PhotoList, RemovingAsksFirstAsTheSettingSays) {
         // The files themselves stay.
         EXPECT_TRUE(fs::exists(first.front()->filePath()));
         // The selection stays near the removed photo.
-        if (c.left == 2) EXPECT_EQ(f.list->selectedFiles().size(), 1u);
+        if (c.left == 2) {
+            EXPECT_EQ(f.list->selectedFiles().size(), 1u);
+        }
     }
 }
 
