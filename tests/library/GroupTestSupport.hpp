@@ -14,7 +14,7 @@
 
 namespace lvtest {
 
-struct PhotoSpec {
+struct PhotoFields {
     std::optional<std::string> type = "public.jpeg";
     std::optional<std::uint64_t> size = 1000;
     std::optional<std::string> date = {};  // EXIF "yyyy:MM:dd HH:mm:ss"
@@ -28,7 +28,7 @@ struct PhotoSpec {
     std::string path = {};
 };
 
-inline LVFileRef photo(const PhotoSpec& s) {
+inline LVFileRef photo(const PhotoFields& s) {
     static std::uint64_t nextID = 1000;
     const std::uint64_t id = ++nextID;
     auto f =

@@ -18,7 +18,7 @@
 namespace {
 
 using lvtest::photo;
-using lvtest::PhotoSpec;
+using lvtest::PhotoFields;
 using R = LVGroupRule;
 
 std::vector<std::string> titles(const LVGroupRef& g) {
@@ -117,7 +117,7 @@ TEST(LVGroup, TitlesOfEveryRule) {
     lvtest::Locale locale("en_US.UTF-8");
     struct Case {
         LVGroupRule rule;
-        PhotoSpec spec;
+        PhotoFields fields;
         std::string title;
     } cases[] = {
         {R::ruleGroupBy(kLVGroupByAlpha), {.alpha = true}, "Alpha channel"},
@@ -139,7 +139,7 @@ TEST(LVGroup, TitlesOfEveryRule) {
         {R::ruleGroupByTimeRange(kLVTimeRangeYear), {}, "No Capture Date"},
     };
     for (const auto& c : cases) {
-        auto g = grouped({photo(c.spec)}, {c.rule});
+        auto g = grouped({photo(c.fields)}, {c.rule});
         ASSERT_EQ(g->numberOfGroups(), 1u) << c.title;
         EXPECT_EQ(g->groupAtIndex(0)->title(), c.title);
     }
@@ -223,7 +223,7 @@ LVFileArray variedPhotos() {
     const char* types[] = {"public.jpeg", "public.png", nullptr, "com.canon.cr2-raw-image"};
     const char* models[] = {"RGB", "Gray", nullptr, "CMYK"};
     for (int i = 0; i < 40; ++i) {
-        PhotoSpec s;
+        PhotoFields s;
         s.type = types[i % 4] ? std::optional<std::string>(types[i % 4]) : std::nullopt;
         s.size = i % 7 == 0 ? std::nullopt : std::optional<std::uint64_t>(i * 123'457ull);
         if (dates[(i / 3) % 4]) s.date = dates[(i / 3) % 4];
