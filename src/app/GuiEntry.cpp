@@ -1,4 +1,5 @@
 #include "app/GuiEntry.hpp"
+#include "library/LVImageService.hpp"
 
 #include <QApplication>
 #include <QIcon>
@@ -66,7 +67,9 @@ int runApplication(int argc, char** argv) {
                      &LVAppDelegate::openFiles);
     delegate.openFiles(absolute);
     delegate.applicationDidFinishLaunching();
-    return app.exec();
+    const int status = app.exec();
+    LVImageService::stopSharedService();
+    return status;
 }
 
 }  // namespace lv::app

@@ -181,10 +181,22 @@ void LVImageService::Core::finish(const LVImageServiceRequest::Ref& request,
     sendNext(self);
 }
 
+namespace {
+std::atomic<LVImageService*> sharedInstance{nullptr};
+}
+
 LVImageService& LVImageService::sharedService() {
-    // Never destroyed: at exit the process's end closes the socket and the service leaves.
-    static LVImageService* const shared = new LVImageService();
+    // Never destroyed: stopSharedService() ends its work before exit.
+    static LVImageService* const shared = [] {
+        auto* service = new LVImageService();
+        sharedInstance.store(service);
+        return service;
+    }();
     return *shared;
+}
+
+void LVImageService::stopSharedService() {
+    if (LVImageService* service = sharedInstance.load()) service->stop();
 }
 
 LVImageService::LVImageService() : LVImageService(Options{}) {}
@@ -193,6 +205,10 @@ LVImageService::LVImageService(Options options)
     : core_(std::make_shared<Core>(std::move(options))) {}
 
 LVImageService::~LVImageService() {
+    stop();
+}
+
+void LVImageService::stop() {
     {
         std::lock_guard lock(core_->startMutex);
         core_->destroying = true;
@@ -248,6 +264,7 @@ void LVImageService::cancelAllRequests() {
 
 void LVImageService::startImageService() {
     std::shared_ptr<Core> core = core_;
+    if (core->isDestroying()) return;
     core->worker->async([raw = core.get()] {
         LVError error;
         raw->ensureStarted(&error);

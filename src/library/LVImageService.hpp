@@ -41,6 +41,10 @@ class LVImageService {
 
     // The one service of the desktop app, made on first use.
     static LVImageService& sharedService();
+    // Stops the shared service, if it was made: the worker is joined and the process killed, so no
+    // decoding runs on while the program's statics are destroyed at exit. Later requests get no
+    // reply. Call on the main thread before returning from main().
+    static void stopSharedService();
 
     LVImageService();
     explicit LVImageService(Options options);
@@ -83,6 +87,8 @@ class LVImageService {
     static std::filesystem::path defaultExecutable();
 
   private:
+    void stop();
+
     struct Core;
     std::shared_ptr<Core> core_;
 };

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.hpp"
+#include "library/LVImageService.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,6 +30,15 @@ fs::path root() {
 }
 
 }  // namespace
+
+// The photo list's thumbnail requests may still be decoding when the last test ends; the shared
+// service stops before the program's statics go, as the app does after its event loop.
+class StopSharedImageService final : public ::testing::Environment {
+  public:
+    void TearDown() override { LVImageService::stopSharedService(); }
+};
+[[maybe_unused]] const auto* const kStopSharedImageService =
+    ::testing::AddGlobalTestEnvironment(new StopSharedImageService);
 
 QApplication& app() {
     static QApplication* instance = [] {
