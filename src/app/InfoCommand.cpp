@@ -40,8 +40,15 @@ std::string scalarText(const lvp::Value& v) {
 // The source's raw metadata blocks are for writing; a reader wants to know only that they are
 // there (`--plist` gives them whole).
 std::string blockSummary(const lvp::Value& v) {
-    if (const lvp::Data* d = v.data()) return "<" + std::to_string(d->size()) + " bytes>";
-    if (const std::string* s = v.string()) return "<" + std::to_string(s->size()) + " bytes>";
+    const auto sized = [](std::size_t n) {
+        // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "<" + std::string + "…".
+        std::string out = "<";
+        out += std::to_string(n);
+        out += " bytes>";
+        return out;
+    };
+    if (const lvp::Data* d = v.data()) return sized(d->size());
+    if (const std::string* s = v.string()) return sized(s->size());
     return scalarText(v);
 }
 
