@@ -34,6 +34,11 @@ constexpr const char* kUsage =
     "  --on-conflict POLICY    fail, skip, replace or keep-both (default fail)\n"
     "  --interactive, -i       ask what to do when a copy fails or its name is taken\n"
     "                          (standard input must be a terminal)\n"
+    "  --no-companions         copy the photos only: not their XMP sidecars (name.xmp,\n"
+    "                          name.ext.xmp) and RAW+JPEG partners, which otherwise come along\n"
+    "                          under the matching new names\n"
+    "\n"
+    "Every copy is recorded so that `lumivorant undo` can remove it again.\n"
     "\n"
     "Pattern tokens (literal text is kept; {{ and }} write braces):\n"
     "  {counter[:DIGITS[:START]]}  running number        {date[:PATTERN]}  capture date\n"
@@ -57,7 +62,7 @@ int runCopy(CommandArgs args) {
     fs::path output;
     std::vector<fs::path> inputs;
     std::optional<std::string> pattern, presetName;
-    bool dryRun = false, interactive = false;
+    bool dryRun = false, interactive = false, companions = true;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
@@ -86,6 +91,8 @@ int runCopy(CommandArgs args) {
                 return usageError(std::string("unknown conflict policy “") + v + "”");
         } else if (a == "--interactive" || a == "-i") {
             interactive = true;
+        } else if (a == "--no-companions") {
+            companions = false;
         } else if (a.size() > 1 && a.front() == '-') {
             return usageError(std::string("unknown option “") + std::string(a) + "”");
         } else {
@@ -138,18 +145,23 @@ int runCopy(CommandArgs args) {
         return problems.empty() ? 0 : 1;
     }
 
-    if (std::string problem; !makeOutputFolder(output, problem)) {
+    std::vector<fs::path> createdFolders;
+    if (std::string problem; !makeOutputFolder(output, problem, &createdFolders)) {
         std::fprintf(stderr, "lumivorant copy: %s\n", problem.c_str());
         return 1;
     }
     FileOperationRequest request{"copy", files, plan.check.names, output, policy, interactive};
+    request.companions = companions;
+    request.createdFolders = std::move(createdFolders);
     FileOperationSummary summary = runFileOperation(request);
     if (settings && summary.succeeded) {
         LVBatchRenamer::defaultBatchRenamer().saveRenameSettingsForCopying(*settings);
         lvp::UserDefaults::standard().synchronize();
     }
     printSummary("copied", summary, problems.size());
-    return summary.failed + problems.size() + summary.notProcessed == 0 ? 0 : 1;
+    return summary.failed + problems.size() + summary.notProcessed + summary.companionsFailed == 0
+               ? 0
+               : 1;
 }
 
 }  // namespace lv::cli
