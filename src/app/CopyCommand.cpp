@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.hpp"
 #include "app/FileOperationRun.hpp"
+#include "operations/LVCompanionSelection.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchCopy.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
@@ -30,7 +31,8 @@ constexpr const char* kUsage =
     "  --rename PATTERN        new names from a pattern, e.g. "
     "'{date:yyyy-MM-dd}_{counter:3}{ext}'\n"
     "  --rename-preset NAME    new names from a rename preset (see lumivorant presets rename)\n"
-    "  --dry-run               print old → new names and warnings; copy nothing\n"
+    "  --dry-run               print old → new names (companions as \"  + old → new\") and\n"
+    "                          warnings; copy nothing\n"
     "  --on-conflict POLICY    fail, skip, replace or keep-both (default fail)\n"
     "  --interactive, -i       ask what to do when a copy fails or its name is taken\n"
     "                          (standard input must be a terminal)\n"
@@ -134,6 +136,7 @@ int runCopy(CommandArgs args) {
                          count, name.c_str());
 
     if (dryRun) {
+        LVCompanionSelection companionSelection(files);
         for (std::size_t i = 0; i < plan.items.size(); ++i) {
             const LVBatchItem& item = plan.items[i];
             std::string note;
@@ -141,6 +144,12 @@ int runCopy(CommandArgs args) {
             if (fs::exists(fs::symlink_status(item.destination, ec))) note += "  (exists)";
             std::printf("%s → %s%s\n", item.source.c_str(), item.destination.filename().c_str(),
                         note.c_str());
+            if (!companions) continue;
+            for (const auto& c : companionSelection.take(item.source, item.destination)) {
+                const bool exists = fs::exists(fs::symlink_status(c.destination, ec));
+                std::printf("  + %s → %s%s\n", c.source.filename().c_str(),
+                            c.destination.filename().c_str(), exists ? "  (exists)" : "");
+            }
         }
         return problems.empty() ? 0 : 1;
     }

@@ -5,7 +5,6 @@
 #include <optional>
 #include <system_error>
 
-#include "library/LVPhotoCompanions.hpp"
 #include "operations/LVCopyJournal.hpp"
 #include "util/Checksum.hpp"
 #include "util/Localization.hpp"
@@ -57,9 +56,11 @@ void LVCopyOperation::willProcessContext(LVFileOperationContext&) {
     if (recordStarted_) return;
     recordStarted_ = true;
     // Every item of every batch, so that a companion listed later is still copied as its item.
+    std::vector<fs::path> items;
     for (const auto& context : contexts())
         for (const LVFileRef& f : context->sourceFiles)
-            if (f) itemSources_.insert(absolutePath(f->filePath()));
+            if (f) items.emplace_back(f->filePath());
+    companions_ = LVCompanionSelection(items);
     record_.date = lvp::Date::now();
 }
 
@@ -80,21 +81,11 @@ bool LVCopyOperation::processItem(LVFileOperationContext& context, std::size_t i
 
 void LVCopyOperation::copyCompanions(LVFileOperationContext& context, const fs::path& photo,
                                      const fs::path& destination) {
-    // The partner's own sidecars travel with the partner: along with this photo only when the
-    // partner is not an item itself (an item takes its own along, or stays behind with them).
-    std::vector<fs::path> companions = LVPhotoCompanions::sidecars(photo);
-    if (std::optional<fs::path> partner = LVPhotoCompanions::partner(photo);
-        partner && !itemSources_.count(absolutePath(*partner))) {
-        companions.push_back(*partner);
-        for (const fs::path& s : LVPhotoCompanions::sidecars(*partner)) companions.push_back(s);
-    }
-    for (const fs::path& companion : companions) {
+    for (const LVCompanionSelection::Companion& companion : companions_.take(photo, destination)) {
         if (isCancelled()) return;
-        const fs::path key = absolutePath(companion);
-        if (itemSources_.count(key) || !companionsTaken_.insert(key).second) continue;
         LVFileOperationItemResult result;
-        result.file = LVFile::fileWithID(0, companion.string());
-        result.destination = LVPhotoCompanions::renamedCompanion(companion, photo, destination);
+        result.file = LVFile::fileWithID(0, companion.source.string());
+        result.destination = companion.destination;
         setLastAnswer(LVResolveActionType::Undecided);
         auto outcome = LVItemOperationImpl::CopyOutcome::None;
         const bool ok = context.operationImpl->copyFile(result.file, result.destination,
@@ -102,7 +93,7 @@ void LVCopyOperation::copyCompanions(LVFileOperationContext& context, const fs::
         result.status = ok ? LVFileOperationItemResult::Status::Succeeded
                            : LVFileOperationItemResult::Status::Failed;
         result.answer = lastAnswer();
-        if (ok) note(companion, result.destination, outcome, true);
+        if (ok) note(companion.source, result.destination, outcome, true);
         std::lock_guard lock(mutex_);
         companionResults_.push_back(std::move(result));
     }

@@ -2,10 +2,8 @@
 // destinationURLs), asking "“a.jpg” couldn’t be copied to “Out”." when one fails.
 //
 // Companions: unless turned off, each photo copied takes its XMP sidecars and its RAW+JPEG partner
-// (with the partner's sidecars) along, under the names matching the photo's final name
-// (LVPhotoCompanions::renamedCompanion). A companion that is itself an item of the operation is
-// copied once, as that item (a partner that is an item takes its own sidecars); one met through
-// two photos ("IMG_1.xmp" of a RAW and its JPEG) is copied once, with the first copied. A
+// (with the partner's sidecars) along, under the names matching the photo's final name, each once
+// (LVCompanionSelection: a partner that is an item is copied as that item). A
 // companion's failure goes to the resolver like a photo's (the same answers, "Apply to All" shared)
 // and is kept in companionResults(); the photo still counts as copied.
 // Journal: with a journal set, every file written (photos and companions: where from, where to,
@@ -18,10 +16,10 @@
 
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "operations/LVCompanionSelection.hpp"
 #include "operations/LVCopyJournalOperation.hpp"
 #include "operations/LVFileOperation.hpp"
 #include "operations/LVItemOperationImpl.hpp"
@@ -64,7 +62,7 @@ class LVCopyOperation final : public LVFileOperation {
     bool copiesCompanions_ = true;
     std::shared_ptr<LVCopyJournal> journal_;
     // Worker thread only, until the run ends.
-    std::set<std::filesystem::path> itemSources_, companionsTaken_;
+    LVCompanionSelection companions_;
     LVCopyJournalOperation record_;
     bool recordStarted_ = false;
     mutable std::mutex mutex_;  // guards the members below

@@ -27,6 +27,14 @@ printf 'raw bytes' >"$IN/IMG_1.CR2"
 echo '<x:xmpmeta shared/>' >"$IN/IMG_1.xmp"
 echo '<x:xmpmeta raw/>' >"$IN/IMG_1.CR2.xmp"
 
+# The dry run shows the companions under the names they will take, and makes nothing.
+run copy "$IN/IMG_1.JPG" --output "$WORK/out/new" --rename 'Trip_{counter:3}{ext}' --dry-run
+expect "copy --dry-run" 0 "$IN/IMG_1.JPG → Trip_001.JPG
+  + IMG_1.xmp → Trip_001.xmp
+  + IMG_1.CR2 → Trip_001.CR2
+  + IMG_1.CR2.xmp → Trip_001.CR2.xmp"
+[ -e "$WORK/out" ] && fail "the dry run made the output folder"
+
 # Renamed: the partner and the sidecars follow the photo's new name into a folder made for them.
 run copy "$IN/IMG_1.JPG" --output "$WORK/out/new" --rename 'Trip_{counter:3}{ext}'
 expect "copy" 0 "1 copied, 0 failed; companion files: 3 copied"
