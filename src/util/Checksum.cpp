@@ -1,4 +1,4 @@
-// FNV-1a checksums of bytes and of regular files.
+// XXH64 checksums of bytes and of regular files.
 #include "util/Checksum.hpp"
 
 #include <fcntl.h>
@@ -38,19 +38,90 @@ class Descriptor {
     int fd_;
 };
 
-}  // namespace
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full,
+                        kPrime3 = 0x165667B19E3779F9ull, kPrime4 = 0x85EBCA77C2B2AE63ull,
+                        kPrime5 = 0x27D4EB2F165667C5ull;
 
-void Fnv1a64::update(std::span<const std::uint8_t> bytes) {
-    std::uint64_t h = state_;
-    for (std::uint8_t b : bytes) {
-        h ^= b;
-        h *= kPrime;
-    }
-    state_ = h;
+std::uint64_t rotl(std::uint64_t x, int r) {
+    return (x << r) | (x >> (64 - r));
 }
 
-void Fnv1a64::update(std::string_view bytes) {
+std::uint64_t round(std::uint64_t acc, std::uint64_t input) {
+    return rotl(acc + input * kPrime2, 31) * kPrime1;
+}
+
+// Little-endian reads, as the algorithm defines them (our targets are little-endian).
+std::uint64_t read64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+std::uint32_t read32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+}  // namespace
+
+Xxh64::Xxh64(std::uint64_t seed)
+    : lanes_{seed + kPrime1 + kPrime2, seed + kPrime2, seed, seed - kPrime1}, seed_(seed) {}
+
+void Xxh64::stripe(const std::uint8_t* p) {
+    for (int i = 0; i < 4; ++i) lanes_[i] = round(lanes_[i], read64(p + 8 * i));
+}
+
+void Xxh64::update(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    total_ += n;
+    if (buffered_ + n < 32) {
+        if (n) std::memcpy(buffer_ + buffered_, p, n);
+        buffered_ += n;
+        return;
+    }
+    if (buffered_) {
+        const std::size_t fill = 32 - buffered_;
+        std::memcpy(buffer_ + buffered_, p, fill);
+        stripe(buffer_);
+        p += fill;
+        n -= fill;
+        buffered_ = 0;
+    }
+    for (; n >= 32; p += 32, n -= 32) stripe(p);
+    if (n) std::memcpy(buffer_, p, n);
+    buffered_ = n;
+}
+
+void Xxh64::update(std::string_view bytes) {
     update(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::uint64_t Xxh64::value() const {
+    std::uint64_t h;
+    if (total_ >= 32) {
+        h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) + rotl(lanes_[3], 18);
+        for (std::uint64_t lane : lanes_) h = (h ^ round(0, lane)) * kPrime1 + kPrime4;
+    } else {
+        h = seed_ + kPrime5;
+    }
+    h += total_;
+    const std::uint8_t* p = buffer_;
+    std::size_t n = buffered_;
+    for (; n >= 8; p += 8, n -= 8) h = rotl(h ^ round(0, read64(p)), 27) * kPrime1 + kPrime4;
+    if (n >= 4) {
+        h = rotl(h ^ (std::uint64_t(read32(p)) * kPrime1), 23) * kPrime2 + kPrime3;
+        p += 4;
+        n -= 4;
+    }
+    for (; n > 0; ++p, --n) h = rotl(h ^ (*p * kPrime5), 11) * kPrime1;
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    h *= kPrime3;
+    h ^= h >> 32;
+    return h;
 }
 
 std::optional<FileChecksum> fileChecksum(const std::filesystem::path& file, LVError* error) {
@@ -68,7 +139,7 @@ std::optional<FileChecksum> fileChecksum(const std::filesystem::path& file, LVEr
         fail(error, file, EINVAL);
         return std::nullopt;
     }
-    Fnv1a64 hash;
+    Xxh64 hash;
     FileChecksum result;
     std::vector<std::uint8_t> buffer(1 << 18);
     for (;;) {

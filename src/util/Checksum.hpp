@@ -1,11 +1,15 @@
-// Content checksums: 64-bit FNV-1a over bytes and over a whole file, to tell later whether a file
-// we wrote is still the one we wrote (not for security: anyone can forge a collision).
+// Content checksums: XXH64 (seed 0) over bytes and over a whole file, to tell later whether a file
+// we wrote is still the one we wrote (not for security: anyone can forge a collision). Our own
+// implementation of the published algorithm, its values those of the reference (zstd's frame
+// checksums are its low 32 bits); it reads several GB/s, so checking a copy costs little beside
+// writing it.
 //
 // Threads: safe from any thread. Errors: fileChecksum returns nullopt and fills the LVError
 // (lvp::kFileErrorDomain, errno) naming the file; a symbolic link or anything but a regular file
 // is refused (EINVAL), so a link swapped in later never passes for the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,18 +21,23 @@
 
 namespace lv {
 
-// Incremental FNV-1a (64 bit): feeding the bytes in pieces gives the value of feeding them at once.
-class Fnv1a64 {
+// Incremental XXH64: feeding the bytes in pieces gives the value of feeding them at once.
+class Xxh64 {
   public:
-    static constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ull;
-    static constexpr std::uint64_t kPrime = 0x100000001b3ull;
+    explicit Xxh64(std::uint64_t seed = 0);
 
     void update(std::span<const std::uint8_t> bytes);
     void update(std::string_view bytes);
-    std::uint64_t value() const { return state_; }
+    std::uint64_t value() const;
 
   private:
-    std::uint64_t state_ = kOffsetBasis;
+    void stripe(const std::uint8_t* p);
+
+    std::uint64_t lanes_[4];
+    std::uint64_t seed_;
+    std::uint64_t total_ = 0;
+    std::uint8_t buffer_[32];  // the bytes of an incomplete stripe
+    std::size_t buffered_ = 0;
 };
 
 struct FileChecksum {

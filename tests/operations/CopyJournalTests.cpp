@@ -83,7 +83,7 @@ TEST_F(JournalTest, UndoAfterACopyRestoresTheDestinationFolderExactly) {
         recorded[e.destination.filename().string()] = {e.source, e.companion};
         EXPECT_FALSE(e.replaced);
         EXPECT_EQ(e.size, fs::file_size(e.source));
-        lv::Fnv1a64 hash;
+        lv::Xxh64 hash;
         hash.update(readText(e.source));
         EXPECT_EQ(e.checksum, hash.value());
     }
@@ -330,7 +330,7 @@ TEST_F(JournalTest, OnlyTheNewestRecordsAreKept) {
 TEST(FileChecksum, TheBytesOfARegularFileAndNothingElse) {
     const fs::path dir = scratchDir();
     writeText(dir / "a.bin", std::string("some\0bytes", 10));
-    lv::Fnv1a64 hash;
+    lv::Xxh64 hash;
     hash.update(std::string_view("some\0bytes", 10));
     std::optional<lv::FileChecksum> sum = lv::fileChecksum(dir / "a.bin");
     ASSERT_TRUE(sum);
