@@ -2,6 +2,7 @@
 // texts.
 #include "operations/LVCopyOperation.hpp"
 
+#include <chrono>
 #include <optional>
 #include <system_error>
 
@@ -62,6 +63,7 @@ void LVCopyOperation::willProcessContext(LVFileOperationContext&) {
             if (f) items.emplace_back(f->filePath());
     companions_ = LVCompanionSelection(items);
     record_.date = lvp::Date::now();
+    lastRecorded_ = std::chrono::steady_clock::now();
 }
 
 bool LVCopyOperation::processItem(LVFileOperationContext& context, std::size_t index,
@@ -76,6 +78,9 @@ bool LVCopyOperation::processItem(LVFileOperationContext& context, std::size_t i
         copyCompanions(context, file->filePath(), destination);
         setLastAnswer(answer);  // the item's result shows the photo's own answer
     }
+    // A long batch is recorded as it goes, so a copy killed half-way can still be undone.
+    if (journal_ && std::chrono::steady_clock::now() - lastRecorded_ >= std::chrono::seconds(2))
+        writeRecord();
     return true;
 }
 
@@ -123,6 +128,11 @@ void LVCopyOperation::note(const fs::path& source, const fs::path& destination,
 }
 
 void LVCopyOperation::didProcessContext(LVFileOperationContext&) {
+    writeRecord();
+}
+
+void LVCopyOperation::writeRecord() {
+    lastRecorded_ = std::chrono::steady_clock::now();
     if (!journal_ || record_.files.empty()) return;
     LVError error;
     const bool ok = journal_->record(record_, &error);

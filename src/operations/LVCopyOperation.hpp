@@ -8,12 +8,14 @@
 // and is kept in companionResults(); the photo still counts as copied.
 // Journal: with a journal set, every file written (photos and companions: where from, where to,
 // size and checksum of what was written, whether it replaced a file) is recorded at the end of each
-// batch, also when stopped, so the copy can be undone (LVCopyJournal). A copy that wrote nothing is
+// batch, also when stopped, and every two seconds during a long one (a copy killed half-way loses
+// at most that much), so the copy can be undone (LVCopyJournal). A copy that wrote nothing is
 // not recorded. A journal that cannot be written does not fail the copy: journalProblems() says so.
 // Threads: configure before queueing; companionResults(), journalIdentifier() and
 // journalProblems() are complete once the completion handler runs.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,7 +64,10 @@ class LVCopyOperation final : public LVFileOperation {
     bool copiesCompanions_ = true;
     std::shared_ptr<LVCopyJournal> journal_;
     // Worker thread only, until the run ends.
+    void writeRecord();
+
     LVCompanionSelection companions_;
+    std::chrono::steady_clock::time_point lastRecorded_;
     LVCopyJournalOperation record_;
     bool recordStarted_ = false;
     mutable std::mutex mutex_;  // guards the members below
