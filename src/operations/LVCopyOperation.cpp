@@ -122,7 +122,9 @@ void LVCopyOperation::note(const fs::path& source, const fs::path& destination,
         const auto size = fs::file_size(destination, ec);
         e.size = ec ? 0 : size;
         std::lock_guard lock(mutex_);
-        journalProblems_.push_back(error.description);
+        journalProblems_.push_back(lv::formatText(
+            lv::localized("%@ Undo will keep this copy, as it cannot tell whether it changed."),
+            {error.description}));
     }
     record_.files.push_back(std::move(e));
 }

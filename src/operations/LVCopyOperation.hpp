@@ -3,9 +3,9 @@
 //
 // Companions: unless turned off, each photo copied takes its XMP sidecars and its RAW+JPEG partner
 // (with the partner's sidecars) along, under the names matching the photo's final name, each once
-// (LVCompanionSelection: a partner that is an item is copied as that item). A
-// companion's failure goes to the resolver like a photo's (the same answers, "Apply to All" shared)
-// and is kept in companionResults(); the photo still counts as copied.
+// (LVCompanionSelection: a partner that is an item is copied as that item). A companion's failure
+// goes to the resolver like a photo's (the same answers, "Apply to All" shared) and is kept in
+// companionResults(); the photo still counts as copied.
 // Journal: with a journal set, every file written (photos and companions: where from, where to,
 // size and checksum of what was written, whether it replaced a file) is recorded at the end of each
 // batch, also when stopped, and every two seconds during a long one (a copy killed half-way loses
@@ -60,12 +60,11 @@ class LVCopyOperation final : public LVFileOperation {
                         const std::filesystem::path& destination);
     void note(const std::filesystem::path& source, const std::filesystem::path& destination,
               LVItemOperationImpl::CopyOutcome outcome, bool companion);
+    void writeRecord();
 
     bool copiesCompanions_ = true;
     std::shared_ptr<LVCopyJournal> journal_;
     // Worker thread only, until the run ends.
-    void writeRecord();
-
     LVCompanionSelection companions_;
     std::chrono::steady_clock::time_point lastRecorded_;
     LVCopyJournalOperation record_;

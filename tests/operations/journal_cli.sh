@@ -86,6 +86,17 @@ grep -qF "$WORK/out3/IMG_1.JPG: existed before the copy, which replaced it; kept
     fail "the replaced file is not reported: $stderr"
 cmp -s "$WORK/out3/IMG_1.JPG" "$IN/IMG_1.JPG" || fail "the replacing copy was removed"
 
+# A companion that cannot be copied fails the run, by its own path, never silently.
+mkdir -p "$WORK/out4" && echo "taken" >"$WORK/out4/IMG_1.xmp"
+run copy "$IN/IMG_1.JPG" --output "$WORK/out4"
+expect "copy with a companion's name taken" 1 "1 copied, 0 failed; companion files: 2 copied, 1 failed"
+grep -q "^lumivorant copy: $IN/IMG_1.xmp: “IMG_1.xmp” already exists.$" <<<"$stderr" ||
+    fail "the companion's failure is not said: $stderr"
+[ "$(cat "$WORK/out4/IMG_1.xmp")" = "taken" ] || fail "the taken name was written over"
+run copy "$IN/IMG_1.JPG" --output "$WORK/out5" --on-conflict skip
+run copy "$IN/IMG_1.JPG" --output "$WORK/out5" --on-conflict skip
+expect "copy again, skipping" 0 "0 copied, 0 failed, 1 skipped"
+
 # A damaged record is set aside and reported; the command goes on.
 echo "not a record" >"$JOURNAL/99990101T000000.000000Z-1-1.plist"
 run undo --list
@@ -93,7 +104,7 @@ run undo --list
 grep -q "warning: .*set aside as “99990101T000000.000000Z-1-1.corrupt.plist”" <<<"$stderr" ||
     fail "the damaged record is not reported: $stderr"
 [ -e "$JOURNAL/99990101T000000.000000Z-1-1.corrupt.plist" ] || fail "the damaged record was not set aside"
-[ "$(wc -l <<<"$stdout")" -eq 3 ] || fail "undo --list after setting aside: $stdout"
+[ "$(wc -l <<<"$stdout")" -eq 5 ] || fail "undo --list after setting aside: $stdout"
 
 [ "$failures" -eq 0 ] && echo "journal-cli: all checks passed"
 exit $((failures > 0))
