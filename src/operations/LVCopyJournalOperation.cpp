@@ -1,6 +1,7 @@
 // The journal record of one copy and its property-list form.
 #include "operations/LVCopyJournalOperation.hpp"
 
+#include "platform/value/PropertyList.hpp"
 #include "util/Checksum.hpp"
 
 namespace fs = std::filesystem;
@@ -17,11 +18,29 @@ bool refuse(std::string* problem, std::string text) {
     return false;
 }
 
+// Linux names are bytes; one that is not UTF-8 cannot be a property-list string, so it is kept as
+// data rather than losing the record (the writer is the judge of what it can hold).
+lvp::Value pathValue(const fs::path& p) {
+    lvp::Value text(p.string());
+    if (lvp::PropertyList::serialize(text, lvp::PropertyListFormat::Binary)) return text;
+    return lvp::Value(lvp::Data(p.native().begin(), p.native().end()));
+}
+
+bool readPathValue(const lvp::Value* v, fs::path& out) {
+    std::string bytes;
+    if (v && v->string())
+        bytes = *v->string();
+    else if (v && v->data())
+        bytes.assign(v->data()->begin(), v->data()->end());
+    if (bytes.empty() || bytes.front() != '/' || bytes.find('\0') != std::string::npos)
+        return false;
+    out = bytes;
+    return true;
+}
+
 bool readPath(const lvp::Dictionary& d, std::string_view key, fs::path& out, std::string* problem) {
-    const lvp::Value* v = d.find(key);
-    if (!v || !v->string() || v->string()->empty() || v->string()->front() != '/')
+    if (!readPathValue(d.find(key), out))
         return refuse(problem, "“" + std::string(key) + "” is not an absolute path");
-    out = *v->string();
     return true;
 }
 
@@ -56,12 +75,12 @@ bool readEntry(const lvp::Value& value, LVCopyJournalEntry& e, std::string* prob
 lvp::Dictionary LVCopyJournalOperation::dictionaryRepresentation() const {
     lvp::Dictionary d;
     d.set(kDate, lvp::Value(date));
-    d.set(kFolder, lvp::Value(folder.string()));
+    d.set(kFolder, pathValue(folder));
     lvp::Array files;
     for (const LVCopyJournalEntry& e : this->files) {
         lvp::Dictionary f;
-        f.set(kSource, lvp::Value(e.source.string()));
-        f.set(kDestination, lvp::Value(e.destination.string()));
+        f.set(kSource, pathValue(e.source));
+        f.set(kDestination, pathValue(e.destination));
         f.set(kSize, lvp::Value(e.size));
         if (e.checksum) f.set(kChecksum, lvp::Value(lv::checksumText(*e.checksum)));
         f.set(kReplaced, lvp::Value(e.replaced));
@@ -70,7 +89,7 @@ lvp::Dictionary LVCopyJournalOperation::dictionaryRepresentation() const {
     }
     d.set(kFiles, lvp::Value(std::move(files)));
     lvp::Array folders;
-    for (const fs::path& p : createdFolders) folders.emplace_back(p.string());
+    for (const fs::path& p : createdFolders) folders.push_back(pathValue(p));
     d.set(kCreatedFolders, lvp::Value(std::move(folders)));
     if (undoneDate) d.set(kUndone, lvp::Value(*undoneDate));
     return d;
@@ -102,11 +121,12 @@ std::optional<LVCopyJournalOperation> LVCopyJournalOperation::fromDictionary(
             return std::nullopt;
         }
         for (const lvp::Value& v : *folders->array()) {
-            if (!v.string() || v.string()->empty() || v.string()->front() != '/') {
+            fs::path folder;
+            if (!readPathValue(&v, folder)) {
                 refuse(problem, "a created folder is not an absolute path");
                 return std::nullopt;
             }
-            op.createdFolders.emplace_back(*v.string());
+            op.createdFolders.push_back(std::move(folder));
         }
     }
     if (const lvp::Value* undone = d.find(kUndone)) {

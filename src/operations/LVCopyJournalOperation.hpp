@@ -6,9 +6,9 @@
 // Form: a property-list dictionary {"Date", "Folder", "Files": [{"Source", "Destination", "Size",
 // "Checksum" (16 hex digits, absent when the copy could not be read back), "Replaced",
 // "Companion"}], "CreatedFolders" (outermost first), "Undone" (a date, once undone)}. Paths are
-// absolute. fromDictionary() refuses a record with a missing or wrongly typed field, a relative
-// path or a malformed checksum, so a damaged journal is never half-trusted by undo.
-// Threads: a value; no shared state.
+// absolute: strings, or data holding the bytes of a name that is not UTF-8. fromDictionary()
+// refuses a record with a missing or wrongly typed field, a relative path or a malformed checksum,
+// so a damaged journal is never half-trusted by undo. Threads: a value; no shared state.
 #pragma once
 
 #include <cstdint>

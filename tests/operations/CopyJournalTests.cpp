@@ -241,6 +241,20 @@ TEST_F(JournalTest, FoldersMadeForTheCopyAreRemovedOnlyWhenEmpty) {
     }
 }
 
+TEST_F(JournalTest, ANameThatIsNotUtf8IsRecordedAndUndone) {
+    // Linux names are bytes; a property-list string must be UTF-8.
+    const fs::path odd = photo("caf\xe9.png", 10), plain = photo("plain.png", 20);
+    copy({odd, plain}, out);
+    std::optional<LVCopyJournalOperation> last = journal->lastOperation();
+    ASSERT_TRUE(last);
+    ASSERT_EQ(last->files.size(), 2u);
+    EXPECT_EQ(last->files[0].source, odd);
+    EXPECT_EQ(last->files[0].destination, out / "caf\xe9.png");
+    LVUndoReport report;
+    EXPECT_TRUE(journal->undoLast(report));
+    EXPECT_TRUE(entries(out).empty());
+}
+
 TEST_F(JournalTest, ACopyThatWroteNothingIsNotRecorded) {
     const fs::path a = photo("a.png", 10);
     copy({a}, in);  // onto itself: nothing is written
