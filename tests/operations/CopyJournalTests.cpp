@@ -255,6 +255,20 @@ TEST_F(JournalTest, ANameThatIsNotUtf8IsRecordedAndUndone) {
     EXPECT_TRUE(entries(out).empty());
 }
 
+TEST_F(JournalTest, ACopyThatCouldNotBeCheckedWhenWrittenIsKept) {
+    // What the copy records when it cannot read back what it wrote: the size, no checksum.
+    writeText(out / "a.png", "bytes");
+    LVCopyJournalOperation op;
+    op.folder = out;
+    op.files.push_back({in / "a.png", out / "a.png", 5, std::nullopt, false, false});
+    ASSERT_TRUE(journal->record(op));
+    LVUndoReport report;
+    EXPECT_FALSE(journal->undoLast(report));
+    ASSERT_EQ(report.kept.size(), 1u);
+    EXPECT_EQ(report.kept[0].reason, "could not be checked when copied, kept");
+    EXPECT_EQ(readText(out / "a.png"), "bytes");
+}
+
 TEST_F(JournalTest, ACopyThatWroteNothingIsNotRecorded) {
     const fs::path a = photo("a.png", 10);
     copy({a}, in);  // onto itself: nothing is written
