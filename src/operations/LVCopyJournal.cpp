@@ -81,13 +81,12 @@ bool LVCopyJournal::addCreatedFolders(const std::string& identifier,
                                       const std::vector<fs::path>& folders, LVError* error) {
     std::vector<std::string> warnings;
     std::optional<LVCopyJournalOperation> op = load(pathFor(identifier), &warnings);
-    if (!op)
+    if (!op) {
+        const std::string missing =
+            lv::formatText(lv::localized("The copy journal record “%@” is missing."), {identifier});
         return LVError::fill(error, lvp::kFileErrorDomain, ENOENT,
-                             warnings.empty() ? lv::formatText(lv::localized("The copy journal "
-                                                                             "record “%@” is "
-                                                                             "missing."),
-                                                               {identifier})
-                                              : warnings.front());
+                             warnings.empty() ? missing : warnings.front());
+    }
     for (const fs::path& f : folders)
         if (std::find(op->createdFolders.begin(), op->createdFolders.end(), f) ==
             op->createdFolders.end())
