@@ -97,6 +97,16 @@ run copy "$IN/IMG_1.JPG" --output "$WORK/out5" --on-conflict skip
 run copy "$IN/IMG_1.JPG" --output "$WORK/out5" --on-conflict skip
 expect "copy again, skipping" 0 "0 copied, 0 failed, 1 skipped"
 
+# A journal that cannot be written does not fail the copy, and is said.
+echo "a file where the data folder should be" >"$WORK/not-a-folder"
+stdout=$(XDG_DATA_HOME="$WORK/not-a-folder" "$LUMI" copy "$IN/IMG_1.JPG" --output "$WORK/out6" \
+    --no-companions 2>"$WORK/stderr")
+status=$? stderr=$(cat "$WORK/stderr")
+expect "copy without a journal" 0 "1 copied, 0 failed"
+grep -q "^lumivorant copy: warning: The copy could not be recorded for undo" <<<"$stderr" ||
+    fail "the unwritten journal is not said: $stderr"
+cmp -s "$WORK/out6/IMG_1.JPG" "$IN/IMG_1.JPG" || fail "the copy without a journal is not complete"
+
 # A damaged record is set aside and reported; the command goes on.
 echo "not a record" >"$JOURNAL/99990101T000000.000000Z-1-1.plist"
 run undo --list
