@@ -143,5 +143,7 @@ void LVCopyOperation::writeRecord() {
         journalIdentifier_ = record_.identifier;
     else
         journalProblems_.push_back(lv::formatText(
-            lv::localized("The copy could not be recorded for undo: %@"), {error.description}));
+            lv::localized("The copy could not be recorded for undo in “%@”: %@%@"),
+            {journal_->folder().string(), error.description,
+             error.failureReason.empty() ? std::string() : " (" + error.failureReason + ")"}));
 }
