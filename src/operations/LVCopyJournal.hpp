@@ -14,8 +14,10 @@
 // empty (rmdir). The record is then marked undone (also when something was kept), so the next
 // undo takes the copy before it.
 //
-// Threads: no shared state besides the folder; any thread. Another program may record or undo at
-// the same time: each record is read and written whole.
+// Threads: no shared state besides the folder; any thread. undoLast() blocks while it reads every
+// file of the copy back (several GB/s from cache, disk speed otherwise), so a window runs it off
+// its main thread. Another program may record or undo at the same time: each record is read and
+// written whole.
 #pragma once
 
 #include <cstddef>
