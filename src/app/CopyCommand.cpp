@@ -1,6 +1,7 @@
 // `lumivorant copy`: copies photo files and folders into a folder, optionally under new names.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ constexpr const char* kUsage =
     "'{date:yyyy-MM-dd}_{counter:3}{ext}'\n"
     "  --rename-preset NAME    new names from a rename preset (see lumivorant presets rename)\n"
     "  --dry-run               print old → new names and warnings; copy nothing\n"
+    "  --recursive, -r         mirror each folder's tree below DIR (folders made as needed)\n"
     "  --on-conflict POLICY    fail, skip, replace or keep-both (default fail)\n"
     "  --interactive, -i       ask what to do when a copy fails or its name is taken\n"
     "                          (standard input must be a terminal)\n"
@@ -57,7 +59,7 @@ int runCopy(CommandArgs args) {
     fs::path output;
     std::vector<fs::path> inputs;
     std::optional<std::string> pattern, presetName;
-    bool dryRun = false, interactive = false;
+    bool dryRun = false, interactive = false, recursive = false;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
@@ -86,6 +88,8 @@ int runCopy(CommandArgs args) {
                 return usageError(std::string("unknown conflict policy “") + v + "”");
         } else if (a == "--interactive" || a == "-i") {
             interactive = true;
+        } else if (a == "--recursive" || a == "-r") {
+            recursive = true;
         } else if (a.size() > 1 && a.front() == '-') {
             return usageError(std::string("unknown option “") + std::string(a) + "”");
         } else {
@@ -119,21 +123,19 @@ int runCopy(CommandArgs args) {
     for (const std::string& p : problems) std::fprintf(stderr, "lumivorant copy: %s\n", p.c_str());
 
     LVBatchCopyPlan plan = LVBatchCopy::plan(files, output, settings ? &*settings : nullptr);
-    for (const auto& [name, count] : plan.check.counts)
-        if (count > 1)
-            std::fprintf(stderr,
-                         "lumivorant copy: warning: %zu photos would be named “%s”; only the first "
-                         "can be copied under that name.\n",
-                         count, name.c_str());
+    FileOperationRequest request{"copy", files, plan.check.names, output, policy, interactive};
+    if (recursive) request.baseFolders = inputFolders(inputs);
+    const std::vector<std::string> relative = relativeDestinations(request);
+    warnSharedDestinations("copy", "copied", relative);
 
     if (dryRun) {
-        for (std::size_t i = 0; i < plan.items.size(); ++i) {
-            const LVBatchItem& item = plan.items[i];
+        std::map<std::string, std::size_t> uses;
+        for (const std::string& r : relative) ++uses[r];
+        for (std::size_t i = 0; i < relative.size(); ++i) {
             std::string note;
-            if (plan.check.isDuplicate(i)) note += "  (not unique)";
-            if (fs::exists(fs::symlink_status(item.destination, ec))) note += "  (exists)";
-            std::printf("%s → %s%s\n", item.source.c_str(), item.destination.filename().c_str(),
-                        note.c_str());
+            if (uses[relative[i]] > 1) note += "  (not unique)";
+            if (fs::exists(fs::symlink_status(output / relative[i], ec))) note += "  (exists)";
+            std::printf("%s → %s%s\n", files[i].c_str(), relative[i].c_str(), note.c_str());
         }
         return problems.empty() ? 0 : 1;
     }
@@ -142,7 +144,6 @@ int runCopy(CommandArgs args) {
         std::fprintf(stderr, "lumivorant copy: %s\n", problem.c_str());
         return 1;
     }
-    FileOperationRequest request{"copy", files, plan.check.names, output, policy, interactive};
     FileOperationSummary summary = runFileOperation(request);
     if (settings && summary.succeeded) {
         LVBatchRenamer::defaultBatchRenamer().saveRenameSettingsForCopying(*settings);
