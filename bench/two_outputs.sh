@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Two outputs from one decode against two separate conversions: a preset whose main output is a
-# 16-bit LZW TIFF with a further 2048 px JPEG in "web" (one decode, one run of the shared Sepia),
-# beside two `lumivorant convert` runs making the same two files. Photos: COUNT 24-megapixel
-# JPEGs, one job. Reports the best of ROUNDS for wall seconds, CPU seconds and peak memory.
+# Two outputs from one decode against two separate conversions making the same files, on COUNT
+# 24-megapixel JPEGs, one job:
+#   mixed   — main output a 16-bit LZW TIFF, further output a 2048 px JPEG in "web"; shared
+#             action Sepia (cheap). Both outputs are edited in float when made together.
+#   8-bit   — main output a full-size JPEG, further output a 2048 px JPEG in "web"; shared
+#             actions Auto Contrast and Sharpness (a decode and a heavier chain to share).
+# Reports the best of ROUNDS for wall seconds, with CPU seconds and peak memory of that round.
 #
 # Usage: bench/two_outputs.sh [LUMIVORANT] [ROUNDS] [COUNT]
 set -euo pipefail
@@ -17,21 +20,27 @@ for ((i = 0; i < COUNT; i++)); do
     convert -seed "$i" -size 6000x4000 plasma:fractal -quality 90 "$work/in/photo$i.jpg"
 done
 
-sepia='<dict><key>stageID</key><integer>16</integer><key>stageIsActive</key><true/></dict>'
-scale='<dict><key>stageID</key><integer>5</integer><key>stageIsActive</key><true/>
-<key>scaleMode</key><integer>1</integer><key>scaleToEdge</key><real>2048</real></dict>'
-tiff='<key>format</key><integer>5</integer><key>colorModel</key><integer>1</integer>
-<key>colorDepth</key><integer>1</integer><key>hasAlpha</key><false/>
-<key>quality</key><real>0.8</real><key>TIFFCompression</key><integer>1</integer>'
-jpeg='<key>format</key><integer>1</integer><key>colorModel</key><integer>1</integer>
-<key>colorDepth</key><integer>0</integer><key>hasAlpha</key><false/>
-<key>quality</key><real>0.8</real><key>TIFFCompression</key><integer>0</integer>'
+stage() { printf '<dict><key>stageID</key><integer>%s</integer><key>stageIsActive</key><true/>%s</dict>' "$1" "${2:-}"; }
+sepia=$(stage 16)
+shared8="$(stage 0)$(stage 13)"
+scale=$(stage 5 '<key>scaleMode</key><integer>1</integer><key>scaleToEdge</key><real>2048</real>')
+# settings FORMAT DEPTH COMPRESSION: the output keys of a preset or of an output entry.
+settings() {
+    printf '<key>format</key><integer>%s</integer><key>colorModel</key><integer>1</integer>' "$1"
+    printf '<key>colorDepth</key><integer>%s</integer><key>hasAlpha</key><false/>' "$2"
+    printf '<key>quality</key><real>0.8</real><key>TIFFCompression</key><integer>%s</integer>' "$3"
+}
+tiff=$(settings 5 1 1)
+jpeg=$(settings 1 0 0)
 plist() { printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>%s</dict></plist>\n' "$1"; }
-plist "$tiff<key>stages</key><array>$sepia</array><key>outputs</key><array><dict>$jpeg
-<key>subfolder</key><string>web</string><key>stages</key><array>$scale</array></dict></array>" \
-    >"$work/both.convertpreset"
-plist "$tiff<key>stages</key><array>$sepia</array>" >"$work/tiff.convertpreset"
-plist "$jpeg<key>stages</key><array>$sepia$scale</array>" >"$work/web.convertpreset"
+web="<key>outputs</key><array><dict>$jpeg<key>subfolder</key><string>web</string>"
+web+="<key>stages</key><array>$scale</array></dict></array>"
+plist "$tiff<key>stages</key><array>$sepia</array>$web" >"$work/mixed-both.convertpreset"
+plist "$tiff<key>stages</key><array>$sepia</array>" >"$work/mixed-main.convertpreset"
+plist "$jpeg<key>stages</key><array>$sepia$scale</array>" >"$work/mixed-web.convertpreset"
+plist "$jpeg<key>stages</key><array>$shared8</array>$web" >"$work/8-bit-both.convertpreset"
+plist "$jpeg<key>stages</key><array>$shared8</array>" >"$work/8-bit-main.convertpreset"
+plist "$jpeg<key>stages</key><array>$shared8$scale</array>" >"$work/8-bit-web.convertpreset"
 
 # best LABEL COMMAND…: the smallest wall time, with its CPU time and peak memory, over ROUNDS.
 best() {
@@ -50,14 +59,16 @@ best() {
             peak=$(awk '{if ($3 > m) m = $3} END{printf "%d", m / 1024}' "$work/times")
         fi
     done
-    printf '%-22s %6s s wall  %6s s CPU  %5s MB peak\n' "$label" "$min" "$cpu" "$peak"
+    printf '%-30s %6s s wall  %6s s CPU  %5s MB peak\n' "$label" "$min" "$cpu" "$peak"
 }
 # run PRESET [OUTPUT]: one conversion of every photo, timed into $work/times.
 run() {
     /usr/bin/time -a -o "$work/times" -f "%U %S %M" "$LUMI" convert "$work/in" --jobs 1 \
         --preset "$work/$1.convertpreset" --output "$work/out${2:-}" >/dev/null
 }
-one_run() { : >"$work/times"; run both; }
-two_runs() { : >"$work/times"; run tiff; run web /web; }
-best "one run, 2 outputs" one_run
-best "two separate runs" two_runs
+for kind in mixed 8-bit; do
+    one_run() { : >"$work/times"; run "$kind-both"; }
+    two_runs() { : >"$work/times"; run "$kind-main"; run "$kind-web" /web; }
+    best "$kind: one run, 2 outputs" one_run
+    best "$kind: two runs" two_runs
+done
