@@ -2,7 +2,7 @@
 # Two outputs from one decode against two separate conversions making the same files, on COUNT
 # 24-megapixel JPEGs, one job:
 #   mixed   — main output a 16-bit LZW TIFF, further output a 2048 px JPEG in "web"; shared
-#             action Sepia (cheap). Both outputs are edited in float when made together.
+#             action Sepia (cheap), run in float; the JPEG's Scale runs in 8 bits either way.
 #   8-bit   — main output a full-size JPEG, further output a 2048 px JPEG in "web"; shared
 #             actions Auto Contrast and Sharpness (a decode and a heavier chain to share).
 # Reports the best of ROUNDS for wall seconds, with CPU seconds and peak memory of that round.

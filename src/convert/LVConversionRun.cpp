@@ -289,6 +289,13 @@ bool LVConversionRun::writeOutputs(LVBitmap& bitmap, lvp::Dictionary& properties
                 error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
                 lv::formatText(lv::localized("“%@” could not be converted."), {to.name}),
                 lv::localized("There is not enough memory for another output."));
+        // An 8-bit output made beside a deeper one runs its own actions in 8 bits, as it would
+        // alone: cheaper, and the same result but for the shared actions' rounding.
+        const LVConvertLayout own(output.settings, false);
+        if (own.editingBitsPerComponent() != copy->bitsPerComponent() &&
+            !copy->convertToBitmapInfo(own.editingBitmapInfo(), own.editingBitsPerComponent(),
+                                       nullptr, error))
+            return false;
         lvp::Dictionary working = properties;
         seenAs(working, to.name.empty() ? to.path.filename().string() : to.name);
         if (!runStages(output.sortedStages(), *copy, working, &file, error, false, nullptr) ||

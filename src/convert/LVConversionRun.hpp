@@ -78,8 +78,9 @@ class LVConversionRun {
     // as JPEG, is written losslessly when the photo's size allows (*lossless then true).
     // With `further` (one destination per additional output, in order), the shared chain runs
     // once and each additional output then runs its own actions on a copy and is written to its
-    // destination; when any output needs more than 8 bits, all are edited in float (so an 8-bit
-    // output may differ by a rounding step from converting it alone). Never lossless then.
+    // destination; when any output needs more than 8 bits, the shared chain runs in float and
+    // 8-bit outputs take its result rounded to 8 bits for their own actions (so such an output
+    // may differ by a rounding step from converting it alone). Never lossless then.
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
                      const std::string& outputName, bool* lossless = nullptr,
                      const std::vector<Destination>* further = nullptr) const;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -53,38 +52,27 @@ lvp::DecodedImage decode(const fs::path& path) {
     return image;
 }
 
-// The sample at `i` of row `row`, in 8-bit levels (16-bit samples rounded).
-double level(const lvp::DecodedImage& image, const std::uint8_t* row, std::uint64_t i) {
-    if (image.format.bitsPerComponent != 16) return row[i];
-    std::uint16_t w;
-    std::memcpy(&w, row + 2 * i, 2);
-    return std::round(w / 257.0);
-}
-
-// The largest difference between two images of one size and number of channels: exact samples
-// when both have the same depth, else in 8-bit levels; -1 when sizes or channels differ.
+// The largest difference between two samples of images of one size and layout (bytes, or 16-bit
+// words); -1 when sizes or layouts differ.
 int largestDifference(const lvp::DecodedImage& a, const lvp::DecodedImage& b) {
-    const auto channels = [](const lvp::DecodedImage& d) {
-        return d.format.bitsPerPixel / d.format.bitsPerComponent;
-    };
     if (a.buffer.width() != b.buffer.width() || a.buffer.height() != b.buffer.height() ||
-        channels(a) != channels(b))
+        a.format.bitsPerPixel != b.format.bitsPerPixel ||
+        a.format.bitsPerComponent != b.format.bitsPerComponent)
         return -1;
-    const bool exact = a.format.bitsPerComponent == b.format.bitsPerComponent;
-    const std::uint64_t samples = a.buffer.width() * channels(a);
+    const bool words = a.format.bitsPerComponent == 16;
+    const std::uint64_t rowBytes = a.buffer.width() * a.format.bitsPerPixel / 8;
     int largest = 0;
     for (std::uint64_t y = 0; y < a.buffer.height(); ++y) {
         const auto* ra = static_cast<const std::uint8_t*>(a.buffer.row(y));
         const auto* rb = static_cast<const std::uint8_t*>(b.buffer.row(y));
-        if (exact) {
-            const std::uint64_t bytes = samples * a.format.bitsPerComponent / 8;
-            if (std::memcmp(ra, rb, bytes) != 0)
-                for (std::uint64_t i = 0; i < bytes; ++i)
-                    largest = std::max(largest, std::abs(int(ra[i]) - int(rb[i])));
-            continue;
+        for (std::uint64_t i = 0; i < rowBytes; i += words ? 2 : 1) {
+            std::uint16_t va = ra[i], vb = rb[i];
+            if (words) {
+                std::memcpy(&va, ra + i, 2);
+                std::memcpy(&vb, rb + i, 2);
+            }
+            largest = std::max(largest, std::abs(int(va) - int(vb)));
         }
-        for (std::uint64_t i = 0; i < samples; ++i)
-            largest = std::max(largest, int(std::abs(level(a, ra, i) - level(b, rb, i))));
     }
     return largest;
 }
@@ -117,20 +105,19 @@ void setUp(LVBitmapConverter& c, const LVConvertOutputSettings& s) {
 }  // namespace
 
 TEST(ConvertOutputs, OneDecodeGivesWhatSeparateConversionsGive) {
-    // An 8-bit output made beside a 16-bit one is edited in float, as a 16-bit output alone is:
-    // it is compared with that, rounded to 8 bits (one level apart at most).
+    // Beside a 16-bit output the shared action runs in float and the 8-bit output takes its result
+    // rounded: one level apart at most from that output converted alone, in 8 bits throughout.
     const struct {
         const char* name;
         LVConvertOutputSettings main, extra;
-        std::int32_t extraAloneDepth;
         int extraTolerance;
     } cases[] = {
         {"PNG and a small PNG", settings(LVImageFormatPNG, LVColorDepth8),
-         settings(LVImageFormatPNG, LVColorDepth8), LVColorDepth8, 0},
+         settings(LVImageFormatPNG, LVColorDepth8), 0},
         {"16-bit TIFF and a small 16-bit PNG", settings(LVImageFormatTIFF, LVColorDepth16),
-         settings(LVImageFormatPNG, LVColorDepth16), LVColorDepth16, 0},
+         settings(LVImageFormatPNG, LVColorDepth16), 0},
         {"16-bit TIFF and a small 8-bit PNG", settings(LVImageFormatTIFF, LVColorDepth16),
-         settings(LVImageFormatPNG, LVColorDepth8), LVColorDepth16, 1},
+         settings(LVImageFormatPNG, LVColorDepth8), 1},
     };
     const fs::path dir = scratch("together");
     writePhoto(dir / "photo.jpg");
@@ -161,7 +148,6 @@ TEST(ConvertOutputs, OneDecodeGivesWhatSeparateConversionsGive) {
         ASSERT_TRUE(alone.convertFile(item, dir / ("alone." + mainExt), &error));
         LVBitmapConverter small;
         setUp(small, c.extra);
-        small.setImageColorDepth(c.extraAloneDepth);
         small.addStage(LVConvertStage::convertStageWithID(LVConvertSepia::kStageID));
         small.addStage(scaleToLongEdge(100));
         ASSERT_TRUE(small.convertFile(item, dir / ("small." + extraExt), &error));
