@@ -20,10 +20,13 @@
 #include "convert/stages/LVConvertScale.hpp"
 #include "convert/stages/LVConvertSepia.hpp"
 #include "platform/color/ColorSpace.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/value/PropertyList.hpp"
+#include "util/LVPathManager.hpp"
+#include "util/LVPresetFolder.hpp"
 
 namespace fs = std::filesystem;
 namespace prop = lvp::prop;
@@ -285,6 +288,36 @@ TEST(ConvertOutputs, MalformedOutputListsAreRefusedAndKeptAsRead) {
         EXPECT_EQ(loadError.description, "The stages file “p.plist” cannot be used.");
         EXPECT_EQ(converter.imageFormat(), LVImageFormatPNG);
     }
+}
+
+TEST(ConvertOutputs, ThePresetListKeepsAPresetWithAMalformedListAndSavesItAsRead) {
+    const fs::path root = scratch("store");
+    LVPathManager paths(root / "data", root / "config", root / "cache", root / "resources");
+    lvp::UserDefaults defaults(root / "config" / "settings.plist");
+    defaults.registerDefaults(LVBitmapConverter::userDefaultsDictionary());
+    defaults.set(LVConvertDefaultsKey::kPresetsIsDefault, lvp::Value(false));
+    const lvp::Value outputs(lvp::Array{lvp::Value(lvp::Dictionary{{"format", "png"}})});
+    lvp::Dictionary damaged{{"name", "Damaged"}, {"format", LVImageFormatJPEG}};
+    damaged.set("outputs", outputs);
+    const std::vector<LVPresetFolder::Entry> files{{"Damaged", damaged}};
+    ASSERT_TRUE(LVPresetFolder(paths.convertPresetsFolder(), "convertpreset").save(files));
+
+    LVConvertPresetStore store(paths, defaults);
+    ASSERT_TRUE(store.loadPresetsFromUserDefaults());
+    ASSERT_EQ(store.userPresets().size(), 1u);
+    EXPECT_TRUE(store.userPresets()[0].additionalOutputs().empty());
+    ASSERT_EQ(store.loadWarnings().size(), 1u);
+    EXPECT_NE(store.loadWarnings()[0].find("Output 1: its “format” is not a number"),
+              std::string::npos)
+        << store.loadWarnings()[0];
+    // Saving the list (here by adding a preset) writes the damaged entry back untouched.
+    LVBitmapConverter converter;
+    ASSERT_TRUE(store.saveAsNewPreset("Another", converter));
+    std::optional<lvp::Value> reread =
+        lvp::PropertyList::readFile(paths.convertPresetsFolder() / "001_Damaged.convertpreset");
+    ASSERT_TRUE(reread && reread->dictionary());
+    ASSERT_TRUE(reread->dictionary()->find("outputs"));
+    EXPECT_EQ(*reread->dictionary()->find("outputs"), outputs);
 }
 
 TEST(ConvertOutputs, StagesFilesAndPresetsReadOneWay) {
