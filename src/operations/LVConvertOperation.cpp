@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "convert/LVBitmapConverter.hpp"
 #include "operations/LVItemOperationImpl.hpp"
 #include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
+#include "platform/foundation/FileUtilities.hpp"
 #include "util/Localization.hpp"
 
 namespace fs = std::filesystem;
@@ -55,6 +57,12 @@ std::string LVConvertOperation::messageTextForUnhandledError(const LVError&, con
 }
 
 void LVConvertOperation::willProcessContext(LVFileOperationContext& context) {
+    // The run clears the main outputs' folders of dead runs' temporary files; these are the
+    // further outputs' folders.
+    std::set<fs::path> folders;
+    for (const auto& paths : further_)
+        for (const fs::path& p : paths) folders.insert(p.parent_path());
+    for (const fs::path& folder : folders) lvp::removeStaleTemporaryFiles(folder);
     pipeline_ = std::make_shared<Pipeline>();
     if (auto* c =
             std::any_cast<std::shared_ptr<const LVBitmapConverter>>(&context.representedObject))

@@ -1,5 +1,8 @@
 // Where copies and conversions go: mirrored folder trees (names unique per folder), the further
 // outputs of a converter, and which photos were converted losslessly.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "OperationsTestSupport.hpp"
@@ -113,7 +116,15 @@ TEST_F(OutputTree, FurtherOutputsGoToTheirSubfoldersBelowTheMirroredTree) {
     print.subfolder = "print/tiff";
     converter.setAdditionalOutputs({web, print});
     manager.setSourceBaseFolders({in});
+    // A dead run's temporary file in a further output's folder goes too.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const fs::path dead = out / "web" / (".lumivorant-" + std::to_string(child) + "-00ff.tmp");
+    writeText(dead, "");
     auto op = run(true, {in / "a/b" / "x.png", in / "top.png"}, nullptr);
+    EXPECT_FALSE(fs::exists(dead));
     EXPECT_EQ(tree(out), (std::set<std::string>{"a/b/x.png", "top.png", "web/a/b/x-small.jpg",
                                                 "web/top-small.jpg", "print/tiff/a/b/x.tiff",
                                                 "print/tiff/top.tiff"}));
