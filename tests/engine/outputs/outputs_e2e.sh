@@ -129,6 +129,16 @@ EOF
     run convert "$IN/x.jpg" --stages "$WORK/bad.convertpreset" --output "$OUT/bad"
     expect_status 2
     expect_stderr_has "The stages file “bad.convertpreset” cannot be used."
+    # Among the user's presets it is listed with a warning, and refused when used.
+    run presets convert
+    sed '0,/<dict>/s||<dict><key>name</key><string>Bad</string>|' "$WORK/bad.convertpreset" \
+        >"$XDG_DATA_HOME/lumivorant/Presets/Convert/900_Bad.convertpreset"
+    run presets convert
+    expect_stderr_has "“900_Bad.convertpreset”: The convert preset cannot be used. Output 1:"
+    run convert "$IN/x.jpg" --preset Bad --output "$OUT/bad"
+    expect_status 2
+    expect_stderr_has "does not stay inside the output folder"
+    [ -z "$(ls -A "$OUT/bad" 2>/dev/null)" ] || fail "the bad preset wrote"
     ;;
 lossless)
     # JPEGs of whole blocks turn losslessly; the PNG is decoded.
