@@ -50,7 +50,10 @@ constexpr const char* kUsage =
     "  --preset NAME-OR-FILE        a convert preset (see lumivorant presets convert) or a\n"
     "                               .convertpreset file: its format, options, actions and names;\n"
     "                               the other options given here override the preset's\n"
+    "                               main output; its further outputs are all written\n"
     "  --rename PATTERN             output names from a pattern (see lumivorant copy --help)\n"
+    "  --recursive, -r              mirror each folder's tree below DIR (folders made as\n"
+    "                               needed) instead of putting every photo into DIR itself\n"
     "  --jobs N                     photos converted at once (default: number of cores)\n"
     "  --on-conflict POLICY         skip, replace, keep-both or fail (default fail)\n"
     "  --interactive, -i            ask what to do when a photo fails or its output exists\n"
@@ -70,6 +73,7 @@ struct Options {
     int jobs = 0;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
     bool interactive = false;
+    bool recursive = false;
 };
 
 int usageError(const std::string& message) {
@@ -169,6 +173,8 @@ int parse(CommandArgs args, Options& o) {
                 return usageError(std::string("unknown conflict policy “") + v + "”");
         } else if (a == "--interactive" || a == "-i") {
             o.interactive = true;
+        } else if (a == "--recursive" || a == "-r") {
+            o.recursive = true;
         } else if (a.size() > 1 && a.front() == '-') {
             return usageError(std::string("unknown option “") + std::string(a) + "”");
         } else {
@@ -210,13 +216,19 @@ int runConvert(CommandArgs args) {
         LVError error;
         std::error_code ec;
         if (o.preset->find('/') != std::string::npos || fs::is_regular_file(*o.preset, ec)) {
-            preset = LVConvertPresetStore::presetFromFile(*o.preset, &error);
+            std::vector<std::string> warnings;
+            preset = LVConvertPresetStore::presetFromFile(*o.preset, &error, &warnings);
+            for (const std::string& w : warnings)
+                std::fprintf(stderr, "lumivorant convert: warning: %s\n", w.c_str());
         } else {
             LVConvertPresetStore& store = LVBitmapConverter::presetStore();
             for (const std::string& w : store.loadWarnings())
                 std::fprintf(stderr, "lumivorant convert: warning: %s\n", w.c_str());
+            // The store keeps a preset whose further outputs are malformed; running it would
+            // quietly write less than asked.
             if (auto i = store.indexOfPresetNamed(*o.preset))
-                preset = store.userPresets()[*i];
+                preset = LVConvertPreset::presetFromDictionary(
+                    store.userPresets()[*i].dictionaryRepresentation(), nullptr, &error);
             else
                 LVError::fill(
                     &error, LVErrorDomain, 3,
@@ -257,6 +269,9 @@ int runConvert(CommandArgs args) {
     if (o.tiffCompression) converter.setImageTIFFCompression(*o.tiffCompression);
     if (o.strip || o.keep)
         converter.setMetadataPolicy(lvp::MetadataPolicy::fromStripAndKeep(o.strip, o.keep));
+    if (auto clash =
+            LVConvertOutput::nameClash(converter.imageFormat(), converter.additionalOutputs()))
+        return usageError(*clash);
     converter.setShouldAutorotate(o.autorotate);
     converter.setAlphaColor(lvp::Color::rgb(1, 1, 1, 1));
 
@@ -267,22 +282,17 @@ int runConvert(CommandArgs args) {
 
     FileOperationRequest request{"convert", files,         {},         o.output,
                                  o.policy,  o.interactive, &converter, o.jobs};
+    if (o.recursive) request.baseFolders = inputFolders(o.inputs);
     if (converter.renameSettings().isDictionary()) {
-        LVBatchRenameCheck check;
         for (const LVBatchItem& item :
-             LVBatchRenamer::itemsForConversion(files, o.output, converter, &check))
+             LVBatchRenamer::itemsForConversion(files, o.output, converter))
             request.names.push_back(item.destination.filename().string());
-        for (const auto& [name, count] : check.counts)
-            if (count > 1)
-                std::fprintf(stderr,
-                             "lumivorant convert: warning: %zu photos would be named “%s”; only "
-                             "the first can be written under that name.\n",
-                             count, name.c_str());
     } else {
         const std::string extension = converter.imageFileExtension();
         for (const fs::path& f : files)
             request.names.push_back(f.stem().string() + "." + extension);
     }
+    warnSharedDestinations("convert", "written", relativeDestinations(request));
     FileOperationSummary summary = runFileOperation(request);
     printSummary("converted", summary, problems.size());
     return summary.failed + problems.size() + summary.notProcessed == 0 ? 0 : 1;

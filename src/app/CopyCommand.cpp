@@ -1,6 +1,7 @@
 // `lumivorant copy`: copies photo files and folders into a folder, optionally under new names.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "  --rename-preset NAME    new names from a rename preset (see lumivorant presets rename)\n"
     "  --dry-run               print old → new names (companions as \"  + old → new\") and\n"
     "                          warnings; copy nothing\n"
+    "  --recursive, -r         mirror each folder's tree below DIR (folders made as needed)\n"
     "  --on-conflict POLICY    fail, skip, replace or keep-both (default fail)\n"
     "  --interactive, -i       ask what to do when a copy fails or its name is taken\n"
     "                          (standard input must be a terminal)\n"
@@ -64,7 +66,7 @@ int runCopy(CommandArgs args) {
     fs::path output;
     std::vector<fs::path> inputs;
     std::optional<std::string> pattern, presetName;
-    bool dryRun = false, interactive = false, companions = true;
+    bool dryRun = false, interactive = false, companions = true, recursive = false;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
@@ -95,6 +97,8 @@ int runCopy(CommandArgs args) {
             interactive = true;
         } else if (a == "--no-companions") {
             companions = false;
+        } else if (a == "--recursive" || a == "-r") {
+            recursive = true;
         } else if (a.size() > 1 && a.front() == '-') {
             return usageError(std::string("unknown option “") + std::string(a) + "”");
         } else {
@@ -128,27 +132,26 @@ int runCopy(CommandArgs args) {
     for (const std::string& p : problems) std::fprintf(stderr, "lumivorant copy: %s\n", p.c_str());
 
     LVBatchCopyPlan plan = LVBatchCopy::plan(files, output, settings ? &*settings : nullptr);
-    for (const auto& [name, count] : plan.check.counts)
-        if (count > 1)
-            std::fprintf(stderr,
-                         "lumivorant copy: warning: %zu photos would be named “%s”; only the first "
-                         "can be copied under that name.\n",
-                         count, name.c_str());
+    FileOperationRequest request{"copy", files, plan.check.names, output, policy, interactive};
+    if (recursive) request.baseFolders = inputFolders(inputs);
+    const std::vector<std::string> relative = relativeDestinations(request);
+    warnSharedDestinations("copy", "copied", relative);
 
     if (dryRun) {
         LVCompanionSelection companionSelection(files);
-        for (std::size_t i = 0; i < plan.items.size(); ++i) {
-            const LVBatchItem& item = plan.items[i];
+        std::map<std::string, std::size_t> uses;
+        for (const std::string& r : relative) ++uses[r];
+        for (std::size_t i = 0; i < relative.size(); ++i) {
             std::string note;
-            if (plan.check.isDuplicate(i)) note += "  (not unique)";
-            if (fs::exists(fs::symlink_status(item.destination, ec))) note += "  (exists)";
-            std::printf("%s → %s%s\n", item.source.c_str(), item.destination.filename().c_str(),
-                        note.c_str());
+            if (uses[relative[i]] > 1) note += "  (not unique)";
+            if (fs::exists(fs::symlink_status(output / relative[i], ec))) note += "  (exists)";
+            std::printf("%s → %s%s\n", files[i].c_str(), relative[i].c_str(), note.c_str());
             if (!companions) continue;
-            for (const auto& c : companionSelection.take(item.source, item.destination)) {
+            for (const auto& c : companionSelection.take(files[i], output / relative[i])) {
                 const bool exists = fs::exists(fs::symlink_status(c.destination, ec));
                 std::printf("  + %s → %s%s\n", c.source.filename().c_str(),
-                            c.destination.filename().c_str(), exists ? "  (exists)" : "");
+                            c.destination.lexically_relative(output).c_str(),
+                            exists ? "  (exists)" : "");
             }
         }
         return problems.empty() ? 0 : 1;
@@ -159,7 +162,6 @@ int runCopy(CommandArgs args) {
         std::fprintf(stderr, "lumivorant copy: %s\n", problem.c_str());
         return 1;
     }
-    FileOperationRequest request{"copy", files, plan.check.names, output, policy, interactive};
     request.companions = companions;
     request.createdFolders = std::move(createdFolders);
     FileOperationSummary summary = runFileOperation(request);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -152,6 +153,38 @@ void noteCopyResults(const FileOperationRequest& request, const LVCopyOperation&
 
 }  // namespace
 
+std::vector<fs::path> inputFolders(const std::vector<fs::path>& inputs) {
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (const fs::path& p : inputs)
+        if (fs::is_directory(p, ec)) folders.push_back(p);
+    return folders;
+}
+
+std::vector<std::string> relativeDestinations(const FileOperationRequest& request) {
+    std::vector<fs::path> bases;
+    for (const fs::path& b : request.baseFolders)
+        bases.push_back(LVFileManager::absoluteNormalFolder(b));
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < request.files.size() && i < request.names.size(); ++i)
+        out.push_back((LVFileManager::relativeFolderFor(request.files[i], bases) / request.names[i])
+                          .string());
+    return out;
+}
+
+void warnSharedDestinations(std::string_view command, std::string_view done,
+                            const std::vector<std::string>& relative) {
+    std::map<std::string, std::size_t> counts;
+    for (const std::string& r : relative) ++counts[r];
+    for (const auto& [name, count] : counts)
+        if (count > 1)
+            std::fprintf(stderr,
+                         "lumivorant %.*s: warning: %zu photos would be named “%s”; only the first "
+                         "can be %.*s under that name.\n",
+                         int(command.size()), command.data(), count, name.c_str(), int(done.size()),
+                         done.data());
+}
+
 bool parseConflictPolicy(std::string_view text, LVConflictPolicy& policy) {
     int p = choose(text, {"fail", "skip", "replace", "keep-both"});
     if (p < 0) return false;
@@ -179,6 +212,7 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
     manager.setResolver(resolver);
     manager.setConcurrentConversionCount(request.jobs);
     manager.setCopiesCompanionFiles(request.companions);
+    manager.setSourceBaseFolders(request.baseFolders);
 
     LVFileArray files;
     std::unordered_map<const LVFile*, fs::path> sources;
@@ -215,6 +249,7 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
         switch (r.status) {
             case LVFileOperationItemResult::Status::Succeeded:
                 ++summary.succeeded;
+                if (r.lossless) ++summary.lossless;
                 break;
             case LVFileOperationItemResult::Status::NotProcessed:
                 ++summary.notProcessed;
@@ -238,8 +273,9 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
 }
 
 void printSummary(std::string_view verb, const FileOperationSummary& s, std::size_t extraFailures) {
-    std::string line = std::to_string(s.succeeded) + " " + std::string(verb) + ", " +
-                       std::to_string(s.failed + extraFailures) + " failed";
+    std::string line = std::to_string(s.succeeded) + " " + std::string(verb);
+    if (s.lossless) line += " (" + std::to_string(s.lossless) + " lossless)";
+    line += ", " + std::to_string(s.failed + extraFailures) + " failed";
     if (s.skipped) line += ", " + std::to_string(s.skipped) + " skipped";
     if (s.notProcessed) line += ", " + std::to_string(s.notProcessed) + " not processed (stopped)";
     if (s.companionsCopied + s.companionsFailed + s.companionsSkipped) {

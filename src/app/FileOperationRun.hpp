@@ -27,20 +27,32 @@ struct FileOperationRequest {
     bool companions = true;  // copy: take sidecars and RAW+JPEG partners along
     // Copy: folders made for it (outermost first), recorded with the copy so undo removes them.
     std::vector<std::filesystem::path> createdFolders = {};
+    // Folders whose trees are mirrored below `folder` (LVFileManager::setSourceBaseFolders).
+    std::vector<std::filesystem::path> baseFolders;
 };
 
 struct FileOperationSummary {
     std::size_t succeeded = 0, failed = 0, skipped = 0, notProcessed = 0;
     // Sidecars and partners copied along with the photos (copy only).
     std::size_t companionsCopied = 0, companionsFailed = 0, companionsSkipped = 0;
+    std::size_t lossless = 0;  // of the succeeded
 };
+
+// The folders among `inputs` (the trees --recursive mirrors).
+std::vector<std::filesystem::path> inputFolders(const std::vector<std::filesystem::path>& inputs);
+// The destination of photo i relative to the request's folder: its mirrored folder and name i.
+std::vector<std::string> relativeDestinations(const FileOperationRequest& request);
+// Warns on stderr about each destination `relative` names more than once ("only the first can be
+// `done` under that name").
+void warnSharedDestinations(std::string_view command, std::string_view done,
+                            const std::vector<std::string>& relative);
 
 // Blocks until the operation has finished. Call from the main thread.
 FileOperationSummary runFileOperation(const FileOperationRequest& request);
 
-// "3 converted, 1 failed[, 2 skipped][, 4 not processed (stopped)]" on stdout, with `verb`
-// ("converted", "copied") and `extraFailures` (problems found before the run) added to failed,
-// then "; companion files: 2 copied[, 1 failed][, 1 skipped]" when a copy met any.
+// "3 converted[ (2 lossless)], 1 failed[, 2 skipped][, 4 not processed (stopped)]" on stdout,
+// with `verb` ("converted", "copied") and `extraFailures` (problems found before the run) added
+// to failed, then "; companion files: 2 copied[, 1 failed][, 1 skipped]" when a copy met any.
 void printSummary(std::string_view verb, const FileOperationSummary& summary,
                   std::size_t extraFailures);
 

@@ -2,7 +2,6 @@
 #include "convert/LVBatchConversion.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <set>
 #include <system_error>
@@ -103,53 +102,17 @@ bool LVBatchConversion::loadStagesFile(const fs::path& path, LVBitmapConverter& 
                              reason);
     };
     if (!plist) return fail(readError.description);
-    const lvp::Dictionary* preset = plist->dictionary();
-    const lvp::Value* stagesValue = preset ? preset->find("stages") : &*plist;
-    if (!preset && !plist->isArray())
+    if (const lvp::Array* chain = plist->array()) {
+        converter.setStagesFromArray(LVConvertOutput::stagesFromArray(*chain, warnings));
+        return true;
+    }
+    const lvp::Dictionary* dictionary = plist->dictionary();
+    if (!dictionary)
         return fail(lv::localized("It holds neither a list of actions nor a convert preset."));
-    if (stagesValue && !stagesValue->isArray())
-        return fail(lv::localized("Its “stages” entry is not a list."));
-
-    LVStageArray stages;
-    std::size_t index = 0;
-    for (const lvp::Value& entry : stagesValue ? *stagesValue->array() : lvp::Array{}) {
-        ++index;
-        const lvp::Dictionary* d = entry.dictionary();
-        std::shared_ptr<LVConvertStage> stage =
-            d ? LVConvertStage::stageWithDictionary(*d) : nullptr;
-        if (!stage) {
-            if (warnings)
-                warnings->push_back(lv::formatText(
-                    lv::localized("Action %@ names no known action; it is left out."),
-                    {std::to_string(index)}));
-            continue;
-        }
-        if (!stage->isImplemented() && warnings)
-            warnings->push_back(lv::formatText(
-                lv::localized("Action “%@” is not available in this version; it changes nothing."),
-                {stage->stageName()}));
-        stages.push_back(std::move(stage));
-    }
-
-    if (preset) {
-        auto integer = [&](std::string_view key) {
-            const lvp::Value* v = preset->find(key);
-            return static_cast<std::int32_t>(
-                std::clamp<std::int64_t>(v ? v->integerOr(0) : 0, INT32_MIN, INT32_MAX));
-        };
-        const lvp::Value* alpha = preset->find("hasAlpha");
-        const lvp::Value* quality = preset->find("quality");
-        const lvp::Value* rename = preset->find("renameSettings");
-        converter.setImageFormat(integer("format"));
-        converter.setImageColorModel(integer("colorModel"));
-        converter.setImageColorDepth(integer("colorDepth"));
-        converter.setImageHasAlpha(alpha ? alpha->boolOr(false) : false);
-        converter.setImageQuality(quality ? quality->realOr(0) : 0);
-        converter.setImageTIFFCompression(integer("TIFFCompression"));
-        converter.setMetadataPolicy(
-            lvp::MetadataPolicy::fromArchive(preset->find(LVConvertPresetKey::kStripMetadata)));
-        converter.setRenameSettings(rename ? *rename : lvp::Value());
-    }
-    converter.setStagesFromArray(stages);
+    LVError presetError;
+    std::optional<LVConvertPreset> preset =
+        LVConvertPreset::presetFromDictionary(*dictionary, warnings, &presetError);
+    if (!preset) return fail(presetError.failureReason);
+    preset->applyToConverter(converter);
     return true;
 }

@@ -34,11 +34,11 @@ class LVBatchConversion {
                                                   const LVBitmapConverter& converter);
 
     // Reads a stages file into `converter`: a property list holding either an array of stage
-    // dictionaries (the chain) or a convert preset dictionary ("format", "colorModel",
-    // "colorDepth", "hasAlpha", "quality", "TIFFCompression", "stages", "renameSettings"; a missing
-    // key reads as 0 / false / nothing). Entries that give no stage are dropped with a warning;
-    // kinds whose behaviour is not built yet are kept and reported. False with `error` when the
-    // file is unreadable or of another shape; the converter is then unchanged.
+    // dictionaries (the chain) or a convert preset dictionary, read and applied as
+    // LVConvertPreset does (further outputs included). Entries that give no stage are dropped with
+    // a warning; kinds whose behaviour is not built yet are kept and reported. False with `error`
+    // when the file is unreadable, of another shape or a preset whose "stages" or "outputs" entry
+    // is malformed; the converter is then unchanged.
     static bool loadStagesFile(const std::filesystem::path& path, LVBitmapConverter& converter,
                                std::vector<std::string>* warnings, LVError* error);
 };

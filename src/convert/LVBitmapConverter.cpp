@@ -47,6 +47,7 @@ std::unique_ptr<LVBitmapConverter> LVBitmapConverter::copy() const {
     c->autorotate_ = autorotate_;
     c->alphaColor_ = alphaColor_;
     c->chain_.shareStagesOf(chain_);
+    c->outputs_ = outputs_;
     return c;
 }
 
@@ -121,14 +122,28 @@ std::string LVBitmapConverter::colorProfileNameForOriginalName(const std::string
 
 // --- Conversion ---
 
+void LVBitmapConverter::setAdditionalOutputs(std::vector<LVConvertOutput> outputs) {
+    for (const LVConvertOutput& o : outputs) o.applyTargets();
+    outputs_ = std::make_shared<const std::vector<LVConvertOutput>>(std::move(outputs));
+}
+
 LVConversionRun LVBitmapConverter::conversionRun() const {
-    return LVConversionRun(output_, chain_.sortedStages(), shouldAutorotate(), alphaColor());
+    LVConversionRun run(output_, chain_.sortedStages(), shouldAutorotate(), alphaColor());
+    run.setAdditionalOutputs(outputs_);
+    return run;
 }
 
 bool LVBitmapConverter::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
                                     LVError* error, const std::string& outputName,
                                     bool* lossless) const {
     return conversionRun().convertFile(file, path, error, outputName, lossless);
+}
+
+bool LVBitmapConverter::convertFile(
+    const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
+    const std::string& outputName, bool* lossless,
+    const std::vector<LVConversionRun::Destination>& further) const {
+    return conversionRun().convertFile(file, path, error, outputName, lossless, &further);
 }
 
 bool LVBitmapConverter::convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,

@@ -32,6 +32,7 @@
 #include "convert/LVConversionRun.hpp"
 #include "convert/LVConvertChain.hpp"
 #include "convert/LVConvertLayout.hpp"
+#include "convert/LVConvertOutput.hpp"
 #include "convert/LVConvertOutputSettings.hpp"
 #include "convert/LVConvertSettingsStore.hpp"
 #include "convert/LVConvertStage.hpp"
@@ -257,6 +258,19 @@ class LVBitmapConverter {
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path,
                      LVError* error = nullptr, const std::string& outputName = {},
                      bool* lossless = nullptr) const;
+    // The same, also writing additional output k into further[k] from the same decode and the
+    // same run of the chain (LVConversionRun::convertFile).
+    bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
+                     const std::string& outputName, bool* lossless,
+                     const std::vector<LVConversionRun::Destination>& further) const;
+
+    // --- Further outputs (LVConvertOutput) ---
+
+    // Files each conversion writes besides the main one; set by presets and the command line,
+    // not recorded for undo. A copy of the converter shares them.
+    const std::vector<LVConvertOutput>& additionalOutputs() const { return *outputs_; }
+    void setAdditionalOutputs(std::vector<LVConvertOutput> outputs);
+
     // Runs the active stages in stage order on `bitmap` and prepares bitmap and metadata for
     // saving. `metadata` is read (may be null) and, on success, replaced by the result.
     bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
@@ -277,4 +291,6 @@ class LVBitmapConverter {
     lvp::Value renameSettings_;
     std::optional<bool> autorotate_;
     std::optional<lvp::Color> alphaColor_;
+    std::shared_ptr<const std::vector<LVConvertOutput>> outputs_ =
+        std::make_shared<const std::vector<LVConvertOutput>>();
 };

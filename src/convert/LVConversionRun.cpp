@@ -140,11 +140,20 @@ std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path&
 }
 
 bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
-                                  LVError* error, const std::string& outputName,
-                                  bool* lossless) const {
+                                  LVError* error, const std::string& outputName, bool* lossless,
+                                  const std::vector<Destination>* further) const {
+    const bool several = further && !further->empty();
+    if (lossless) *lossless = false;
+    if (several && (!outputs_ || outputs_->size() != further->size()))
+        return LVError::fill(error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+                             lv::formatText(lv::localized("“%@” could not be converted."),
+                                            {path.filename().string()}),
+                             lv::localized("The outputs do not match the conversion settings."));
     // JPEGs that are only turned, flipped or re-tagged are written without decoding them.
-    const std::optional<bool> written = LVLosslessJpeg::convertFile(
-        *this, output_, stages_, autorotate_, file, path, error, outputName);
+    const std::optional<bool> written =
+        several ? std::nullopt
+                : LVLosslessJpeg::convertFile(*this, output_, stages_, autorotate_, file, path,
+                                              error, outputName);
     if (lossless) *lossless = written.value_or(false);
     if (written) return *written;
     lvp::Dictionary properties;
@@ -162,7 +171,12 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
         angle = LVBitmap::rotationAngleInRadiansFromOrientation(orientation);
     }
 
-    const LVConvertLayout layout(output_, false);
+    // Outputs made together share one editing layout: float when any of them needs it.
+    LVConvertOutputSettings editing = output_;
+    if (several)
+        for (const LVConvertOutput& o : *outputs_)
+            if (o.settings.colorDepth != LVColorDepth8) editing.colorDepth = o.settings.colorDepth;
+    const LVConvertLayout layout(editing, false);
     std::unique_ptr<LVBitmap> bitmap =
         LVBitmap::fromImage(*image, layout.editingColorSpace(image->colorSpace()),
                             layout.editingBitmapInfo(), layout.editingBitsPerComponent(),
@@ -176,6 +190,9 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
                         lvp::Value(outputName.empty() ? path.filename().string() : outputName)}}));
     properties.set(prop::kOrientation, lvp::Value(1));
 
+    if (several)
+        return writeOutputs(*bitmap, properties, file, path, outputName, *further,
+                            reduced.scale ? &reduced : nullptr, error);
     // The planned Scale resamples to the size forecast from the full size, whatever size the
     // codec gave (formats without reduced decoding give the full size: the same result).
     if (!runChain(*bitmap, &properties, &file, error, false, reduced.scale ? &reduced : nullptr))
@@ -200,8 +217,17 @@ bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
     // Values are deep copies, so the working dictionary never shares state with the caller's.
     lvp::Dictionary working = metadata ? *metadata : lvp::Dictionary{};
     subDictionary(working, prop::kTIFFDictionary);
+    if (!runStages(stages_, bitmap, working, file, error, preview, reduced) ||
+        !finishOutput(output_, bitmap, working, preview, error))
+        return false;
+    if (metadata) *metadata = std::move(working);
+    return true;
+}
 
-    for (const auto& stage : stages_) {
+bool LVConversionRun::runStages(const LVStageArray& stages, LVBitmap& bitmap,
+                                lvp::Dictionary& working, const LVConvertItem* file, LVError* error,
+                                bool preview, const ReducedRead* reduced) const {
+    for (const auto& stage : stages) {
         if (!stage->isActive()) continue;
         bool ok = preview ? stage->previewBitmap(bitmap, working, file, error)
                   : reduced && stage.get() == reduced->scale
@@ -223,7 +249,12 @@ bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
         return false;
     }
 
-    const LVConvertLayout layout(output_, preview);
+    return true;
+}
+
+bool LVConversionRun::finishOutput(const LVConvertOutputSettings& output, LVBitmap& bitmap,
+                                   lvp::Dictionary& working, bool preview, LVError* error) const {
+    const LVConvertLayout layout(output, preview);
     lvp::Color background = layout.finalBackgroundColor(alphaColor_, bitmap.colorSpace());
     if (!bitmap.convertToFinalColorSpace(layout.finalColorSpace(bitmap.originalColorSpace()),
                                          layout.finalBitmapInfo(), layout.finalBitsPerComponent(),
@@ -233,12 +264,55 @@ bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
         if (!bitmap.assignColorSpace(assigned, error)) return false;
     }
 
-    prepareMetadata(working, preview);
-    if (metadata) *metadata = std::move(working);
+    prepareMetadata(output, working, preview);
     return true;
 }
 
-void LVConversionRun::prepareMetadata(lvp::Dictionary& working, bool preview) const {
+bool LVConversionRun::writeOutputs(LVBitmap& bitmap, lvp::Dictionary& properties,
+                                   const LVConvertItem& file, const std::filesystem::path& path,
+                                   const std::string& outputName,
+                                   const std::vector<Destination>& further,
+                                   const ReducedRead* reduced, LVError* error) const {
+    subDictionary(properties, prop::kTIFFDictionary);
+    if (!runStages(stages_, bitmap, properties, &file, error, false, reduced)) return false;
+    auto seenAs = [](lvp::Dictionary& working, const std::string& name) {
+        working.set(
+            kLVMetadataDictionaryKey,
+            lvp::Value(lvp::Dictionary{{std::string(kLVMetadataFilenameKey), lvp::Value(name)}}));
+    };
+    for (std::size_t k = 0; k < further.size(); ++k) {
+        const LVConvertOutput& output = (*outputs_)[k];
+        const Destination& to = further[k];
+        std::unique_ptr<LVBitmap> copy = bitmap.copy();
+        if (!copy)
+            return LVError::fill(
+                error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+                lv::formatText(lv::localized("“%@” could not be converted."), {to.name}),
+                lv::localized("There is not enough memory for another output."));
+        // An 8-bit output made beside a deeper one runs its own actions in 8 bits, as it would
+        // alone: cheaper, and the same result but for the shared actions' rounding.
+        const LVConvertLayout own(output.settings, false);
+        if (own.editingBitsPerComponent() != copy->bitsPerComponent() &&
+            !copy->convertToBitmapInfo(own.editingBitmapInfo(), own.editingBitsPerComponent(),
+                                       nullptr, error))
+            return false;
+        lvp::Dictionary working = properties;
+        seenAs(working, to.name.empty() ? to.path.filename().string() : to.name);
+        if (!runStages(output.sortedStages(), *copy, working, &file, error, false, nullptr) ||
+            !finishOutput(output.settings, *copy, working, false, error))
+            return false;
+        working.erase(kLVMetadataDictionaryKey);
+        if (!copy->saveToFile(to.path, output.settings.fileType(), working, error)) return false;
+    }
+    // The main output last, from the shared bitmap itself.
+    seenAs(properties, outputName.empty() ? path.filename().string() : outputName);
+    if (!finishOutput(output_, bitmap, properties, false, error)) return false;
+    properties.erase(kLVMetadataDictionaryKey);
+    return bitmap.saveToFile(path, output_.fileType(), properties, error);
+}
+
+void LVConversionRun::prepareMetadata(const LVConvertOutputSettings& output,
+                                      lvp::Dictionary& working, bool preview) {
     lvp::Dictionary& tiff = subDictionary(working, prop::kTIFFDictionary);
     if (!preview) {
         working.set(prop::kOrientation, lvp::Value(1));
@@ -247,17 +321,17 @@ void LVConversionRun::prepareMetadata(lvp::Dictionary& working, bool preview) co
         tiff.set(prop::tiff::kOrientation, lvp::Value(1));
     }
 
-    switch (output_.format) {
+    switch (output.format) {
         case LVImageFormatJPEG:
         case LVImageFormatJPEG2000:
             working.set(lvp::DestinationOption::kLossyCompressionQuality,
-                        lvp::Value(output_.quality));
+                        lvp::Value(output.quality));
             break;
         case LVImageFormatTIFF:
             tiff.set(prop::tiff::kCompression,
-                     lvp::Value(output_.TIFFCompression == LVTIFFCompressionLZW
+                     lvp::Value(output.TIFFCompression == LVTIFFCompressionLZW
                                     ? lvp::TIFFCompression::kLZW
-                                : output_.TIFFCompression == LVTIFFCompressionPackBits
+                                : output.TIFFCompression == LVTIFFCompressionPackBits
                                     ? lvp::TIFFCompression::kPackBits
                                     : lvp::TIFFCompression::kNone));
             break;
@@ -265,11 +339,11 @@ void LVConversionRun::prepareMetadata(lvp::Dictionary& working, bool preview) co
             break;
     }
     // Options of other formats, possibly inherited from the source, would describe nothing.
-    if (output_.format != LVImageFormatJPEG && output_.format != LVImageFormatJPEG2000)
+    if (output.format != LVImageFormatJPEG && output.format != LVImageFormatJPEG2000)
         working.erase(lvp::DestinationOption::kLossyCompressionQuality);
-    if (output_.format != LVImageFormatTIFF) tiff.erase(prop::tiff::kCompression);
-    if (!preview && !output_.metadataPolicy.keepsAll())
-        working.set(lvp::DestinationOption::kStripMetadata, output_.metadataPolicy.archive());
+    if (output.format != LVImageFormatTIFF) tiff.erase(prop::tiff::kCompression);
+    if (!preview && !output.metadataPolicy.keepsAll())
+        working.set(lvp::DestinationOption::kStripMetadata, output.metadataPolicy.archive());
     else
         working.erase(lvp::DestinationOption::kStripMetadata);
 
@@ -278,4 +352,9 @@ void LVConversionRun::prepareMetadata(lvp::Dictionary& working, bool preview) co
     for (std::string_view key : {prop::kColorModel, prop::kDepth, prop::kHasAlpha, prop::kIsFloat,
                                  prop::kIsIndexed, prop::kProfileName})
         working.erase(key);
+    // The thumbnail-cache keys of a PNG describe the file they were read from, not the output.
+    if (lvp::Value* png = working.find(prop::kPNGDictionary); png && png->dictionary())
+        for (std::string_view key : {prop::png::kThumbURI, prop::png::kThumbMTime,
+                                     prop::png::kThumbSize, prop::png::kThumbMimetype})
+            png->dictionary()->erase(key);
 }

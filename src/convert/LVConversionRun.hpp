@@ -16,9 +16,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/LVConvertChain.hpp"
 #include "convert/LVConvertLayout.hpp"
+#include "convert/LVConvertOutput.hpp"
 #include "convert/LVConvertOutputSettings.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/graphics/Color.hpp"
@@ -39,11 +41,23 @@ namespace LVConvertErrorCode {
 inline constexpr std::int64_t kStageFailed = 2;
 }
 
+// Where an additional output goes: the path written and the file name its actions see.
+struct LVConversionRunDestination {
+    std::filesystem::path path;
+    std::string name;
+};
+
 class LVConversionRun {
   public:
+    using Destination = LVConversionRunDestination;
+
     // `stages` in the order they run (LVConvertChain::sortedStages()); inactive ones are skipped.
     LVConversionRun(const LVConvertOutputSettings& output, LVStageArray stages, bool autorotate,
                     lvp::Color alphaColor);
+    // The outputs made besides the main one when convertFile is given their destinations.
+    void setAdditionalOutputs(std::shared_ptr<const std::vector<LVConvertOutput>> outputs) {
+        outputs_ = std::move(outputs);
+    }
 
     // Decodes the first image of the file; the metadata gets the rating, keywords and title of the
     // photo's XMP sidecars where it has none (XmpSidecar.hpp). On failure returns null and, when
@@ -62,8 +76,14 @@ class LVConversionRun {
     // True when the file was written; a bitmap that cannot be made from the decoded image fails
     // without an error. A chain that only turns and flips a JPEG and edits its metadata, written
     // as JPEG, is written losslessly when the photo's size allows (*lossless then true).
+    // With `further` (one destination per additional output, in order), the shared chain runs
+    // once and each additional output then runs its own actions on a copy and is written to its
+    // destination; when any output needs more than 8 bits, the shared chain runs in float and
+    // 8-bit outputs take its result rounded to 8 bits for their own actions (so such an output
+    // may differ by a rounding step from converting it alone). Never lossless then.
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
-                     const std::string& outputName, bool* lossless = nullptr) const;
+                     const std::string& outputName, bool* lossless = nullptr,
+                     const std::vector<Destination>* further = nullptr) const;
     // Runs the active stages on `bitmap` and prepares bitmap and metadata for saving. `metadata`
     // is read (may be null) and, on success, replaced by the result; on failure it is untouched.
     bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
@@ -90,11 +110,25 @@ class LVConversionRun {
                                               const LVConversionRun* run, ReducedRead* reduced);
     bool runChain(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
                   LVError* error, bool preview, const ReducedRead* reduced = nullptr) const;
+    // The active ones of `stages` on `bitmap` with the working metadata.
+    bool runStages(const LVStageArray& stages, LVBitmap& bitmap, lvp::Dictionary& working,
+                   const LVConvertItem* file, LVError* error, bool preview,
+                   const ReducedRead* reduced) const;
+    // Brings `bitmap` into the layout of `output` and prepares the working metadata for it.
+    bool finishOutput(const LVConvertOutputSettings& output, LVBitmap& bitmap,
+                      lvp::Dictionary& working, bool preview, LVError* error) const;
+    // The additional outputs of convertFile: the shared chain once, then each output.
+    bool writeOutputs(LVBitmap& bitmap, lvp::Dictionary& properties, const LVConvertItem& file,
+                      const std::filesystem::path& path, const std::string& outputName,
+                      const std::vector<Destination>& further, const ReducedRead* reduced,
+                      LVError* error) const;
     // Output options and orientation entries of the working metadata.
-    void prepareMetadata(lvp::Dictionary& working, bool preview) const;
+    static void prepareMetadata(const LVConvertOutputSettings& output, lvp::Dictionary& working,
+                                bool preview);
 
     LVConvertOutputSettings output_;
     LVStageArray stages_;
+    std::shared_ptr<const std::vector<LVConvertOutput>> outputs_;
     bool autorotate_;
     lvp::Color alphaColor_;
 };

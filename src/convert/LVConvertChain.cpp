@@ -92,11 +92,14 @@ std::int64_t LVConvertChain::indexOfStagePointer(const LVConvertStage* stage) co
 }
 
 LVStageArray LVConvertChain::sortedStages() const {
-    LVStageArray sorted = stages_;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return sortedStages(stages_);
+}
+
+LVStageArray LVConvertChain::sortedStages(LVStageArray stages) {
+    std::stable_sort(stages.begin(), stages.end(), [](const auto& a, const auto& b) {
         return a->stageOrder() < b->stageOrder();
     });
-    return sorted;
+    return stages;
 }
 
 bool LVConvertChain::canInsertStage(const LVConvertStage* stage) const {

@@ -62,6 +62,8 @@ class LVConvertChain {
     std::int64_t indexOfStagePointer(const LVConvertStage* stage) const;
     // Sorted by stageOrder ascending, equal orders in list order: the order stages run in.
     LVStageArray sortedStages() const;
+    // `stages` in that order.
+    static LVStageArray sortedStages(LVStageArray stages);
     // False for null and for a unique kind already in the chain.
     bool canInsertStage(const LVConvertStage* stage) const;
 

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "util/Localization.hpp"
+
 namespace K = LVConvertPresetKey;
 
 namespace {
@@ -22,6 +24,8 @@ std::int32_t int32(const lvp::Dictionary& d, std::string_view key) {
     return static_cast<std::int32_t>(
         std::clamp<std::int64_t>(v ? v->integerOr(0) : 0, INT32_MIN, INT32_MAX));
 }
+
+constexpr std::int64_t kPresetFileCode = 3;  // LVErrorDomain code of an unusable preset
 
 }  // namespace
 
@@ -50,7 +54,9 @@ LVConvertPreset::LVConvertPreset(const LVConvertPreset& o)
       quality_(o.quality_),
       TIFFCompression_(o.TIFFCompression_),
       metadataPolicy_(o.metadataPolicy_),
-      stages_(copies(o.stages_)) {}
+      stages_(copies(o.stages_)),
+      outputs_(o.outputs_),
+      unusableOutputs_(o.unusableOutputs_) {}
 
 LVConvertPreset& LVConvertPreset::operator=(const LVConvertPreset& o) {
     if (this != &o) *this = LVConvertPreset(o);
@@ -63,25 +69,58 @@ void LVConvertPreset::setStages(const LVStageArray& stages) {
 
 LVConvertPreset LVConvertPreset::presetFromDictionary(const lvp::Dictionary& d) {
     LVConvertPreset p;
-    if (const lvp::Value* v = d.find(K::kName); v && v->string()) p.name_ = *v->string();
+    p.readDictionary(d, nullptr, nullptr);
+    return p;
+}
+
+std::optional<LVConvertPreset> LVConvertPreset::presetFromDictionary(
+    const lvp::Dictionary& d, std::vector<std::string>* warnings, LVError* error) {
+    LVConvertPreset p;
+    if (!p.readDictionary(d, warnings, error)) return std::nullopt;
+    return p;
+}
+
+bool LVConvertPreset::readDictionary(const lvp::Dictionary& d, std::vector<std::string>* warnings,
+                                     LVError* error) {
+    bool ok = true;
+    auto refuse = [&](const std::string& reason) {
+        ok = false;
+        LVError::fill(error, LVErrorDomain, kPresetFileCode,
+                      lv::localized("The convert preset cannot be used."), reason);
+    };
+    if (const lvp::Value* v = d.find(K::kName); v && v->string()) name_ = *v->string();
     if (const lvp::Value* v = d.find(K::kRenameSettings); v && v->dictionary())
-        p.renameSettings_ = *v->dictionary();
-    p.format_ = int32(d, K::kFormat);
-    p.colorModel_ = int32(d, K::kColorModel);
-    p.colorDepth_ = int32(d, K::kColorDepth);
-    p.TIFFCompression_ = int32(d, K::kTIFFCompression);
-    if (const lvp::Value* v = d.find(K::kHasAlpha)) p.hasAlpha_ = v->boolOr(false);
+        renameSettings_ = *v->dictionary();
+    format_ = int32(d, K::kFormat);
+    colorModel_ = int32(d, K::kColorModel);
+    colorDepth_ = int32(d, K::kColorDepth);
+    TIFFCompression_ = int32(d, K::kTIFFCompression);
+    if (const lvp::Value* v = d.find(K::kHasAlpha)) hasAlpha_ = v->boolOr(false);
     if (const lvp::Value* v = d.find(K::kQuality)) {
         double q = v->realOr(0.0);
-        p.quality_ = std::isfinite(q) ? q : 0.0;
+        quality_ = std::isfinite(q) ? q : 0.0;
     }
-    p.metadataPolicy_ = lvp::MetadataPolicy::fromArchive(d.find(K::kStripMetadata));
-    if (const lvp::Value* v = d.find(K::kStages); v && v->array())
-        for (const lvp::Value& entry : *v->array())
-            if (const lvp::Dictionary* sd = entry.dictionary())
-                if (auto stage = LVConvertStage::stageWithDictionary(*sd))
-                    p.stages_.push_back(std::move(stage));
-    return p;
+    metadataPolicy_ = lvp::MetadataPolicy::fromArchive(d.find(K::kStripMetadata));
+    if (const lvp::Value* v = d.find(K::kStages)) {
+        if (v->array())
+            stages_ = LVConvertOutput::stagesFromArray(*v->array(), warnings);
+        else
+            refuse(lv::localized("Its “stages” entry is not a list."));
+    }
+    if (const lvp::Value* v = d.find(LVConvertOutputKey::kOutputs); v && ok) {
+        LVError outputsError;
+        if (auto outputs = LVConvertOutput::listFromArchive(*v, warnings, &outputsError))
+            outputs_ = std::move(*outputs);
+        else
+            refuse(outputsError.failureReason);
+        if (auto clash = LVConvertOutput::nameClash(format_, outputs_)) {
+            outputs_.clear();
+            refuse(*clash);
+        }
+        // Kept as read, so that saving the preset list again loses nothing of it.
+        if (!ok) unusableOutputs_ = *v;
+    }
+    return ok;
 }
 
 lvp::Dictionary LVConvertPreset::dictionaryRepresentation() const {
@@ -101,6 +140,10 @@ lvp::Dictionary LVConvertPreset::dictionaryRepresentation() const {
     }
     if (renameSettings_) d.set(K::kRenameSettings, *renameSettings_);
     if (!metadataPolicy_.keepsAll()) d.set(K::kStripMetadata, metadataPolicy_.archive());
+    if (!outputs_.empty())
+        d.set(LVConvertOutputKey::kOutputs, LVConvertOutput::archiveOfList(outputs_));
+    else if (unusableOutputs_)
+        d.set(LVConvertOutputKey::kOutputs, *unusableOutputs_);
     return d;
 }
 
@@ -111,6 +154,7 @@ LVConvertPreset LVConvertPreset::presetFromConverter(std::string name, const LVB
                       c.imageColorDepth(), c.imageHasAlpha(), c.imageQuality(),
                       c.imageTIFFCompression(), c.allStages());
     p.metadataPolicy_ = c.metadataPolicy();
+    p.outputs_ = c.additionalOutputs();
     return p;
 }
 
@@ -124,6 +168,7 @@ void LVConvertPreset::applyToConverter(LVBitmapConverter& c) const {
     c.setImageTIFFCompression(TIFFCompression_);
     c.setMetadataPolicy(metadataPolicy_);
     c.setStagesFromArray(copies(stages_));
+    c.setAdditionalOutputs(outputs_);
 }
 
 bool LVConvertPreset::isSettingsEqualToPreset(const LVBitmapConverter& c,
@@ -135,6 +180,10 @@ bool LVConvertPreset::isSettingsEqualToPreset(const LVBitmapConverter& c,
         return false;
     for (std::size_t i = 0; i < p.stages_.size(); ++i)
         if (!c.stageAtIndex(i)->isEqual(*p.stages_[i])) return false;
+    const std::vector<LVConvertOutput>& outputs = c.additionalOutputs();
+    if (outputs.size() != p.outputs_.size()) return false;
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (!outputs[i].isEqual(p.outputs_[i])) return false;
     const lvp::Dictionary* rename = c.renameSettings().dictionary();
     if (!rename || !p.renameSettings_) return !rename && !p.renameSettings_;
     return *rename == *p.renameSettings_;

@@ -5,9 +5,14 @@
 // "quality", "TIFFCompression" always; "name" when named; "stages" (stage dictionaries in order)
 // when there is a stage; "renameSettings" (the rename pattern's dictionary) when there is one;
 // "stripMetadata" (the names of the metadata groups left out) when the output does not keep all —
-// an absent key keeps all, so presets written before it load unchanged.
-// Reading never fails: a missing or mistyped key reads as 0 / false / nothing, stage entries that
-// give no stage are dropped, out-of-range numbers are clamped to 32 bits.
+// an absent key keeps all, so presets written before it load unchanged; "outputs" (the further
+// outputs made from the same decode, LVConvertOutput) when there are any — the keys above stay
+// the main output's, so a preset without "outputs" is one output, as before.
+// Reading: a missing or mistyped key of the main output reads as 0 / false / nothing, stage
+// entries that give no stage are dropped, out-of-range numbers are clamped to 32 bits. A
+// malformed "outputs" list (or a "stages" entry that is no list) refuses the preset in
+// presetFromDictionary(d, warnings, error); the plain presetFromDictionary(d) then reads it
+// without further outputs.
 //
 // Ownership: a preset owns its stages; copying a preset copies every stage, and a preset never
 // shares a stage object with a converter (snapshots and applying both copy).
@@ -18,8 +23,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertOutput.hpp"
 #include "platform/value/Value.hpp"
 
 // Keys of the preset file.
@@ -52,6 +59,11 @@ class LVConvertPreset {
     LVConvertPreset& operator=(LVConvertPreset&&) noexcept = default;
 
     static LVConvertPreset presetFromDictionary(const lvp::Dictionary& dictionary);
+    // The same, refusing malformed "stages" and "outputs" entries (nullopt with `error`); stage
+    // entries left out are reported in `warnings`.
+    static std::optional<LVConvertPreset> presetFromDictionary(const lvp::Dictionary& dictionary,
+                                                               std::vector<std::string>* warnings,
+                                                               LVError* error);
     lvp::Dictionary dictionaryRepresentation() const;
 
     // A snapshot of `converter` (copies of its stages) under `name`.
@@ -87,8 +99,18 @@ class LVConvertPreset {
     const LVStageArray& stages() const { return stages_; }
     // Stores copies of `stages`.
     void setStages(const LVStageArray& stages);
+    // The outputs made besides the main one (copies).
+    const std::vector<LVConvertOutput>& additionalOutputs() const { return outputs_; }
+    void setAdditionalOutputs(std::vector<LVConvertOutput> outputs) {
+        outputs_ = std::move(outputs);
+        unusableOutputs_.reset();
+    }
 
   private:
+    // Fills this preset from `d`; false (with `error`) when a part of it must be refused.
+    bool readDictionary(const lvp::Dictionary& d, std::vector<std::string>* warnings,
+                        LVError* error);
+
     std::optional<std::string> name_;
     std::optional<lvp::Dictionary> renameSettings_;
     std::int32_t format_ = 0;
@@ -99,4 +121,6 @@ class LVConvertPreset {
     std::int32_t TIFFCompression_ = 0;
     lvp::MetadataPolicy metadataPolicy_;
     LVStageArray stages_;
+    std::vector<LVConvertOutput> outputs_;
+    std::optional<lvp::Value> unusableOutputs_;  // a refused "outputs" entry, written back as read
 };

@@ -44,16 +44,18 @@ bool LVConvertPresetStore::saveAsNewPreset(const std::string& name,
 }
 
 std::optional<LVConvertPreset> LVConvertPresetStore::presetFromFile(
-    const std::filesystem::path& path, LVError* error) {
+    const std::filesystem::path& path, LVError* error, std::vector<std::string>* warnings) {
     LVError readError;
     std::optional<lvp::Value> plist = lvp::PropertyList::readFile(path, &readError);
-    if (!plist || !plist->dictionary()) {
-        LVError::fill(
-            error, LVErrorDomain, 3,
-            lv::formatText(lv::localized("The preset file “%@” cannot be used."),
-                           {path.filename().string()}),
-            plist ? lv::localized("It does not hold a dictionary.") : readError.description);
-        return std::nullopt;
-    }
-    return LVConvertPreset::presetFromDictionary(*plist->dictionary());
+    std::optional<LVConvertPreset> preset;
+    if (plist && plist->dictionary())
+        preset = LVConvertPreset::presetFromDictionary(*plist->dictionary(), warnings, &readError);
+    if (!preset)
+        LVError::fill(error, LVErrorDomain, 3,
+                      lv::formatText(lv::localized("The preset file “%@” cannot be used."),
+                                     {path.filename().string()}),
+                      !plist                ? readError.description
+                      : plist->dictionary() ? readError.failureReason
+                                            : lv::localized("It does not hold a dictionary."));
+    return preset;
 }

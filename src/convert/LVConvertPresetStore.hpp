@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/LVConvertPreset.hpp"
 #include "util/LVPresetStore.hpp"
@@ -38,7 +39,9 @@ class LVConvertPresetStore : public LVPresetStore<LVConvertPreset> {
                          LVError* error = nullptr);
 
     // A preset file given by path (any property-list format). nullopt with the error when it
-    // cannot be read or holds no dictionary.
-    static std::optional<LVConvertPreset> presetFromFile(const std::filesystem::path& path,
-                                                         LVError* error = nullptr);
+    // cannot be read, holds no dictionary or a malformed "stages" or "outputs" entry; stage
+    // entries left out are reported in `warnings`.
+    static std::optional<LVConvertPreset> presetFromFile(
+        const std::filesystem::path& path, LVError* error = nullptr,
+        std::vector<std::string>* warnings = nullptr);
 };

@@ -1,6 +1,8 @@
 // The end-of-conversion report: notification texts, the summary alert and its consequences.
 #include "operations/LVConversionReport.hpp"
 
+#include <algorithm>
+
 #include "operations/LVDefaults.hpp"
 #include "operations/LVStatisticsManager.hpp"
 #include "util/Localization.hpp"
@@ -8,9 +10,10 @@
 LVConversionReport LVConversionReport::make(std::size_t n, const std::string& folder,
                                             bool useNotificationCenter,
                                             bool showMessageAfterConverting,
-                                            bool shouldAskToRateApp) {
+                                            bool shouldAskToRateApp, std::size_t lossless) {
     LVConversionReport r;
     r.convertedCount = n;
+    r.losslessCount = std::min(lossless, n);
     r.deliversNotification = useNotificationCenter;
     r.notificationTitle = lv::localized("Converting complete");
     if (n == 0)
@@ -26,12 +29,16 @@ LVConversionReport LVConversionReport::make(std::size_t n, const std::string& fo
     if (n == 0) {
         r.messageText = lv::localized("No photos were converted");
     } else if (n == 1) {
-        r.messageText = lv::localized("1 photo was converted.");
+        r.messageText = r.losslessCount ? lv::localized("1 photo was converted losslessly.")
+                                        : lv::localized("1 photo was converted.");
         r.informativeText = lv::formatText(
             lv::localized("The photo was successfully converted to “%@” folder."), {folder});
     } else {
         r.messageText =
-            lv::formatText(lv::localized("%@ photos were converted."), {std::to_string(n)});
+            r.losslessCount
+                ? lv::formatText(lv::localized("%@ photos were converted (%@ lossless)."),
+                                 {std::to_string(n), std::to_string(r.losslessCount)})
+                : lv::formatText(lv::localized("%@ photos were converted."), {std::to_string(n)});
         r.informativeText = lv::formatText(
             lv::localized("The photos were successfully converted to “%@” folder."), {folder});
     }
@@ -44,10 +51,12 @@ LVConversionReport LVConversionReport::make(std::size_t n, const std::string& fo
 
 LVConversionReport LVConversionReport::make(const LVFileArray& converted,
                                             const std::string& folderDisplayName,
-                                            LVDefaults& defaults, LVStatisticsManager& statistics) {
+                                            LVDefaults& defaults, LVStatisticsManager& statistics,
+                                            std::size_t losslessCount) {
     statistics.noteItemsWereConverted(converted);
     return make(converted.size(), folderDisplayName, defaults.useNotificationCenter(),
-                defaults.showMessageAfterConverting(), statistics.shouldAskToRateApp());
+                defaults.showMessageAfterConverting(), statistics.shouldAskToRateApp(),
+                losslessCount);
 }
 
 std::string LVConversionReport::titleOfButton(Button button) {

@@ -23,21 +23,24 @@ class LVConversionReport {
     enum class Button { OK, VisitProjectPage, ShowInFolder };
 
     // Notes the converted photos with `statistics`, then decides the report.
+    // `losslessCount`: how many of them were converted losslessly (the items' results say).
     static LVConversionReport make(const LVFileArray& converted,
                                    const std::string& folderDisplayName, LVDefaults& defaults,
-                                   LVStatisticsManager& statistics);
+                                   LVStatisticsManager& statistics, std::size_t losslessCount = 0);
     // The same from the facts alone (no side effects).
     static LVConversionReport make(std::size_t convertedCount, const std::string& folderDisplayName,
                                    bool useNotificationCenter, bool showMessageAfterConverting,
-                                   bool shouldAskToRateApp);
+                                   bool shouldAskToRateApp, std::size_t losslessCount = 0);
 
     std::size_t convertedCount = 0;
+    std::size_t losslessCount = 0;
     bool deliversNotification = false;
     std::string notificationTitle;     // "Converting complete"
     std::string notificationSubtitle;  // "Successfully converted 3 images"
     bool showsAlert = false;
     bool asksToRate = false;  // the invitation was due when the report was made
-    std::string messageText;  // "3 photos were converted."
+    std::string
+        messageText;  // "3 photos were converted." / "3 photos were converted (2 lossless)."
     std::string informativeText;
     std::vector<Button> buttons;   // default first
     std::string suppressionTitle;  // "Don't show again", initially unchecked

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "convert/LVBitmapConverter.hpp"
 #include "operations/LVItemOperationImpl.hpp"
 #include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
+#include "platform/foundation/FileUtilities.hpp"
 #include "util/Localization.hpp"
 
 namespace fs = std::filesystem;
@@ -55,6 +57,12 @@ std::string LVConvertOperation::messageTextForUnhandledError(const LVError&, con
 }
 
 void LVConvertOperation::willProcessContext(LVFileOperationContext& context) {
+    // The run clears the main outputs' folders of dead runs' temporary files; these are the
+    // further outputs' folders.
+    std::set<fs::path> folders;
+    for (const auto& paths : further_)
+        for (const fs::path& p : paths) folders.insert(p.parent_path());
+    for (const fs::path& folder : folders) lvp::removeStaleTemporaryFiles(folder);
     pipeline_ = std::make_shared<Pipeline>();
     if (auto* c =
             std::any_cast<std::shared_ptr<const LVBitmapConverter>>(&context.representedObject))
@@ -92,7 +100,14 @@ bool LVConvertOperation::processItem(LVFileOperationContext& context, std::size_
                              lv::localized("No conversion settings were given."));
     LVItemOperationImpl& impl = *context.operationImpl;
     const LVFileRef& file = context.sourceFiles[index];
-    if (!p.queue) return impl.convertFile(file, destination, *p.converter, error);
+    bool lossless = false;
+    auto noted = [&](bool ok) {
+        if (ok && lossless) noteLossless();
+        return ok;
+    };
+    if (!p.queue)
+        return noted(
+            impl.convertFile(file, destination, *p.converter, error, furtherFor(index), &lossless));
 
     const std::size_t end = std::min(p.slots.size(), index + p.window);
     for (; p.submitted < end; ++p.submitted) {
@@ -106,7 +121,7 @@ bool LVConvertOperation::processItem(LVFileOperationContext& context, std::size_
                 // Each photo's kernels get their share of the cores: jobs × threads fit the
                 // machine.
                 lvp::ConcurrentApplyThreadLimit limit(p.kernelThreads);
-                result = impl.prepareConversion(file, target, *p.converter);
+                result = impl.prepareConversion(file, target, *p.converter, false, furtherFor(k));
             }
             std::lock_guard lock(slot->mutex);
             slot->result = std::move(result);
@@ -121,5 +136,11 @@ bool LVConvertOperation::processItem(LVFileOperationContext& context, std::size_
         slot.ready.wait(lock, [&] { return slot.done; });
         prepared = std::move(slot.result);
     }
-    return impl.finishConversion(std::move(prepared), file, destination, *p.converter, error);
+    return noted(impl.finishConversion(std::move(prepared), file, destination, *p.converter, error,
+                                       furtherFor(index), &lossless));
+}
+
+const std::vector<fs::path>& LVConvertOperation::furtherFor(std::size_t index) const {
+    static const std::vector<fs::path> none;
+    return index < further_.size() ? further_[index] : none;
 }

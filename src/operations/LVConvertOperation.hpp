@@ -9,7 +9,9 @@
 // run ahead of the item being placed; cancelling stops the ones not yet started.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "operations/LVFileOperation.hpp"
 
@@ -21,6 +23,15 @@ class LVConvertOperation final : public LVFileOperation {
     // Photos converted at once; below 1 means one per thread a sweep may use. Default 1.
     int concurrentConversionCount() const { return jobs_; }
     void setConcurrentConversionCount(int jobs) { jobs_ = jobs; }
+
+    // Where item i's additional outputs go (the converter's additionalOutputs(), in order), for
+    // the batch given with setAllItems; items without an entry write the main output only.
+    void setAdditionalDestinations(std::vector<std::vector<std::filesystem::path>> destinations) {
+        further_ = std::move(destinations);
+    }
+    const std::vector<std::vector<std::filesystem::path>>& additionalDestinations() const {
+        return further_;
+    }
 
     // Threads each conversion's pixel kernels get when `jobs` photos run at once: the threads a
     // sweep may use (lvp::concurrentApplyThreadLimit()), shared out, at least one.
@@ -41,7 +52,10 @@ class LVConvertOperation final : public LVFileOperation {
 
   private:
     struct Pipeline;
+    // The additional destinations of item `index`.
+    const std::vector<std::filesystem::path>& furtherFor(std::size_t index) const;
     int jobs_ = 1;
+    std::vector<std::vector<std::filesystem::path>> further_;
     std::shared_ptr<Pipeline>
         pipeline_;  // shared: the inherited constructors need no complete type
 };

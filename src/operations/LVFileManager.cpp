@@ -1,6 +1,7 @@
 // The file manager: destination planning, the serial queue and the end-of-operation notices.
 #include "operations/LVFileManager.hpp"
 
+#include <iterator>
 #include <system_error>
 
 #include "convert/LVBitmapConverter.hpp"
@@ -25,19 +26,52 @@ struct Batch {
 };
 
 template <class NameOf>
-Batch plan(const LVFileArray& files, const fs::path& folder, NameOf nameOf) {
+Batch plan(const LVFileManager& manager, const LVFileArray& files, const fs::path& folder,
+           NameOf nameOf) {
     Batch b;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!files[i]) continue;
         std::string name = nameOf(i);
         if (!isPlainFileName(name)) continue;
         b.files.push_back(files[i]);
-        b.destinations.push_back(folder / name);
+        b.destinations.push_back(folder / manager.relativeFolderFor(files[i]->filePath()) / name);
     }
     return b;
 }
 
 }  // namespace
+
+fs::path LVFileManager::absoluteNormalFolder(const fs::path& p) {
+    std::error_code ec;
+    fs::path a = fs::absolute(p, ec);
+    fs::path normal = (ec ? p : a).lexically_normal();
+    // "a/b/" and "a/b" are one folder.
+    return normal.has_filename() ? normal : normal.parent_path();
+}
+
+void LVFileManager::setSourceBaseFolders(std::vector<fs::path> folders) {
+    for (fs::path& f : folders) f = absoluteNormalFolder(f);
+    bases_ = std::move(folders);
+}
+
+fs::path LVFileManager::relativeFolderFor(const fs::path& source,
+                                          const std::vector<fs::path>& bases) {
+    if (bases.empty()) return {};
+    const fs::path folder = absoluteNormalFolder(source).parent_path();
+    fs::path best;
+    std::size_t depth = 0;
+    bool found = false;
+    for (const fs::path& base : bases) {
+        fs::path relative = folder.lexically_relative(base);
+        if (relative.empty() || *relative.begin() == "..") continue;
+        const auto baseDepth = static_cast<std::size_t>(std::distance(base.begin(), base.end()));
+        if (found && baseDepth <= depth) continue;
+        found = true;
+        depth = baseDepth;
+        best = relative == "." ? fs::path() : relative;
+    }
+    return best;
+}
 
 LVFileManager& LVFileManager::defaultManager() {
     static LVFileManager& manager = []() -> LVFileManager& {
@@ -69,9 +103,10 @@ std::shared_ptr<LVFileOperationResolver> LVFileManager::resolver() const {
 std::shared_ptr<LVCopyOperation> LVFileManager::asyncCopyFiles(
     const LVFileArray& files, const fs::path& folder,
     LVFileOperation::CompletionHandler completion) {
-    Batch b = plan(files, folder, [&](std::size_t i) { return files[i]->fileName(); });
+    Batch b = plan(*this, files, folder, [&](std::size_t i) { return files[i]->fileName(); });
     auto op = std::make_shared<LVCopyOperation>(std::move(completion));
     op->setCopiesCompanionFiles(companions_);
+    op->setFolderRoot(folder);
     op->setAllItems(std::move(b.files), std::move(b.destinations));
     addOperation(op);
     return op;
@@ -80,10 +115,11 @@ std::shared_ptr<LVCopyOperation> LVFileManager::asyncCopyFiles(
 std::shared_ptr<LVCopyOperation> LVFileManager::asyncCopyFiles(
     const LVFileArray& files, const fs::path& folder, const std::vector<std::string>& names,
     LVFileOperation::CompletionHandler completion) {
-    Batch b = plan(files, folder,
+    Batch b = plan(*this, files, folder,
                    [&](std::size_t i) { return i < names.size() ? names[i] : std::string(); });
     auto op = std::make_shared<LVCopyOperation>(std::move(completion));
     op->setCopiesCompanionFiles(companions_);
+    op->setFolderRoot(folder);
     op->setAllItems(std::move(b.files), std::move(b.destinations));
     addOperation(op);
     return op;
@@ -104,10 +140,24 @@ std::shared_ptr<LVConvertOperation> LVFileManager::asyncConvertFiles(
 std::shared_ptr<LVConvertOperation> LVFileManager::asyncConvertFiles(
     const LVFileArray& files, const fs::path& folder, const std::vector<std::string>& names,
     const LVBitmapConverter& converter, LVFileOperation::CompletionHandler completion) {
-    Batch b = plan(files, folder,
+    Batch b = plan(*this, files, folder,
                    [&](std::size_t i) { return i < names.size() ? names[i] : std::string(); });
     auto op = std::make_shared<LVConvertOperation>(std::move(completion));
+    op->setFolderRoot(folder);
     op->setConcurrentConversionCount(jobs_);
+    if (const auto& outputs = converter.additionalOutputs(); !outputs.empty()) {
+        std::vector<std::vector<fs::path>> further;
+        further.reserve(b.files.size());
+        for (std::size_t i = 0; i < b.files.size(); ++i) {
+            const fs::path relative = relativeFolderFor(b.files[i]->filePath());
+            const std::string stem = b.destinations[i].stem().string();
+            std::vector<fs::path>& paths = further.emplace_back();
+            for (const LVConvertOutput& o : outputs)
+                paths.push_back(folder / o.subfolder / relative /
+                                fs::path(o.relativePathForStem(stem)).filename());
+        }
+        op->setAdditionalDestinations(std::move(further));
+    }
     // A copy: the convert view goes on editing its converter while this one works.
     std::shared_ptr<const LVBitmapConverter> copy(converter.copy());
     op->setAllItems(std::move(b.files), std::move(b.destinations), copy);

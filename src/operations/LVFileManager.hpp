@@ -9,6 +9,11 @@
 // the converter's extension ("a.tiff" → "a.jpg"); with one, name i (a full file name, from the
 // renamer) goes to photo i. A name that is not a single plain file name ("", ".", "..", or
 // holding "/") leaves its photo out of the batch.
+// Mirrored trees: with source base folders set, a photo inside one of them (the deepest one when
+// they nest) goes into the same relative folder below the destination folder, made when needed;
+// other photos go into the destination folder itself. Names then need only be unique per folder.
+// Additional outputs: each converted photo also goes, for every additional output of the
+// converter, to <folder>/<subfolder>/<relative folder>/<stem of its name><suffix>.<extension>.
 // The converter is copied when the operation is queued, so the caller may go on editing its own.
 //
 // Threads: call from the main thread (any one thread). Operations returned are already queued;
@@ -62,6 +67,19 @@ class LVFileManager {
     // made by hand record nowhere until given a journal.
     void setCopyJournal(std::shared_ptr<LVCopyJournal> journal) { journal_ = std::move(journal); }
     const std::shared_ptr<LVCopyJournal>& copyJournal() const { return journal_; }
+    // Folders whose trees operations made from now on mirror (see above); none by default.
+    void setSourceBaseFolders(std::vector<std::filesystem::path> folders);
+    const std::vector<std::filesystem::path>& sourceBaseFolders() const { return bases_; }
+    // The folder below the destination folder that `source` goes into: its folder relative to
+    // the deepest base folder holding it, or empty.
+    std::filesystem::path relativeFolderFor(const std::filesystem::path& source) const {
+        return relativeFolderFor(source, bases_);
+    }
+    // The same for base folders that are absolute and normal.
+    static std::filesystem::path relativeFolderFor(const std::filesystem::path& source,
+                                                   const std::vector<std::filesystem::path>& bases);
+    // `folder` absolute and normal, as base folders are kept.
+    static std::filesystem::path absoluteNormalFolder(const std::filesystem::path& folder);
 
     std::shared_ptr<LVCopyOperation> asyncCopyFiles(
         const LVFileArray& files, const std::filesystem::path& folder,
@@ -93,4 +111,5 @@ class LVFileManager {
     int jobs_ = 0;
     bool companions_ = true;
     std::shared_ptr<LVCopyJournal> journal_;
+    std::vector<std::filesystem::path> bases_;  // absolute and normal
 };

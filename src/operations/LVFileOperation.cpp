@@ -214,6 +214,7 @@ void LVFileOperation::main() {
             }
             LVError error;
             bool ok = false;
+            lastLossless_ = false;
             if (file)
                 ok = processItem(*context, i, destination, &error);
             else
@@ -223,6 +224,7 @@ void LVFileOperation::main() {
             LVFileOperationItemResult& r = results_[base + i];
             r.destination = destination;
             r.answer = lastAnswer_;
+            r.lossless = ok && lastLossless_;
             if (ok) {
                 r.status = LVFileOperationItemResult::Status::Succeeded;
                 succeeded.push_back(file);

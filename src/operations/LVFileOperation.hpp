@@ -57,6 +57,7 @@ struct LVFileOperationItemResult {
     LVError error;                      // the last error of a failed item
     // The answer that ended a failed item (Undecided when no one was asked).
     LVResolveActionType answer = LVResolveActionType::Undecided;
+    bool lossless = false;  // converted by rearranging the JPEG data, without decoding
 };
 
 class LVFileOperation : public lvp::Operation {
@@ -77,6 +78,12 @@ class LVFileOperation : public lvp::Operation {
     void setContexts(std::vector<std::shared_ptr<LVFileOperationContext>> contexts);
     // The batch being worked on (worker thread), or null.
     std::shared_ptr<LVFileOperationContext> currentContext() const;
+
+    // The folder the batch writes into: missing folders below it on the way to a destination
+    // are made (mirrored trees, further outputs' subfolders); a missing root is a failure, as is
+    // any missing folder when no root is set. Set before queueing.
+    void setFolderRoot(std::filesystem::path root) { folderRoot_ = std::move(root); }
+    const std::filesystem::path& folderRoot() const { return folderRoot_; }
 
     std::uint64_t maxProgress() const { return maxProgress_; }
     // Items started so far.
@@ -137,6 +144,8 @@ class LVFileOperation : public lvp::Operation {
     // handle more than one file keep the item's own answer around their extra files.
     LVResolveActionType lastAnswer() const;
     void setLastAnswer(LVResolveActionType answer);
+    // Marks the item being processed as converted losslessly. Worker thread.
+    void noteLossless() { lastLossless_ = true; }
 
   private:
     std::vector<std::shared_ptr<LVFileOperationContext>> contexts_;
@@ -151,4 +160,6 @@ class LVFileOperation : public lvp::Operation {
     std::map<std::string, LVResolveAction> actions_;
     std::vector<LVFileOperationItemResult> results_;
     LVResolveActionType lastAnswer_ = LVResolveActionType::Undecided;
+    bool lastLossless_ = false;  // worker thread only
+    std::filesystem::path folderRoot_;
 };

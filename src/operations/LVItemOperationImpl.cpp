@@ -144,7 +144,7 @@ bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination,
     std::error_code ec;
     if (fs::exists(fs::symlink_status(destination, ec)))
         last = existsError(destination);  // asked before copying: the answer may well be "Skip"
-    else
+    else if (makeFolderFor(destination, &last))
         ok = attempt(false, &last);
     while (!ok) {
         if (operation_.isCancelled()) break;
@@ -164,9 +164,26 @@ bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination,
     return ok;
 }
 
+bool LVItemOperationImpl::makeFolderFor(const fs::path& destination, LVError* error) const {
+    const fs::path folder = destination.parent_path();
+    const fs::path& root = operation_.folderRoot();
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return true;
+    // Only below a root that is there: a missing output folder is the user's to answer.
+    const fs::path below = folder.lexically_normal().lexically_relative(root.lexically_normal());
+    if (root.empty() || below.empty() || *below.begin() == ".." || !fs::is_directory(root, ec))
+        return true;
+    fs::create_directories(folder, ec);
+    if (!ec || fs::is_directory(folder)) return true;
+    return LVError::fill(
+        error, lvp::kFileErrorDomain, ec.value(),
+        lv::formatText(lv::localized("The folder “%@” couldn’t be made."), {folder.string()}),
+        ec.message());
+}
+
 LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
     const LVFileRef& file, const fs::path& destination, const LVBitmapConverter& converter,
-    bool evenIfExists) {
+    bool evenIfExists, const std::vector<fs::path>& further) {
     PreparedConversion p;
     std::error_code ec;
     if (!evenIfExists && fs::exists(fs::symlink_status(destination, ec))) {
@@ -175,12 +192,26 @@ LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
         p.error = existsError(destination);
         return p;
     }
+    if (!makeFolderFor(destination, &p.error)) return p;
+    for (const fs::path& d : further)
+        if (!makeFolderFor(d, &p.error)) return p;
     p.temporary = temporaryFileURLAppropriateForURL(destination);
+    std::vector<LVConversionRun::Destination> furtherOutputs;
+    for (const fs::path& d : further) {
+        p.furtherTemporaries.push_back(temporaryFileURLAppropriateForURL(d));
+        furtherOutputs.push_back({p.furtherTemporaries.back(), d.filename().string()});
+    }
     LVFileConvertItem item(file);
-    if (!converter.convertFile(item, p.temporary, &p.error, destination.filename().string())) {
+    if (!converter.convertFile(item, p.temporary, &p.error, destination.filename().string(),
+                               &p.lossless, furtherOutputs)) {
         discard(p.temporary);
         nameDestination(p.error, p.temporary, destination);
+        for (std::size_t k = 0; k < further.size(); ++k) {
+            discard(p.furtherTemporaries[k]);
+            nameDestination(p.error, p.furtherTemporaries[k], further[k]);
+        }
         p.temporary.clear();
+        p.furtherTemporaries.clear();
         if (p.error.domain.empty())
             LVError::fill(&p.error, LVErrorDomain, 1,
                           lv::formatText(lv::localized("“%@” could not be converted."),
@@ -193,7 +224,8 @@ LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
 
 bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef& file,
                                            fs::path& destination,
-                                           const LVBitmapConverter& converter, LVError* error) {
+                                           const LVBitmapConverter& converter, LVError* error,
+                                           const std::vector<fs::path>& further, bool* lossless) {
     bool replace = false;
     while (p.destinationExisted) {
         LVResolveAction answer = operation_.isCancelled()
@@ -201,17 +233,22 @@ bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef
                                      : operation_.resolveError(p.error, file, destination);
         if (answer.actionType == Answer::KeepBoth) {
             destination = LVFileManager::uniqueFileURLForURL(destination);
-            p = prepareConversion(file, destination, converter);
+            p = prepareConversion(file, destination, converter, false, further);
         } else if (answer.actionType == Answer::Replace) {
             replace = true;
-            p = prepareConversion(file, destination, converter, true);
+            p = prepareConversion(file, destination, converter, true, further);
         } else {
             if (error) *error = p.error;
             return false;
         }
     }
+    auto discardFurther = [&](std::size_t from) {
+        for (std::size_t k = from; k < p.furtherTemporaries.size(); ++k)
+            discard(p.furtherTemporaries[k]);
+    };
     if (operation_.isCancelled()) {
         discard(p.temporary);
+        discardFurther(0);
         if (error) *error = cancelledError(destination);
         return false;
     }
@@ -221,13 +258,34 @@ bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef
         if (error) *error = p.error;
         return false;
     }
-    return placeTemporary(p.temporary, file, destination, replace, error);
+    if (!placeTemporary(p.temporary, file, destination, replace, error)) {
+        discardFurther(0);
+        return false;
+    }
+    // An output that cannot be placed (skipped, say) fails the photo; the others still go.
+    bool all = true;
+    for (std::size_t k = 0; k < p.furtherTemporaries.size(); ++k) {
+        if (operation_.isCancelled()) {
+            discardFurther(k);
+            if (error && all) *error = cancelledError(further[k]);
+            return false;
+        }
+        fs::path target = further[k];
+        LVError placeError;
+        if (!placeTemporary(p.furtherTemporaries[k], file, target, replace, &placeError)) {
+            if (error && all) *error = placeError;
+            all = false;
+        }
+    }
+    if (lossless) *lossless = p.lossless;
+    return all;
 }
 
 bool LVItemOperationImpl::convertFile(const LVFileRef& file, fs::path& destination,
-                                      const LVBitmapConverter& converter, LVError* error) {
-    return finishConversion(prepareConversion(file, destination, converter), file, destination,
-                            converter, error);
+                                      const LVBitmapConverter& converter, LVError* error,
+                                      const std::vector<fs::path>& further, bool* lossless) {
+    return finishConversion(prepareConversion(file, destination, converter, false, further), file,
+                            destination, converter, error, further, lossless);
 }
 
 bool LVItemOperationImpl::placeTemporary(const fs::path& temporary, const LVFileRef& file,

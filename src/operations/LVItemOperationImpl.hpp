@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "library/LVFile.hpp"
 #include "platform/foundation/Error.hpp"
@@ -46,31 +47,45 @@ class LVItemOperationImpl {
     };
     bool copyFile(const LVFileRef& file, std::filesystem::path& destination, LVError* error,
                   CopyOutcome* outcome = nullptr);
+    // `further`: where the converter's additional outputs go (none, or one per output).
     bool convertFile(const LVFileRef& file, std::filesystem::path& destination,
-                     const LVBitmapConverter& converter, LVError* error);
+                     const LVBitmapConverter& converter, LVError* error,
+                     const std::vector<std::filesystem::path>& further = {},
+                     bool* lossless = nullptr);
 
     // Conversion in two halves, so that conversions can run ahead in parallel while their results
     // are placed (and their failures resolved) one at a time, in order.
     struct PreparedConversion {
         bool converted = false;
         bool destinationExisted = false;  // not converted yet: the destination was taken
+        bool lossless = false;
         std::filesystem::path temporary;
+        std::vector<std::filesystem::path> furtherTemporaries;  // the additional outputs'
         LVError error;
     };
-    // Converts into a temporary file unless the destination already exists (or evenIfExists).
+    // Converts into a temporary file unless the destination already exists (or evenIfExists);
+    // the additional outputs into temporary files beside their destinations `further`. Folders
+    // missing on the way to the destinations are made.
     PreparedConversion prepareConversion(const LVFileRef& file,
                                          const std::filesystem::path& destination,
                                          const LVBitmapConverter& converter,
-                                         bool evenIfExists = false);
-    // Resolves the failures and moves the result into place.
+                                         bool evenIfExists = false,
+                                         const std::vector<std::filesystem::path>& further = {});
+    // Resolves the failures and moves the results into place: the main output, then each
+    // additional one (a name taken there is resolved as for the main output). The item succeeds
+    // when every output was placed; one that is not leaves the others placed.
     bool finishConversion(PreparedConversion prepared, const LVFileRef& file,
                           std::filesystem::path& destination, const LVBitmapConverter& converter,
-                          LVError* error);
+                          LVError* error, const std::vector<std::filesystem::path>& further = {},
+                          bool* lossless = nullptr);
 
     // Removes this batch's temporary files that are still there.
     void cleanup();
 
   private:
+    // Makes the folder `destination` goes into (and its parents) when missing and below the
+    // operation's existing folder root.
+    bool makeFolderFor(const std::filesystem::path& destination, LVError* error) const;
     void forget(const std::filesystem::path& temporary);
     void discard(const std::filesystem::path& temporary);
     // Moves a finished temporary file to `destination`, resolving failures; consumes it.

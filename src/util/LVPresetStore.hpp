@@ -131,8 +131,20 @@ class LVPresetStore {
     static std::vector<Preset> readFolder(const LVPresetFolder& folder,
                                           std::vector<std::string>* warnings) {
         std::vector<Preset> out;
-        for (LVPresetFolder::File& file : folder.read(warnings))
+        for (LVPresetFolder::File& file : folder.read(warnings)) {
+            // Kinds that can refuse a part of a file say so; the preset still loads without it.
+            if constexpr (requires(std::vector<std::string> * w, LVError * e) {
+                              Preset::presetFromDictionary(file.dictionary, w, e);
+                          }) {
+                LVError refused;
+                if (!Preset::presetFromDictionary(file.dictionary, nullptr, &refused) && warnings)
+                    warnings->push_back(
+                        lv::formatText(lv::localized("“%@”: %@ %@"),
+                                       {file.path.filename().string(), refused.description,
+                                        refused.failureReason}));
+            }
             out.push_back(Preset::presetFromDictionary(file.dictionary));
+        }
         return out;
     }
     bool checkName(std::string_view name, std::optional<std::size_t> except, LVError* error) const {
