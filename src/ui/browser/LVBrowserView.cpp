@@ -84,54 +84,65 @@ void LVBrowserView::reloadData() {
 }
 
 void LVBrowserView::appendGroups() {
+    std::vector<LVBrowserGroupRef> groups;
+    std::vector<LVBrowserItemRef> items;
+    // Where each shown item went (lv::kIndexNotFound: gone), for the selection.
+    std::vector<std::size_t> newIndexOf(items_.size(), lv::kIndexNotFound);
     if (dataSource_ != nullptr) {
-        items_.reserve(1024);
-        groups_.reserve(128);
-        // Merged by position among the non-empty groups: what is shown keeps its place.
-        std::size_t shownGroup = 0;
-        std::size_t itemBase = 0;
+        // Items already shown are kept (their state and pending thumbnails with them), matched by
+        // their thumbnail key: a data source may hand out a new wrapper for the same photo.
+        std::unordered_map<std::string_view, std::size_t> shown;
+        shown.reserve(items_.size());
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            shown.emplace(items_[i]->browserItemUUID(), i);
+        items.reserve(std::max<std::size_t>(1024, items_.size()));
+        groups.reserve(128);
         const std::size_t count = dataSource_->numberOfGroups();
         for (std::size_t g = 0; g < count; ++g) {
-            const std::size_t n = dataSource_->numberOfItemsInGroup(g);
             LVBrowserGroupRef group = dataSource_->groupAtIndex(g);
-            if (n == 0 || !group) continue;
-            const bool known = shownGroup < groups_.size();
-            const std::size_t shown = known ? groups_[shownGroup]->numberOfItems : 0;
-            if (n > shown) {
-                std::vector<LVBrowserItemRef> fresh;
-                fresh.reserve(n - shown);
-                for (std::size_t i = shown; i < n; ++i) {
-                    if (LVBrowserItemRef item = dataSource_->itemAtIndex(i, g))
-                        fresh.push_back(item);
+            const std::size_t n = group ? dataSource_->numberOfItemsInGroup(g) : 0;
+            const std::size_t groupStart = items.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                LVBrowserItemRef item = dataSource_->itemAtIndex(i, g);
+                if (!item) continue;
+                if (const auto found = shown.find(item->browserItemUUID()); found != shown.end()) {
+                    // Each shown item is used once, even if the source lists a photo twice.
+                    item = items_[found->second];
+                    newIndexOf[found->second] = items.size();
+                    shown.erase(found);
                 }
-                const std::size_t at = itemBase + shown;
-                items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), fresh.begin(),
-                              fresh.end());
-                selection_.shiftForInsertion(at, fresh.size());
-                group->numberOfItems = shown + fresh.size();
-            } else {
-                group->numberOfItems = shown;
+                items.push_back(std::move(item));
             }
-            group->browserIndex = static_cast<std::int64_t>(shownGroup);
-            if (known) {
-                groups_[shownGroup] = group;
-            } else {
-                groups_.push_back(group);
-            }
-            itemBase += group->numberOfItems;
-            ++shownGroup;
+            if (items.size() == groupStart) continue;  // empty groups are not shown
+            group->numberOfItems = items.size() - groupStart;
+            group->browserIndex = static_cast<std::int64_t>(groups.size());
+            groups.push_back(std::move(group));
         }
     }
-    rebuildLayout();
+    // The layout is kept up to the first group whose items changed.
+    std::size_t unchanged = 0;
+    const std::size_t common = std::min(groups.size(), matrix_.numberOfGroups());
+    while (unchanged < common) {
+        const LVLayoutMatrix::Range range = matrix_.itemsRangeOfGroupAtIndex(unchanged);
+        if (range.length != groups[unchanged]->numberOfItems ||
+            !std::equal(items.begin() + static_cast<std::ptrdiff_t>(range.first),
+                        items.begin() + static_cast<std::ptrdiff_t>(range.end()),
+                        items_.begin() + static_cast<std::ptrdiff_t>(range.first)))
+            break;
+        ++unchanged;
+    }
+    const std::size_t firstChangedItem = unchanged < matrix_.numberOfGroups()
+                                             ? matrix_.itemsRangeOfGroupAtIndex(unchanged).first
+                                             : matrix_.numberOfItems();
+    matrix_.removeGroupsFromIndex(unchanged);
+    for (std::size_t g = unchanged; g < groups.size(); ++g)
+        matrix_.addGroupWithItemsCount(groups[g]->numberOfItems);
+    for (std::size_t i = firstChangedItem; i < items.size(); ++i)
+        items[i]->browserIndex = static_cast<std::int64_t>(i);
+    items_ = std::move(items);
+    groups_ = std::move(groups);
+    selection_.moveItems(newIndexOf);
     sizeToFit(false);
-}
-
-void LVBrowserView::rebuildLayout() {
-    matrix_.removeAllGroups();
-    for (const LVBrowserGroupRef& group : groups_)
-        matrix_.addGroupWithItemsCount(group->numberOfItems);
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        items_[i]->browserIndex = static_cast<std::int64_t>(i);
 }
 
 LVBrowserItemRef LVBrowserView::itemAtIndex(std::size_t index) const {

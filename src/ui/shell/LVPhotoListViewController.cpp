@@ -299,7 +299,9 @@ void LVPhotoListViewController::reloadFromContainer() {
         groups.push_back(LVBrowserGroup::groupWithGroup(shown));
     }
     source_->setGroups(std::move(groups));
-    browser_->reloadData();
+    // Patched, not reloaded: thumbnails on their way, the scroll position and the photos already
+    // shown stay while imports add photos batch by batch.
+    browser_->appendGroups();
 
     std::unordered_set<const LVFile*> stillSelected;
     for (const LVFileRef& f : previouslySelected) stillSelected.insert(f.get());
