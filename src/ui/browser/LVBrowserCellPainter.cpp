@@ -45,6 +45,7 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
     }
 
     const QRect area = imageArea(cell);
+    QRectF picture;  // where the picture or its placeholder is drawn
     if (item.image != nullptr && !item.image->isNull()) {
         // Fitted into the area in device pixels: the image is requested at the screen's scale.
         const QSizeF size = QSizeF(item.image->size()).scaled(area.size(), Qt::KeepAspectRatio);
@@ -53,6 +54,7 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
                             size.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, *item.image);
+        picture = target;
         if (!item.missing) {
             painter.setPen(QPen(palette_.color(QPalette::Mid), 1));
             painter.setBrush(Qt::NoBrush);
@@ -68,6 +70,24 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(box, 4, 4);
+        picture = box;
+    }
+
+    if (!item.badgeText.isEmpty()) {
+        const QFontMetrics metrics(subtitleFont_);
+        const int h = metrics.height() + 2;
+        const int w = std::min(static_cast<int>(picture.width()) - 4,
+                               metrics.horizontalAdvance(item.badgeText) + 8);
+        const QRectF label(picture.left() + 3, picture.bottom() - h - 3, w, h);
+        QColor fill = palette_.color(QPalette::Window);
+        fill.setAlphaF(0.85);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(label, 3, 3);
+        painter.setPen(palette_.color(QPalette::WindowText));
+        painter.setFont(subtitleFont_);
+        painter.drawText(label, Qt::AlignCenter,
+                         metrics.elidedText(item.badgeText, Qt::ElideRight, w - 4));
     }
 
     if (item.badgeNumber > 0) {

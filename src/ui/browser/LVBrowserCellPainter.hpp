@@ -25,6 +25,7 @@ class LVBrowserCellPainter {
         bool selected = false;
         bool missing = false;
         std::int64_t badgeNumber = 0;
+        QString badgeText;  // a small label on the picture's lower left, e.g. "RAW+JPEG"
     };
 
     LVBrowserCellPainter(const QFont& font, const QPalette& palette);

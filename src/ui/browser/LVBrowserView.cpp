@@ -20,8 +20,10 @@
 
 #include "library/LVImageCache.hpp"
 #include "library/LVImageService.hpp"
+#include "library/LVPhotoCount.hpp"
 #include "ui/browser/LVBrowserCellPainter.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
+#include "util/Localization.hpp"
 
 namespace {
 
@@ -306,6 +308,10 @@ QList<QUrl> LVBrowserView::selectedFileURLs() const {
     QList<QUrl> urls;
     for (const LVBrowserItemRef& item : selectedItems()) {
         urls.push_back(QUrl::fromLocalFile(QString::fromStdString(item->filePath())));
+        // A RAW+JPEG pair shown as one item goes out as both files.
+        if (item->pairedFile)
+            urls.push_back(
+                QUrl::fromLocalFile(QString::fromStdString(item->pairedFile->filePath())));
     }
     return urls;
 }
@@ -469,12 +475,15 @@ void LVBrowserView::paintEvent(QPaintEvent* event) {
         for (std::size_t g = 0; g < groups_.size(); ++g) {
             const LVGridRect header = geometry_.rectForGroupHeader(g);
             if (!header.intersects(dirty)) continue;
-            painter_->paintHeader(painter, toViewport(header),
-                                  QString::fromStdString(groups_[g]->browserGroupTitle()),
-                                  QString::fromStdString(groups_[g]->browserGroupSubtitle()));
+            // The count of the cells shown (a RAW+JPEG pair may be one), not of the group's files.
+            painter_->paintHeader(
+                painter, toViewport(header),
+                QString::fromStdString(groups_[g]->browserGroupTitle()),
+                QString::fromStdString(lv::photoCountText(groups_[g]->numberOfItems)));
         }
     }
 
+    const QString pairBadge = QString::fromStdString(lv::localized("RAW+JPEG"));
     for (std::size_t index : geometry_.itemIndexesInRect(dirty)) {
         const LVBrowserItem& item = *items_[index];
         const std::shared_ptr<const QImage> image = imageForItem(item);
@@ -485,6 +494,7 @@ void LVBrowserView::paintEvent(QPaintEvent* event) {
         cell.selected = selection_.indexes().contains(index);
         cell.missing = item.missing;
         cell.badgeNumber = item.badgeNumber;
+        if (item.pairedFile) cell.badgeText = pairBadge;
         painter_->paintItem(painter, cellFrameAtIndex(index), cell);
     }
 
