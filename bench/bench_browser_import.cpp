@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ bool screenIsComplete(const LVBrowserView& view) {
         if (!view.imageForItem(*view.itemAtIndex(index))) return false;
     }
     return true;
+}
+
+qint64 threadCpuNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 double median(std::vector<double> values) {
@@ -90,20 +97,27 @@ int main(int argc, char** argv) {
 
         // The event loop's longest gap: a 1 ms timer that should fire every millisecond.
         QElapsedTimer clock;
-        qint64 lastTick = 0, longestGap = 0;
-        int stalls = 0;  // gaps longer than a 60 Hz frame
+        qint64 lastTick = 0, longestGap = 0, lastCpu = 0, longestBusy = 0;
+        // Gaps longer than a 60 Hz frame; "busy" when the main thread itself ran most of the gap
+        // (not waiting for a core the machine's other work had taken).
+        int stalls = 0, busyStalls = 0;
         QTimer ticker;
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             longestGap = std::max(longestGap, now - lastTick);
+            const qint64 cpu = threadCpuNanoseconds();
+            longestBusy = std::max(longestBusy, cpu - lastCpu);
             if (now - lastTick > 16'000'000) ++stalls;
+            if (cpu - lastCpu > 16'000'000) ++busyStalls;
             lastTick = now;
+            lastCpu = cpu;
         });
         auto spin = [&] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5); };
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
         clock.start();
+        lastCpu = threadCpuNanoseconds();
         ticker.start();
         list.importItemsAtURLs({folder});
         double firstItems = -1, firstScreen = -1;
@@ -131,10 +145,12 @@ int main(int argc, char** argv) {
         std::printf("all photos loaded            %8.1f ms\n", loaded);
         std::printf("longest event-loop stall     %8.1f ms (during the import; %d over 16 ms)\n",
                     gapDuringImport, stalls);
+        std::printf("longest main-thread run      %8.1f ms (during the import; %d over 16 ms)\n",
+                    longestBusy / 1e6, busyStalls);
 
         // Frames over cached thumbnails: scroll a screen at a time, wait for the thumbnails,
         // then time repaints of the full viewport.
-        std::vector<double> frames;
+        std::vector<double> frames, frameCpu;
         QScrollBar* bar = view.verticalScrollBar();
         longestGap = 0;
         lastTick = clock.nsecsElapsed();
@@ -147,16 +163,24 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 10; ++i) {
                 QElapsedTimer frame;
                 frame.start();
+                const qint64 cpu = threadCpuNanoseconds();
                 view.viewport()->repaint();
                 frames.push_back(frame.nsecsElapsed() / 1e6);
+                frameCpu.push_back((threadCpuNanoseconds() - cpu) / 1e6);
             }
+            lastTick = clock.nsecsElapsed();  // the timed repaints above hold the loop on purpose
         }
         ticker.stop();
         std::printf("full-screen repaint, cached  %8.2f ms median, %.2f ms worst (%zu frames)\n",
                     median(frames),
                     frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()),
                     frames.size());
-        std::printf("longest event-loop stall     %8.1f ms (while scrolling)\n", longestGap / 1e6);
+        std::printf("full-screen repaint, CPU     %8.2f ms median, %.2f ms worst\n",
+                    median(frameCpu),
+                    frameCpu.empty() ? 0 : *std::max_element(frameCpu.begin(), frameCpu.end()));
+        std::printf(
+            "longest event-loop stall     %8.1f ms (while thumbnails came in after scrolls)\n",
+            longestGap / 1e6);
         if (firstScreen < 0) status = 1;
         LVFileContainer& container = LVFileContainer::sharedContainer();
         container.removeFiles(container.allFiles());

@@ -31,6 +31,19 @@ QRect LVBrowserCellPainter::imageArea(const QRect& cell) const {
                  std::max(1, height));
 }
 
+QRectF LVBrowserCellPainter::pictureFrame(const QRect& cell, const QSize& imageSize,
+                                          qreal devicePixelRatio) const {
+    const QRect area = imageArea(cell);
+    const QSizeF size = QSizeF(imageSize).scaled(area.size(), Qt::KeepAspectRatio);
+    const qreal dpr = devicePixelRatio;
+    const QSize pixels(std::max(1, static_cast<int>(std::lround(size.width() * dpr))),
+                       std::max(1, static_cast<int>(std::lround(size.height() * dpr))));
+    // Centred, standing on the area's bottom edge, on whole device pixels.
+    const qreal x = std::round((area.x() + (area.width() - pixels.width() / dpr) / 2) * dpr) / dpr;
+    const qreal y = (std::round((area.y() + area.height()) * dpr) - pixels.height()) / dpr;
+    return QRectF(x, y, pixels.width() / dpr, pixels.height() / dpr);
+}
+
 void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const Item& item) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -47,13 +60,15 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
     const QRect area = imageArea(cell);
     QRectF picture;  // where the picture or its placeholder is drawn
     if (item.image != nullptr && !item.image->isNull()) {
-        // Fitted into the area in device pixels: the image is requested at the screen's scale.
-        const QSizeF size = QSizeF(item.image->size()).scaled(area.size(), Qt::KeepAspectRatio);
-        const QRectF target(area.x() + (area.width() - size.width()) / 2,
-                            area.y() + (area.height() - size.height()), size.width(),
-                            size.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const qreal dpr = painter.device()->devicePixelRatioF();
+        const QRectF target = pictureFrame(cell, item.image->size(), dpr);
+        // A thumbnail made at its drawn size in device pixels is copied pixel for pixel (the
+        // view keeps such copies); any other is smoothed as it is drawn.
+        const bool exact = item.image->size() == (target.size() * dpr).toSize();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
         painter.drawImage(target, *item.image);
+        painter.setRenderHint(QPainter::Antialiasing);
         picture = target;
         if (!item.missing) {
             painter.setPen(QPen(palette_.color(QPalette::Mid), 1));

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 #include "ui/browser/LVGridGeometry.hpp"
@@ -39,6 +40,10 @@ class LVBrowserCellPainter {
 
     // The part of a cell the thumbnail is fitted into.
     QRect imageArea(const QRect& cell) const;
+    // Where an image of `imageSize` pixels is drawn in the cell: fitted into the image area and
+    // aligned to whole device pixels. Its size times the ratio, rounded, is the image's size
+    // on screen in pixels.
+    QRectF pictureFrame(const QRect& cell, const QSize& imageSize, qreal devicePixelRatio) const;
 
   private:
     QFont titleFont_;

@@ -352,6 +352,21 @@ void LVBrowserView::setImage(QImage image, const LVBrowserItem& item) {
     }
 }
 
+const QImage& LVBrowserView::drawnThumbnail(const std::string& key,
+                                            const std::shared_ptr<const QImage>& thumbnail,
+                                            const QRect& cell, qreal devicePixelRatio) {
+    const QSize pixels = (painter_->pictureFrame(cell, thumbnail->size(), devicePixelRatio).size() *
+                          devicePixelRatio)
+                             .toSize();
+    if (thumbnail->size() == pixels) return *thumbnail;
+    DrawnThumbnail& drawn = drawn_[key];
+    if (drawn.source != thumbnail || drawn.image.size() != pixels) {
+        drawn.source = thumbnail;
+        drawn.image = thumbnail->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return drawn.image;
+}
+
 std::vector<std::size_t> LVBrowserView::pendingThumbnailIndexes() const {
     std::vector<std::size_t> indexes;
     for (const auto& [uuid, item] : requests_) {
@@ -416,6 +431,8 @@ void LVBrowserView::validateVisibleItems() {
                                    item.browserItemUUID());
         }
     }
+    // Scaled copies are kept for the visible cells only.
+    std::erase_if(drawn_, [&](const auto& entry) { return keys.count(entry.first) == 0; });
     std::lock_guard lock(keysMutex_);
     keysInUse_ = std::move(keys);
 }
@@ -484,18 +501,20 @@ void LVBrowserView::paintEvent(QPaintEvent* event) {
     }
 
     const QString pairBadge = QString::fromStdString(lv::localized("RAW+JPEG"));
+    const qreal dpr = viewport()->devicePixelRatioF();
     for (std::size_t index : geometry_.itemIndexesInRect(dirty)) {
         const LVBrowserItem& item = *items_[index];
         const std::shared_ptr<const QImage> image = imageForItem(item);
+        const QRect frame = cellFrameAtIndex(index);
         LVBrowserCellPainter::Item cell;
         cell.title = QString::fromStdString(item.browserItemTitle());
         cell.subtitle = QString::fromStdString(item.browserItemSubtitle());
-        cell.image = image.get();
+        cell.image = image ? &drawnThumbnail(item.browserItemUUID(), image, frame, dpr) : nullptr;
         cell.selected = selection_.indexes().contains(index);
         cell.missing = item.missing;
         cell.badgeNumber = item.badgeNumber;
         if (item.pairedFile) cell.badgeText = pairBadge;
-        painter_->paintItem(painter, cellFrameAtIndex(index), cell);
+        painter_->paintItem(painter, frame, cell);
     }
 
     if (press_ == Press::RubberBand && bandMoved_ && !rubberBand_.isEmpty()) {

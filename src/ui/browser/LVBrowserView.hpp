@@ -186,6 +186,10 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     void startDrag();
     QList<QUrl> localFileURLs(const class QMimeData* mime) const;
     LVImageService& service() const;
+    // The thumbnail at the size a cell draws it, in device pixels (made once, kept while shown).
+    const QImage& drawnThumbnail(const std::string& key,
+                                 const std::shared_ptr<const QImage>& thumbnail, const QRect& cell,
+                                 qreal devicePixelRatio);
 
     LVBrowserViewDataSource* dataSource_ = nullptr;
     LVImageService* service_ = nullptr;
@@ -208,6 +212,13 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     mutable std::mutex keysMutex_;
     LVCacheKeySet keysInUse_;
     QBasicTimer validateTimer_;
+    // Visible thumbnails scaled to their cells: painting then copies pixels instead of
+    // resampling a 512-pixel thumbnail for every cell on every frame.
+    struct DrawnThumbnail {
+        std::shared_ptr<const QImage> source;
+        QImage image;
+    };
+    std::unordered_map<std::string, DrawnThumbnail> drawn_;
 
     // Mouse tracking.
     enum class Press { None, PendingDrag, RubberBand };
