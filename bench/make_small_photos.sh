@@ -15,7 +15,9 @@ if [ "$have" -ge "$COUNT" ]; then exit 0; fi
 
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
-mapfile -t sources < <(ls /usr/share/wallpapers/*/contents/images/*.jpg 2>/dev/null | head -16 || true)
+# The largest picture of each wallpaper (a wallpaper comes in several sizes of one picture).
+mapfile -t sources < <(for d in /usr/share/wallpapers/*/contents/images; do
+    ls -S "$d"/*.jpg 2>/dev/null | head -1 || true; done | head -16)
 for ((i = 0; i < 16; i++)); do
     if ((${#sources[@]})); then
         "$MAGICK" "${sources[i % ${#sources[@]}]}" -resize 640x480^ -gravity center \

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "library/LVGroup.hpp"
 #include "library/LVImageCache.hpp"
 #include "library/LVImageService.hpp"
+#include "ui/browser/LVBrowserCellPainter.hpp"
 #include "ui/browser/LVBrowserView.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
 
@@ -285,6 +287,40 @@ TEST_F(BrowserViewTest, IncrementalUpdatesEqualAFreshReload) {
         for (std::size_t i = 0; i < incremental->numberOfItems(); i += 3) every.add(i);
         incremental->setSelectionIndexes(every, false);
     }
+}
+
+// A thumbnail made at its drawn size lands on the screen pixel for pixel, at every device pixel
+// ratio: a one-pixel checkerboard would turn grey if it were resampled or fell between pixels.
+TEST(LVBrowserCellPainter, ThumbnailsAtTheirDrawnSizeAreCopiedPixelForPixel) {
+    const LVBrowserCellPainter cellPainter(QApplication::font(), QApplication::palette());
+    for (const qreal dpr : {1.0, 1.25, 1.5, 2.0})
+        for (const QRect cell : {QRect(13, 7, 150, 210), QRect(10, 10, 151, 211)}) {
+            SCOPED_TRACE(::testing::Message() << "ratio " << dpr << " cell x " << cell.x());
+            const QRectF frame = cellPainter.pictureFrame(cell, QSize(512, 384), dpr);
+            const QSize pixels = (frame.size() * dpr).toSize();
+            EXPECT_NEAR(double(pixels.width()) / pixels.height(), 512.0 / 384, 0.02);
+            QImage thumbnail(pixels, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    thumbnail.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+
+            QImage screen((QSizeF(200, 240) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            screen.setDevicePixelRatio(dpr);
+            screen.fill(Qt::gray);
+            {
+                QPainter painter(&screen);
+                LVBrowserCellPainter::Item item;
+                item.title = "IMG_0001.jpg";
+                item.image = &thumbnail;
+                cellPainter.paintItem(painter, cell, item);
+            }
+            const QPoint origin = (frame.topLeft() * dpr).toPoint();
+            int mismatches = 0;
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    mismatches += screen.pixel(origin + QPoint(x, y)) != thumbnail.pixel(x, y);
+            EXPECT_EQ(mismatches, 0);
+        }
 }
 
 TEST_F(BrowserViewTest, KeyboardNavigation) {
