@@ -122,7 +122,9 @@ int main(int argc, char** argv) {
         list.importItemsAtURLs({folder});
         double firstItems = -1, firstScreen = -1;
         bool started = false;
-        while (clock.elapsed() < 300000) {
+        const bool verbose = std::getenv("LV_BENCH_VERBOSE") != nullptr;
+        long long lastReport = 0;
+        while (clock.elapsed() < 900000) {
             spin();
             started = started || list.isLoading();
             if (firstItems < 0 && view.numberOfItems() > 0) firstItems = clock.nsecsElapsed() / 1e6;
@@ -131,6 +133,11 @@ int main(int argc, char** argv) {
                 firstScreen = clock.nsecsElapsed() / 1e6;
             }
             if (started && !list.isLoading() && firstScreen >= 0) break;
+            if (verbose && clock.elapsed() / 1000 != lastReport) {
+                lastReport = clock.elapsed() / 1000;
+                std::fprintf(stderr, "%lld s: %zu photos shown, loading %d\n", lastReport,
+                             view.numberOfItems(), int(list.isLoading()));
+            }
         }
         const double loaded = clock.nsecsElapsed() / 1e6;
         const double gapDuringImport = longestGap / 1e6;

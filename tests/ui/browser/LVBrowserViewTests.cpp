@@ -22,6 +22,7 @@
 #include "library/LVImageService.hpp"
 #include "ui/browser/LVBrowserCellPainter.hpp"
 #include "ui/browser/LVBrowserView.hpp"
+#include "ui/browser/LVPhotoGroupsSource.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
 
 namespace {
@@ -321,6 +322,26 @@ TEST(LVBrowserCellPainter, ThumbnailsAtTheirDrawnSizeAreCopiedPixelForPixel) {
                     mismatches += screen.pixel(origin + QPoint(x, y)) != thumbnail.pixel(x, y);
             EXPECT_EQ(mismatches, 0);
         }
+}
+
+TEST_F(BrowserViewTest, APairShownAsOneItemGoesOutAsBothFiles) {
+    const fs::path jpeg = makePhoto(dir / "IMG_1.JPG", 32, 24);
+    // Pairs are found by name; the RAW's own content is never read here.
+    const fs::path raw = dir / "IMG_1.CR2";
+    LVPhotoGroupsSource pairs;
+    pairs.setShowsPairsAsOneItem(true);
+    pairs.setGroups({LVGroup::groupWithItems(
+        {LVFileContainer::newFileWithPath(jpeg), LVFileContainer::newFileWithPath(raw)}, {})});
+    view = std::make_unique<LVBrowserView>();
+    view->setImageService(service.get());
+    view->setDataSource(&pairs);
+    ASSERT_EQ(view->numberOfItems(), 1u);
+    view->selectAll();
+    const QList<QUrl> urls = view->selectedFileURLs();
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0].toLocalFile().toStdString(), jpeg.string());
+    EXPECT_EQ(urls[1].toLocalFile().toStdString(), raw.string());
+    view->setDataSource(nullptr);
 }
 
 TEST_F(BrowserViewTest, KeyboardNavigation) {
