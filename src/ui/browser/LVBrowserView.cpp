@@ -91,12 +91,28 @@ void LVBrowserView::appendGroups() {
     // Where each shown item went (lv::kIndexNotFound: gone), for the selection.
     std::vector<std::size_t> newIndexOf(items_.size(), lv::kIndexNotFound);
     if (dataSource_ != nullptr) {
-        // Items already shown are kept (their state and pending thumbnails with them), matched by
-        // their thumbnail key: a data source may hand out a new wrapper for the same photo.
+        // Items already shown are kept (their state and pending thumbnails with them): the same
+        // object is found at its index; a new wrapper of a shown photo by its thumbnail key, in a
+        // table made only when a source hands out such wrappers.
         std::unordered_map<std::string_view, std::size_t> shown;
-        shown.reserve(items_.size());
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            shown.emplace(items_[i]->browserItemUUID(), i);
+        bool shownMade = false;
+        const bool stableItems = dataSource_->keepsItemObjects();
+        auto shownIndexOf = [&](const LVBrowserItem& item) -> std::size_t {
+            const auto at = static_cast<std::size_t>(item.browserIndex);
+            if (at < items_.size() && items_[at].get() == &item)
+                return newIndexOf[at] == lv::kIndexNotFound ? at : lv::kIndexNotFound;
+            if (stableItems) return lv::kIndexNotFound;
+            if (!shownMade) {
+                shown.reserve(items_.size());
+                for (std::size_t i = 0; i < items_.size(); ++i)
+                    shown.emplace(items_[i]->browserItemUUID(), i);
+                shownMade = true;
+            }
+            const auto found = shown.find(item.browserItemUUID());
+            return found != shown.end() && newIndexOf[found->second] == lv::kIndexNotFound
+                       ? found->second
+                       : lv::kIndexNotFound;
+        };
         items.reserve(std::max<std::size_t>(1024, items_.size()));
         groups.reserve(128);
         const std::size_t count = dataSource_->numberOfGroups();
@@ -107,11 +123,10 @@ void LVBrowserView::appendGroups() {
             for (std::size_t i = 0; i < n; ++i) {
                 LVBrowserItemRef item = dataSource_->itemAtIndex(i, g);
                 if (!item) continue;
-                if (const auto found = shown.find(item->browserItemUUID()); found != shown.end()) {
-                    // Each shown item is used once, even if the source lists a photo twice.
-                    item = items_[found->second];
-                    newIndexOf[found->second] = items.size();
-                    shown.erase(found);
+                // Each shown item is used once, even if the source lists a photo twice.
+                if (const std::size_t at = shownIndexOf(*item); at != lv::kIndexNotFound) {
+                    item = items_[at];
+                    newIndexOf[at] = items.size();
                 }
                 items.push_back(std::move(item));
             }

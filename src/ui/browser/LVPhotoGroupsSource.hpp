@@ -33,6 +33,7 @@ class LVPhotoGroupsSource : public LVBrowserViewDataSource {
     LVBrowserGroupRef groupAtIndex(std::size_t group) const override;
     std::size_t numberOfItemsInGroup(std::size_t group) const override;
     LVBrowserItemRef itemAtIndex(std::size_t index, std::size_t group) const override;
+    bool keepsItemObjects() const override { return true; }
 
     // The photos the items stand for, in order: each item's photo, then its paired RAW.
     static LVFileArray filesOfItems(const std::vector<LVBrowserItemRef>& items);

@@ -184,109 +184,122 @@ TEST_F(BrowserViewTest, IncrementalUpdatesEqualAFreshReload) {
         }
         return files;
     };
-    std::vector<LVFileArray> model{photos(3), photos(5), photos(2)};
-    // New group objects every time, as the photo list makes them.
-    auto publish = [&] {
-        std::vector<LVBrowserGroupRef> groups;
-        for (const LVFileArray& files : model)
-            groups.push_back(LVBrowserGroup::groupWithGroup(LVGroup::groupWithItems(files, {})));
-        source.setGroups(groups);
-    };
-    publish();
-    auto makeView = [&] {
-        auto v = std::make_unique<LVBrowserView>();
-        v->setImageService(service.get());
-        v->setShowGroupHeaders(true);
-        v->setScale(LVBrowserView::kMinScale);
-        v->resize(700, 480);  // 4 columns
-        v->setDataSource(&source);
-        v->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.get()));
-        return v;
-    };
-    std::unique_ptr<LVBrowserView> incremental = makeView();
-    ASSERT_EQ(incremental->geometry().numberOfColumns(), 4u);
-    incremental->setSelectionIndexes(lv::IndexSet{0, 2, 4, 9}, false);
-
-    auto append = [](LVFileArray& to, const LVFileArray& more) {
-        to.insert(to.end(), more.begin(), more.end());
-    };
-    struct Step {
-        const char* what;
-        std::function<void()> edit;
-    };
-    const std::vector<Step> steps{
-        {"photos join the end of a group", [&] { append(model[0], photos(2)); }},
-        {"a photo sorts into the middle of a group",
-         [&] { model[1].insert(model[1].begin() + 2, photos(1)[0]); }},
-        {"a new group in front", [&] { model.insert(model.begin(), photos(2)); }},
-        {"photos leave a group",
-         [&] {
-             model[2].erase(model[2].begin());
-             model[2].pop_back();
-         }},
-        {"a whole group goes", [&] { model.erase(model.begin() + 1); }},
-        {"a group shrinks as another grows",
-         [&] {
-             model[0].pop_back();
-             append(model[1], photos(3));
-         }},
-        {"a group at the end, one emptied before it",
-         [&] {
-             model.back().clear();
-             model.push_back(photos(4));
-         }},
-        {"the order within a group changes",
-         [&] { std::reverse(model[0].begin(), model[0].end()); }},
-        {"everything goes", [&] { model.clear(); }},
-        {"photos come again",
-         [&] {
-             model = {photos(1), photos(6)};
-         }},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        std::map<std::string, LVBrowserItem*> before;
-        for (const LVBrowserItemRef& item : incremental->items())
-            before[item->browserItemUUID()] = item.get();
-        std::set<const LVFile*> selectedBefore;
-        for (const LVBrowserItemRef& item : incremental->selectedItems())
-            selectedBefore.insert(item->representedObject().get());
-
-        step.edit();
-        publish();
-        incremental->appendGroups();
-        const std::unique_ptr<LVBrowserView> fresh = makeView();
-
-        ASSERT_EQ(incremental->numberOfItems(), fresh->numberOfItems());
-        std::set<const LVFile*> expectedSelection;
-        for (std::size_t i = 0; i < fresh->numberOfItems(); ++i) {
-            const LVBrowserItemRef& item = incremental->itemAtIndex(i);
-            EXPECT_EQ(item->browserItemUUID(), fresh->itemAtIndex(i)->browserItemUUID()) << i;
-            EXPECT_EQ(item->browserIndex, static_cast<std::int64_t>(i));
-            const auto kept = before.find(item->browserItemUUID());
-            if (kept != before.end()) {
-                EXPECT_EQ(item.get(), kept->second) << i;
+    for (const bool stable : {false, true}) {
+        SCOPED_TRACE(stable ? "items kept by the source" : "new items every time");
+        std::vector<LVFileArray> model{photos(3), photos(5), photos(2)};
+        // New group objects every time, as the photo list makes them; the plain source also makes
+        // new item objects every time, the photo list's keeps one per photo.
+        LVPhotoGroupsSource photoSource;
+        auto publish = [&] {
+            std::vector<LVBrowserGroupRef> groups;
+            for (const LVFileArray& files : model)
+                groups.push_back(
+                    LVBrowserGroup::groupWithGroup(LVGroup::groupWithItems(files, {})));
+            if (stable) {
+                std::vector<LVGroupRef> plain;
+                for (const LVBrowserGroupRef& g : groups) plain.push_back(g->representedObject());
+                photoSource.setGroups(plain);
+            } else {
+                source.setGroups(groups);
             }
-            if (selectedBefore.count(item->representedObject().get()))
-                expectedSelection.insert(item->representedObject().get());
-        }
-        EXPECT_EQ(incremental->layoutMatrix().groups(), fresh->layoutMatrix().groups());
-        EXPECT_EQ(incremental->layoutMatrix().numberOfCells(),
-                  fresh->layoutMatrix().numberOfCells());
-        ASSERT_EQ(incremental->groups().size(), fresh->groups().size());
-        for (std::size_t g = 0; g < fresh->groups().size(); ++g)
-            EXPECT_EQ(incremental->groups()[g]->browserIndex, static_cast<std::int64_t>(g));
-        std::set<const LVFile*> selected;
-        for (const LVBrowserItemRef& item : incremental->selectedItems())
-            selected.insert(item->representedObject().get());
-        EXPECT_EQ(selected, expectedSelection);
-        EXPECT_EQ(incremental->selectionCount(), expectedSelection.size());
+        };
+        publish();
+        auto makeView = [&] {
+            auto v = std::make_unique<LVBrowserView>();
+            v->setImageService(service.get());
+            v->setShowGroupHeaders(true);
+            v->setScale(LVBrowserView::kMinScale);
+            v->resize(700, 480);  // 4 columns
+            v->setDataSource(stable ? static_cast<LVBrowserViewDataSource*>(&photoSource)
+                                    : &source);
+            v->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+            return v;
+        };
+        std::unique_ptr<LVBrowserView> incremental = makeView();
+        ASSERT_EQ(incremental->geometry().numberOfColumns(), 4u);
+        incremental->setSelectionIndexes(lv::IndexSet{0, 2, 4, 9}, false);
 
-        // Something selected for the next step: every third item.
-        lv::IndexSet every;
-        for (std::size_t i = 0; i < incremental->numberOfItems(); i += 3) every.add(i);
-        incremental->setSelectionIndexes(every, false);
+        auto append = [](LVFileArray& to, const LVFileArray& more) {
+            to.insert(to.end(), more.begin(), more.end());
+        };
+        struct Step {
+            const char* what;
+            std::function<void()> edit;
+        };
+        const std::vector<Step> steps{
+            {"photos join the end of a group", [&] { append(model[0], photos(2)); }},
+            {"a photo sorts into the middle of a group",
+             [&] { model[1].insert(model[1].begin() + 2, photos(1)[0]); }},
+            {"a new group in front", [&] { model.insert(model.begin(), photos(2)); }},
+            {"photos leave a group",
+             [&] {
+                 model[2].erase(model[2].begin());
+                 model[2].pop_back();
+             }},
+            {"a whole group goes", [&] { model.erase(model.begin() + 1); }},
+            {"a group shrinks as another grows",
+             [&] {
+                 model[0].pop_back();
+                 append(model[1], photos(3));
+             }},
+            {"a group at the end, one emptied before it",
+             [&] {
+                 model.back().clear();
+                 model.push_back(photos(4));
+             }},
+            {"the order within a group changes",
+             [&] { std::reverse(model[0].begin(), model[0].end()); }},
+            {"everything goes", [&] { model.clear(); }},
+            {"photos come again",
+             [&] {
+                 model = {photos(1), photos(6)};
+             }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            std::map<std::string, LVBrowserItem*> before;
+            for (const LVBrowserItemRef& item : incremental->items())
+                before[item->browserItemUUID()] = item.get();
+            std::set<const LVFile*> selectedBefore;
+            for (const LVBrowserItemRef& item : incremental->selectedItems())
+                selectedBefore.insert(item->representedObject().get());
+
+            step.edit();
+            publish();
+            incremental->appendGroups();
+            const std::unique_ptr<LVBrowserView> fresh = makeView();
+
+            ASSERT_EQ(incremental->numberOfItems(), fresh->numberOfItems());
+            std::set<const LVFile*> expectedSelection;
+            for (std::size_t i = 0; i < fresh->numberOfItems(); ++i) {
+                const LVBrowserItemRef& item = incremental->itemAtIndex(i);
+                EXPECT_EQ(item->browserItemUUID(), fresh->itemAtIndex(i)->browserItemUUID()) << i;
+                EXPECT_EQ(item->browserIndex, static_cast<std::int64_t>(i));
+                const auto kept = before.find(item->browserItemUUID());
+                if (kept != before.end()) {
+                    EXPECT_EQ(item.get(), kept->second) << i;
+                }
+                if (selectedBefore.count(item->representedObject().get()))
+                    expectedSelection.insert(item->representedObject().get());
+            }
+            EXPECT_EQ(incremental->layoutMatrix().groups(), fresh->layoutMatrix().groups());
+            EXPECT_EQ(incremental->layoutMatrix().numberOfCells(),
+                      fresh->layoutMatrix().numberOfCells());
+            ASSERT_EQ(incremental->groups().size(), fresh->groups().size());
+            for (std::size_t g = 0; g < fresh->groups().size(); ++g)
+                EXPECT_EQ(incremental->groups()[g]->browserIndex, static_cast<std::int64_t>(g));
+            std::set<const LVFile*> selected;
+            for (const LVBrowserItemRef& item : incremental->selectedItems())
+                selected.insert(item->representedObject().get());
+            EXPECT_EQ(selected, expectedSelection);
+            EXPECT_EQ(incremental->selectionCount(), expectedSelection.size());
+
+            // Something selected for the next step: every third item.
+            lv::IndexSet every;
+            for (std::size_t i = 0; i < incremental->numberOfItems(); i += 3) every.add(i);
+            incremental->setSelectionIndexes(every, false);
+        }
     }
 }
 
