@@ -4,4 +4,6 @@ if(TARGET lv_ui_browser)
   lv_benchmark(bench_browser SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_browser.cpp DEPS lv_ui_browser)
   lv_benchmark(bench_browser_paint
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_browser_paint.cpp DEPS lv_ui_browser)
+  lv_benchmark(bench_browser_update
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_browser_update.cpp DEPS lv_ui_browser)
 endif()

@@ -81,6 +81,8 @@ class LVBrowserItem {
     bool missing = false;
     std::int64_t badgeNumber = 0;
     std::int64_t browserIndex = 0;
+    // The RAW of a RAW+JPEG pair shown as this one item (the item's photo is the JPEG), or null.
+    LVFileRef pairedFile;
 
   private:
     explicit LVBrowserItem(LVFileRef file) : file_(std::move(file)) {}

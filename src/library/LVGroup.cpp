@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "library/LVPhotoCount.hpp"
 #include "library/LVUTType.hpp"
 #include "platform/foundation/DateFormatter.hpp"
 #include "util/Localization.hpp"
@@ -690,7 +691,7 @@ std::string LVGroup::makeTitle() const {
 }
 
 std::string LVGroup::subtitle() const {
-    return lv::formatText(lv::localized("%@ items"), {std::to_string(items_.size())});
+    return lv::photoCountText(items_.size());
 }
 
 std::string LVGroup::debugDescription() const {

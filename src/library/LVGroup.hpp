@@ -114,7 +114,7 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     // Computed once, then cached; see the class comment.
     const std::string& title() const;
     void setTitle(std::string title) { title_ = std::move(title); }
-    // "%@ items" with numberOfItems().
+    // The photo count in words ("1 photo", "%@ photos").
     std::string subtitle() const;
     // "<group> [File Type - 3 items] - (JPEG image, 1.2 MB, 2012)" for logs and tests.
     std::string debugDescription() const;

@@ -48,6 +48,7 @@ inline constexpr std::string_view kTreePanelIsVisible = "TreePanelIsVisible";
 inline constexpr std::string_view kShowMessageAfterConverting = "ShowMessageAfterConverting";
 inline constexpr std::string_view kShowTipsOnLaunch = "ShowTipsOnLaunch";
 inline constexpr std::string_view kCopyCompanionFiles = "CopyCompanionFiles";
+inline constexpr std::string_view kShowsPairsAsOneItem = "ShowsPairsAsOneItem";
 inline constexpr std::string_view kGroupRulePresets = "GroupRulePresets";
 inline constexpr std::string_view kRenameDefaultSettingsForCopying =
     "RenameDefaultSettingsForCopying";
@@ -147,6 +148,7 @@ class LVDefaults {
     bool showTipsOnLaunch() const { return boolValue(LVDefaultsKey::kShowTipsOnLaunch); }
     // Whether copying takes a photo's XMP sidecars and RAW+JPEG partner along.
     bool copyCompanionFiles() const { return boolValue(LVDefaultsKey::kCopyCompanionFiles); }
+    bool showsPairsAsOneItem() const { return boolValue(LVDefaultsKey::kShowsPairsAsOneItem); }
     std::optional<std::int64_t> groupRuleCurrentPresetIndex() const;
     std::vector<std::string> undesirableFileTypes() const;  // non-string entries left out
     std::optional<std::string> lastFolderImported() const {

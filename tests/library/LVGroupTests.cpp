@@ -54,7 +54,7 @@ TEST(LVGroup, TypeGroupsOrderByIdentifierAndSplitByColorModel) {
     auto g = grouped({png, jpegRGB, jpegCMYK},
                      {R::ruleGroupBy(kLVGroupByFileType), R::ruleGroupBy(kLVGroupByColorModel)});
     EXPECT_EQ(g->title(), "All Items");
-    EXPECT_EQ(g->subtitle(), "3 items");
+    EXPECT_EQ(g->subtitle(), "3 photos");
     ASSERT_EQ(g->numberOfGroups(), 2u);
     EXPECT_EQ(g->groupAtIndex(0)->groupItemFileType(), "public.jpeg");
     EXPECT_EQ(g->groupAtIndex(0)->title(),
@@ -353,7 +353,9 @@ TEST(LVBrowserWrappers, CacheForwardAndEvaluate) {
     auto root = grouped({f, photo({.type = "public.png"})}, {R::ruleGroupBy(kLVGroupByFileType)});
     auto browser = LVBrowserGroup::groupWithGroup(root);
     EXPECT_EQ(browser->browserGroupTitle(), "All Items");
-    EXPECT_EQ(browser->browserGroupSubtitle(), "2 items");
+    EXPECT_EQ(browser->browserGroupSubtitle(), "2 photos");
+    EXPECT_EQ(LVBrowserGroup::groupWithGroup(root->groupAtIndex(1))->browserGroupSubtitle(),
+              "1 photo");
     EXPECT_FALSE(browser->browserGroupID());
     EXPECT_EQ(browser->numberOfBrowserGroups(), 2u);
     EXPECT_EQ(browser->allBrowserGroups()[1]->browserGroupTitle(), root->groupAtIndex(1)->title());

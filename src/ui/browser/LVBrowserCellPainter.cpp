@@ -31,6 +31,19 @@ QRect LVBrowserCellPainter::imageArea(const QRect& cell) const {
                  std::max(1, height));
 }
 
+QRectF LVBrowserCellPainter::pictureFrame(const QRect& cell, const QSize& imageSize,
+                                          qreal devicePixelRatio) const {
+    const QRect area = imageArea(cell);
+    const QSizeF size = QSizeF(imageSize).scaled(area.size(), Qt::KeepAspectRatio);
+    const qreal dpr = devicePixelRatio;
+    const QSize pixels(std::max(1, static_cast<int>(std::lround(size.width() * dpr))),
+                       std::max(1, static_cast<int>(std::lround(size.height() * dpr))));
+    // Centred, standing on the area's bottom edge, on whole device pixels.
+    const qreal x = std::round((area.x() + (area.width() - pixels.width() / dpr) / 2) * dpr) / dpr;
+    const qreal y = (std::round((area.y() + area.height()) * dpr) - pixels.height()) / dpr;
+    return QRectF(x, y, pixels.width() / dpr, pixels.height() / dpr);
+}
+
 void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const Item& item) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -45,14 +58,18 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
     }
 
     const QRect area = imageArea(cell);
+    QRectF picture;  // where the picture or its placeholder is drawn
     if (item.image != nullptr && !item.image->isNull()) {
-        // Fitted into the area in device pixels: the image is requested at the screen's scale.
-        const QSizeF size = QSizeF(item.image->size()).scaled(area.size(), Qt::KeepAspectRatio);
-        const QRectF target(area.x() + (area.width() - size.width()) / 2,
-                            area.y() + (area.height() - size.height()), size.width(),
-                            size.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const qreal dpr = painter.device()->devicePixelRatioF();
+        const QRectF target = pictureFrame(cell, item.image->size(), dpr);
+        // A thumbnail made at its drawn size in device pixels is copied pixel for pixel (the
+        // view keeps such copies); any other is smoothed as it is drawn.
+        const bool exact = item.image->size() == (target.size() * dpr).toSize();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
         painter.drawImage(target, *item.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        picture = target;
         if (!item.missing) {
             painter.setPen(QPen(palette_.color(QPalette::Mid), 1));
             painter.setBrush(Qt::NoBrush);
@@ -68,6 +85,24 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(box, 4, 4);
+        picture = box;
+    }
+
+    if (!item.badgeText.isEmpty()) {
+        const QFontMetrics metrics(subtitleFont_);
+        const int h = metrics.height() + 2;
+        const int w = std::min(static_cast<int>(picture.width()) - 4,
+                               metrics.horizontalAdvance(item.badgeText) + 8);
+        const QRectF label(picture.left() + 3, picture.bottom() - h - 3, w, h);
+        QColor fill = palette_.color(QPalette::Window);
+        fill.setAlphaF(0.85);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(label, 3, 3);
+        painter.setPen(palette_.color(QPalette::WindowText));
+        painter.setFont(subtitleFont_);
+        painter.drawText(label, Qt::AlignCenter,
+                         metrics.elidedText(item.badgeText, Qt::ElideRight, w - 4));
     }
 
     if (item.badgeNumber > 0) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 #include "ui/browser/LVGridGeometry.hpp"
@@ -25,6 +26,7 @@ class LVBrowserCellPainter {
         bool selected = false;
         bool missing = false;
         std::int64_t badgeNumber = 0;
+        QString badgeText;  // a small label on the picture's lower left, e.g. "RAW+JPEG"
     };
 
     LVBrowserCellPainter(const QFont& font, const QPalette& palette);
@@ -38,6 +40,10 @@ class LVBrowserCellPainter {
 
     // The part of a cell the thumbnail is fitted into.
     QRect imageArea(const QRect& cell) const;
+    // Where an image of `imageSize` pixels is drawn in the cell: fitted into the image area and
+    // aligned to whole device pixels. Its size times the ratio, rounded, is the image's size
+    // on screen in pixels.
+    QRectF pictureFrame(const QRect& cell, const QSize& imageSize, qreal devicePixelRatio) const;
 
   private:
     QFont titleFont_;

@@ -10,6 +10,15 @@ lv::IndexSet range(std::size_t a, std::size_t b) {
     return lv::IndexSet::withRange(first, std::max(a, b) - first + 1);
 }
 
+lv::IndexSet moved(const lv::IndexSet& indexes, const std::vector<std::size_t>& newIndexOf) {
+    lv::IndexSet result;
+    for (std::size_t index : indexes) {
+        if (index < newIndexOf.size() && newIndexOf[index] != lv::kIndexNotFound)
+            result.add(newIndexOf[index]);
+    }
+    return result;
+}
+
 }  // namespace
 
 lv::IndexSet LVBrowserSelection::clampToItems(const lv::IndexSet& indexes) const {
@@ -225,4 +234,12 @@ void LVBrowserSelection::shiftForInsertion(std::size_t position, std::size_t cou
         }
     }
     indexes_ = std::move(shifted);
+}
+
+bool LVBrowserSelection::moveItems(const std::vector<std::size_t>& newIndexOf) {
+    snapshot_ = moved(snapshot_, newIndexOf);
+    lv::IndexSet indexes = moved(indexes_, newIndexOf);
+    if (indexes == indexes_) return false;
+    indexes_ = std::move(indexes);
+    return true;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "ui/browser/LVLayoutMatrix.hpp"
 #include "util/IndexSet.hpp"
@@ -70,6 +71,10 @@ class LVBrowserSelection {
 
     // Keeps indexes valid after `count` items were inserted at `position`.
     void shiftForInsertion(std::size_t position, std::size_t count);
+    // The shown items changed: the selected ones that are still shown stay selected at their new
+    // places (`newIndexOf[old]`, lv::kIndexNotFound when gone); no selection rule applies. Returns
+    // whether the set of selected indexes changed.
+    bool moveItems(const std::vector<std::size_t>& newIndexOf);
 
   private:
     std::size_t itemBelowOrAbove(std::size_t item, bool below) const;

@@ -20,8 +20,10 @@
 
 #include "library/LVImageCache.hpp"
 #include "library/LVImageService.hpp"
+#include "library/LVPhotoCount.hpp"
 #include "ui/browser/LVBrowserCellPainter.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
+#include "util/Localization.hpp"
 
 namespace {
 
@@ -84,54 +86,80 @@ void LVBrowserView::reloadData() {
 }
 
 void LVBrowserView::appendGroups() {
+    std::vector<LVBrowserGroupRef> groups;
+    std::vector<LVBrowserItemRef> items;
+    // Where each shown item went (lv::kIndexNotFound: gone), for the selection.
+    std::vector<std::size_t> newIndexOf(items_.size(), lv::kIndexNotFound);
     if (dataSource_ != nullptr) {
-        items_.reserve(1024);
-        groups_.reserve(128);
-        // Merged by position among the non-empty groups: what is shown keeps its place.
-        std::size_t shownGroup = 0;
-        std::size_t itemBase = 0;
+        // Items already shown are kept (their state and pending thumbnails with them): the same
+        // object is found at its index; a new wrapper of a shown photo by its thumbnail key, in a
+        // table made only when a source hands out such wrappers.
+        std::unordered_map<std::string_view, std::size_t> shown;
+        bool shownMade = false;
+        const bool stableItems = dataSource_->keepsItemObjects();
+        auto shownIndexOf = [&](const LVBrowserItem& item) -> std::size_t {
+            const auto at = static_cast<std::size_t>(item.browserIndex);
+            if (at < items_.size() && items_[at].get() == &item)
+                return newIndexOf[at] == lv::kIndexNotFound ? at : lv::kIndexNotFound;
+            if (stableItems) return lv::kIndexNotFound;
+            if (!shownMade) {
+                shown.reserve(items_.size());
+                for (std::size_t i = 0; i < items_.size(); ++i)
+                    shown.emplace(items_[i]->browserItemUUID(), i);
+                shownMade = true;
+            }
+            const auto found = shown.find(item.browserItemUUID());
+            return found != shown.end() && newIndexOf[found->second] == lv::kIndexNotFound
+                       ? found->second
+                       : lv::kIndexNotFound;
+        };
+        items.reserve(std::max<std::size_t>(1024, items_.size()));
+        groups.reserve(128);
         const std::size_t count = dataSource_->numberOfGroups();
         for (std::size_t g = 0; g < count; ++g) {
-            const std::size_t n = dataSource_->numberOfItemsInGroup(g);
             LVBrowserGroupRef group = dataSource_->groupAtIndex(g);
-            if (n == 0 || !group) continue;
-            const bool known = shownGroup < groups_.size();
-            const std::size_t shown = known ? groups_[shownGroup]->numberOfItems : 0;
-            if (n > shown) {
-                std::vector<LVBrowserItemRef> fresh;
-                fresh.reserve(n - shown);
-                for (std::size_t i = shown; i < n; ++i) {
-                    if (LVBrowserItemRef item = dataSource_->itemAtIndex(i, g))
-                        fresh.push_back(item);
+            const std::size_t n = group ? dataSource_->numberOfItemsInGroup(g) : 0;
+            const std::size_t groupStart = items.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                LVBrowserItemRef item = dataSource_->itemAtIndex(i, g);
+                if (!item) continue;
+                // Each shown item is used once, even if the source lists a photo twice.
+                if (const std::size_t at = shownIndexOf(*item); at != lv::kIndexNotFound) {
+                    item = items_[at];
+                    newIndexOf[at] = items.size();
                 }
-                const std::size_t at = itemBase + shown;
-                items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), fresh.begin(),
-                              fresh.end());
-                selection_.shiftForInsertion(at, fresh.size());
-                group->numberOfItems = shown + fresh.size();
-            } else {
-                group->numberOfItems = shown;
+                items.push_back(std::move(item));
             }
-            group->browserIndex = static_cast<std::int64_t>(shownGroup);
-            if (known) {
-                groups_[shownGroup] = group;
-            } else {
-                groups_.push_back(group);
-            }
-            itemBase += group->numberOfItems;
-            ++shownGroup;
+            if (items.size() == groupStart) continue;  // empty groups are not shown
+            group->numberOfItems = items.size() - groupStart;
+            group->browserIndex = static_cast<std::int64_t>(groups.size());
+            groups.push_back(std::move(group));
         }
     }
-    rebuildLayout();
+    // The layout is kept up to the first group whose items changed.
+    std::size_t unchanged = 0;
+    const std::size_t common = std::min(groups.size(), matrix_.numberOfGroups());
+    while (unchanged < common) {
+        const LVLayoutMatrix::Range range = matrix_.itemsRangeOfGroupAtIndex(unchanged);
+        if (range.length != groups[unchanged]->numberOfItems ||
+            !std::equal(items.begin() + static_cast<std::ptrdiff_t>(range.first),
+                        items.begin() + static_cast<std::ptrdiff_t>(range.end()),
+                        items_.begin() + static_cast<std::ptrdiff_t>(range.first)))
+            break;
+        ++unchanged;
+    }
+    const std::size_t firstChangedItem = unchanged < matrix_.numberOfGroups()
+                                             ? matrix_.itemsRangeOfGroupAtIndex(unchanged).first
+                                             : matrix_.numberOfItems();
+    matrix_.removeGroupsFromIndex(unchanged);
+    for (std::size_t g = unchanged; g < groups.size(); ++g)
+        matrix_.addGroupWithItemsCount(groups[g]->numberOfItems);
+    for (std::size_t i = firstChangedItem; i < items.size(); ++i)
+        items[i]->browserIndex = static_cast<std::int64_t>(i);
+    items_ = std::move(items);
+    groups_ = std::move(groups);
+    selection_.moveItems(newIndexOf);
     sizeToFit(false);
-}
-
-void LVBrowserView::rebuildLayout() {
-    matrix_.removeAllGroups();
-    for (const LVBrowserGroupRef& group : groups_)
-        matrix_.addGroupWithItemsCount(group->numberOfItems);
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        items_[i]->browserIndex = static_cast<std::int64_t>(i);
 }
 
 LVBrowserItemRef LVBrowserView::itemAtIndex(std::size_t index) const {
@@ -295,6 +323,10 @@ QList<QUrl> LVBrowserView::selectedFileURLs() const {
     QList<QUrl> urls;
     for (const LVBrowserItemRef& item : selectedItems()) {
         urls.push_back(QUrl::fromLocalFile(QString::fromStdString(item->filePath())));
+        // A RAW+JPEG pair shown as one item goes out as both files.
+        if (item->pairedFile)
+            urls.push_back(
+                QUrl::fromLocalFile(QString::fromStdString(item->pairedFile->filePath())));
     }
     return urls;
 }
@@ -333,6 +365,21 @@ void LVBrowserView::setImage(QImage image, const LVBrowserItem& item) {
     if (index < items_.size() && items_[index].get() == &item) {
         viewport()->update(cellFrameAtIndex(index));
     }
+}
+
+const QImage& LVBrowserView::drawnThumbnail(const std::string& key,
+                                            const std::shared_ptr<const QImage>& thumbnail,
+                                            const QRect& cell, qreal devicePixelRatio) {
+    const QSize pixels = (painter_->pictureFrame(cell, thumbnail->size(), devicePixelRatio).size() *
+                          devicePixelRatio)
+                             .toSize();
+    if (thumbnail->size() == pixels) return *thumbnail;
+    DrawnThumbnail& drawn = drawn_[key];
+    if (drawn.source != thumbnail || drawn.image.size() != pixels) {
+        drawn.source = thumbnail;
+        drawn.image = thumbnail->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return drawn.image;
 }
 
 std::vector<std::size_t> LVBrowserView::pendingThumbnailIndexes() const {
@@ -399,6 +446,8 @@ void LVBrowserView::validateVisibleItems() {
                                    item.browserItemUUID());
         }
     }
+    // Scaled copies are kept for the visible cells only.
+    std::erase_if(drawn_, [&](const auto& entry) { return keys.count(entry.first) == 0; });
     std::lock_guard lock(keysMutex_);
     keysInUse_ = std::move(keys);
 }
@@ -458,23 +507,29 @@ void LVBrowserView::paintEvent(QPaintEvent* event) {
         for (std::size_t g = 0; g < groups_.size(); ++g) {
             const LVGridRect header = geometry_.rectForGroupHeader(g);
             if (!header.intersects(dirty)) continue;
-            painter_->paintHeader(painter, toViewport(header),
-                                  QString::fromStdString(groups_[g]->browserGroupTitle()),
-                                  QString::fromStdString(groups_[g]->browserGroupSubtitle()));
+            // The count of the cells shown (a RAW+JPEG pair may be one), not of the group's files.
+            painter_->paintHeader(
+                painter, toViewport(header),
+                QString::fromStdString(groups_[g]->browserGroupTitle()),
+                QString::fromStdString(lv::photoCountText(groups_[g]->numberOfItems)));
         }
     }
 
+    const QString pairBadge = QString::fromStdString(lv::localized("RAW+JPEG"));
+    const qreal dpr = viewport()->devicePixelRatioF();
     for (std::size_t index : geometry_.itemIndexesInRect(dirty)) {
         const LVBrowserItem& item = *items_[index];
         const std::shared_ptr<const QImage> image = imageForItem(item);
+        const QRect frame = cellFrameAtIndex(index);
         LVBrowserCellPainter::Item cell;
         cell.title = QString::fromStdString(item.browserItemTitle());
         cell.subtitle = QString::fromStdString(item.browserItemSubtitle());
-        cell.image = image.get();
+        cell.image = image ? &drawnThumbnail(item.browserItemUUID(), image, frame, dpr) : nullptr;
         cell.selected = selection_.indexes().contains(index);
         cell.missing = item.missing;
         cell.badgeNumber = item.badgeNumber;
-        painter_->paintItem(painter, cellFrameAtIndex(index), cell);
+        if (item.pairedFile) cell.badgeText = pairBadge;
+        painter_->paintItem(painter, frame, cell);
     }
 
     if (press_ == Press::RubberBand && bandMoved_ && !rubberBand_.isEmpty()) {

@@ -32,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -65,8 +66,10 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     LVBrowserViewDataSource* dataSource() const { return dataSource_; }
     // Cancels every thumbnail request, clears the selection and reads everything again.
     void reloadData();
-    // Reads the data source again keeping what is shown: items already shown keep their places,
-    // the new tails of growing groups and new groups are added, selected indexes move with them.
+    // Reads the data source again keeping what is shown: photos already shown keep their item
+    // objects (and thumbnail requests), photos added anywhere are inserted, photos and groups
+    // gone are dropped, and the selected photos stay selected where they moved. The layout is
+    // redone only from the first group that changed; the scroll position is kept.
     void appendGroups();
     void noteItemsAppended() { appendGroups(); }
 
@@ -171,7 +174,6 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
 
   private:
     void sizeToFit(bool keepVisibleSpot);
-    void rebuildLayout();
     void updateTextMetrics();
     double contentTop() const;
     LVGridRect visibleContentRect() const;
@@ -184,6 +186,10 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     void startDrag();
     QList<QUrl> localFileURLs(const class QMimeData* mime) const;
     LVImageService& service() const;
+    // The thumbnail at the size a cell draws it, in device pixels (made once, kept while shown).
+    const QImage& drawnThumbnail(const std::string& key,
+                                 const std::shared_ptr<const QImage>& thumbnail, const QRect& cell,
+                                 qreal devicePixelRatio);
 
     LVBrowserViewDataSource* dataSource_ = nullptr;
     LVImageService* service_ = nullptr;
@@ -206,6 +212,13 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     mutable std::mutex keysMutex_;
     LVCacheKeySet keysInUse_;
     QBasicTimer validateTimer_;
+    // Visible thumbnails scaled to their cells: painting then copies pixels instead of
+    // resampling a 512-pixel thumbnail for every cell on every frame.
+    struct DrawnThumbnail {
+        std::shared_ptr<const QImage> source;
+        QImage image;
+    };
+    std::unordered_map<std::string, DrawnThumbnail> drawn_;
 
     // Mouse tracking.
     enum class Press { None, PendingDrag, RubberBand };

@@ -25,6 +25,9 @@ class LVBrowserViewDataSource {
         const LVBrowserGroupRef g = groupAtIndex(group);
         return g ? g->browserItemAtIndex(index) : nullptr;
     }
+    // True when a photo always comes as the same item object: the grid then need not look
+    // shown photos up by their thumbnail key.
+    virtual bool keepsItemObjects() const { return false; }
 };
 
 class LVBrowserGroupArraySource : public LVBrowserViewDataSource {

@@ -1,4 +1,5 @@
-// LVIndexMap: an append-only table of indexes, the building block of the layout matrix's maps.
+// LVIndexMap: an append-only (and tail-truncatable) table of indexes, the building block of the
+// layout matrix's maps.
 //
 // Positions at or past the end read as lv::kIndexNotFound, so a lookup never fails.
 // A plain value: copies are independent; concurrent reads are safe.
@@ -22,6 +23,10 @@ class LVIndexMap {
         return position < indexes_.size() ? indexes_[position] : lv::kIndexNotFound;
     }
     void removeAllIndexes() { indexes_.clear(); }
+    // Keeps the first `count` indexes (all of them when there are fewer).
+    void removeIndexesFrom(std::size_t count) {
+        if (count < indexes_.size()) indexes_.resize(count);
+    }
     std::size_t count() const { return indexes_.size(); }
     void reserve(std::size_t capacity) { indexes_.reserve(capacity); }
 

@@ -57,6 +57,21 @@ void LVLayoutMatrix::removeAllGroups() {
     numberOfItems_ = numberOfLines_ = numberOfCells_ = 0;
 }
 
+void LVLayoutMatrix::removeGroupsFromIndex(std::size_t group) {
+    if (group >= groups_.size()) return;
+    const LVLayoutGroup& first = groups_[group];
+    numberOfItems_ = first.itemsRange.first;
+    // With line length 0 the line and cell ranges are empty at 0, as the totals are.
+    numberOfLines_ = first.linesRange.first;
+    numberOfCells_ = first.cellsRange.first;
+    itemToGroup_.removeIndexesFrom(numberOfItems_);
+    lineToGroup_.removeIndexesFrom(numberOfLines_);
+    cellToGroup_.removeIndexesFrom(numberOfCells_);
+    itemToCell_.removeIndexesFrom(lineLength_ != 0 ? numberOfItems_ : 0);
+    cellToItem_.removeIndexesFrom(numberOfCells_);
+    groups_.resize(group);
+}
+
 void LVLayoutMatrix::relayout() {
     lineToGroup_.removeAllIndexes();
     cellToGroup_.removeAllIndexes();

@@ -30,6 +30,9 @@ class LVLayoutMatrix {
     // Appends a group of `count` items; 0 adds nothing.
     void addGroupWithItemsCount(std::size_t count);
     void removeAllGroups();
+    // Drops the group at `group` and every group after it, keeping the layout of those before:
+    // the groups that changed are then added again, instead of laying out everything anew.
+    void removeGroupsFromIndex(std::size_t group);
     // Rebuilds lines and cells from the groups' item ranges (after a change of line length).
     void relayout();
 

@@ -246,6 +246,9 @@ void LVMainWindowController::buildMenus() {
                         [this] { photoListViewController()->toggleFilterBar(); });
     pathBar_ =
         addAction(view, text("Hide Path Bar"), QKeySequence(), [this] { showHidePathBar(); });
+    pairs_ = addAction(view, text("Show RAW+JPEG as One Item"), QKeySequence(),
+                       [this] { photoListViewController()->toggleShowsPairsAsOneItem(); });
+    pairs_->setCheckable(true);
     view->addSeparator();
     sortMenu_ = view->addMenu(text("Sort By"));
     struct SortItem {
@@ -318,6 +321,8 @@ void LVMainWindowController::validateMenus() {
                                                                     : text("Show Filter Bar"));
     filter_->setEnabled(onList);
     info_->setEnabled(onList);
+    pairs_->setChecked(defaults().boolValue(LVDefaultsKey::kShowsPairsAsOneItem));
+    pairs_->setEnabled(onList);
     pathBar_->setText(defaults().boolValue(LVDefaultsKey::kPathBarIsHidden)
                           ? text("Show Path Bar")
                           : text("Hide Path Bar"));

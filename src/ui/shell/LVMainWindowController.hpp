@@ -88,6 +88,7 @@ class LVMainWindowController : public QMainWindow {
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QAction* pathBar_ = nullptr;
+    QAction* pairs_ = nullptr;
     QMenu* sortMenu_ = nullptr;
     std::vector<QAction*> sortActions_;
 };

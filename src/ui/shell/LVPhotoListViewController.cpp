@@ -19,7 +19,7 @@
 #include "library/LVUpdateOperation.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/browser/LVBrowserView.hpp"
-#include "ui/browser/LVBrowserViewDataSource.hpp"
+#include "ui/browser/LVPhotoGroupsSource.hpp"
 #include "ui/common/NotificationBridge.hpp"
 #include "ui/panels/LVFilterBar.hpp"
 #include "ui/panels/LVGroupTreePanel.hpp"
@@ -44,7 +44,8 @@ lvp::UserDefaults& defaults() {
 }  // namespace
 
 LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
-    : LVViewController(parent), source_(std::make_unique<LVBrowserGroupArraySource>()) {
+    : LVViewController(parent), source_(std::make_unique<LVPhotoGroupsSource>()) {
+    source_->setShowsPairsAsOneItem(defaults().boolValue(LVDefaultsKey::kShowsPairsAsOneItem));
     setAcceptDrops(true);
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setChildrenCollapsible(true);
@@ -253,10 +254,7 @@ void LVPhotoListViewController::operationDidFinish(bool updateCancelled) {
 }
 
 LVFileArray LVPhotoListViewController::selectedFiles() const {
-    LVFileArray selected;
-    for (const LVBrowserItemRef& item : browser_->selectedItems())
-        if (item) selected.push_back(item->representedObject());
-    return selected;
+    return LVPhotoGroupsSource::filesOfItems(browser_->selectedItems());
 }
 
 void LVPhotoListViewController::selectFiles(const LVFileArray& files) {
@@ -265,7 +263,9 @@ void LVPhotoListViewController::selectFiles(const LVFileArray& files) {
     lv::IndexSet indexes;
     const auto& items = browser_->items();
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i] && wanted.count(items[i]->representedObject().get())) indexes.add(i);
+        if (items[i] && (wanted.count(items[i]->representedObject().get()) ||
+                         wanted.count(items[i]->pairedFile.get())))
+            indexes.add(i);
     browser_->setSelectionIndexes(indexes, false, false);
     selectionDidChange();
 }
@@ -278,8 +278,9 @@ void LVPhotoListViewController::selectionDidChange() {
 }
 
 void LVPhotoListViewController::reloadFromContainer() {
-    // Keep the selection near where it was: the same photos, or the same place.
-    const LVFileArray previouslySelected = selectedFiles();
+    // Keep the selection near where it was: the same photos (the grid keeps them), or the same
+    // place.
+    const bool hadSelection = browser_->hasSelection();
     const std::size_t anchor =
         browser_->hasSelection() ? browser_->selectionIndexes().firstIndex() : lv::kIndexNotFound;
 
@@ -287,7 +288,7 @@ void LVPhotoListViewController::reloadFromContainer() {
     const std::int64_t direction = defaults().integer(LVDefaultsKey::kSortDirection);
     const LVPredicate predicate =
         !filter_->isHidden() ? filter_->predicate() : LVPredicate::truePredicate();
-    std::vector<LVBrowserGroupRef> groups;
+    std::vector<LVGroupRef> groups;
     shown_.clear();
     for (const LVGroupRef& group : tree_->selectedGroups()) {
         if (!group) continue;
@@ -296,26 +297,23 @@ void LVPhotoListViewController::reloadFromContainer() {
         shown->setTitle(group->title());
         shown->sortItems(kind, direction);
         shown_.insert(shown_.end(), shown->groupItems().begin(), shown->groupItems().end());
-        groups.push_back(LVBrowserGroup::groupWithGroup(shown));
+        groups.push_back(std::move(shown));
     }
     source_->setGroups(std::move(groups));
-    browser_->reloadData();
+    // Patched, not reloaded: thumbnails on their way, the scroll position and the photos already
+    // shown stay while imports add photos batch by batch.
+    browser_->appendGroups();
 
-    std::unordered_set<const LVFile*> stillSelected;
-    for (const LVFileRef& f : previouslySelected) stillSelected.insert(f.get());
-    lv::IndexSet indexes;
-    for (std::size_t i = 0; i < shown_.size(); ++i)
-        if (stillSelected.count(shown_[i].get())) indexes.add(i);
-    if (indexes.empty() && !previouslySelected.empty() && !shown_.empty() &&
-        anchor != lv::kIndexNotFound)
-        indexes.add(std::min(anchor, shown_.size() - 1));
-    if (!indexes.empty()) browser_->setSelectionIndexes(indexes, false, false);
+    const std::size_t items = browser_->numberOfItems();
+    if (hadSelection && !browser_->hasSelection() && items > 0 && anchor != lv::kIndexNotFound)
+        browser_->setSelectionIndexes(lv::IndexSet(std::min(anchor, items - 1)), false, false);
     selectionDidChange();
 }
 
 void LVPhotoListViewController::updateCountLabel() {
-    count_->setText(
-        QString::fromStdString(LVPhotoCountText::text(shown_.size(), selectedFiles().size())));
+    // Cells, not files: a RAW+JPEG pair shown as one item counts once.
+    count_->setText(QString::fromStdString(
+        LVPhotoCountText::text(browser_->numberOfItems(), browser_->selectionCount())));
 }
 
 void LVPhotoListViewController::removePhotosFromList() {
@@ -377,6 +375,18 @@ void LVPhotoListViewController::toggleImageInfo() {
 void LVPhotoListViewController::toggleGroupsPanel() {
     defaults().set(LVDefaultsKey::kTreePanelIsVisible, !isGroupsPanelVisible());
     restorePanels();
+    emit stateChanged();
+}
+
+bool LVPhotoListViewController::showsPairsAsOneItem() const {
+    return source_->showsPairsAsOneItem();
+}
+
+void LVPhotoListViewController::toggleShowsPairsAsOneItem() {
+    const bool pairs = !source_->showsPairsAsOneItem();
+    defaults().set(LVDefaultsKey::kShowsPairsAsOneItem, pairs);
+    source_->setShowsPairsAsOneItem(pairs);
+    reloadFromContainer();
     emit stateChanged();
 }
 

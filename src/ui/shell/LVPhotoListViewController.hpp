@@ -27,7 +27,7 @@
 #include "platform/dispatch/OperationQueue.hpp"
 #include "ui/shell/LVViewController.hpp"
 
-class LVBrowserGroupArraySource;
+class LVPhotoGroupsSource;
 class LVBrowserView;
 class LVFilterBar;
 class LVGroupTreePanel;
@@ -52,7 +52,8 @@ class LVPhotoListViewController : public LVViewController {
     bool isLoading() const { return pending_ > 0; }
     bool isUpdating() const { return updating_ > 0; }
 
-    // The photos shown (sorted) and the selected ones, in shown order.
+    // The photos shown (sorted) and the selected ones, in shown order (a pair shown as one item
+    // gives both its files).
     LVFileArray shownFiles() const { return shown_; }
     LVFileArray selectedFiles() const;
     void selectFiles(const LVFileArray& files);
@@ -69,6 +70,10 @@ class LVPhotoListViewController : public LVViewController {
     bool isGroupsPanelVisible() const;
     void toggleFilterBar();
     bool isFilterBarVisible() const;
+    // A RAW+JPEG pair as one cell (the user default ShowsPairsAsOneItem); the selection and the
+    // operations on it then take both files.
+    void toggleShowsPairsAsOneItem();
+    bool showsPairsAsOneItem() const;
 
     LVBrowserView* browserView() const { return browser_; }
     LVGroupTreePanel* groupTreePanel() const { return tree_; }
@@ -90,7 +95,7 @@ class LVPhotoListViewController : public LVViewController {
     void selectionDidChange();
 
     // Declared before the views: the grid reads it until the destructor detaches it.
-    std::unique_ptr<LVBrowserGroupArraySource> source_;
+    std::unique_ptr<LVPhotoGroupsSource> source_;
     LVGroupTreePanel* tree_;
     LVFilterBar* filter_;
     LVBrowserView* browser_;

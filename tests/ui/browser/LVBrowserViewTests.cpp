@@ -5,18 +5,24 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "UiTestSupport.hpp"
 #include "library/LVBrowserGroup.hpp"
 #include "library/LVGroup.hpp"
 #include "library/LVImageCache.hpp"
 #include "library/LVImageService.hpp"
+#include "ui/browser/LVBrowserCellPainter.hpp"
 #include "ui/browser/LVBrowserView.hpp"
+#include "ui/browser/LVPhotoGroupsSource.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
 
 namespace {
@@ -161,6 +167,194 @@ TEST_F(BrowserViewTest, GrowingGroupsKeepWhatIsShownAndMoveTheSelection) {
     EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1, 5}));
     EXPECT_EQ(view->layoutMatrix().numberOfGroups(), 3u);
     EXPECT_EQ(view->cellFrameAtIndex(7).x(), view->cellFrameAtIndex(0).x());
+}
+
+// The photo list as imports and removals change it: after each step the view that follows
+// incrementally shows what a freshly reloaded one shows, keeps the item objects of the photos it
+// still shows, and keeps exactly the still-shown selected photos selected.
+TEST_F(BrowserViewTest, IncrementalUpdatesEqualAFreshReload) {
+    const fs::path photo = makePhoto(dir / "photo.jpg", 32, 24);
+    int next = 0;
+    auto photos = [&](int n) {
+        LVFileArray files;
+        for (int i = 0; i < n; ++i) {
+            const fs::path path = dir / ("p" + std::to_string(next++) + ".jpg");
+            fs::copy_file(photo, path);
+            files.push_back(LVFileContainer::newFileWithPath(path));
+        }
+        return files;
+    };
+    for (const bool stable : {false, true}) {
+        SCOPED_TRACE(stable ? "items kept by the source" : "new items every time");
+        std::vector<LVFileArray> model{photos(3), photos(5), photos(2)};
+        // New group objects every time, as the photo list makes them; the plain source also makes
+        // new item objects every time, the photo list's keeps one per photo.
+        LVPhotoGroupsSource photoSource;
+        auto publish = [&] {
+            std::vector<LVBrowserGroupRef> groups;
+            for (const LVFileArray& files : model)
+                groups.push_back(
+                    LVBrowserGroup::groupWithGroup(LVGroup::groupWithItems(files, {})));
+            if (stable) {
+                std::vector<LVGroupRef> plain;
+                for (const LVBrowserGroupRef& g : groups) plain.push_back(g->representedObject());
+                photoSource.setGroups(plain);
+            } else {
+                source.setGroups(groups);
+            }
+        };
+        publish();
+        auto makeView = [&] {
+            auto v = std::make_unique<LVBrowserView>();
+            v->setImageService(service.get());
+            v->setShowGroupHeaders(true);
+            v->setScale(LVBrowserView::kMinScale);
+            v->resize(700, 480);  // 4 columns
+            v->setDataSource(stable ? static_cast<LVBrowserViewDataSource*>(&photoSource)
+                                    : &source);
+            v->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+            return v;
+        };
+        std::unique_ptr<LVBrowserView> incremental = makeView();
+        ASSERT_EQ(incremental->geometry().numberOfColumns(), 4u);
+        incremental->setSelectionIndexes(lv::IndexSet{0, 2, 4, 9}, false);
+
+        auto append = [](LVFileArray& to, const LVFileArray& more) {
+            to.insert(to.end(), more.begin(), more.end());
+        };
+        struct Step {
+            const char* what;
+            std::function<void()> edit;
+        };
+        const std::vector<Step> steps{
+            {"photos join the end of a group", [&] { append(model[0], photos(2)); }},
+            {"a photo sorts into the middle of a group",
+             [&] { model[1].insert(model[1].begin() + 2, photos(1)[0]); }},
+            {"a new group in front", [&] { model.insert(model.begin(), photos(2)); }},
+            {"photos leave a group",
+             [&] {
+                 model[2].erase(model[2].begin());
+                 model[2].pop_back();
+             }},
+            {"a whole group goes", [&] { model.erase(model.begin() + 1); }},
+            {"a group shrinks as another grows",
+             [&] {
+                 model[0].pop_back();
+                 append(model[1], photos(3));
+             }},
+            {"a group at the end, one emptied before it",
+             [&] {
+                 model.back().clear();
+                 model.push_back(photos(4));
+             }},
+            {"the order within a group changes",
+             [&] { std::reverse(model[0].begin(), model[0].end()); }},
+            {"everything goes", [&] { model.clear(); }},
+            {"photos come again",
+             [&] {
+                 model = {photos(1), photos(6)};
+             }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            std::map<std::string, LVBrowserItem*> before;
+            for (const LVBrowserItemRef& item : incremental->items())
+                before[item->browserItemUUID()] = item.get();
+            std::set<const LVFile*> selectedBefore;
+            for (const LVBrowserItemRef& item : incremental->selectedItems())
+                selectedBefore.insert(item->representedObject().get());
+
+            step.edit();
+            publish();
+            incremental->appendGroups();
+            const std::unique_ptr<LVBrowserView> fresh = makeView();
+
+            ASSERT_EQ(incremental->numberOfItems(), fresh->numberOfItems());
+            std::set<const LVFile*> expectedSelection;
+            for (std::size_t i = 0; i < fresh->numberOfItems(); ++i) {
+                const LVBrowserItemRef& item = incremental->itemAtIndex(i);
+                EXPECT_EQ(item->browserItemUUID(), fresh->itemAtIndex(i)->browserItemUUID()) << i;
+                EXPECT_EQ(item->browserIndex, static_cast<std::int64_t>(i));
+                const auto kept = before.find(item->browserItemUUID());
+                if (kept != before.end()) {
+                    EXPECT_EQ(item.get(), kept->second) << i;
+                }
+                if (selectedBefore.count(item->representedObject().get()))
+                    expectedSelection.insert(item->representedObject().get());
+            }
+            EXPECT_EQ(incremental->layoutMatrix().groups(), fresh->layoutMatrix().groups());
+            EXPECT_EQ(incremental->layoutMatrix().numberOfCells(),
+                      fresh->layoutMatrix().numberOfCells());
+            ASSERT_EQ(incremental->groups().size(), fresh->groups().size());
+            for (std::size_t g = 0; g < fresh->groups().size(); ++g)
+                EXPECT_EQ(incremental->groups()[g]->browserIndex, static_cast<std::int64_t>(g));
+            std::set<const LVFile*> selected;
+            for (const LVBrowserItemRef& item : incremental->selectedItems())
+                selected.insert(item->representedObject().get());
+            EXPECT_EQ(selected, expectedSelection);
+            EXPECT_EQ(incremental->selectionCount(), expectedSelection.size());
+
+            // Something selected for the next step: every third item.
+            lv::IndexSet every;
+            for (std::size_t i = 0; i < incremental->numberOfItems(); i += 3) every.add(i);
+            incremental->setSelectionIndexes(every, false);
+        }
+    }
+}
+
+// A thumbnail made at its drawn size lands on the screen pixel for pixel, at every device pixel
+// ratio: a one-pixel checkerboard would turn grey if it were resampled or fell between pixels.
+TEST(LVBrowserCellPainter, ThumbnailsAtTheirDrawnSizeAreCopiedPixelForPixel) {
+    const LVBrowserCellPainter cellPainter(QApplication::font(), QApplication::palette());
+    for (const qreal dpr : {1.0, 1.25, 1.5, 2.0})
+        for (const QRect cell : {QRect(13, 7, 150, 210), QRect(10, 10, 151, 211)}) {
+            SCOPED_TRACE(::testing::Message() << "ratio " << dpr << " cell x " << cell.x());
+            const QRectF frame = cellPainter.pictureFrame(cell, QSize(512, 384), dpr);
+            const QSize pixels = (frame.size() * dpr).toSize();
+            EXPECT_NEAR(double(pixels.width()) / pixels.height(), 512.0 / 384, 0.02);
+            QImage thumbnail(pixels, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    thumbnail.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+
+            QImage screen((QSizeF(200, 240) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            screen.setDevicePixelRatio(dpr);
+            screen.fill(Qt::gray);
+            {
+                QPainter painter(&screen);
+                LVBrowserCellPainter::Item item;
+                item.title = "IMG_0001.jpg";
+                item.image = &thumbnail;
+                cellPainter.paintItem(painter, cell, item);
+            }
+            const QPoint origin = (frame.topLeft() * dpr).toPoint();
+            int mismatches = 0;
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    mismatches += screen.pixel(origin + QPoint(x, y)) != thumbnail.pixel(x, y);
+            EXPECT_EQ(mismatches, 0);
+        }
+}
+
+TEST_F(BrowserViewTest, APairShownAsOneItemGoesOutAsBothFiles) {
+    const fs::path jpeg = makePhoto(dir / "IMG_1.JPG", 32, 24);
+    // Pairs are found by name; the RAW's own content is never read here.
+    const fs::path raw = dir / "IMG_1.CR2";
+    LVPhotoGroupsSource pairs;
+    pairs.setShowsPairsAsOneItem(true);
+    pairs.setGroups({LVGroup::groupWithItems(
+        {LVFileContainer::newFileWithPath(jpeg), LVFileContainer::newFileWithPath(raw)}, {})});
+    view = std::make_unique<LVBrowserView>();
+    view->setImageService(service.get());
+    view->setDataSource(&pairs);
+    ASSERT_EQ(view->numberOfItems(), 1u);
+    view->selectAll();
+    const QList<QUrl> urls = view->selectedFileURLs();
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0].toLocalFile().toStdString(), jpeg.string());
+    EXPECT_EQ(urls[1].toLocalFile().toStdString(), raw.string());
+    view->setDataSource(nullptr);
 }
 
 TEST_F(BrowserViewTest, KeyboardNavigation) {

@@ -1,6 +1,9 @@
 // Index mapping of the browser's layout matrix and the grid geometry built on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/browser/LVGridGeometry.hpp"
 #include "ui/browser/LVLayoutMatrix.hpp"
 
@@ -88,6 +91,58 @@ TEST(LVLayoutMatrix, RelayoutForANewLineLengthKeepsTheItems) {
     EXPECT_EQ(matrix.numberOfItems(), 0u);
     EXPECT_EQ(matrix.numberOfCells(), 0u);
     EXPECT_EQ(matrix.itemIndexFromCellIndex(0), kNone);
+}
+
+// Two layouts are the same when every group range and every map entry agree.
+void expectSameLayout(const LVLayoutMatrix& a, const LVLayoutMatrix& b) {
+    ASSERT_EQ(a.groups(), b.groups());
+    EXPECT_EQ(a.numberOfItems(), b.numberOfItems());
+    EXPECT_EQ(a.numberOfLines(), b.numberOfLines());
+    ASSERT_EQ(a.numberOfCells(), b.numberOfCells());
+    // One past the end too: stale entries left behind would show there.
+    for (std::size_t i = 0; i <= a.numberOfItems(); ++i) {
+        EXPECT_EQ(a.groupIndexFromItemIndex(i), b.groupIndexFromItemIndex(i)) << "item " << i;
+        EXPECT_EQ(a.cellIndexFromItemIndex(i), b.cellIndexFromItemIndex(i)) << "item " << i;
+    }
+    for (std::size_t line = 0; line <= a.numberOfLines(); ++line)
+        EXPECT_EQ(a.groupIndexFromLineIndex(line), b.groupIndexFromLineIndex(line)) << line;
+    for (std::size_t cell = 0; cell <= a.numberOfCells(); ++cell) {
+        EXPECT_EQ(a.itemIndexFromCellIndex(cell), b.itemIndexFromCellIndex(cell)) << cell;
+        EXPECT_EQ(a.groupIndexFromCellIndex(cell), b.groupIndexFromCellIndex(cell)) << cell;
+    }
+}
+
+TEST(LVLayoutMatrix, GroupsRemovedFromAnIndexAndAddedAgainEqualAFreshLayout) {
+    struct Case {
+        std::size_t lineLength;
+        std::vector<std::size_t> before;
+        std::size_t cutAt;
+        std::vector<std::size_t> after;  // the groups from cutAt on, as they are now
+    };
+    for (const Case& c : {
+             Case{3, {7, 3, 1}, 1, {4, 1}},  // a middle group grows across a line
+             Case{3, {7, 3, 1}, 0, {2}},     // everything but one small group goes
+             Case{4, {5, 2}, 2, {6, 1}},     // groups appended at the end
+             Case{4, {5, 2}, 1, {}},         // the last group goes
+             Case{0, {5, 2, 8}, 1, {1, 1}},  // line length 0: items only
+             Case{2, {1}, 7, {3}},           // a cut past the end keeps everything
+         }) {
+        SCOPED_TRACE(::testing::Message() << "length " << c.lineLength << " cut " << c.cutAt);
+        LVLayoutMatrix patched(c.lineLength);
+        for (std::size_t n : c.before) patched.addGroupWithItemsCount(n);
+        patched.removeGroupsFromIndex(c.cutAt);
+        for (std::size_t n : c.after) patched.addGroupWithItemsCount(n);
+
+        LVLayoutMatrix fresh(c.lineLength);
+        for (std::size_t g = 0; g < std::min(c.cutAt, c.before.size()); ++g)
+            fresh.addGroupWithItemsCount(c.before[g]);
+        for (std::size_t n : c.after) fresh.addGroupWithItemsCount(n);
+        expectSameLayout(patched, fresh);
+        // And it keeps laying out like a fresh one.
+        patched.setLineLength(5);
+        fresh.setLineLength(5);
+        expectSameLayout(patched, fresh);
+    }
 }
 
 TEST(LVLayoutMatrix, GroupIndexesForItemRuns) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "library/LVImageService.hpp"
 #include "ui/common/QtMainQueue.hpp"
 
 namespace {
@@ -17,6 +18,9 @@ class QtApplicationEnvironment : public ::testing::Environment {
         app_ = new QApplication(argc, argv);
         lv::ui::driveMainQueueFromQt();
     }
+    // A view that fell back on the shared decoding service may still have a decode in flight:
+    // the service stops before the program's statics go, as the app does after its event loop.
+    void TearDown() override { LVImageService::stopSharedService(); }
     // Left to the process's end: widgets of static test fixtures may still refer to it.
   private:
     QApplication* app_ = nullptr;
