@@ -1,7 +1,8 @@
 // Benchmarks of the helpers that run per photo in large lists: sorting names with the
 // comparison options, date formatting for rename previews, EXIF date parsing, and the ordered
-// collection used as a request queue.
+// collection used as a request queue; the checksum of copied files.
 #include "library/LVMutableCollection.hpp"
+#include "util/Checksum.hpp"
 #include "util/Dates.hpp"
 #include "util/Strings.hpp"
 
@@ -76,6 +77,19 @@ void BM_CollectionQueue(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_CollectionQueue)->Arg(500);
+
+// The checksum a copy's journal takes of every file written, over a RAW-sized buffer in memory.
+void BM_Xxh64(benchmark::State& state) {
+    std::vector<std::uint8_t> bytes(std::size_t(state.range(0)));
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 31 + 7);
+    for (auto _ : state) {
+        lv::Xxh64 hash;
+        hash.update(bytes);
+        benchmark::DoNotOptimize(hash.value());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Xxh64)->Arg(25 << 20);
 
 }  // namespace
 BENCHMARK_MAIN();

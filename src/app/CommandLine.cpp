@@ -15,6 +15,7 @@ int runActions(CommandArgs args);     // ActionsCommand.cpp
 int runList(CommandArgs args);        // ListCommand.cpp
 int runPresets(CommandArgs args);     // PresetsCommand.cpp
 int runThumbnails(CommandArgs args);  // ThumbnailsCommand.cpp
+int runUndo(CommandArgs args);        // UndoCommand.cpp
 
 namespace {
 
@@ -23,7 +24,9 @@ const std::vector<Subcommand> kSubcommands = {
     {"actions", "", "list the actions of --action with their settings and limits", &runActions},
     {"convert", "[options] FILE-OR-FOLDER… --output DIR", "convert photos into a folder",
      &runConvert},
-    {"copy", "[--rename PATTERN | --rename-preset NAME] [--dry-run] FILE-OR-FOLDER… --output DIR",
+    {"copy",
+     "[--rename PATTERN | --rename-preset NAME] [--dry-run] [--no-companions] FILE-OR-FOLDER… "
+     "--output DIR",
      "copy photos into a folder, optionally under new names", &runCopy},
     {"info", "[--plist] FILE…", "print each file's type and image properties", &runInfo},
     {"list", "[--format text|plist|csv] [--fields F,…] FILE-OR-FOLDER…",
@@ -32,6 +35,8 @@ const std::vector<Subcommand> kSubcommands = {
      "list the convert and rename presets, or print one", &runPresets},
     {"thumbnails", "[--size normal|large|x-large|xx-large] [--jobs N] FILE-OR-FOLDER…",
      "make the photos' thumbnails in the shared thumbnail cache", &runThumbnails},
+    {"undo", "[--list | --dry-run]",
+     "remove the files of the last copy (unchanged ones only), or list recent copies", &runUndo},
 };
 
 void printHelp(std::FILE* out) {
@@ -85,12 +90,25 @@ int reportUsageError(std::string_view name, std::string_view message) {
     return 2;
 }
 
-bool makeOutputFolder(const std::filesystem::path& folder, std::string& problem) {
+bool makeOutputFolder(const std::filesystem::path& folder, std::string& problem,
+                      std::vector<std::filesystem::path>* created) {
     std::error_code ec;
     if (std::filesystem::is_directory(folder, ec)) return true;
     if (std::filesystem::exists(folder, ec)) {
         problem = "“" + folder.string() + "” is not a folder.";
         return false;
+    }
+    std::vector<std::filesystem::path> missing;  // innermost first
+    if (created) {
+        std::filesystem::path p = std::filesystem::absolute(folder, ec).lexically_normal();
+        if (!p.has_filename()) p = p.parent_path();
+        std::error_code missingError;  // set for "not found" too
+        for (; !ec && !p.empty() &&
+               !std::filesystem::exists(std::filesystem::symlink_status(p, missingError));
+             p = p.parent_path()) {
+            missing.push_back(p);
+            if (p == p.root_path()) break;
+        }
     }
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder)) {
@@ -98,6 +116,7 @@ bool makeOutputFolder(const std::filesystem::path& folder, std::string& problem)
                   "”: " + (ec ? ec.message() : std::string("unknown error")) + ".";
         return false;
     }
+    if (created) created->assign(missing.rbegin(), missing.rend());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Error.hpp"
 
@@ -41,8 +42,10 @@ int choose(std::string_view word, std::initializer_list<std::string_view> words)
 std::string describe(const LVError& error);
 
 // Makes `folder` (and its parents) when it does not exist. False, with `problem` naming the folder
-// and the reason, when it cannot be made or is not a folder.
-bool makeOutputFolder(const std::filesystem::path& folder, std::string& problem);
+// and the reason, when it cannot be made or is not a folder. `created`, when given, receives the
+// folders made (absolute, outermost first).
+bool makeOutputFolder(const std::filesystem::path& folder, std::string& problem,
+                      std::vector<std::filesystem::path>* created = nullptr);
 
 // Dispatches argv; returns the exit status. `--help` and `--version` are handled here.
 int runCommandLine(int argc, char** argv);

@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.hpp"
 #include "app/FileOperationRun.hpp"
+#include "operations/LVCompanionSelection.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchCopy.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
@@ -30,10 +31,16 @@ constexpr const char* kUsage =
     "  --rename PATTERN        new names from a pattern, e.g. "
     "'{date:yyyy-MM-dd}_{counter:3}{ext}'\n"
     "  --rename-preset NAME    new names from a rename preset (see lumivorant presets rename)\n"
-    "  --dry-run               print old → new names and warnings; copy nothing\n"
+    "  --dry-run               print old → new names (companions as \"  + old → new\") and\n"
+    "                          warnings; copy nothing\n"
     "  --on-conflict POLICY    fail, skip, replace or keep-both (default fail)\n"
     "  --interactive, -i       ask what to do when a copy fails or its name is taken\n"
     "                          (standard input must be a terminal)\n"
+    "  --no-companions         copy the photos only: not their XMP sidecars (name.xmp,\n"
+    "                          name.ext.xmp) and RAW+JPEG partners, which otherwise come along\n"
+    "                          under the matching new names\n"
+    "\n"
+    "Every copy is recorded so that `lumivorant undo` can remove it again.\n"
     "\n"
     "Pattern tokens (literal text is kept; {{ and }} write braces):\n"
     "  {counter[:DIGITS[:START]]}  running number        {date[:PATTERN]}  capture date\n"
@@ -57,7 +64,7 @@ int runCopy(CommandArgs args) {
     fs::path output;
     std::vector<fs::path> inputs;
     std::optional<std::string> pattern, presetName;
-    bool dryRun = false, interactive = false;
+    bool dryRun = false, interactive = false, companions = true;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
@@ -86,6 +93,8 @@ int runCopy(CommandArgs args) {
                 return usageError(std::string("unknown conflict policy “") + v + "”");
         } else if (a == "--interactive" || a == "-i") {
             interactive = true;
+        } else if (a == "--no-companions") {
+            companions = false;
         } else if (a.size() > 1 && a.front() == '-') {
             return usageError(std::string("unknown option “") + std::string(a) + "”");
         } else {
@@ -127,6 +136,7 @@ int runCopy(CommandArgs args) {
                          count, name.c_str());
 
     if (dryRun) {
+        LVCompanionSelection companionSelection(files);
         for (std::size_t i = 0; i < plan.items.size(); ++i) {
             const LVBatchItem& item = plan.items[i];
             std::string note;
@@ -134,22 +144,33 @@ int runCopy(CommandArgs args) {
             if (fs::exists(fs::symlink_status(item.destination, ec))) note += "  (exists)";
             std::printf("%s → %s%s\n", item.source.c_str(), item.destination.filename().c_str(),
                         note.c_str());
+            if (!companions) continue;
+            for (const auto& c : companionSelection.take(item.source, item.destination)) {
+                const bool exists = fs::exists(fs::symlink_status(c.destination, ec));
+                std::printf("  + %s → %s%s\n", c.source.filename().c_str(),
+                            c.destination.filename().c_str(), exists ? "  (exists)" : "");
+            }
         }
         return problems.empty() ? 0 : 1;
     }
 
-    if (std::string problem; !makeOutputFolder(output, problem)) {
+    std::vector<fs::path> createdFolders;
+    if (std::string problem; !makeOutputFolder(output, problem, &createdFolders)) {
         std::fprintf(stderr, "lumivorant copy: %s\n", problem.c_str());
         return 1;
     }
     FileOperationRequest request{"copy", files, plan.check.names, output, policy, interactive};
+    request.companions = companions;
+    request.createdFolders = std::move(createdFolders);
     FileOperationSummary summary = runFileOperation(request);
     if (settings && summary.succeeded) {
         LVBatchRenamer::defaultBatchRenamer().saveRenameSettingsForCopying(*settings);
         lvp::UserDefaults::standard().synchronize();
     }
     printSummary("copied", summary, problems.size());
-    return summary.failed + problems.size() + summary.notProcessed == 0 ? 0 : 1;
+    return summary.failed + problems.size() + summary.notProcessed + summary.companionsFailed == 0
+               ? 0
+               : 1;
 }
 
 }  // namespace lv::cli

@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.hpp"
 #include "convert/LVBitmapConverter.hpp"
+#include "operations/LVCopyJournal.hpp"
 #include "operations/LVFileManager.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "util/Localization.hpp"
@@ -117,6 +118,38 @@ class TerminalResolver final : public LVFileOperationResolver {
     ProgressLine& progress_;
 };
 
+void printFailure(std::string_view command, const fs::path& file, const LVError& error) {
+    std::fprintf(stderr, "lumivorant %.*s: %s: %s\n", int(command.size()), command.data(),
+                 file.c_str(), describe(error).c_str());
+}
+
+// The companions' outcomes and the journal of a copy.
+void noteCopyResults(const FileOperationRequest& request, const LVCopyOperation& op,
+                     FileOperationSummary& summary) {
+    for (const LVFileOperationItemResult& r : op.companionResults()) {
+        if (r.status == LVFileOperationItemResult::Status::Succeeded) {
+            ++summary.companionsCopied;
+        } else if (r.answer == LVResolveActionType::Skip &&
+                   failureKindForError(r.error) == LVFailureKind::AlreadyExists) {
+            ++summary.companionsSkipped;
+        } else {
+            ++summary.companionsFailed;
+            printFailure(request.command, r.file ? fs::path(r.file->filePath()) : r.destination,
+                         r.error);
+        }
+    }
+    const std::string identifier = op.journalIdentifier();
+    if (!identifier.empty() && !request.createdFolders.empty() && op.journal()) {
+        LVError error;
+        if (!op.journal()->addCreatedFolders(identifier, request.createdFolders, &error))
+            std::fprintf(stderr, "lumivorant %.*s: warning: %s\n", int(request.command.size()),
+                         request.command.data(), describe(error).c_str());
+    }
+    for (const std::string& problem : op.journalProblems())
+        std::fprintf(stderr, "lumivorant %.*s: warning: %s\n", int(request.command.size()),
+                     request.command.data(), problem.c_str());
+}
+
 }  // namespace
 
 bool parseConflictPolicy(std::string_view text, LVConflictPolicy& policy) {
@@ -145,6 +178,7 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
     LVFileManager& manager = LVFileManager::defaultManager();
     manager.setResolver(resolver);
     manager.setConcurrentConversionCount(request.jobs);
+    manager.setCopiesCompanionFiles(request.companions);
 
     LVFileArray files;
     std::unordered_map<const LVFile*, fs::path> sources;
@@ -198,6 +232,8 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
                 break;
         }
     }
+    if (auto copy = std::dynamic_pointer_cast<LVCopyOperation>(op))
+        noteCopyResults(request, *copy, summary);
     return summary;
 }
 
@@ -206,6 +242,11 @@ void printSummary(std::string_view verb, const FileOperationSummary& s, std::siz
                        std::to_string(s.failed + extraFailures) + " failed";
     if (s.skipped) line += ", " + std::to_string(s.skipped) + " skipped";
     if (s.notProcessed) line += ", " + std::to_string(s.notProcessed) + " not processed (stopped)";
+    if (s.companionsCopied + s.companionsFailed + s.companionsSkipped) {
+        line += "; companion files: " + std::to_string(s.companionsCopied) + " copied";
+        if (s.companionsFailed) line += ", " + std::to_string(s.companionsFailed) + " failed";
+        if (s.companionsSkipped) line += ", " + std::to_string(s.companionsSkipped) + " skipped";
+    }
     std::printf("%s\n", line.c_str());
 }
 

@@ -24,17 +24,23 @@ struct FileOperationRequest {
     bool interactive = false;
     const LVBitmapConverter* converter = nullptr;  // null: copy
     int jobs = 0;                                  // conversions at once; below 1: one per core
+    bool companions = true;  // copy: take sidecars and RAW+JPEG partners along
+    // Copy: folders made for it (outermost first), recorded with the copy so undo removes them.
+    std::vector<std::filesystem::path> createdFolders = {};
 };
 
 struct FileOperationSummary {
     std::size_t succeeded = 0, failed = 0, skipped = 0, notProcessed = 0;
+    // Sidecars and partners copied along with the photos (copy only).
+    std::size_t companionsCopied = 0, companionsFailed = 0, companionsSkipped = 0;
 };
 
 // Blocks until the operation has finished. Call from the main thread.
 FileOperationSummary runFileOperation(const FileOperationRequest& request);
 
 // "3 converted, 1 failed[, 2 skipped][, 4 not processed (stopped)]" on stdout, with `verb`
-// ("converted", "copied") and `extraFailures` (problems found before the run) added to failed.
+// ("converted", "copied") and `extraFailures` (problems found before the run) added to failed,
+// then "; companion files: 2 copied[, 1 failed][, 1 skipped]" when a copy met any.
 void printSummary(std::string_view verb, const FileOperationSummary& summary,
                   std::size_t extraFailures);
 

@@ -35,6 +35,7 @@ const std::vector<LVDefaultEntry>& entries() {
         {K::kTreePanelIsVisible, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kShowMessageAfterConverting, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kShowTipsOnLaunch, Type::Boolean, Source::Table, lvp::Value(true)},
+        {K::kCopyCompanionFiles, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kGroupRulePresets, Type::Array, Source::Owner, {}},
         {K::kRenameDefaultSettingsForCopying, Type::Dictionary, Source::Owner, {}},
         {K::kRenamePresetsIsDefault, Type::Boolean, Source::Owner, {}},

@@ -47,6 +47,7 @@ inline constexpr std::string_view kInfoPanelIsVisible = "InfoPanelIsVisible";
 inline constexpr std::string_view kTreePanelIsVisible = "TreePanelIsVisible";
 inline constexpr std::string_view kShowMessageAfterConverting = "ShowMessageAfterConverting";
 inline constexpr std::string_view kShowTipsOnLaunch = "ShowTipsOnLaunch";
+inline constexpr std::string_view kCopyCompanionFiles = "CopyCompanionFiles";
 inline constexpr std::string_view kGroupRulePresets = "GroupRulePresets";
 inline constexpr std::string_view kRenameDefaultSettingsForCopying =
     "RenameDefaultSettingsForCopying";
@@ -144,6 +145,8 @@ class LVDefaults {
         return boolValue(LVDefaultsKey::kShowMessageAfterConverting);
     }
     bool showTipsOnLaunch() const { return boolValue(LVDefaultsKey::kShowTipsOnLaunch); }
+    // Whether copying takes a photo's XMP sidecars and RAW+JPEG partner along.
+    bool copyCompanionFiles() const { return boolValue(LVDefaultsKey::kCopyCompanionFiles); }
     std::optional<std::int64_t> groupRuleCurrentPresetIndex() const;
     std::vector<std::string> undesirableFileTypes() const;  // non-string entries left out
     std::optional<std::string> lastFolderImported() const {

@@ -5,6 +5,7 @@
 
 #include "convert/LVBitmapConverter.hpp"
 #include "library/LVFileNotification.hpp"
+#include "operations/LVCopyJournal.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
 #include "platform/foundation/FileUtilities.hpp"
 
@@ -39,7 +40,13 @@ Batch plan(const LVFileArray& files, const fs::path& folder, NameOf nameOf) {
 }  // namespace
 
 LVFileManager& LVFileManager::defaultManager() {
-    static LVFileManager manager;
+    static LVFileManager& manager = []() -> LVFileManager& {
+        static LVFileManager m;
+        // Shared ownership of the one journal, which lives for the whole program.
+        m.setCopyJournal(
+            std::shared_ptr<LVCopyJournal>(&LVCopyJournal::sharedJournal(), [](LVCopyJournal*) {}));
+        return m;
+    }();
     return manager;
 }
 
@@ -64,6 +71,7 @@ std::shared_ptr<LVCopyOperation> LVFileManager::asyncCopyFiles(
     LVFileOperation::CompletionHandler completion) {
     Batch b = plan(files, folder, [&](std::size_t i) { return files[i]->fileName(); });
     auto op = std::make_shared<LVCopyOperation>(std::move(completion));
+    op->setCopiesCompanionFiles(companions_);
     op->setAllItems(std::move(b.files), std::move(b.destinations));
     addOperation(op);
     return op;
@@ -75,6 +83,7 @@ std::shared_ptr<LVCopyOperation> LVFileManager::asyncCopyFiles(
     Batch b = plan(files, folder,
                    [&](std::size_t i) { return i < names.size() ? names[i] : std::string(); });
     auto op = std::make_shared<LVCopyOperation>(std::move(completion));
+    op->setCopiesCompanionFiles(companions_);
     op->setAllItems(std::move(b.files), std::move(b.destinations));
     addOperation(op);
     return op;
@@ -118,6 +127,8 @@ void LVFileManager::addOperation(const std::shared_ptr<LVFileOperation>& operati
             kLVFileManagerItemsKey, files);
     });
     if (resolver_ && !operation->resolver()) operation->setResolver(resolver_);
+    if (auto copy = std::dynamic_pointer_cast<LVCopyOperation>(operation); copy && !copy->journal())
+        copy->setJournal(journal_);
     queue_->addOperation(operation);
 }
 

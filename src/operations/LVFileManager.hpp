@@ -28,6 +28,7 @@
 #include "operations/LVFileOperationResolver.hpp"
 
 class LVBitmapConverter;
+class LVCopyJournal;
 
 namespace lvp {
 class OperationQueue;
@@ -52,6 +53,15 @@ class LVFileManager {
     // Photos a convert operation made from now on converts at once (below 1: one per core).
     void setConcurrentConversionCount(int jobs) { jobs_ = jobs; }
     int concurrentConversionCount() const { return jobs_; }
+    // Whether copy operations made from now on take each photo's sidecars and RAW+JPEG partner
+    // along (LVCopyOperation; the app sets it from "CopyCompanionFiles"). On by default.
+    void setCopiesCompanionFiles(bool copies) { companions_ = copies; }
+    bool copiesCompanionFiles() const { return companions_; }
+    // Where copy operations queued from now on are recorded for undo (null: nowhere). The
+    // program's manager (defaultManager) records into LVCopyJournal::sharedJournal(); managers
+    // made by hand record nowhere until given a journal.
+    void setCopyJournal(std::shared_ptr<LVCopyJournal> journal) { journal_ = std::move(journal); }
+    const std::shared_ptr<LVCopyJournal>& copyJournal() const { return journal_; }
 
     std::shared_ptr<LVCopyOperation> asyncCopyFiles(
         const LVFileArray& files, const std::filesystem::path& folder,
@@ -81,4 +91,6 @@ class LVFileManager {
     std::unique_ptr<lvp::OperationQueue> queue_;
     std::shared_ptr<LVFileOperationResolver> resolver_;
     int jobs_ = 0;
+    bool companions_ = true;
+    std::shared_ptr<LVCopyJournal> journal_;
 };

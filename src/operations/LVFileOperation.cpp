@@ -137,6 +137,16 @@ std::vector<LVFileOperationItemResult> LVFileOperation::itemResults() const {
     return results_;
 }
 
+LVResolveActionType LVFileOperation::lastAnswer() const {
+    std::lock_guard lock(mutex_);
+    return lastAnswer_;
+}
+
+void LVFileOperation::setLastAnswer(LVResolveActionType answer) {
+    std::lock_guard lock(mutex_);
+    lastAnswer_ = answer;
+}
+
 void LVFileOperation::postWillProcessFile(const LVFileRef& file) {
     auto self = std::static_pointer_cast<LVFileOperation>(shared_from_this());
     lvp::MainQueue::async([self, file] {

@@ -133,6 +133,10 @@ class LVFileOperation : public lvp::Operation {
     virtual void didProcessContext(LVFileOperationContext&) {}
     // Posts fileOperationWillProcessFile for `file` to the main queue.
     void postWillProcessFile(const LVFileRef& file);
+    // The answer that ended the current item's last failure (Undecided when none); steps that
+    // handle more than one file keep the item's own answer around their extra files.
+    LVResolveActionType lastAnswer() const;
+    void setLastAnswer(LVResolveActionType answer);
 
   private:
     std::vector<std::shared_ptr<LVFileOperationContext>> contexts_;

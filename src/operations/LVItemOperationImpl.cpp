@@ -113,8 +113,10 @@ void LVItemOperationImpl::cleanup() {
     for (const fs::path& p : left) ::unlink(p.c_str());
 }
 
-bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination, LVError* error) {
+bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination, LVError* error,
+                                   CopyOutcome* outcome) {
     const fs::path source = file->filePath();
+    if (outcome) *outcome = CopyOutcome::None;
     if (samePath(source, destination)) return true;  // nothing to do, and nothing to lose
 
     auto attempt = [&](bool replace, LVError* out) {
@@ -131,6 +133,9 @@ bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination,
         }
         bool ok = moveIntoPlace(*temporary, destination, replace, out);
         discard(*temporary);
+        // "Replace" when nothing was there any more still counts as replacing: undo then keeps
+        // the file rather than risk removing one it did not create.
+        if (ok && outcome) *outcome = replace ? CopyOutcome::Replaced : CopyOutcome::Created;
         return ok;
     };
 

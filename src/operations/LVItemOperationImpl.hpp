@@ -38,7 +38,14 @@ class LVItemOperationImpl {
     std::filesystem::path temporaryFileURLAppropriateForURL(
         const std::filesystem::path& destination);
 
-    bool copyFile(const LVFileRef& file, std::filesystem::path& destination, LVError* error);
+    // What a successful copy did at its destination.
+    enum class CopyOutcome {
+        None,      // the source is the destination: nothing was written
+        Created,   // a new file
+        Replaced,  // written over an existing file ("Replace")
+    };
+    bool copyFile(const LVFileRef& file, std::filesystem::path& destination, LVError* error,
+                  CopyOutcome* outcome = nullptr);
     bool convertFile(const LVFileRef& file, std::filesystem::path& destination,
                      const LVBitmapConverter& converter, LVError* error);
 

@@ -30,8 +30,9 @@ inline fs::path scratchDir() {
     return lv::test::scratchDir("operations");
 }
 
-// A 12×8 PNG whose pixels carry `shade`, so photos differ.
-inline void writePhoto(const fs::path& path, std::uint8_t shade = 0) {
+// A 12×8 PNG (or another type) whose pixels carry `shade`, so photos differ.
+inline void writePhoto(const fs::path& path, std::uint8_t shade = 0,
+                       std::string_view type = lvp::ImageType::kPNG) {
     fs::create_directories(path.parent_path());
     lvp::PixelBuffer buffer = lvp::PixelBuffer::allocate(12, 8, 24, true);
     std::uint8_t* p = static_cast<std::uint8_t*>(buffer.view().data);
@@ -40,8 +41,7 @@ inline void writePhoto(const fs::path& path, std::uint8_t shade = 0) {
     format.bitsPerComponent = 8;
     format.bitsPerPixel = 24;
     format.colorSpace = lvp::ColorSpace::sRGB();
-    ASSERT_TRUE(
-        lvp::ImageDestination::write(path, lvp::ImageType::kPNG, buffer.view(), format, {}));
+    ASSERT_TRUE(lvp::ImageDestination::write(path, type, buffer.view(), format, {}));
 }
 
 inline void writeText(const fs::path& path, const std::string& text) {
