@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "../support/ScratchDir.hpp"
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "platform/color/ColorSpace.hpp"
@@ -20,10 +21,9 @@ namespace {
 
 namespace BI = lvp::BitmapInfo;
 
+// One folder per file name: a test that makes several files keeps them all.
 std::filesystem::path scratch(const char* name) {
-    auto dir = std::filesystem::path(::testing::TempDir()) / "lv_bitmap_files";
-    std::filesystem::create_directories(dir);
-    return dir / name;
+    return lv::test::scratchDir(std::string("bitmap-files/") + name) / name;
 }
 
 // A 400 × 300 photo stored sideways: red left half, blue right half, a green top band.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/ScratchDir.hpp"
 #include "library/LVImageService.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 
@@ -21,13 +22,7 @@ namespace fs = std::filesystem;
 // A fresh folder per test; XDG_CACHE_HOME points into it, so the shared thumbnail cache of the
 // test (and of the services it starts) is its own.
 inline fs::path scratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const char* base = std::getenv("LV_TEST_TMPDIR");
-    fs::path dir = fs::path(base ? base : ::testing::TempDir()) / "imageservice" / name;
-    fs::remove_all(dir);
+    fs::path dir = lv::test::scratchDir("imageservice");
     fs::create_directories(dir / "cache");
     ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
     return dir;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/ScratchDir.hpp"
 #include "operations/LVFileManager.hpp"
 #include "platform/color/ColorSpace.hpp"
 #include "platform/dispatch/MainQueue.hpp"
@@ -26,15 +27,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder per test, under the build's scratch area.
 inline fs::path scratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const char* base = std::getenv("LV_TEST_TMPDIR");
-    fs::path dir = fs::path(base ? base : ::testing::TempDir()) / "operations" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return lv::test::scratchDir("operations");
 }
 
 // A 12×8 PNG (or another type) whose pixels carry `shade`, so photos differ.

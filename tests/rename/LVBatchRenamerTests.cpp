@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/ScratchDir.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/stages/LVConvertResolution.hpp"
 #include "convert/stages/LVConvertScale.hpp"
@@ -27,11 +28,7 @@ namespace prop = lvp::prop;
 namespace {
 
 fs::path scratch(const std::string& name) {
-    fs::path dir =
-        fs::path(::testing::TempDir()) / ("lv-renamer-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return lv::test::scratchDir("renamer/" + name);
 }
 
 using Pieces = std::vector<LVBatchRenamePiece>;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../support/ScratchDir.hpp"
 #include "util/LVPathManager.hpp"
 #include "util/LVProductManager.hpp"
 
@@ -19,11 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path scratch(const std::string& name) {
-    fs::path dir =
-        fs::path(::testing::TempDir()) / ("lv-paths-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return lv::test::scratchDir("paths/" + name);
 }
 
 }  // namespace

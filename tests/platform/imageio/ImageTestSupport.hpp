@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/ScratchDir.hpp"
 #include "platform/color/ColorSpace.hpp"
 #include "platform/graphics/ImageFormat.hpp"
 
@@ -23,15 +24,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder per test, under the build's scratch area.
 inline fs::path scratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const char* base = std::getenv("LV_TEST_TMPDIR");
-    fs::path dir = fs::path(base ? base : ::testing::TempDir()) / "imageread" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return lv::test::scratchDir("imageread");
 }
 
 // Runs a shell command; the test fails when it does not succeed.

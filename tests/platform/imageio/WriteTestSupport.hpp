@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/ScratchDir.hpp"
 #include "platform/color/ColorSpace.hpp"
 #include "platform/graphics/ImageFormat.hpp"
 #include "platform/graphics/PixelBuffer.hpp"
@@ -101,16 +102,7 @@ inline std::uint32_t expectedSample(const Picture& p, int c, std::uint64_t x, st
 
 struct ScratchDir {
     fs::path path;
-    ScratchDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& ch : name)
-            if (ch == '/') ch = '_';
-        const char* base = std::getenv("LV_TEST_TMPDIR");
-        path = fs::path(base && *base ? base : ::testing::TempDir()) / "imagewrite" / name;
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
+    ScratchDir() : path(lv::test::scratchDir("imagewrite")) {}
     fs::path operator/(const std::string& file) const { return path / file; }
 };
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "../../support/ScratchDir.hpp"
 #include "library/LVFile.hpp"
 #include "library/LVFileContainer.hpp"
 
@@ -21,16 +22,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder per test, under the build's scratch area.
 inline fs::path scratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    const char* base = std::getenv("LV_TEST_TMPDIR");
-    fs::path dir = fs::path(base ? base : ::testing::TempDir()) / "ui" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return lv::test::scratchDir("ui");
 }
 
 inline bool run(const std::string& command) {
