@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "operations/LVDefaults.hpp"
 #include "operations/LVFileManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamer.hpp"
@@ -70,6 +71,8 @@ void LVCopyController::run(const LVFileArray& files, const std::filesystem::path
                            const std::optional<std::vector<std::string>>& names) {
     LVFileManager& manager = LVFileManager::defaultManager();
     manager.setResolver(std::make_shared<LVAlertResolver>(window_));
+    // Sidecars and RAW+JPEG partners travel with their photos unless the user turned it off.
+    manager.setCopiesCompanionFiles(LVDefaults().copyCompanionFiles());
     QPointer<LVCopyController> self = this;
     auto completion = [self](LVFileOperation&, bool cancelled, const LVFileArray& copied,
                              const std::vector<std::filesystem::path>& destinations) {

@@ -13,6 +13,7 @@
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVConvertViewController.hpp"
 #include "ui/shell/LVCopyController.hpp"
+#include "ui/shell/LVCopyUndoController.hpp"
 #include "ui/shell/LVNavigationController.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
 #include "ui/shell/LVPhotoSorting.hpp"
@@ -38,6 +39,9 @@ LVMainWindowController::LVMainWindowController(QWidget* parent) : QMainWindow(pa
         showPhotoListUpdatingFiles(files);
     };
     copy_ = new LVCopyController(this);
+    copyUndo_ = new LVCopyUndoController(this);
+    connect(copyUndo_, &LVCopyUndoController::undoStateChanged, this,
+            &LVMainWindowController::validateMenus);
     connect(navigation_, &LVNavigationController::topViewControllerChanged, this,
             [this](LVViewController* top) {
                 if (top) setWindowTitle(top->navigationTitle());
@@ -197,11 +201,14 @@ void LVMainWindowController::buildMenus() {
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu* edit = menuBar()->addMenu(text("&Edit"));
-    // The convert page's edits; nothing else in the window is undoable.
+    // The convert page's edits there; elsewhere the last copy into a folder (the copy journal).
     undo_ = addAction(
         edit, text("Undo"), QKeySequence::Undo,
         [this] {
-            if (lvp::UndoManager* undo = convertUndoManager()) undo->undo();
+            if (lvp::UndoManager* undo = convertUndoManager())
+                undo->undo();
+            else if (copyUndo_->canUndo())
+                copyUndo_->undo([this] { validateMenus(); });
             validateMenus();
         },
         "edit-undo");
@@ -293,11 +300,14 @@ void LVMainWindowController::validateMenus() {
     using lv::ui::text;
     // Shortcuts stay live while the convert page is on top; the step's name shows in the menu.
     lvp::UndoManager* undo = convertUndoManager();
-    undo_->setEnabled(undo != nullptr);
+    undo_->setEnabled(undo != nullptr || copyUndo_->canUndo());
     redo_->setEnabled(undo != nullptr);
     const std::string undoName = undo && undo->canUndo() ? undo->undoActionName() : "";
     const std::string redoName = undo && undo->canRedo() ? undo->redoActionName() : "";
-    undo_->setText(undoName.empty() ? text("Undo") : text("Undo %@", {undoName}));
+    if (!undo && copyUndo_->canUndo())
+        undo_->setText(copyUndo_->undoTitle());
+    else
+        undo_->setText(undoName.empty() ? text("Undo") : text("Undo %@", {undoName}));
     redo_->setText(redoName.empty() ? text("Redo") : text("Redo %@", {redoName}));
     LVViewController* top = navigation_->topViewController();
     bool onList = photoList_ && top == photoList_;

@@ -16,6 +16,7 @@ class LVStartViewController;
 class LVPhotoListViewController;
 class LVViewController;
 class LVCopyController;
+class LVCopyUndoController;
 namespace lvp {
 class UndoManager;
 }
@@ -35,6 +36,7 @@ class LVMainWindowController : public QMainWindow {
     // Created on first need and kept.
     LVPhotoListViewController* photoListViewController();
     LVCopyController* copyController() const { return copy_; }
+    LVCopyUndoController* copyUndoController() const { return copyUndo_; }
 
     // The convert view is popped first; then the photo list imports if on top, else the start view.
     void importItemsAtURLs(const std::vector<std::filesystem::path>& paths);
@@ -72,6 +74,7 @@ class LVMainWindowController : public QMainWindow {
     LVStartViewController* start_;
     LVPhotoListViewController* photoList_ = nullptr;
     LVCopyController* copy_;
+    LVCopyUndoController* copyUndo_;
     bool closing_ = false;
 
     QAction* addPhotos_ = nullptr;

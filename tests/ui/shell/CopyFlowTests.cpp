@@ -5,11 +5,13 @@
 
 #include "ShellTestSupport.hpp"
 #include "library/LVFileContainer.hpp"
+#include "operations/LVCopyJournal.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVCopyController.hpp"
+#include "ui/shell/LVCopyUndoController.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
 #include "ui/shell/LVRenameDialog.hpp"
@@ -164,6 +166,38 @@ TEST(CopyFlow, AFolderThatCannotBeReachedIsSaidAndNothingIsCopied) {
     QTest::qWait(50);
     EXPECT_FALSE(f.report.has_value());
     EXPECT_FALSE(f.window.copyController()->isRunning());
+}
+
+TEST(CopyFlow, EditUndoRemovesTheLastCopyButKeepsACopyChangedSince) {
+    lvtest::resetSharedState();
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    CopyFixture f("undo", 3);
+    fs::path out = lvtest::freshFolder("undo-out");
+    { std::ofstream(out / "notes.txt") << "mine"; }
+    presenter.panelAnswers.push_back(chose(out));
+    f.list->selectFiles(f.list->shownFiles());
+    f.window.copyController()->copySelectedItemsToFolder(f.list->selectedFiles());
+    ASSERT_TRUE(lvtest::waitFor([&] { return f.report.has_value(); }));
+    ASSERT_EQ(namesIn(out).size(), 4u);
+
+    LVCopyUndoController* undo = f.window.copyUndoController();
+    ASSERT_TRUE(lvtest::waitFor([&] { return undo->canUndo(); }));
+    EXPECT_EQ(undo->undoTitle(), "Undo Copy");
+    { std::ofstream(out / "IMG_101.jpg", std::ios::app) << "edited"; }
+    presenter.alertAnswers.push_back({0, false});  // "Undo Copy"
+    presenter.alertAnswers.push_back({0, false});  // the report's OK
+    bool finished = false;
+    undo->undo([&] { finished = true; });
+    ASSERT_TRUE(lvtest::waitFor([&] { return finished; }));
+
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"IMG_101.jpg", "notes.txt"}));
+    ASSERT_EQ(presenter.alerts.size(), 2u);
+    EXPECT_EQ(presenter.alerts[0].messageText, "Remove the 3 files copied to “undo-out”?");
+    EXPECT_EQ(presenter.alerts[1].messageText, "1 of the copied files were kept.");
+    EXPECT_NE(presenter.alerts[1].informativeText.find("IMG_101.jpg"), std::string::npos);
+    // That copy is marked undone: the next undo would take an older one, never this again.
+    std::optional<LVCopyJournalOperation> next = LVCopyJournal::sharedJournal().lastOperation();
+    EXPECT_TRUE(!next || next->folder != out);
 }
 
 }  // namespace
