@@ -10,6 +10,8 @@
 // The creation date is the file's birth time (status-change time where the file system has none).
 //
 // A file that cannot be decoded still makes an item: its metadata values are then missing.
+// The photo list's records, whose metadata is read already, make items from their values
+// (LVFileRenameItems), so there is one rename item class for both.
 // Threads: immutable after creation.
 #pragma once
 
@@ -17,10 +19,22 @@
 
 class LVBatchRenameFileItem final : public LVBatchRenameItem {
   public:
+    // Values read elsewhere; missing ones as LVBatchRenameItem says.
+    struct Values {
+        std::optional<lvp::Date> captureDate, created;
+        std::uint32_t orientation = 1;
+        double width = 0, height = 0;
+        std::uint64_t resolution = 0;
+        std::string profileName, colorModel, maker, model, lens, copyright, owner;
+        std::vector<std::string> keywords;
+    };
+
     // Reads the file's properties now.
     explicit LVBatchRenameFileItem(std::filesystem::path path);
     // Over properties already read (a dictionary of the shape lvp::ImageSource gives).
     LVBatchRenameFileItem(std::filesystem::path path, const lvp::Dictionary& properties);
+    // Over values already read; nothing is read from the file.
+    LVBatchRenameFileItem(std::filesystem::path path, Values values);
 
     std::filesystem::path filePath() const override { return path_; }
     std::optional<lvp::Date> browserItemDate() const override { return captureDate_; }

@@ -4,18 +4,24 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <algorithm>
 
 #include "library/LVFileContainer.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/browser/LVBrowserView.hpp"
 #include "ui/convert/LVConvertView.hpp"
+#include "ui/panels/LVGroupTreePanel.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVConvertViewController.hpp"
 #include "ui/shell/LVCopyController.hpp"
+#include "ui/shell/LVDesktopLauncher.hpp"
 #include "ui/shell/LVNavigationController.hpp"
+#include "ui/shell/LVPathBar.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
 #include "ui/shell/LVPhotoSorting.hpp"
+#include "ui/shell/LVQuickLookWindow.hpp"
 #include "ui/shell/LVStartViewController.hpp"
 #include "ui/shell/LVText.hpp"
 #include "util/Localization.hpp"
@@ -24,6 +30,13 @@ namespace {
 
 lvp::UserDefaults& defaults() {
     return lvp::UserDefaults::standard();
+}
+
+std::vector<std::filesystem::path> pathsOf(const LVFileArray& files) {
+    std::vector<std::filesystem::path> paths;
+    for (const LVFileRef& f : files)
+        if (f) paths.push_back(f->filePath());
+    return paths;
 }
 
 }  // namespace
@@ -38,6 +51,7 @@ LVMainWindowController::LVMainWindowController(QWidget* parent) : QMainWindow(pa
         showPhotoListUpdatingFiles(files);
     };
     copy_ = new LVCopyController(this);
+    launcher_ = new LVDesktopLauncher(this);
     connect(navigation_, &LVNavigationController::topViewControllerChanged, this,
             [this](LVViewController* top) {
                 if (top) setWindowTitle(top->navigationTitle());
@@ -65,6 +79,18 @@ LVPhotoListViewController* LVMainWindowController::photoListViewController() {
         };
         connect(photoList_, &LVViewController::stateChanged, this,
                 &LVMainWindowController::validateMenus);
+        photoList_->pathBar()->onOpenFolder = [this](const std::filesystem::path& folder) {
+            launcher_->openFolder(folder);
+        };
+        photoList_->pathBar()->onShowFile = [this](const std::filesystem::path& file) {
+            launcher_->showInFileManager({file});
+        };
+        connect(photoList_->groupTreePanel(), &LVGroupTreePanel::managePresetsRequested, this,
+                [this] {
+                    if (onShowGroupingPresets) onShowGroupingPresets();
+                });
+        // Space belongs to the grid only: the filter bar's text fields type it.
+        if (quickLook_) photoList_->browserView()->addAction(quickLook_);
     }
     return photoList_;
 }
@@ -135,7 +161,41 @@ void LVMainWindowController::prepareToTerminate() {
 void LVMainWindowController::showHidePathBar() {
     defaults().set(LVDefaultsKey::kPathBarIsHidden,
                    !defaults().boolValue(LVDefaultsKey::kPathBarIsHidden));
+    if (photoList_) photoList_->updatePathBar();
     validateMenus();
+}
+
+void LVMainWindowController::openSelectedFiles() {
+    if (photoList_) launcher_->openFiles(pathsOf(photoList_->selectedFiles()));
+}
+
+void LVMainWindowController::revealSelectedFiles() {
+    if (photoList_) launcher_->showInFileManager(pathsOf(photoList_->selectedFiles()));
+}
+
+void LVMainWindowController::sendSelectedFilesByEmail() {
+    if (photoList_) launcher_->sendByEmail(pathsOf(photoList_->selectedFiles()));
+}
+
+LVQuickLookWindow* LVMainWindowController::quickLookWindow() {
+    if (!quickLookWindow_) quickLookWindow_ = new LVQuickLookWindow(this);
+    return quickLookWindow_;
+}
+
+void LVMainWindowController::quickLookSelection() {
+    if (!photoList_ || navigation_->topViewController() != photoList_) return;
+    const LVFileArray selected = photoList_->selectedFiles();
+    if (selected.empty()) return;
+    if (selected.size() > 1) {
+        quickLookWindow()->showFiles(selected, 0);
+        return;
+    }
+    const LVFileArray shown = photoList_->shownFiles();
+    const auto at = std::find(shown.begin(), shown.end(), selected.front());
+    if (at == shown.end())
+        quickLookWindow()->showFiles(selected, 0);
+    else
+        quickLookWindow()->showFiles(shown, std::size_t(at - shown.begin()));
 }
 
 bool LVMainWindowController::hasAttachedSheet() const {
@@ -174,6 +234,16 @@ void LVMainWindowController::buildMenus() {
                 start_->addPhotosToList();
         },
         "list-add");
+    file->addSeparator();
+    open_ = addAction(
+        file, text("Open with Default Application"), QKeySequence("Ctrl+Return"),
+        [this] { openSelectedFiles(); }, "document-open");
+    reveal_ = addAction(
+        file, text("Show in File Manager"), QKeySequence("Ctrl+Alt+O"),
+        [this] { revealSelectedFiles(); }, "system-file-manager");
+    email_ = addAction(
+        file, text("Send by E-mail…"), QKeySequence("Ctrl+Shift+E"),
+        [this] { sendSelectedFilesByEmail(); }, "mail-send");
     file->addSeparator();
     copyToFolder_ = addAction(
         file, text("Copy to Folder…"), QKeySequence("Ctrl+Shift+C"),
@@ -246,6 +316,10 @@ void LVMainWindowController::buildMenus() {
                         [this] { photoListViewController()->toggleFilterBar(); });
     pathBar_ =
         addAction(view, text("Hide Path Bar"), QKeySequence(), [this] { showHidePathBar(); });
+    quickLook_ = addAction(
+        view, text("Quick Look"), QKeySequence(Qt::Key_Space), [this] { quickLookSelection(); },
+        "zoom-fit-best");
+    quickLook_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     view->addSeparator();
     sortMenu_ = view->addMenu(text("Sort By"));
     struct SortItem {
@@ -307,6 +381,10 @@ void LVMainWindowController::validateMenus() {
     convertAll_->setEnabled(onList && !photoList_->shownFiles().empty() &&
                             !photoList_->isUpdating());
     remove_->setEnabled(selection);
+    open_->setEnabled(selection);
+    reveal_->setEnabled(selection);
+    email_->setEnabled(selection);
+    quickLook_->setEnabled(selection);
     selectAll_->setEnabled(onList);
     clear_->setEnabled(anyFiles);
     bool groupsShown = defaults().boolValue(LVDefaultsKey::kTreePanelIsVisible);
