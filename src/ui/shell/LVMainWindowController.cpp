@@ -301,7 +301,9 @@ void LVMainWindowController::buildMenus() {
         [this] { clearPhotosList(); }, "edit-clear");
     edit->addSeparator();
     addAction(
-        edit, text("Preferences…"), QKeySequence::Preferences,
+        edit, text("Preferences…"),
+        QKeySequence("Ctrl+,"),  // the standard key is unbound on some desktops
+
         [this] {
             if (onShowPreferences) onShowPreferences();
         },
