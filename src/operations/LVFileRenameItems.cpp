@@ -30,6 +30,6 @@ std::vector<std::shared_ptr<const LVBatchRenameItem>> LVFileRenameItems::items(
     std::vector<std::shared_ptr<const LVBatchRenameItem>> out;
     out.reserve(files.size());
     for (const LVFileRef& f : files)
-        out.push_back(std::make_shared<LVBatchRenameFileItem>(f->filePath(), values(*f)));
+        out.push_back(LVBatchRenameFileItem::itemWithValues(f->filePath(), values(*f)));
     return out;
 }

@@ -57,7 +57,12 @@ LVBatchRenameFileItem::LVBatchRenameFileItem(std::filesystem::path path,
     read(properties);
 }
 
-LVBatchRenameFileItem::LVBatchRenameFileItem(std::filesystem::path path, Values values)
+std::shared_ptr<const LVBatchRenameFileItem> LVBatchRenameFileItem::itemWithValues(
+    std::filesystem::path path, Values values) {
+    return std::make_shared<LVBatchRenameFileItem>(ValuesKey{}, std::move(path), std::move(values));
+}
+
+LVBatchRenameFileItem::LVBatchRenameFileItem(ValuesKey, std::filesystem::path path, Values values)
     : path_(std::move(path)),
       captureDate_(values.captureDate),
       created_(values.created),

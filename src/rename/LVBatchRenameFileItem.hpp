@@ -15,6 +15,8 @@
 // Threads: immutable after creation.
 #pragma once
 
+#include <memory>
+
 #include "rename/LVBatchRenameItem.hpp"
 
 class LVBatchRenameFileItem final : public LVBatchRenameItem {
@@ -34,7 +36,8 @@ class LVBatchRenameFileItem final : public LVBatchRenameItem {
     // Over properties already read (a dictionary of the shape lvp::ImageSource gives).
     LVBatchRenameFileItem(std::filesystem::path path, const lvp::Dictionary& properties);
     // Over values already read; nothing is read from the file.
-    LVBatchRenameFileItem(std::filesystem::path path, Values values);
+    static std::shared_ptr<const LVBatchRenameFileItem> itemWithValues(std::filesystem::path path,
+                                                                       Values values);
 
     std::filesystem::path filePath() const override { return path_; }
     std::optional<lvp::Date> browserItemDate() const override { return captureDate_; }
@@ -51,6 +54,12 @@ class LVBatchRenameFileItem final : public LVBatchRenameItem {
     std::vector<std::string> filteredKeywords() const override { return keywords_; }
     std::string filteredCopyright() const override { return copyright_; }
     std::string filteredOwner() const override { return owner_; }
+
+  private:
+    struct ValuesKey {};
+
+  public:
+    LVBatchRenameFileItem(ValuesKey, std::filesystem::path path, Values values);
 
   private:
     void read(const lvp::Dictionary& properties);
