@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include "ShellTestSupport.hpp"
@@ -13,9 +14,11 @@
 #include "library/LVImageService.hpp"
 #include "library/LVThumbnailCache.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/panels/LVGroupTreePanel.hpp"
 #include "ui/shell/LVGroupRulesEditor.hpp"
 #include "ui/shell/LVGroupingPresetsPane.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
+#include "ui/shell/LVPhotoListViewController.hpp"
 #include "ui/shell/LVPreferencesWindow.hpp"
 
 namespace fs = std::filesystem;
@@ -218,6 +221,29 @@ TEST(Preferences, DraggingPresetRowsReordersTheStore) {
     EXPECT_EQ(LVGroupRulePresetsManager::defaultManager().currentPresetIndex(), 0u);
     EXPECT_TRUE(pane.presetList()->item(0)->font().bold());
     resetPresets();
+}
+
+TEST(Preferences, ManagePresetsInTheGroupTreeOpensTheGroupingPane) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    LVAppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    LVMainWindowController* window = delegate.finderWindowController();
+    emit window->photoListViewController()->groupTreePanel()->managePresetsRequested();
+    LVPreferencesWindow* preferences = window->findChild<LVPreferencesWindow*>();
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_TRUE(preferences->isVisible());
+    EXPECT_EQ(preferences->currentPane(),
+              preferences->findChild<QTabWidget*>()->indexOf(preferences->groupingPresetsPane()));
+    preferences->close();
+    // The menu's key is Ctrl+, on every desktop.
+    bool found = false;
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->text() == "Preferences…") {
+            found = true;
+            EXPECT_EQ(a->shortcut(), QKeySequence("Ctrl+,"));
+        }
+    EXPECT_TRUE(found);
 }
 
 TEST(Preferences, TheSharedThumbnailSettingIsStoredAndObeyed) {

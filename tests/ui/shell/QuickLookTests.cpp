@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <fstream>
 
 #include "ShellTestSupport.hpp"
 #include "library/LVFileContainer.hpp"
 #include "ui/browser/LVBrowserView.hpp"
+#include "ui/panels/LVFilterBar.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
 #include "ui/shell/LVQuickLookWindow.hpp"
@@ -59,6 +61,34 @@ TEST(QuickLook, SpaceShowsTheSelectedPhotoAndArrowsStepThroughTheList) {
     expectShowing(look, shown[2], true);
     QTest::keyClick(&look, Qt::Key_Escape);
     EXPECT_FALSE(look.isVisible());
+}
+
+TEST(QuickLook, SpaceOpensItFromTheGridButTypesInTheFilterBar) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    lvtest::ListFixture f("quick-look-keys", 2);
+    f.list->selectFiles({f.list->shownFiles()[0]});
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    LVQuickLookWindow& look = *f.window.quickLookWindow();
+
+    f.list->toggleFilterBar();
+    auto* field = f.list->filterBar()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A);
+    QTest::keyClick(field, Qt::Key_Space);
+    EXPECT_EQ(field->text(), "a ");
+    EXPECT_FALSE(look.isVisible());
+    field->clear();
+    f.list->toggleFilterBar();
+
+    f.list->selectFiles({f.list->shownFiles()[0]});
+    f.list->browserView()->setFocus();
+    QTest::keyClick(f.list->browserView(), Qt::Key_Space);
+    EXPECT_TRUE(look.isVisible());
+    EXPECT_EQ(look.currentFile(), f.list->shownFiles()[0]);
+    look.close();
 }
 
 TEST(QuickLook, ShowsThePhotoUprightAndSaysWhenItCannot) {
