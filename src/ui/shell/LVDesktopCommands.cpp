@@ -18,6 +18,13 @@ std::vector<LVLaunchCommand> LVDesktopCommands::openCommands(const Paths& files)
     return commands;
 }
 
+LVLaunchCommand LVDesktopCommands::openWithCommand(const std::filesystem::path& desktopFile,
+                                                   const Paths& files) {
+    LVLaunchCommand command{"gio", {"launch", local(desktopFile)}};
+    for (const auto& file : files) command.arguments << local(file);
+    return command;
+}
+
 LVLaunchCommand LVDesktopCommands::openFolderCommand(const std::filesystem::path& folder) {
     return {"xdg-open", {local(folder)}};
 }

@@ -3,6 +3,7 @@
 // desktop can be checked without one.
 //
 //   open                xdg-open FILE, one process per file (xdg-open takes one argument)
+//   open with an app    gio launch DESKTOP-FILE FILE … (the application's own Exec line)
 //   open a folder       xdg-open FOLDER
 //   show in file manager  org.freedesktop.FileManager1.ShowItems(file URIs, startup id) on the
 //                       session bus; when no file manager answers, the folders are opened
@@ -26,6 +27,8 @@ class LVDesktopCommands {
     using Paths = std::vector<std::filesystem::path>;
 
     static std::vector<LVLaunchCommand> openCommands(const Paths& files);
+    static LVLaunchCommand openWithCommand(const std::filesystem::path& desktopFile,
+                                           const Paths& files);
     static LVLaunchCommand openFolderCommand(const std::filesystem::path& folder);
     static LVLaunchCommand emailCommand(const Paths& files);
     static QDBusMessage showItemsMessage(const Paths& files, const QString& startupId = {});

@@ -23,6 +23,13 @@ void LVDesktopLauncher::openFiles(const Paths& files) {
         run(command, message);
 }
 
+void LVDesktopLauncher::openFilesWith(const std::filesystem::path& desktopFile,
+                                      const std::string& application, const Paths& files) {
+    if (files.empty()) return;
+    run(LVDesktopCommands::openWithCommand(desktopFile, files),
+        lv::formatText(lv::localized("The photos couldn't be opened with “%@”."), {application}));
+}
+
 void LVDesktopLauncher::openFolder(const std::filesystem::path& folder) {
     run(LVDesktopCommands::openFolderCommand(folder),
         lv::formatText(lv::localized("The folder “%@” couldn't be opened."), {folder.string()}));

@@ -24,6 +24,9 @@ class LVDesktopLauncher : public QObject {
     explicit LVDesktopLauncher(QWidget* window);
 
     void openFiles(const Paths& files);
+    // With the application of `desktopFile`, named `application` in the alert if it fails.
+    void openFilesWith(const std::filesystem::path& desktopFile, const std::string& application,
+                       const Paths& files);
     void openFolder(const std::filesystem::path& folder);
     void showInFileManager(const Paths& files);
     void sendByEmail(const Paths& files);

@@ -18,6 +18,7 @@
 #include "ui/shell/LVCopyController.hpp"
 #include "ui/shell/LVDesktopLauncher.hpp"
 #include "ui/shell/LVNavigationController.hpp"
+#include "ui/shell/LVOpenWithApplications.hpp"
 #include "ui/shell/LVPathBar.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
 #include "ui/shell/LVPhotoSorting.hpp"
@@ -169,6 +170,23 @@ void LVMainWindowController::openSelectedFiles() {
     if (photoList_) launcher_->openFiles(pathsOf(photoList_->selectedFiles()));
 }
 
+void LVMainWindowController::buildOpenWithMenu() {
+    openWith_->clear();
+    const std::vector<std::filesystem::path> paths =
+        photoList_ ? pathsOf(photoList_->selectedFiles()) : std::vector<std::filesystem::path>{};
+    const std::vector<LVApplicationEntry> apps =
+        LVOpenWithApplications::applicationsForFiles(paths);
+    for (const LVApplicationEntry& app : apps) {
+        QAction* item = openWith_->addAction(app.name);
+        const std::filesystem::path desktopFile = app.desktopFile;
+        const std::string name = app.name.toStdString();
+        connect(item, &QAction::triggered, this, [this, desktopFile, name, paths] {
+            launcher_->openFilesWith(desktopFile, name, paths);
+        });
+    }
+    if (apps.empty()) openWith_->addAction(lv::ui::text("No Applications"))->setEnabled(false);
+}
+
 void LVMainWindowController::revealSelectedFiles() {
     if (photoList_) launcher_->showInFileManager(pathsOf(photoList_->selectedFiles()));
 }
@@ -238,6 +256,8 @@ void LVMainWindowController::buildMenus() {
     open_ = addAction(
         file, text("Open with Default Application"), QKeySequence("Ctrl+Return"),
         [this] { openSelectedFiles(); }, "document-open");
+    openWith_ = file->addMenu(text("Open With"));
+    connect(openWith_, &QMenu::aboutToShow, this, &LVMainWindowController::buildOpenWithMenu);
     reveal_ = addAction(
         file, text("Show in File Manager"), QKeySequence("Ctrl+Alt+O"),
         [this] { revealSelectedFiles(); }, "system-file-manager");
@@ -385,6 +405,7 @@ void LVMainWindowController::validateMenus() {
     remove_->setEnabled(selection);
     open_->setEnabled(selection);
     reveal_->setEnabled(selection);
+    openWith_->setEnabled(selection);
     email_->setEnabled(selection);
     quickLook_->setEnabled(selection);
     selectAll_->setEnabled(onList);

@@ -54,6 +54,9 @@ class LVMainWindowController : public QMainWindow {
 
     // The menu items, by their role (for tests and the menu validation).
     QAction* openAction() const { return open_; }
+    QMenu* openWithMenu() const { return openWith_; }
+    // Fills the Open With menu for the selected photos (done each time it opens).
+    void buildOpenWithMenu();
     QAction* revealAction() const { return reveal_; }
     QAction* emailAction() const { return email_; }
     QAction* quickLookAction() const { return quickLook_; }
@@ -114,6 +117,7 @@ class LVMainWindowController : public QMainWindow {
     QAction* redo_ = nullptr;
     QAction* pathBar_ = nullptr;
     QAction* open_ = nullptr;
+    QMenu* openWith_ = nullptr;
     QAction* reveal_ = nullptr;
     QAction* email_ = nullptr;
     QAction* quickLook_ = nullptr;
