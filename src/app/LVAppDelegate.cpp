@@ -31,6 +31,7 @@ void LVAppDelegate::applicationDidFinishLaunching() {
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->onCloseRequested = [this] { applicationShouldTerminate(); };
     window_->onShowPreferences = [this] { showPreferencesWithFiltering(); };
+    window_->onShowGroupingPresets = [this] { showPreferencesWithGroupingPresets(); };
     window_->show();
 
     if (!urlsToAdd_.empty()) {
@@ -64,6 +65,11 @@ void LVAppDelegate::openFiles(const QStringList& paths) {
 void LVAppDelegate::showPreferencesWithFiltering() {
     if (!preferences_) preferences_ = new LVPreferencesWindow(window_);
     preferences_->showFiltering();
+}
+
+void LVAppDelegate::showPreferencesWithGroupingPresets() {
+    if (!preferences_) preferences_ = new LVPreferencesWindow(window_);
+    preferences_->showGroupingPresets();
 }
 
 bool LVAppDelegate::applicationShouldTerminate() {

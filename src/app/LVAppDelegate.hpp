@@ -30,6 +30,8 @@ class LVAppDelegate : public QObject {
 
     // The preferences window, on the filtering pane.
     void showPreferencesWithFiltering();
+    // The preferences window, on the grouping presets.
+    void showPreferencesWithGroupingPresets();
 
     LVMainWindowController* finderWindowController() const { return window_; }
     const std::vector<std::filesystem::path>& urlsToAdd() const { return urlsToAdd_; }

@@ -57,6 +57,28 @@ LVBatchRenameFileItem::LVBatchRenameFileItem(std::filesystem::path path,
     read(properties);
 }
 
+std::shared_ptr<const LVBatchRenameFileItem> LVBatchRenameFileItem::itemWithValues(
+    std::filesystem::path path, Values values) {
+    return std::make_shared<LVBatchRenameFileItem>(ValuesKey{}, std::move(path), std::move(values));
+}
+
+LVBatchRenameFileItem::LVBatchRenameFileItem(ValuesKey, std::filesystem::path path, Values values)
+    : path_(std::move(path)),
+      captureDate_(values.captureDate),
+      created_(values.created),
+      orientation_(values.orientation >= 1 && values.orientation <= 8 ? values.orientation : 1),
+      width_(values.width),
+      height_(values.height),
+      resolution_(values.resolution),
+      profileName_(std::move(values.profileName)),
+      colorModel_(std::move(values.colorModel)),
+      maker_(std::move(values.maker)),
+      model_(std::move(values.model)),
+      lens_(std::move(values.lens)),
+      copyright_(std::move(values.copyright)),
+      owner_(std::move(values.owner)),
+      keywords_(std::move(values.keywords)) {}
+
 void LVBatchRenameFileItem::read(const lvp::Dictionary& p) {
     auto number = [&](prop::Key key) {
         const lvp::Value* v = p.find(key);

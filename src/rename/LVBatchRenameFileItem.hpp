@@ -10,17 +10,34 @@
 // The creation date is the file's birth time (status-change time where the file system has none).
 //
 // A file that cannot be decoded still makes an item: its metadata values are then missing.
+// The photo list's records, whose metadata is read already, make items from their values
+// (LVFileRenameItems), so there is one rename item class for both.
 // Threads: immutable after creation.
 #pragma once
+
+#include <memory>
 
 #include "rename/LVBatchRenameItem.hpp"
 
 class LVBatchRenameFileItem final : public LVBatchRenameItem {
   public:
+    // Values read elsewhere; missing ones as LVBatchRenameItem says.
+    struct Values {
+        std::optional<lvp::Date> captureDate, created;
+        std::uint32_t orientation = 1;
+        double width = 0, height = 0;
+        std::uint64_t resolution = 0;
+        std::string profileName, colorModel, maker, model, lens, copyright, owner;
+        std::vector<std::string> keywords;
+    };
+
     // Reads the file's properties now.
     explicit LVBatchRenameFileItem(std::filesystem::path path);
     // Over properties already read (a dictionary of the shape lvp::ImageSource gives).
     LVBatchRenameFileItem(std::filesystem::path path, const lvp::Dictionary& properties);
+    // Over values already read; nothing is read from the file.
+    static std::shared_ptr<const LVBatchRenameFileItem> itemWithValues(std::filesystem::path path,
+                                                                       Values values);
 
     std::filesystem::path filePath() const override { return path_; }
     std::optional<lvp::Date> browserItemDate() const override { return captureDate_; }
@@ -37,6 +54,12 @@ class LVBatchRenameFileItem final : public LVBatchRenameItem {
     std::vector<std::string> filteredKeywords() const override { return keywords_; }
     std::string filteredCopyright() const override { return copyright_; }
     std::string filteredOwner() const override { return owner_; }
+
+  private:
+    struct ValuesKey {};
+
+  public:
+    LVBatchRenameFileItem(ValuesKey, std::filesystem::path path, Values values);
 
   private:
     void read(const lvp::Dictionary& properties);

@@ -4,19 +4,26 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <algorithm>
 
 #include "library/LVFileContainer.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/browser/LVBrowserView.hpp"
 #include "ui/convert/LVConvertView.hpp"
+#include "ui/panels/LVGroupTreePanel.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVConvertViewController.hpp"
 #include "ui/shell/LVCopyController.hpp"
 #include "ui/shell/LVCopyUndoController.hpp"
+#include "ui/shell/LVDesktopLauncher.hpp"
 #include "ui/shell/LVNavigationController.hpp"
+#include "ui/shell/LVOpenWithApplications.hpp"
+#include "ui/shell/LVPathBar.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
 #include "ui/shell/LVPhotoSorting.hpp"
+#include "ui/shell/LVQuickLookWindow.hpp"
 #include "ui/shell/LVStartViewController.hpp"
 #include "ui/shell/LVText.hpp"
 #include "util/Localization.hpp"
@@ -25,6 +32,13 @@ namespace {
 
 lvp::UserDefaults& defaults() {
     return lvp::UserDefaults::standard();
+}
+
+std::vector<std::filesystem::path> pathsOf(const LVFileArray& files) {
+    std::vector<std::filesystem::path> paths;
+    for (const LVFileRef& f : files)
+        if (f) paths.push_back(f->filePath());
+    return paths;
 }
 
 }  // namespace
@@ -42,6 +56,7 @@ LVMainWindowController::LVMainWindowController(QWidget* parent) : QMainWindow(pa
     copyUndo_ = new LVCopyUndoController(this);
     connect(copyUndo_, &LVCopyUndoController::undoStateChanged, this,
             &LVMainWindowController::validateMenus);
+    launcher_ = new LVDesktopLauncher(this);
     connect(navigation_, &LVNavigationController::topViewControllerChanged, this,
             [this](LVViewController* top) {
                 if (top) setWindowTitle(top->navigationTitle());
@@ -69,6 +84,18 @@ LVPhotoListViewController* LVMainWindowController::photoListViewController() {
         };
         connect(photoList_, &LVViewController::stateChanged, this,
                 &LVMainWindowController::validateMenus);
+        photoList_->pathBar()->onOpenFolder = [this](const std::filesystem::path& folder) {
+            launcher_->openFolder(folder);
+        };
+        photoList_->pathBar()->onShowFile = [this](const std::filesystem::path& file) {
+            launcher_->showInFileManager({file});
+        };
+        connect(photoList_->groupTreePanel(), &LVGroupTreePanel::managePresetsRequested, this,
+                [this] {
+                    if (onShowGroupingPresets) onShowGroupingPresets();
+                });
+        // Space belongs to the grid only: the filter bar's text fields type it.
+        if (quickLook_) photoList_->browserView()->addAction(quickLook_);
     }
     return photoList_;
 }
@@ -139,7 +166,58 @@ void LVMainWindowController::prepareToTerminate() {
 void LVMainWindowController::showHidePathBar() {
     defaults().set(LVDefaultsKey::kPathBarIsHidden,
                    !defaults().boolValue(LVDefaultsKey::kPathBarIsHidden));
+    if (photoList_) photoList_->updatePathBar();
     validateMenus();
+}
+
+void LVMainWindowController::openSelectedFiles() {
+    if (photoList_) launcher_->openFiles(pathsOf(photoList_->selectedFiles()));
+}
+
+void LVMainWindowController::buildOpenWithMenu() {
+    openWith_->clear();
+    const std::vector<std::filesystem::path> paths =
+        photoList_ ? pathsOf(photoList_->selectedFiles()) : std::vector<std::filesystem::path>{};
+    const std::vector<LVApplicationEntry> apps =
+        LVOpenWithApplications::applicationsForFiles(paths);
+    for (const LVApplicationEntry& app : apps) {
+        QAction* item = openWith_->addAction(app.name);
+        const std::filesystem::path desktopFile = app.desktopFile;
+        const std::string name = app.name.toStdString();
+        connect(item, &QAction::triggered, this, [this, desktopFile, name, paths] {
+            launcher_->openFilesWith(desktopFile, name, paths);
+        });
+    }
+    if (apps.empty()) openWith_->addAction(lv::ui::text("No Applications"))->setEnabled(false);
+}
+
+void LVMainWindowController::revealSelectedFiles() {
+    if (photoList_) launcher_->showInFileManager(pathsOf(photoList_->selectedFiles()));
+}
+
+void LVMainWindowController::sendSelectedFilesByEmail() {
+    if (photoList_) launcher_->sendByEmail(pathsOf(photoList_->selectedFiles()));
+}
+
+LVQuickLookWindow* LVMainWindowController::quickLookWindow() {
+    if (!quickLookWindow_) quickLookWindow_ = new LVQuickLookWindow(this);
+    return quickLookWindow_;
+}
+
+void LVMainWindowController::quickLookSelection() {
+    if (!photoList_ || navigation_->topViewController() != photoList_) return;
+    const LVFileArray selected = photoList_->selectedFiles();
+    if (selected.empty()) return;
+    if (selected.size() > 1) {
+        quickLookWindow()->showFiles(selected, 0);
+        return;
+    }
+    const LVFileArray shown = photoList_->shownFiles();
+    const auto at = std::find(shown.begin(), shown.end(), selected.front());
+    if (at == shown.end())
+        quickLookWindow()->showFiles(selected, 0);
+    else
+        quickLookWindow()->showFiles(shown, std::size_t(at - shown.begin()));
 }
 
 bool LVMainWindowController::hasAttachedSheet() const {
@@ -178,6 +256,18 @@ void LVMainWindowController::buildMenus() {
                 start_->addPhotosToList();
         },
         "list-add");
+    file->addSeparator();
+    open_ = addAction(
+        file, text("Open with Default Application"), QKeySequence("Ctrl+Return"),
+        [this] { openSelectedFiles(); }, "document-open");
+    openWith_ = file->addMenu(text("Open With"));
+    connect(openWith_, &QMenu::aboutToShow, this, &LVMainWindowController::buildOpenWithMenu);
+    reveal_ = addAction(
+        file, text("Show in File Manager"), QKeySequence("Ctrl+Alt+O"),
+        [this] { revealSelectedFiles(); }, "system-file-manager");
+    email_ = addAction(
+        file, text("Send by E-mail…"), QKeySequence("Ctrl+Shift+E"),
+        [this] { sendSelectedFilesByEmail(); }, "mail-send");
     file->addSeparator();
     copyToFolder_ = addAction(
         file, text("Copy to Folder…"), QKeySequence("Ctrl+Shift+C"),
@@ -238,7 +328,9 @@ void LVMainWindowController::buildMenus() {
         [this] { clearPhotosList(); }, "edit-clear");
     edit->addSeparator();
     addAction(
-        edit, text("Preferences…"), QKeySequence::Preferences,
+        edit, text("Preferences…"),
+        QKeySequence("Ctrl+,"),  // the standard key is unbound on some desktops
+
         [this] {
             if (onShowPreferences) onShowPreferences();
         },
@@ -256,6 +348,10 @@ void LVMainWindowController::buildMenus() {
     pairs_ = addAction(view, text("Show RAW+JPEG as One Item"), QKeySequence(),
                        [this] { photoListViewController()->toggleShowsPairsAsOneItem(); });
     pairs_->setCheckable(true);
+    quickLook_ = addAction(
+        view, text("Quick Look"), QKeySequence(Qt::Key_Space), [this] { quickLookSelection(); },
+        "zoom-fit-best");
+    quickLook_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     view->addSeparator();
     sortMenu_ = view->addMenu(text("Sort By"));
     struct SortItem {
@@ -320,6 +416,11 @@ void LVMainWindowController::validateMenus() {
     convertAll_->setEnabled(onList && !photoList_->shownFiles().empty() &&
                             !photoList_->isUpdating());
     remove_->setEnabled(selection);
+    open_->setEnabled(selection);
+    reveal_->setEnabled(selection);
+    openWith_->setEnabled(selection);
+    email_->setEnabled(selection);
+    quickLook_->setEnabled(selection);
     selectAll_->setEnabled(onList);
     clear_->setEnabled(anyFiles);
     bool groupsShown = defaults().boolValue(LVDefaultsKey::kTreePanelIsVisible);

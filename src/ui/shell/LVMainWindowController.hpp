@@ -17,6 +17,8 @@ class LVPhotoListViewController;
 class LVViewController;
 class LVCopyController;
 class LVCopyUndoController;
+class LVDesktopLauncher;
+class LVQuickLookWindow;
 namespace lvp {
 class UndoManager;
 }
@@ -30,6 +32,8 @@ class LVMainWindowController : public QMainWindow {
     // Quitting asks this first (the quit handshake); without it closing the window just closes.
     std::function<void()> onCloseRequested;
     std::function<void()> onShowPreferences;
+    // The group tree's "Manage Presets…".
+    std::function<void()> onShowGroupingPresets;
 
     LVNavigationController* navigationController() const { return navigation_; }
     LVStartViewController* startViewController() const { return start_; }
@@ -37,6 +41,28 @@ class LVMainWindowController : public QMainWindow {
     LVPhotoListViewController* photoListViewController();
     LVCopyController* copyController() const { return copy_; }
     LVCopyUndoController* copyUndoController() const { return copyUndo_; }
+    LVDesktopLauncher* desktopLauncher() const { return launcher_; }
+
+    // The selected photos handed to the desktop: their default application, the file manager,
+    // a new e-mail message.
+    void openSelectedFiles();
+    void revealSelectedFiles();
+    void sendSelectedFilesByEmail();
+    // The space bar: several selected photos are looked at in turn; one selected photo starts
+    // a walk through every shown photo.
+    void quickLookSelection();
+    // Made on first use and kept.
+    LVQuickLookWindow* quickLookWindow();
+
+    // The menu items, by their role (for tests and the menu validation).
+    QAction* openAction() const { return open_; }
+    QMenu* openWithMenu() const { return openWith_; }
+    // Fills the Open With menu for the selected photos (done each time it opens).
+    void buildOpenWithMenu();
+    QAction* revealAction() const { return reveal_; }
+    QAction* emailAction() const { return email_; }
+    QAction* quickLookAction() const { return quickLook_; }
+    QAction* pathBarAction() const { return pathBar_; }
 
     // The convert view is popped first; then the photo list imports if on top, else the start view.
     void importItemsAtURLs(const std::vector<std::filesystem::path>& paths);
@@ -75,6 +101,8 @@ class LVMainWindowController : public QMainWindow {
     LVPhotoListViewController* photoList_ = nullptr;
     LVCopyController* copy_;
     LVCopyUndoController* copyUndo_;
+    LVDesktopLauncher* launcher_;
+    LVQuickLookWindow* quickLookWindow_ = nullptr;
     bool closing_ = false;
 
     QAction* addPhotos_ = nullptr;
@@ -92,6 +120,11 @@ class LVMainWindowController : public QMainWindow {
     QAction* redo_ = nullptr;
     QAction* pathBar_ = nullptr;
     QAction* pairs_ = nullptr;
+    QAction* open_ = nullptr;
+    QMenu* openWith_ = nullptr;
+    QAction* reveal_ = nullptr;
+    QAction* email_ = nullptr;
+    QAction* quickLook_ = nullptr;
     QMenu* sortMenu_ = nullptr;
     std::vector<QAction*> sortActions_;
 };

@@ -28,6 +28,7 @@
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVDropPaths.hpp"
 #include "ui/shell/LVImportPanel.hpp"
+#include "ui/shell/LVPathBar.hpp"
 #include "ui/shell/LVPhotoCountText.hpp"
 #include "ui/shell/LVPhotoSorting.hpp"
 #include "ui/shell/LVText.hpp"
@@ -70,6 +71,7 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
                     int(LVBrowserView::kMaxScale * kZoomSteps));
     zoom_->setMaximumWidth(160);
     zoom_->setToolTip(lv::ui::text("Thumbnail size"));
+    pathBar_ = new LVPathBar(center);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 2, 8, 4);
     bar->addWidget(progress_);
@@ -83,6 +85,7 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
     column->setSpacing(0);
     column->addWidget(filter_);
     column->addWidget(browser_, 1);
+    column->addWidget(pathBar_);
     column->addLayout(bar);
 
     info_ = new LVInfoPanel(splitter_);
@@ -273,6 +276,7 @@ void LVPhotoListViewController::selectFiles(const LVFileArray& files) {
 void LVPhotoListViewController::selectionDidChange() {
     const LVBrowserItemRef first = browser_->firstSelectedItem();
     info_->setPreviewItem(first ? first->representedObject() : nullptr);
+    updatePathBar();
     updateCountLabel();
     emit stateChanged();
 }
@@ -308,6 +312,13 @@ void LVPhotoListViewController::reloadFromContainer() {
     if (hadSelection && !browser_->hasSelection() && items > 0 && anchor != lv::kIndexNotFound)
         browser_->setSelectionIndexes(lv::IndexSet(std::min(anchor, items - 1)), false, false);
     selectionDidChange();
+}
+
+void LVPhotoListViewController::updatePathBar() {
+    pathBar_->setVisible(!defaults().boolValue(LVDefaultsKey::kPathBarIsHidden));
+    const LVBrowserItemRef first = browser_->firstSelectedItem();
+    const LVFileRef file = first ? first->representedObject() : nullptr;
+    pathBar_->setPath(file ? std::filesystem::path(file->filePath()) : std::filesystem::path());
 }
 
 void LVPhotoListViewController::updateCountLabel() {

@@ -32,6 +32,7 @@ class LVBrowserView;
 class LVFilterBar;
 class LVGroupTreePanel;
 class LVInfoPanel;
+class LVPathBar;
 
 class LVPhotoListViewController : public LVViewController {
     Q_OBJECT
@@ -79,6 +80,9 @@ class LVPhotoListViewController : public LVViewController {
     LVGroupTreePanel* groupTreePanel() const { return tree_; }
     LVInfoPanel* infoPanel() const { return info_; }
     LVFilterBar* filterBar() const { return filter_; }
+    LVPathBar* pathBar() const { return pathBar_; }
+    // Shows or hides the path bar as "PathBarIsHidden" says.
+    void updatePathBar();
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -104,6 +108,7 @@ class LVPhotoListViewController : public LVViewController {
     QProgressBar* progress_;
     QPushButton* cancel_;
     QSlider* zoom_;
+    LVPathBar* pathBar_;
     LVFileArray shown_;
     lvp::OperationQueue queue_{"lumivorant.photolist.loading"};
     int pending_ = 0;

@@ -1,5 +1,6 @@
 #include "ui/shell/LVPreferencesWindow.hpp"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -8,11 +9,14 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "library/LVGroupRulePresetsManager.hpp"
 #include "library/LVImportScreen.hpp"
 #include "library/LVResourceManager.hpp"
+#include "library/LVThumbnailCache.hpp"
 #include "library/LVUTType.hpp"
 #include "operations/LVDefaults.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/shell/LVGroupingPresetsPane.hpp"
 #include "ui/shell/LVText.hpp"
 
 namespace {
@@ -21,7 +25,7 @@ lvp::UserDefaults& defaults() {
     return lvp::UserDefaults::standard();
 }
 
-enum Tab { FilteringTab = 0, FileTypesTab = 1 };
+enum Tab { FilteringTab = 0, FileTypesTab = 1, GroupingTab = 2, ThumbnailsTab = 3 };
 
 }  // namespace
 
@@ -32,9 +36,13 @@ LVPreferencesWindow::LVPreferencesWindow(QWidget* parent) : QDialog(parent) {
     tabs_->addTab(makeFilteringPane(), QIcon::fromTheme("view-filter"), lv::ui::text("Filtering"));
     tabs_->addTab(makeFileTypesPane(), QIcon::fromTheme("image-x-generic"),
                   lv::ui::text("File Types"));
+    grouping_ = new LVGroupingPresetsPane(LVGroupRulePresetsManager::defaultManager(), tabs_);
+    tabs_->addTab(grouping_, QIcon::fromTheme("view-list-tree"), lv::ui::text("Grouping"));
+    tabs_->addTab(makeThumbnailsPane(), QIcon::fromTheme("view-preview"),
+                  lv::ui::text("Thumbnails"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
-    resize(520, 420);
+    resize(640, 440);
 }
 
 QWidget* LVPreferencesWindow::makeFilteringPane() {
@@ -105,6 +113,27 @@ QWidget* LVPreferencesWindow::makeFileTypesPane() {
     return pane;
 }
 
+QWidget* LVPreferencesWindow::makeThumbnailsPane() {
+    auto* pane = new QWidget(tabs_);
+    sharedThumbnails_ = new QCheckBox(
+        lv::ui::text("Save thumbnails in the desktop's shared thumbnail cache"), pane);
+    // The image service reads the same key with the same fallback for every request.
+    sharedThumbnails_->setChecked(defaults().value(kLVWriteSharedThumbnailsKey).boolOr(true));
+    auto* note = new QLabel(
+        lv::ui::text("File managers and other viewers then show these photos without decoding "
+                     "them again. Thumbnails already in the cache are used either way."),
+        pane);
+    note->setWordWrap(true);
+    note->setEnabled(false);
+    connect(sharedThumbnails_, &QCheckBox::toggled, this,
+            [](bool on) { defaults().set(kLVWriteSharedThumbnailsKey, on); });
+    auto* layout = new QVBoxLayout(pane);
+    layout->addWidget(sharedThumbnails_);
+    layout->addWidget(note);
+    layout->addStretch(1);
+    return pane;
+}
+
 void LVPreferencesWindow::updateImageSizeText() {
     LVImportScreen screen = LVImportScreen::fromDefaults(defaults(), {});
     minImageText_->setText(QString::fromStdString(screen.minimumImageSizeText()));
@@ -124,4 +153,12 @@ void LVPreferencesWindow::showFiltering() {
 
 void LVPreferencesWindow::showFileTypes() {
     present(FileTypesTab);
+}
+
+void LVPreferencesWindow::showGroupingPresets() {
+    present(GroupingTab);
+}
+
+void LVPreferencesWindow::showThumbnails() {
+    present(ThumbnailsTab);
 }

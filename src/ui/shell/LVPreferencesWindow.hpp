@@ -1,5 +1,6 @@
-// LVPreferencesWindow: the preferences — the import filter's minimum photo and file sizes, and
-// which file types are imported. Every change is stored at once.
+// LVPreferencesWindow: the preferences — the import filter's minimum photo and file sizes, which
+// file types are imported, the grouping presets, and whether thumbnails are shared with the
+// desktop's thumbnail cache. Every change is stored at once.
 #pragma once
 
 #include <QDialog>
@@ -9,6 +10,8 @@ class QLabel;
 class QDoubleSpinBox;
 class QComboBox;
 class QListWidget;
+class QCheckBox;
+class LVGroupingPresetsPane;
 
 class LVPreferencesWindow : public QDialog {
     Q_OBJECT
@@ -18,13 +21,19 @@ class LVPreferencesWindow : public QDialog {
     // Shows the window (centred over its parent the first time) on the filtering pane.
     void showFiltering();
     void showFileTypes();
+    void showGroupingPresets();
+    void showThumbnails();
 
     QDoubleSpinBox* minImageSizeField() const { return minImage_; }
     QListWidget* fileTypesList() const { return types_; }
+    LVGroupingPresetsPane* groupingPresetsPane() const { return grouping_; }
+    QCheckBox* sharedThumbnailsBox() const { return sharedThumbnails_; }
+    int currentPane() const { return tabs_->currentIndex(); }
 
   private:
     QWidget* makeFilteringPane();
     QWidget* makeFileTypesPane();
+    QWidget* makeThumbnailsPane();
     void updateImageSizeText();
     void present(int tab);
 
@@ -34,4 +43,6 @@ class LVPreferencesWindow : public QDialog {
     QDoubleSpinBox* minFile_;
     QComboBox* minFileUnit_;
     QListWidget* types_;
+    LVGroupingPresetsPane* grouping_;
+    QCheckBox* sharedThumbnails_;
 };

@@ -8,9 +8,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "operations/LVFileRenameItems.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
-#include "ui/shell/LVFileRenameItem.hpp"
 #include "ui/shell/LVText.hpp"
 #include "util/Localization.hpp"
 
@@ -20,7 +20,7 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
     setObjectName("LVRenameDialog");
     setWindowModality(Qt::WindowModal);
     setWindowTitle(lv::ui::text("Rename Settings"));
-    renameItems_ = LVFileRenameItem::items(items_);
+    renameItems_ = LVFileRenameItems::items(items_);
 
     auto* title = new QLabel(lv::ui::text("Rename Settings"), this);
     QFont bold = title->font();

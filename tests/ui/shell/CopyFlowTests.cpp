@@ -6,7 +6,9 @@
 #include "ShellTestSupport.hpp"
 #include "library/LVFileContainer.hpp"
 #include "operations/LVCopyJournal.hpp"
+#include "operations/LVFileRenameItems.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "rename/LVBatchRenameFileItem.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
@@ -59,6 +61,46 @@ LVOpenPanelAnswer chose(const fs::path& folder) {
     a.paths = {folder};
     a.currentFolder = folder;
     return a;
+}
+
+TEST(CopyFlow, ListedPhotosGiveTheRenamerWhatTheirFilesSay) {
+    // The rename sheet reads the photo list's records; the command line reads the files. Both
+    // must give a pattern the same values.
+    lvtest::resetSharedState();
+    lvtest::script();
+    const fs::path photo = lvtest::freshFolder("rename-values") / "IMG_100.jpg";
+    lvtest::makePhoto(photo, 40, 30);
+    ASSERT_EQ(std::system(("exiftool -q -m -overwrite_original '-DateTimeOriginal=2024:05:06 "
+                           "07:08:09' -Make=Maker -Model='Model 7' -LensModel='Lens 50' "
+                           "-Copyright='(c) Someone' -Artist=Owner -Keywords=one -Keywords=two "
+                           "-Orientation#=6 '" +
+                           photo.string() + "'")
+                              .c_str()),
+              0);
+    LVMainWindowController window;
+    window.importItemsAtURLs({photo});
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        return LVFileContainer::sharedContainer().numberOfFiles() == 1 &&
+               !window.photoListViewController()->isLoading();
+    }));
+    const auto fromList =
+        LVFileRenameItems::items(LVFileContainer::sharedContainer().allFiles()).at(0);
+    const LVBatchRenameFileItem fromFile(photo);
+    EXPECT_EQ(fromList->filePath(), fromFile.filePath());
+    ASSERT_TRUE(fromFile.browserItemDate());
+    EXPECT_EQ(fromList->browserItemDate(), fromFile.browserItemDate());
+    EXPECT_EQ(fromList->browserItemImageOrientation(), 6u);
+    EXPECT_EQ(fromList->browserItemImageOrientation(), fromFile.browserItemImageOrientation());
+    EXPECT_EQ(fromList->browserItemImageWidth(), fromFile.browserItemImageWidth());
+    EXPECT_EQ(fromList->browserItemImageHeight(), fromFile.browserItemImageHeight());
+    EXPECT_EQ(fromList->browserItemImageResolution(), fromFile.browserItemImageResolution());
+    EXPECT_EQ(fromList->browserItemImageColorModel(), fromFile.browserItemImageColorModel());
+    EXPECT_EQ(fromList->filteredCameraMaker(), "Maker");
+    EXPECT_EQ(fromList->filteredCameraModel(), "Model 7");
+    EXPECT_EQ(fromList->filteredCameraLensModel(), fromFile.filteredCameraLensModel());
+    EXPECT_EQ(fromList->filteredKeywords(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(fromList->filteredCopyright(), "(c) Someone");
+    EXPECT_EQ(fromList->filteredOwner(), "Owner");
 }
 
 TEST(CopyFlow, CopyWithRenamingWritesThePreviewedNamesAndAsksAboutAnExistingOne) {

@@ -21,25 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A window showing `count` photos of a fresh folder.
-struct ListFixture {
-    LVMainWindowController window;
-    LVPhotoListViewController* list = nullptr;
-
-    explicit ListFixture(const std::string& name, int count = 3) {
-        fs::path folder = lvtest::freshFolder(name);
-        for (int i = 0; i < count; ++i)
-            lvtest::makePhoto(folder / ("p" + std::to_string(i) + ".jpg"), 32 + i, 24, i);
-        window.show();
-        window.importItemsAtURLs({folder});
-        list = window.photoListViewController();
-        bool loaded = lvtest::waitFor([&] {
-            return LVFileContainer::sharedContainer().numberOfFiles() == std::size_t(count) &&
-                   !list->isLoading();
-        });
-        EXPECT_TRUE(loaded);
-    }
-};
+using lvtest::ListFixture;
 
 TEST(PhotoList, RemovingAsksFirstAsTheSettingSays) {
     struct Case {

@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QListWidget>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include "ShellTestSupport.hpp"
 #include "app/LVAppDelegate.hpp"
 #include "library/LVFileContainer.hpp"
+#include "library/LVGroupRulePresetsManager.hpp"
+#include "library/LVImageService.hpp"
+#include "library/LVThumbnailCache.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/panels/LVGroupTreePanel.hpp"
+#include "ui/shell/LVGroupRulesEditor.hpp"
+#include "ui/shell/LVGroupingPresetsPane.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
+#include "ui/shell/LVPhotoListViewController.hpp"
 #include "ui/shell/LVPreferencesWindow.hpp"
 
 namespace fs = std::filesystem;
@@ -72,6 +83,201 @@ TEST(Preferences, ShowPreferencesInTheNoPhotosAlertOpensTheFilteringPane) {
     ASSERT_NE(preferences, nullptr);
     EXPECT_DOUBLE_EQ(preferences->minImageSizeField()->value(), 1.0);
     lvp::UserDefaults::standard().remove("MinImageSize");
+}
+
+// The program's store back to the three default presets, the first one current.
+void resetPresets() {
+    LVGroupRulePresetsManager& store = LVGroupRulePresetsManager::defaultManager();
+    lvp::Array defaults = LVGroupRulePresetsManager::defaultPresets();
+    store.insertPreset(LVGroupRulePreset::presetFromDictionary(*defaults[0].dictionary()), 0);
+    store.setCurrentPresetIndex(0);
+    while (store.numberOfPresets() > 1) store.removePresetAtIndex(1);
+    for (std::size_t i = 1; i < defaults.size(); ++i)
+        store.insertPreset(LVGroupRulePreset::presetFromDictionary(*defaults[i].dictionary()), i);
+}
+
+// What the settings hold now, read back from the stored dictionaries.
+std::vector<LVGroupRulePreset> storedPresets() {
+    std::vector<LVGroupRulePreset> presets;
+    for (const lvp::Value& v : lvp::UserDefaults::standard().array("GroupRulePresets"))
+        if (auto preset = LVGroupRulePreset::presetFromValue(v)) presets.push_back(*preset);
+    return presets;
+}
+
+std::vector<std::string> storedNames() {
+    std::vector<std::string> names;
+    for (const LVGroupRulePreset& p : storedPresets()) names.push_back(p.name());
+    return names;
+}
+
+std::vector<std::string> listedNames(const LVGroupingPresetsPane& pane) {
+    std::vector<std::string> names;
+    for (int i = 0; i < pane.presetList()->count(); ++i)
+        names.push_back(pane.presetList()->item(i)->text().toStdString());
+    return names;
+}
+
+void choose(QComboBox* menu, std::int32_t code) {
+    const int index = menu->findData(code);
+    ASSERT_GE(index, 0) << code;
+    menu->setCurrentIndex(index);
+    emit menu->activated(index);
+}
+
+using Names = std::vector<std::string>;
+
+TEST(Preferences, EditsInTheGroupingPaneAreStoredAndShown) {
+    lvtest::resetSharedState();
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    resetPresets();
+    LVPreferencesWindow preferences;
+    preferences.showGroupingPresets();
+    LVGroupingPresetsPane& pane = *preferences.groupingPresetsPane();
+    ASSERT_EQ(listedNames(pane),
+              (Names{"File Type + Format", "Capture Date", "File Type + Image Size"}));
+
+    // Duplicate and add both land after the selected row, with unique names.
+    pane.selectRow(1);
+    pane.duplicatePreset();
+    pane.addPreset();
+    const Names afterAdding{"File Type + Format", "Capture Date", "Capture Date 2",
+                            "My Grouping Preset", "File Type + Image Size"};
+    EXPECT_EQ(storedNames(), afterAdding);
+    EXPECT_EQ(listedNames(pane), afterAdding);
+    EXPECT_EQ(pane.selectedRow(), 3);
+    EXPECT_EQ(storedPresets()[2].rules(), storedPresets()[1].rules());
+    EXPECT_EQ(storedPresets()[3].rules(), (LVGroupRules{LVGroupRule::ruleGroupBy(1)}));
+
+    // Renaming in place; an empty name is refused with the alert and the old name stays.
+    pane.presetList()->item(3)->setText("Cameras");
+    EXPECT_EQ(storedNames()[3], "Cameras");
+    pane.presetList()->item(3)->setText("   ");
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts[0].messageText, "A preset must have a name.");
+    EXPECT_EQ(presenter.alerts[0].informativeText, "Please enter a name.");
+    EXPECT_EQ(storedNames()[3], "Cameras");
+    EXPECT_EQ(pane.presetList()->item(3)->text(), "Cameras");
+
+    // The rule rows of the selected preset.
+    pane.selectRow(3);
+    LVGroupRulesEditor& rules = *pane.rulesEditor();
+    ASSERT_EQ(rules.numberOfRows(), 1);
+    EXPECT_FALSE(rules.removeButton(0)->isEnabled());
+    EXPECT_FALSE(rules.timeRangeMenu(0)->isVisibleTo(&rules));
+    choose(rules.groupByMenu(0), kLVGroupByTimeRange);
+    EXPECT_EQ(storedPresets()[3].rules(), (LVGroupRules{LVGroupRule::ruleGroupByTimeRange(0)}));
+    EXPECT_TRUE(rules.timeRangeMenu(0)->isVisibleTo(&rules));
+    choose(rules.timeRangeMenu(0), kLVTimeRangeMonth);
+    rules.addButton(0)->click();
+    EXPECT_EQ(storedPresets()[3].rules(),
+              (LVGroupRules{LVGroupRule::ruleGroupByTimeRange(1), LVGroupRule::ruleGroupBy(1)}));
+    ASSERT_EQ(rules.numberOfRows(), 2);
+    ASSERT_TRUE(rules.removeButton(0)->isEnabled());
+    rules.removeButton(0)->click();
+    EXPECT_EQ(storedPresets()[3].rules(), (LVGroupRules{LVGroupRule::ruleGroupBy(1)}));
+    EXPECT_EQ(pane.selectedRow(), 3);
+
+    // Moving up and down keeps the moved preset selected.
+    pane.movePreset(-1);
+    EXPECT_EQ(storedNames(), (Names{"File Type + Format", "Capture Date", "Cameras",
+                                    "Capture Date 2", "File Type + Image Size"}));
+    EXPECT_EQ(pane.selectedRow(), 2);
+    pane.movePreset(1);
+    pane.movePreset(1);
+    EXPECT_EQ(storedNames(), (Names{"File Type + Format", "Capture Date", "Capture Date 2",
+                                    "File Type + Image Size", "Cameras"}));
+    EXPECT_EQ(pane.selectedRow(), 4);
+
+    // Removing asks; only "Remove" removes.
+    presenter.alertAnswers.push_back({1, false});
+    pane.removePreset();
+    QTest::qWait(20);
+    EXPECT_EQ(storedNames().size(), 5u);
+    presenter.alertAnswers.push_back({0, false});
+    pane.removePreset();
+    ASSERT_TRUE(lvtest::waitFor([] { return storedNames().size() == 4; }));
+    EXPECT_EQ(presenter.alerts.back().messageText, "Are you sure you want to remove the preset?");
+    EXPECT_EQ(listedNames(pane), (Names{"File Type + Format", "Capture Date", "Capture Date 2",
+                                        "File Type + Image Size"}));
+    EXPECT_EQ(pane.selectedRow(), 3);
+    resetPresets();
+}
+
+TEST(Preferences, DraggingPresetRowsReordersTheStore) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    resetPresets();
+    LVGroupRulePresetsManager::defaultManager().setCurrentPresetIndex(1);
+    LVPreferencesWindow preferences;
+    LVGroupingPresetsPane& pane = *preferences.groupingPresetsPane();
+    // The list's own drop moves the row in its model; the store follows.
+    ASSERT_TRUE(pane.presetList()->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+    ASSERT_TRUE(lvtest::waitFor([] { return storedNames()[0] == "Capture Date"; }));
+    EXPECT_EQ(storedNames(),
+              (Names{"Capture Date", "File Type + Image Size", "File Type + Format"}));
+    EXPECT_EQ(listedNames(pane), storedNames());
+    EXPECT_EQ(pane.selectedRow(), 2);
+    // The current preset is followed, not its old position.
+    EXPECT_EQ(LVGroupRulePresetsManager::defaultManager().currentPresetIndex(), 0u);
+    EXPECT_TRUE(pane.presetList()->item(0)->font().bold());
+    resetPresets();
+}
+
+TEST(Preferences, ManagePresetsInTheGroupTreeOpensTheGroupingPane) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    LVAppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    LVMainWindowController* window = delegate.finderWindowController();
+    emit window->photoListViewController()->groupTreePanel()->managePresetsRequested();
+    LVPreferencesWindow* preferences = window->findChild<LVPreferencesWindow*>();
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_TRUE(preferences->isVisible());
+    EXPECT_EQ(preferences->currentPane(),
+              preferences->findChild<QTabWidget*>()->indexOf(preferences->groupingPresetsPane()));
+    preferences->close();
+    // The menu's key is Ctrl+, on every desktop.
+    bool found = false;
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->text() == "Preferences…") {
+            found = true;
+            EXPECT_EQ(a->shortcut(), QKeySequence("Ctrl+,"));
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(Preferences, TheSharedThumbnailSettingIsStoredAndObeyed) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    lvp::UserDefaults& settings = lvp::UserDefaults::standard();
+    settings.remove(kLVWriteSharedThumbnailsKey);
+    fs::path folder = lvtest::freshFolder("shared-thumbnails");
+    {
+        LVPreferencesWindow preferences;
+        ASSERT_TRUE(preferences.sharedThumbnailsBox()->isChecked());
+        preferences.sharedThumbnailsBox()->setChecked(false);
+    }
+    EXPECT_FALSE(settings.value(kLVWriteSharedThumbnailsKey).boolOr(true));
+    EXPECT_FALSE(LVPreferencesWindow().sharedThumbnailsBox()->isChecked());
+
+    // The thumbnails the program makes go to the shared cache only while the box is checked.
+    auto thumbnailWritten = [&](const fs::path& photo) {
+        lvtest::makePhoto(photo, 300, 200);
+        bool replied = false;
+        LVImageService::sharedService().requestThumbnail({photo}, 128,
+                                                         [&](const LVImageServiceReply& reply) {
+                                                             EXPECT_TRUE(reply.image) << photo;
+                                                             replied = true;
+                                                         });
+        EXPECT_TRUE(lvtest::waitFor([&] { return replied; }, 20000));
+        auto facts = LVThumbnailCache::factsForFile(photo);
+        return facts && LVThumbnailCache().lookup(*facts, LVThumbnailFlavor::Normal).has_value();
+    };
+    EXPECT_FALSE(thumbnailWritten(folder / "off.jpg"));
+    LVPreferencesWindow().sharedThumbnailsBox()->setChecked(true);
+    EXPECT_TRUE(settings.value(kLVWriteSharedThumbnailsKey).boolOr(false));
+    EXPECT_TRUE(thumbnailWritten(folder / "on.jpg"));
+    settings.remove(kLVWriteSharedThumbnailsKey);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/common/QtMainQueue.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
+#include "ui/shell/LVPhotoListViewController.hpp"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +96,20 @@ void resetSharedState() {
           LVDefaultsKey::kSortDirection, LVDefaultsKey::kInfoPanelIsVisible,
           LVDefaultsKey::kTreePanelIsVisible, LVDefaultsKey::kLastFolderExported})
         d.remove(key);
+}
+
+ListFixture::ListFixture(const std::string& name, int count) {
+    folder = freshFolder(name);
+    for (int i = 0; i < count; ++i)
+        makePhoto(folder / ("p" + std::to_string(i) + ".jpg"), 32 + i, 24, i);
+    window.show();
+    window.importItemsAtURLs({folder});
+    list = window.photoListViewController();
+    bool loaded = waitFor([&] {
+        return LVFileContainer::sharedContainer().numberOfFiles() == std::size_t(count) &&
+               !list->isLoading();
+    });
+    EXPECT_TRUE(loaded);
 }
 
 void ScriptedPresenter::beginSheet(QWidget*, const LVAlert& alert, AlertCompletion completion) {

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "ui/shell/LVAlertPresenter.hpp"
+#include "ui/shell/LVMainWindowController.hpp"
+
+class LVPhotoListViewController;
 
 namespace lvtest {
 
@@ -42,6 +45,15 @@ class ScriptedPresenter final : public LVAlertPresenter {
 
   private:
     LVAlertAnswer next();
+};
+
+// A window showing `count` photos of a fresh folder (p0.jpg, p1.jpg, …).
+struct ListFixture {
+    LVMainWindowController window;
+    LVPhotoListViewController* list = nullptr;
+    std::filesystem::path folder;
+
+    explicit ListFixture(const std::string& name, int count = 3);
 };
 
 // Installs a fresh scripted presenter for the test and returns it (owned by the shared slot).
