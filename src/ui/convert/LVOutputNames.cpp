@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "convert/LVBitmapConverter.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/dispatch/MainQueue.hpp"
 #include "rename/LVBatchRenameFileItem.hpp"
 #include "rename/LVBatchRenamePresetStore.hpp"
 #include "rename/LVBatchRenamePreview.hpp"
@@ -37,8 +39,6 @@ LVOutputNames::LVOutputNames(LVBitmapConverter& converter,
       photos_(std::move(photos)),
       renamePresets_(renamePresets),
       preview_(std::make_unique<LVBatchRenamePreview>()) {
-    for (const auto& p : photos_) items_.push_back(std::make_shared<LVBatchRenameFileItem>(p));
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
@@ -76,7 +76,31 @@ LVOutputNames::LVOutputNames(LVBitmapConverter& converter,
 }
 
 LVOutputNames::~LVOutputNames() {
+    stopLoading_->store(true);
     preview_->cancel();
+}
+
+void LVOutputNames::loadItems() {
+    if (itemsLoading_) return;
+    itemsLoading_ = true;
+    loader_ = std::make_unique<lvp::DispatchQueue>("convert-view.output-names");
+    QPointer<LVOutputNames> self(this);
+    loader_->async([self, photos = photos_, stop = stopLoading_] {
+        // Reading a photo's properties opens the file: a thousand of them stall a main thread.
+        auto items = std::make_shared<std::vector<std::shared_ptr<const LVBatchRenameItem>>>();
+        items->reserve(photos.size());
+        for (const auto& p : photos) {
+            if (stop->load()) return;
+            items->push_back(std::make_shared<LVBatchRenameFileItem>(p));
+        }
+        lvp::MainQueue::async([self, items, stop] {
+            if (stop->load() || !self) return;
+            self->items_ = std::move(*items);
+            self->itemsLoaded_ = true;
+            self->pending_ = false;
+            self->refresh();
+        });
+    });
 }
 
 std::vector<std::size_t> LVOutputNames::selectedRows() const {
@@ -91,8 +115,12 @@ void LVOutputNames::refresh() {
     if (pending_) return;
     pending_ = true;
     QTimer::singleShot(0, this, [this] {
-        pending_ = false;
         rebuildRenamePopup();
+        if (!itemsLoaded_) {
+            loadItems();  // refreshes again when the items are there
+            return;
+        }
+        pending_ = false;
         std::shared_ptr<const LVBitmapConverter> copy = converter_.copy();
         const LVBatchRenameSettings settings =
             LVBatchRenameSettings::settingsFromDictionary(converter_.renameSettings());

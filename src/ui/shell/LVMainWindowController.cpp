@@ -91,6 +91,8 @@ void LVMainWindowController::showConvertOptionsForItems(const LVFileArray& items
     if (items.empty()) return;
     auto* page = new LVConvertViewController(items, navigation_);
     connect(page, &LVConvertViewController::goBack, this, &LVMainWindowController::popToPhotoList);
+    connect(page, &LVConvertViewController::clearPhotoList, this,
+            &LVMainWindowController::performClearPhotoList);
     navigation_->pushViewController(page);
 }
 

@@ -156,9 +156,11 @@ TEST_F(ConvertView, ConvertsLikeTheCommandLineWithTheSamePreset) {
     bool finished = false;
     int converted = -1;
     QObject::connect(view.get(), &lv::ui::LVConvertView::conversionFinished, view.get(),
-                     [&](std::shared_ptr<LVConvertOperation>, bool cancelled, int count) {
+                     [&](std::shared_ptr<LVConvertOperation>, bool cancelled,
+                         const LVFileArray& done, const fs::path& folder) {
                          finished = true;
-                         converted = cancelled ? -1 : count;
+                         converted = cancelled ? -1 : int(done.size());
+                         EXPECT_EQ(folder, fromView);
                      });
     ASSERT_TRUE(view->convertItems(fromView));
     ASSERT_TRUE(waitFor([&] { return finished; }, 60000));

@@ -1,0 +1,229 @@
+// The convert page in the main window: the folder panel, the conversion of real photos, the
+// end-of-conversion report with its settings and statistics, and the completion actions.
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+
+#include "ShellTestSupport.hpp"
+#include "convert/LVBitmapConverter.hpp"
+#include "library/LVFileContainer.hpp"
+#include "operations/LVDefaults.hpp"
+#include "operations/LVStatisticsManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "rename/LVBatchRenamePatternText.hpp"
+#include "ui/convert/LVConvertView.hpp"
+#include "ui/convert/LVOutputNames.hpp"
+#include "ui/shell/LVConvertViewController.hpp"
+#include "ui/shell/LVMainWindowController.hpp"
+#include "ui/shell/LVNavigationController.hpp"
+#include "ui/shell/LVPhotoListViewController.hpp"
+#include "ui/shell/LVRenameDialog.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+LVOpenPanelAnswer chose(const fs::path& folder) {
+    LVOpenPanelAnswer a;
+    a.confirmed = true;
+    a.paths = {folder};
+    a.currentFolder = folder.parent_path();
+    return a;
+}
+
+struct ConvertFlow {
+    LVMainWindowController window;
+    LVConvertViewController* page = nullptr;
+    fs::path source;
+
+    ConvertFlow(const std::string& name, int count) {
+        lvtest::resetSharedState();
+        lvp::UserDefaults& d = lvp::UserDefaults::standard();
+        for (std::string_view key :
+             {LVDefaultsKey::kCompletionAction, LVDefaultsKey::kShowMessageAfterConverting,
+              LVDefaultsKey::kUseNotificationCenter})
+            d.remove(key);
+        // No desktop notification server in the tests.
+        d.set(LVDefaultsKey::kUseNotificationCenter, lvp::Value(false));
+        LVBitmapConverter::defaultConvertSettings().setRenameSettings(lvp::Value());
+        source = lvtest::freshFolder(name + "-in");
+        for (int i = 0; i < count; ++i)
+            lvtest::makePhoto(source / ("IMG_" + std::to_string(200 + i) + ".jpg"), 60 + i, 40, i);
+        window.show();
+        window.importItemsAtURLs({source});
+        LVPhotoListViewController* list = window.photoListViewController();
+        EXPECT_TRUE(lvtest::waitFor([&] {
+            return LVFileContainer::sharedContainer().numberOfFiles() == std::size_t(count) &&
+                   !list->isLoading();
+        }));
+        window.showConvertOptionsForItems(list->shownFiles());
+        page = qobject_cast<LVConvertViewController*>(
+            window.navigationController()->topViewController());
+        EXPECT_NE(page, nullptr);
+    }
+
+    bool convertOnTop() const {
+        return qobject_cast<LVConvertViewController*>(
+                   window.navigationController()->topViewController()) != nullptr;
+    }
+};
+
+struct ReportCase {
+    const char* name;
+    std::int64_t completionAction;
+    bool selectedOnly;
+    bool showMessage;
+    int photos;
+    // Expected:
+    std::size_t converted;
+    bool stays;        // the convert view stays on top
+    bool listCleared;  // the photo list was emptied
+};
+
+class ConvertReport : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ConvertReport, ConvertsReportsAndRunsTheCompletionAction) {
+    const ReportCase& c = GetParam();
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f(c.name, c.photos);
+    ASSERT_NE(f.page, nullptr);
+    lvp::UserDefaults& d = lvp::UserDefaults::standard();
+    d.set(LVDefaultsKey::kCompletionAction, lvp::Value(c.completionAction));
+    d.set(LVDefaultsKey::kShowMessageAfterConverting, lvp::Value(c.showMessage));
+    const fs::path out = lvtest::freshFolder(std::string(c.name) + "-out");
+    presenter.panelAnswers.push_back(chose(out));
+    // "OK" with "Don't show again" ticked.
+    presenter.alertAnswers.push_back({0, true});
+
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    const std::uint64_t before = statistics.totalConvertedCount();
+    lv::ui::LVConvertView* view = f.page->convertView();
+    if (c.selectedOnly) {
+        view->outputNames()->table()->selectRow(1);
+        f.page->convertSelectedItems();
+    } else {
+        view->convertButton()->click();
+    }
+    // The report notes the conversion with the statistics.
+    ASSERT_TRUE(lvtest::waitFor(
+        [&] { return statistics.totalConvertedCount() == before + c.converted; }, 60000));
+    EXPECT_EQ(statistics.lastConvertedCount(), c.converted);
+    EXPECT_EQ(namesIn(out).size(), c.converted);
+    // The alert's answer and the completion action come from the event loop.
+    lvtest::waitFor(
+        [&] {
+            // The ticked box turns the message off once the alert is answered.
+            return f.convertOnTop() == c.stays &&
+                   (LVFileContainer::sharedContainer().numberOfFiles() == 0) == c.listCleared &&
+                   !LVDefaults().showMessageAfterConverting();
+        },
+        5000);
+
+    ASSERT_EQ(presenter.panels.size(), 1u);
+    EXPECT_EQ(presenter.panels[0].message,
+              "Choose a folder where the photos will be converted to.");
+    EXPECT_EQ(presenter.panels[0].prompt, "Choose");
+    EXPECT_EQ(LVDefaults().lastFolderExported(), out.parent_path().string());
+
+    if (c.showMessage) {
+        ASSERT_EQ(presenter.alerts.size(), 1u);
+        const LVAlert& alert = presenter.alerts[0];
+        EXPECT_EQ(alert.style, LVAlert::Style::Informational);
+        const std::string folder = out.filename().string();
+        if (c.converted == 1) {
+            EXPECT_EQ(alert.messageText, "1 photo was converted.");
+            EXPECT_EQ(alert.informativeText,
+                      "The photo was successfully converted to “" + folder + "” folder.");
+        } else {
+            EXPECT_EQ(alert.messageText, std::to_string(c.converted) + " photos were converted.");
+            EXPECT_EQ(alert.informativeText,
+                      "The photos were successfully converted to “" + folder + "” folder.");
+        }
+        EXPECT_EQ(alert.buttons, (std::vector<std::string>{"OK", "Show in Folder"}));
+        EXPECT_EQ(alert.suppressionText, "Don’t show again");
+    } else {
+        EXPECT_TRUE(presenter.alerts.empty());
+    }
+    EXPECT_EQ(f.convertOnTop(), c.stays);
+    EXPECT_EQ(LVFileContainer::sharedContainer().numberOfFiles() == 0, c.listCleared);
+    // The originals are untouched.
+    EXPECT_EQ(namesIn(f.source).size(), std::size_t(c.photos));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, ConvertReport,
+    ::testing::Values(ReportCase{"all-clear", 2, false, true, 2, 2, false, true},
+                      ReportCase{"all-back", 1, false, false, 3, 3, false, false},
+                      ReportCase{"all-stay", 0, false, true, 1, 1, true, false},
+                      // The selection never runs the completion action.
+                      ReportCase{"selected", 2, true, true, 3, 1, true, false}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
+
+TEST(ConvertFolderPanel, AnUnreachableFolderOrACancelConvertsNothing) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("unreachable", 1);
+    ASSERT_NE(f.page, nullptr);
+    const fs::path missing = lvtest::freshFolder("unreachable-out") / "gone";
+    presenter.panelAnswers.push_back(chose(missing));
+    const std::uint64_t before = LVStatisticsManager::sharedInstance().totalConvertedCount();
+
+    f.page->convertAllItems();
+    ASSERT_TRUE(lvtest::waitFor([&] { return presenter.alerts.size() == 1; }));
+    EXPECT_EQ(presenter.alerts[0].messageText, "The selected folder couldn't be accessed.");
+    EXPECT_EQ(presenter.alerts[0].style, LVAlert::Style::Critical);
+
+    f.page->convertAllItems();  // no answer left: the panel is cancelled
+    ASSERT_TRUE(lvtest::waitFor([&] { return presenter.panels.size() == 2; }));
+    QTest::qWait(100);
+    EXPECT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(LVStatisticsManager::sharedInstance().totalConvertedCount(), before);
+    EXPECT_TRUE(f.convertOnTop());
+}
+
+// "Edit…" of the names: the rename sheet edits the converter's pattern, and the files get the
+// names the table shows.
+TEST(ConvertRename, TheSheetsPatternNamesTheConvertedFiles) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("rename", 2);
+    ASSERT_NE(f.page, nullptr);
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageAfterConverting,
+                                      lvp::Value(false));
+    lv::ui::LVOutputNames* names = f.page->convertView()->outputNames();
+    emit names->editRenameRequested();
+    LVRenameDialog* dialog = f.page->renameDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->patternField()->setText("trip-{counter}");
+    ASSERT_TRUE(lvtest::waitFor([&] { return dialog->isPreviewCurrent(); }));
+    dialog->accept();
+    ASSERT_FALSE(LVBitmapConverter::defaultConvertSettings().renameSettings().isNull());
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        return names->check() && !names->check()->names.empty() &&
+               names->check()->names[0].rfind("trip", 0) == 0;
+    }));
+    std::vector<std::string> expected = names->check()->names;
+    std::sort(expected.begin(), expected.end());
+
+    const fs::path out = lvtest::freshFolder("rename-out");
+    presenter.panelAnswers.push_back(chose(out));
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    const std::uint64_t before = statistics.totalConvertedCount();
+    f.page->convertAllItems();
+    ASSERT_TRUE(
+        lvtest::waitFor([&] { return statistics.totalConvertedCount() == before + 2; }, 60000));
+    EXPECT_EQ(namesIn(out), expected);
+    LVBitmapConverter::defaultConvertSettings().setRenameSettings(lvp::Value());
+}
+
+}  // namespace
