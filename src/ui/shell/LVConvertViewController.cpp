@@ -65,6 +65,10 @@ const LVFileArray& LVConvertViewController::items() const {
     return view_->items();
 }
 
+LVRenameDialog* LVConvertViewController::renameDialog() const {
+    return rename_;
+}
+
 void LVConvertViewController::convertAllItems() {
     convert(false);
 }

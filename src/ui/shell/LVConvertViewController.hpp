@@ -34,7 +34,8 @@ class LVConvertViewController : public LVViewController {
     QString navigationTitle() const override;
     const LVFileArray& items() const;
     lv::ui::LVConvertView* convertView() const { return view_; }
-    LVRenameDialog* renameDialog() const { return rename_; }
+    // The rename sheet while it is open.
+    LVRenameDialog* renameDialog() const;
 
     // The folder panel, then the conversion of every photo (completion action from
     // "CompletionAction") or of the selected rows (no completion action).
