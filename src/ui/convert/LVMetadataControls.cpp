@@ -65,7 +65,7 @@ LVMetadataControls::LVMetadataControls(LVBitmapConverter& converter, QWidget* pa
         auto* box = new QCheckBox(localizedQ(groupTitle(g.group)), list_);
         box->setObjectName(QString::fromLatin1(g.name.data(), qsizetype(g.name.size())));
         box->setToolTip(localizedQ("Leave this metadata out of the converted files"));
-        grid->addWidget(box, i / 2, i % 2);
+        grid->addWidget(box, i / 3, i % 3);
         groups_.push_back(box);
         connect(box, &QCheckBox::toggled, this, [this] { groupToggled(); });
         ++i;
