@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "bitmap/LVImage.hpp"
 #include "convert/LVBitmapConverter.hpp"
@@ -105,6 +106,12 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     observeNotification(this, std::string(kLVBitmapConverterDidChangeSettings), &converter_,
                         [this](const lvp::Notification&) { renderer_->rescalePreview(); });
     connect(names_, &LVOutputNames::currentRowChanged, this, &LVConvertView::previewRow);
+    connect(names_, &LVOutputNames::convertRowsRequested, this,
+            [this](const std::vector<std::size_t>& rows) {
+                names_->selectRows(rows);
+                emit convertClicked(true);
+            });
+    connect(names_, &LVOutputNames::removeRowsRequested, this, &LVConvertView::removeRows);
     connect(names_, &LVOutputNames::namesChanged, this, [this] {
         // The stages see the name the photo will get.
         if (previewRow_ >= 0) renderer_->setOutputName(outputNameForRow(previewRow_));
@@ -157,6 +164,24 @@ std::string LVConvertView::outputNameForRow(int row) const {
         .replace_extension(converter_.imageFileExtension())
         .filename()
         .string();
+}
+
+void LVConvertView::removeRows(const std::vector<std::size_t>& rows) {
+    std::vector<std::size_t> sorted;
+    for (std::size_t r : rows)
+        if (r < items_.size()) sorted.push_back(r);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.empty()) return;
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+        items_.erase(items_.begin() + std::ptrdiff_t(*it));
+    // Row numbers changed: whatever is selected next is shown anew.
+    previewRow_ = -2;
+    names_->removeRows(sorted);
+    if (previewRow_ == -2) previewRow(-1);
+    actions_->setPickerPhotos(pathsOf(items_));
+    convert_->setEnabled(!items_.empty());
+    emit itemsChanged();
 }
 
 void LVConvertView::previewRow(int row) {

@@ -6,8 +6,9 @@
 // converter, normally), put it on the navigation stack, use undoManager() as the window's undo
 // manager while it is on top, and connect
 //   goBack()                   — "Back": return to the photo list;
-//   convertClicked(selectedOnly) — "Convert…" (or a row's convert command): ask for the folder
-//                                 and call convertItems();
+//   convertClicked(selectedOnly) — "Convert…" (or the table's row command, on the rows it
+//                                 selects): ask for the folder and call convertItems();
+//   itemsChanged()             — the table's "Remove from List" removed photos (title changed);
 //   convertRequested(op)       — a conversion was queued on LVFileManager (show its progress
 //                                 sheet: op is the queued LVConvertOperation);
 //   conversionFinished(op, cancelled, converted, folder) — it ended (the end-of-conversion report
@@ -80,10 +81,14 @@ class LVConvertView : public QWidget {
 
     // Shows photo `row` in the preview (-1: none).
     void previewRow(int row);
+    // Removes photos from the view (not from the photo list); the title changes (itemsChanged).
+    void removeRows(const std::vector<std::size_t>& rows);
 
   signals:
     void goBack();
     void convertClicked(bool selectedOnly);
+    // Photos were removed from the view.
+    void itemsChanged();
     void convertRequested(std::shared_ptr<LVConvertOperation> operation);
     void conversionFinished(std::shared_ptr<LVConvertOperation> operation, bool cancelled,
                             LVFileArray converted, std::filesystem::path folder);

@@ -3,12 +3,15 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
 
 #include "convert/LVBitmapConverter.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
@@ -63,6 +66,8 @@ LVOutputNames::LVOutputNames(LVBitmapConverter& converter,
         table_->setItem(int(i), 0, new QTableWidgetItem(q(photos_[i].filename().string())));
     layout->addWidget(table_, 1);
 
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, &LVOutputNames::showRowMenu);
     connect(rename_, &QComboBox::activated, this, &LVOutputNames::renameChosen);
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
         const auto rows = selectedRows();
@@ -95,7 +100,11 @@ void LVOutputNames::loadItems() {
         }
         lvp::MainQueue::async([self, items, stop] {
             if (stop->load() || !self) return;
-            self->items_ = std::move(*items);
+            // Rows may have been removed meanwhile: the items follow the photos still listed.
+            std::map<std::filesystem::path, std::shared_ptr<const LVBatchRenameItem>> byPath;
+            for (const auto& item : *items) byPath.emplace(item->filePath(), item);
+            self->items_.clear();
+            for (const auto& p : self->photos_) self->items_.push_back(byPath[p]);
             self->itemsLoaded_ = true;
             self->pending_ = false;
             self->refresh();
@@ -109,6 +118,61 @@ std::vector<std::size_t> LVOutputNames::selectedRows() const {
         rows.push_back(std::size_t(index.row()));
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void LVOutputNames::selectRows(const std::vector<std::size_t>& rows) {
+    const QSignalBlocker block(table_->selectionModel());
+    table_->clearSelection();
+    for (std::size_t r : rows)
+        if (int(r) < table_->rowCount())
+            table_->selectionModel()->select(
+                table_->model()->index(int(r), 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const auto selected = selectedRows();
+    emit currentRowChanged(selected.empty() ? -1 : int(selected.front()));
+}
+
+std::vector<std::size_t> LVOutputNames::rowsForCommandAt(int row) const {
+    if (row < 0 || row >= table_->rowCount()) return {};
+    std::vector<std::size_t> rows = selectedRows();
+    if (std::find(rows.begin(), rows.end(), std::size_t(row)) == rows.end())
+        rows = {std::size_t(row)};
+    return rows;
+}
+
+void LVOutputNames::showRowMenu(const QPoint& position) {
+    const std::vector<std::size_t> rows = rowsForCommandAt(table_->indexAt(position).row());
+    if (rows.empty()) return;
+    QMenu menu(this);
+    QAction* convert = menu.addAction(q(lv::localized("Convert…")));
+    QAction* remove = menu.addAction(q(lv::localized("Remove from List")));
+    QAction* chosen = menu.exec(table_->viewport()->mapToGlobal(position));
+    if (chosen == convert)
+        emit convertRowsRequested(rows);
+    else if (chosen == remove)
+        emit removeRowsRequested(rows);
+}
+
+void LVOutputNames::removeRows(const std::vector<std::size_t>& rows) {
+    if (rows.empty()) return;
+    // From the last, so the earlier indexes stay valid.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const std::size_t r = *it;
+        if (r >= photos_.size()) continue;
+        photos_.erase(photos_.begin() + std::ptrdiff_t(r));
+        if (r < items_.size()) items_.erase(items_.begin() + std::ptrdiff_t(r));
+        if (check_ && r < check_->names.size())
+            check_->names.erase(check_->names.begin() + std::ptrdiff_t(r));
+        if (check_ && r < check_->faults.size())
+            check_->faults.erase(check_->faults.begin() + std::ptrdiff_t(r));
+        table_->removeRow(int(r));
+    }
+    if (table_->rowCount() > 0)
+        selectRows({std::min(rows.front(), std::size_t(table_->rowCount() - 1))});
+    else
+        emit currentRowChanged(-1);
+    // Names depend on the whole list (counters, duplicates): recomputed.
+    refresh();
 }
 
 void LVOutputNames::refresh() {

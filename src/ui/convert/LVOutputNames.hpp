@@ -48,6 +48,12 @@ class LVOutputNames : public QWidget {
     bool hasItems() const { return itemsLoaded_; }
     // Rows selected in the table (the first one is the previewed photo).
     std::vector<std::size_t> selectedRows() const;
+    void selectRows(const std::vector<std::size_t>& rows);
+    // Removes photos (rows in ascending order) with their names; the selection moves to the first
+    // removed row, or to the new last row.
+    void removeRows(const std::vector<std::size_t>& rows);
+    // The rows a row command acts on: the selection when it holds `row`, else `row` alone.
+    std::vector<std::size_t> rowsForCommandAt(int row) const;
 
   public slots:
     // Recomputes the names and rebuilds the rename pop-up.
@@ -60,12 +66,16 @@ class LVOutputNames : public QWidget {
     void namesChanged();
     // The first selected row changed (-1: none).
     void currentRowChanged(int row);
+    // The table's row commands ("Convert…", "Remove from List") on these rows.
+    void convertRowsRequested(std::vector<std::size_t> rows);
+    void removeRowsRequested(std::vector<std::size_t> rows);
 
   private:
     void rebuildRenamePopup();
     void renameChosen(int row);
     void showNames(const LVBatchRenameCheck& check);
     void loadItems();
+    void showRowMenu(const QPoint& position);
 
     LVBitmapConverter& converter_;
     std::vector<std::filesystem::path> photos_;

@@ -9,6 +9,7 @@
 #include "operations/LVConvertOperation.hpp"
 #include "operations/LVFileManager.hpp"
 #include "operations/LVStatisticsManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenameSettings.hpp"
 #include "ui/convert/LVConvertView.hpp"
 #include "ui/convert/LVOutputNames.hpp"
@@ -53,12 +54,18 @@ LVConvertViewController::LVConvertViewController(LVFileArray items, QWidget* par
                 // A stopped conversion reports the photos finished before the stop.
                 showReport(operation, converted, folder);
             });
+    connect(view_, &lv::ui::LVConvertView::itemsChanged, this,
+            &LVConvertViewController::stateChanged);
     connect(view_->outputNames(), &lv::ui::LVOutputNames::editRenameRequested, this,
             &LVConvertViewController::editRenameSettings);
 }
 
 QString LVConvertViewController::navigationTitle() const {
     return view_->titleForWindow();
+}
+
+void LVConvertViewController::lvViewWillDisappear() {
+    view_->converter().saveToUserDefaults(lvp::UserDefaults::standard());
 }
 
 const LVFileArray& LVConvertViewController::items() const {

@@ -32,6 +32,8 @@ class LVConvertViewController : public LVViewController {
   public:
     LVConvertViewController(LVFileArray items, QWidget* parent = nullptr);
     QString navigationTitle() const override;
+    // Stores the converter's settings and chain (the next launch starts from them).
+    void lvViewWillDisappear() override;
     const LVFileArray& items() const;
     lv::ui::LVConvertView* convertView() const { return view_; }
     // The rename sheet while it is open.

@@ -93,6 +93,7 @@ void LVMainWindowController::showConvertOptionsForItems(const LVFileArray& items
     connect(page, &LVConvertViewController::goBack, this, &LVMainWindowController::popToPhotoList);
     connect(page, &LVConvertViewController::clearPhotoList, this,
             &LVMainWindowController::performClearPhotoList);
+    connect(page, &LVViewController::stateChanged, this, &LVMainWindowController::validateMenus);
     navigation_->pushViewController(page);
 }
 

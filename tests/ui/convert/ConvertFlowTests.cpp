@@ -2,6 +2,7 @@
 // end-of-conversion report with its settings and statistics, and the completion actions.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "ShellTestSupport.hpp"
@@ -11,6 +12,7 @@
 #include "operations/LVStatisticsManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
+#include "ui/convert/LVActionList.hpp"
 #include "ui/convert/LVConvertView.hpp"
 #include "ui/convert/LVOutputNames.hpp"
 #include "ui/shell/LVConvertViewController.hpp"
@@ -224,6 +226,67 @@ TEST(ConvertRename, TheSheetsPatternNamesTheConvertedFiles) {
         lvtest::waitFor([&] { return statistics.totalConvertedCount() == before + 2; }, 60000));
     EXPECT_EQ(namesIn(out), expected);
     LVBitmapConverter::defaultConvertSettings().setRenameSettings(lvp::Value());
+}
+
+}  // namespace
+
+namespace {
+
+// The table's row commands: "Remove from List" takes photos out of the view only (the title
+// follows), "Convert…" converts the rows it acts on without the completion action; leaving the
+// page stores the converter's chain for the next launch.
+TEST(ConvertRows, RemoveAndConvertActOnTheRowsAndTheChainIsStoredOnLeaving) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("rows", 4);
+    ASSERT_NE(f.page, nullptr);
+    lvp::UserDefaults& d = lvp::UserDefaults::standard();
+    d.set(LVDefaultsKey::kShowMessageAfterConverting, lvp::Value(false));
+    d.set(LVDefaultsKey::kCompletionAction, lvp::Value(std::int64_t(1)));
+    lv::ui::LVConvertView* view = f.page->convertView();
+    lv::ui::LVOutputNames* names = view->outputNames();
+    ASSERT_TRUE(lvtest::waitFor([&] { return names->check().has_value(); }));
+    const std::vector<std::string> titles = [&] {
+        std::vector<std::string> t;
+        for (const auto& file : view->items()) t.push_back(fs::path(file->filePath()).filename());
+        return t;
+    }();
+
+    // Rows 1 and 2 selected; the command on row 2 acts on both.
+    names->selectRows({1, 2});
+    EXPECT_EQ(names->rowsForCommandAt(2), (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(names->rowsForCommandAt(3), (std::vector<std::size_t>{3}));
+    emit names->removeRowsRequested(names->rowsForCommandAt(2));
+    ASSERT_EQ(view->items().size(), 2u);
+    EXPECT_EQ(fs::path(view->items()[0]->filePath()).filename(), titles[0]);
+    EXPECT_EQ(fs::path(view->items()[1]->filePath()).filename(), titles[3]);
+    EXPECT_EQ(names->table()->rowCount(), 2);
+    EXPECT_EQ(names->selectedRows(), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(f.window.windowTitle(), "Lumivorant - Convert (2 photos)");
+    EXPECT_EQ(LVFileContainer::sharedContainer().numberOfFiles(), 4u);  // the list keeps them
+    ASSERT_TRUE(
+        lvtest::waitFor([&] { return names->check() && names->check()->names.size() == 2; }));
+
+    // "Convert…" on row 0: that photo alone, and the page stays.
+    const fs::path out = lvtest::freshFolder("rows-out");
+    presenter.panelAnswers.push_back(chose(out));
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    const std::uint64_t before = statistics.totalConvertedCount();
+    emit names->convertRowsRequested(names->rowsForCommandAt(0));
+    ASSERT_TRUE(
+        lvtest::waitFor([&] { return statistics.totalConvertedCount() == before + 1; }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{titles[0]}));
+    EXPECT_TRUE(f.convertOnTop());
+
+    // An action added here is in the settings after the page is left.
+    view->actionList()->addStageOfKind(22);  // Grayscale
+    f.page->convertView()->backButton()->click();
+    ASSERT_TRUE(lvtest::waitFor([&] { return !f.convertOnTop(); }));
+    LVBitmapConverter stored;
+    stored.loadFromUserDefaults(d);
+    ASSERT_EQ(stored.numberOfStages(),
+              LVBitmapConverter::defaultConvertSettings().numberOfStages());
+    EXPECT_EQ(stored.stageAtIndex(stored.numberOfStages() - 1)->stageID(), 22);
 }
 
 }  // namespace
