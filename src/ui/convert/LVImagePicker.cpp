@@ -21,6 +21,11 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+LVImagePicker::FilePanel& installedPanel() {
+    static LVImagePicker::FilePanel panel;
+    return panel;
+}
+
 QIcon iconFor(const QImage& image) {
     if (image.isNull()) return QIcon(QPixmap::fromImage(missingFileImage(kThumbnail)));
     return QIcon(QPixmap::fromImage(image));
@@ -103,16 +108,28 @@ QFrame* LVImagePicker::showGrid() {
     return popup_;
 }
 
+void LVImagePicker::setFilePanel(FilePanel panel) {
+    installedPanel() = std::move(panel);
+}
+
 void LVImagePicker::chooseFile() {
     lvp::UserDefaults& defaults = lvp::UserDefaults::standard();
-    QString start = qs(defaults.string(folderKey_));
-    if (start.isEmpty() && !path_.empty()) start = QFileInfo(qs(path_)).absolutePath();
+    std::string start = defaults.string(folderKey_);
+    if (start.empty() && !path_.empty())
+        start = std::filesystem::path(path_).parent_path().string();
+    QPointer<LVImagePicker> self(this);
+    auto chosen = [self](const std::string& path) {
+        if (self && !path.empty()) self->choose(path);
+    };
+    if (const FilePanel& panel = installedPanel()) {
+        panel(this, start, chosen);
+        return;
+    }
     const QString path = QFileDialog::getOpenFileName(
-        this, qs(lv::localized("Choose an Image")), start,
+        this, qs(lv::localized("Choose an Image")), qs(start),
         qs(lv::localized("Images")) +
             QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.webp *.gif *.bmp *.heic *.jp2)"));
-    if (path.isEmpty()) return;
-    choose(path.toStdString());
+    chosen(path.toStdString());
 }
 
 void LVImagePicker::choose(const std::string& path) {

@@ -3,13 +3,15 @@
 // being converted, and any extra pictures such as the bundled masks), single selection, with
 // "Choose…" for any other file. The file panel starts in the folder remembered under the
 // picker's settings key ("LastFolderAlphaMask", "LastFolderWatermarkImage"), which a choice
-// updates. Thumbnails come from the image service client (LVImageService).
+// updates. The panel is the one installed with setFilePanel (the shell routes it through its alert
+// presenter; the desktop file dialog otherwise). Thumbnails come from the image service client.
 // Threads: main thread only.
 #pragma once
 
 #include <QFrame>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +25,13 @@ namespace lv::ui {
 class LVImagePicker : public QToolButton {
     Q_OBJECT
   public:
+    // Asks for one image file starting in `startFolder`; calls `chosen` with the file, or with ""
+    // when cancelled.
+    using FilePanel = std::function<void(QWidget* parent, const std::string& startFolder,
+                                         std::function<void(const std::string&)> chosen)>;
+    // null: the desktop file dialog.
+    static void setFilePanel(FilePanel panel);
+
     // `folderKey`: the settings key of the last folder of "Choose…".
     LVImagePicker(std::string folderKey, QWidget* parent = nullptr);
     ~LVImagePicker() override;

@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenameSettings.hpp"
 #include "ui/convert/LVConvertView.hpp"
+#include "ui/convert/LVImagePicker.hpp"
 #include "ui/convert/LVOutputNames.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVExportFolderPanel.hpp"
@@ -34,10 +35,36 @@ std::string folderDisplayName(const std::filesystem::path& folder) {
 
 }  // namespace
 
+namespace {
+
+// The stage editors' image choice asks through the alert presenter, as every panel does.
+void installImageFilePanel() {
+    lv::ui::LVImagePicker::setFilePanel([](QWidget* parent, const std::string& startFolder,
+                                           std::function<void(const std::string&)> chosen) {
+        LVOpenPanelRequest request;
+        request.message = lv::localized("Choose an Image");
+        request.prompt = lv::localized("Choose");
+        request.startFolder = startFolder;
+        request.chooseFolders = false;
+        request.chooseFiles = true;
+        request.nameFilters = {"*.png",  "*.jpg", "*.jpeg", "*.tif",  "*.tiff",
+                               "*.webp", "*.gif", "*.bmp",  "*.heic", "*.jp2"};
+        LVAlertPresenter::shared().beginOpenPanel(
+            parent ? parent->window() : nullptr, request,
+            [chosen = std::move(chosen)](const LVOpenPanelAnswer& answer) {
+                chosen(answer.confirmed && !answer.paths.empty() ? answer.paths.front().string()
+                                                                 : std::string());
+            });
+    });
+}
+
+}  // namespace
+
 LVConvertViewController::LVConvertViewController(LVFileArray items, QWidget* parent)
     : LVViewController(parent),
       view_(new lv::ui::LVConvertView(std::move(items), LVBitmapConverter::defaultConvertSettings(),
                                       this)) {
+    installImageFilePanel();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

@@ -14,7 +14,10 @@
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "ui/convert/LVActionList.hpp"
 #include "ui/convert/LVConvertView.hpp"
+#include "ui/convert/LVImagePicker.hpp"
 #include "ui/convert/LVOutputNames.hpp"
+#include "ui/convert/LVStageEditor.hpp"
+#include "ui/convert/LVStageRow.hpp"
 #include "ui/shell/LVConvertViewController.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
 #include "ui/shell/LVNavigationController.hpp"
@@ -287,6 +290,48 @@ TEST(ConvertRows, RemoveAndConvertActOnTheRowsAndTheChainIsStoredOnLeaving) {
     ASSERT_EQ(stored.numberOfStages(),
               LVBitmapConverter::defaultConvertSettings().numberOfStages());
     EXPECT_EQ(stored.stageAtIndex(stored.numberOfStages() - 1)->stageID(), 22);
+}
+
+}  // namespace
+
+namespace {
+
+// "Choose…" of a watermark picture asks through the alert presenter; the file chosen becomes the
+// stage's picture and its folder is remembered.
+TEST(ConvertImageChoice, TheFilePanelGoesThroughThePresenter) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("picture", 1);
+    ASSERT_NE(f.page, nullptr);
+    lv::ui::LVConvertView* view = f.page->convertView();
+    view->actionList()->addStageOfKind(15);  // Watermark Image
+    LVBitmapConverter& converter = view->converter();
+    auto stage = converter.stageAtIndex(converter.numberOfStages() - 1);
+    ASSERT_EQ(stage->stageID(), 15);
+    auto* picker = view->actionList()->rows().back()->editor()->findChild<lv::ui::LVImagePicker*>();
+    ASSERT_NE(picker, nullptr);
+
+    const fs::path folder = lvtest::freshFolder("picture-logo");
+    const fs::path logo = folder / "logo.jpg";
+    lvtest::makePhoto(logo, 80, 40, 5);
+    LVOpenPanelAnswer answer = chose(logo);
+    answer.currentFolder = folder;
+    presenter.panelAnswers.push_back(answer);
+    picker->chooseFile();
+    ASSERT_TRUE(lvtest::waitFor(
+        [&] { return stage->valueForKey("imageURL").stringOr("") == logo.string(); }));
+    ASSERT_EQ(presenter.panels.size(), 1u);
+    EXPECT_TRUE(presenter.panels[0].chooseFiles);
+    EXPECT_FALSE(presenter.panels[0].chooseFolders);
+    EXPECT_EQ(lvp::UserDefaults::standard().string(LVDefaultsKey::kLastFolderWatermarkImage),
+              folder.string());
+
+    // A cancelled panel changes nothing; the next one starts in the remembered folder.
+    picker->chooseFile();
+    ASSERT_TRUE(lvtest::waitFor([&] { return presenter.panels.size() == 2; }));
+    QTest::qWait(50);
+    EXPECT_EQ(presenter.panels[1].startFolder, folder);
+    EXPECT_EQ(stage->valueForKey("imageURL").stringOr(""), logo.string());
+    converter.removeStageAtIndex(converter.numberOfStages() - 1);
 }
 
 }  // namespace
