@@ -140,6 +140,7 @@ void LVRenamePatternField::insertPieces(const std::vector<LVBatchRenamePiece>& p
             const auto& token = std::get<LVBatchRenameToken>(piece);
             QTextCharFormat chip;
             chip.setObjectType(kChipObject);
+            chip.setVerticalAlignment(QTextCharFormat::AlignMiddle);
             chip.setProperty(kChipToken, int(tokens_.size()));
             chip.setProperty(kChipText, QString::fromStdString(token.displayTokenName()));
             chip.setToolTip(QString::fromStdString(token.displayTokenDescription()));

@@ -13,10 +13,9 @@ LVRenameTokenPalette::LVRenameTokenPalette(QWidget* parent) : QListWidget(parent
     setSelectionMode(QAbstractItemView::SingleSelection);
     for (const LVBatchRenameToken& token : LVBatchRenamer::predefinedTokens()) {
         const LVBatchRenameToken inserted = LVBatchRenameToken::tokenForInsertion(token.kind());
-        auto* item = new QListWidgetItem(
-            QString::fromStdString(inserted.displayTokenDescription()) + QStringLiteral("  ") +
-                QString::fromStdString(inserted.displayTokenName()),
-            this);
+        auto* item =
+            new QListWidgetItem(QString::fromStdString(inserted.displayTokenDescription()), this);
+        item->setToolTip(QString::fromStdString(inserted.displayTokenName()));
         item->setData(Qt::UserRole, inserted.kind());
     }
     connect(this, &QListWidget::itemActivated, this,

@@ -16,6 +16,8 @@
 #include "ui/convert/LVConvertView.hpp"
 #include "ui/convert/LVImagePicker.hpp"
 #include "ui/convert/LVOutputNames.hpp"
+#include "ui/convert/LVRenamePatternField.hpp"
+#include "ui/convert/LVRenameTokenPalette.hpp"
 #include "ui/convert/LVStageEditor.hpp"
 #include "ui/convert/LVStageRow.hpp"
 #include "ui/shell/LVConvertViewController.hpp"
@@ -209,7 +211,17 @@ TEST(ConvertRename, TheSheetsPatternNamesTheConvertedFiles) {
     emit names->editRenameRequested();
     LVRenameDialog* dialog = f.page->renameDialog();
     ASSERT_NE(dialog, nullptr);
+    // The text form and the chips edit the same pattern.
     dialog->patternField()->setText("trip-{counter}");
+    EXPECT_EQ(dialog->chipField()->chipCount(), 1);
+    emit dialog->tokenPalette()->tokenChosen(
+        LVBatchRenameToken::tokenForInsertion(LVBatchRenameTokenOriginalName));
+    EXPECT_EQ(dialog->chipField()->chipCount(), 2);
+    EXPECT_EQ(
+        dialog->patternField()->text().toStdString(),
+        LVBatchRenamePatternText::format(LVBatchRenameSettings(
+            {std::string("trip-"), LVBatchRenameToken::tokenForInsertion(LVBatchRenameTokenIndex),
+             LVBatchRenameToken::tokenForInsertion(LVBatchRenameTokenOriginalName)})));
     ASSERT_TRUE(lvtest::waitFor([&] { return dialog->isPreviewCurrent(); }));
     dialog->accept();
     ASSERT_FALSE(LVBitmapConverter::defaultConvertSettings().renameSettings().isNull());
