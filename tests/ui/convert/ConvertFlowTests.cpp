@@ -24,6 +24,7 @@
 #include "ui/shell/LVMainWindowController.hpp"
 #include "ui/shell/LVNavigationController.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
+#include "ui/shell/LVProgressSheet.hpp"
 #include "ui/shell/LVRenameDialog.hpp"
 
 namespace fs = std::filesystem;
@@ -123,6 +124,12 @@ TEST_P(ConvertReport, ConvertsReportsAndRunsTheCompletionAction) {
         [&] { return statistics.totalConvertedCount() == before + c.converted; }, 60000));
     EXPECT_EQ(statistics.lastConvertedCount(), c.converted);
     EXPECT_EQ(namesIn(out).size(), c.converted);
+    // The progress sheet has gone from the window.
+    EXPECT_TRUE(lvtest::waitFor([&] {
+        for (const LVProgressSheet* sheet : f.window.findChildren<LVProgressSheet*>())
+            if (sheet->isVisible()) return false;
+        return true;
+    }));
     // The alert's answer and the completion action come from the event loop.
     lvtest::waitFor(
         [&] {
