@@ -44,8 +44,6 @@ class LVOutputNames : public QWidget {
     QLabel* warningLabel() const { return warning_; }
     // The last computed names (empty until the first computation ends).
     const std::optional<LVBatchRenameCheck>& check() const { return check_; }
-    // True once the photos' properties have been read.
-    bool hasItems() const { return itemsLoaded_; }
     // Rows selected in the table (the first one is the previewed photo).
     std::vector<std::size_t> selectedRows() const;
     void selectRows(const std::vector<std::size_t>& rows);

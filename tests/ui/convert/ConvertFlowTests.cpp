@@ -95,6 +95,10 @@ struct ReportCase {
     bool listCleared;  // the photo list was emptied
 };
 
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ConvertReport : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(ConvertReport, ConvertsReportsAndRunsTheCompletionAction) {

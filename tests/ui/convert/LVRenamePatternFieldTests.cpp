@@ -25,9 +25,13 @@ LVBatchRenameToken maker() {
     return LVBatchRenameToken::tokenForInsertion(LVBatchRenameTokenCameraMaker);
 }
 
-struct Field : ::testing::Test {
+// The application exists before the fixture's widgets are made.
+struct WithApplication {
+    WithApplication() { lv::ui::test::ensureApplication(); }
+};
+
+struct Field : ::testing::Test, WithApplication {
     void SetUp() override {
-        lv::ui::test::ensureApplication();
         field.resize(400, 30);
         field.show();
         field.setFocus();
