@@ -58,8 +58,10 @@ struct ConvertFlow {
              {LVDefaultsKey::kCompletionAction, LVDefaultsKey::kShowMessageAfterConverting,
               LVDefaultsKey::kUseNotificationCenter})
             d.remove(key);
-        // No desktop notification server in the tests.
+        // No desktop notification server in the tests; no rating invitation unless a test
+        // makes it due.
         d.set(LVDefaultsKey::kUseNotificationCenter, lvp::Value(false));
+        LVStatisticsManager::sharedInstance().setAppRateIgnored(true);
         LVBitmapConverter::defaultConvertSettings().setRenameSettings(lvp::Value());
         source = lvtest::freshFolder(name + "-in");
         for (int i = 0; i < count; ++i)
@@ -355,6 +357,41 @@ TEST(ConvertImageChoice, TheFilePanelGoesThroughThePresenter) {
     EXPECT_EQ(presenter.panels[1].startFolder, folder);
     EXPECT_EQ(stage->valueForKey("imageURL").stringOr(""), logo.string());
     converter.removeStageAtIndex(converter.numberOfStages() - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// When the rating invitation is due the report shows even with the message turned off, offers
+// the project's page, and "OK" with the box ticked declines the invitation for good.
+TEST(ConvertReportInvitation, OKWithTheBoxTickedDeclinesTheInvitation) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("invite", 1);
+    ASSERT_NE(f.page, nullptr);
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    statistics.setAppRateIgnored(false);
+    statistics.setAppRateClicked(false);
+    // Enough use to make the invitation due: a thousand photos converted before.
+    LVFileArray earlier;
+    for (std::uint64_t i = 0; i < 1000; ++i)
+        earlier.push_back(LVFile::fileWithID(100000 + i, "/nonexistent/earlier.jpg"));
+    statistics.noteItemsWereConverted(earlier);
+    ASSERT_TRUE(statistics.shouldAskToRateApp());
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageAfterConverting,
+                                      lvp::Value(false));
+    const fs::path out = lvtest::freshFolder("invite-out");
+    presenter.panelAnswers.push_back(chose(out));
+    presenter.alertAnswers.push_back({0, true});
+
+    f.page->convertAllItems();
+    ASSERT_TRUE(lvtest::waitFor([&] { return statistics.appRateIgnored(); }, 60000));
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts[0].messageText, "1 photo was converted.");
+    EXPECT_EQ(presenter.alerts[0].buttons,
+              (std::vector<std::string>{"OK", "Visit the Project’s Page", "Show in Folder"}));
+    EXPECT_FALSE(statistics.appRateClicked());
+    EXPECT_FALSE(statistics.shouldAskToRateApp());
 }
 
 }  // namespace
