@@ -18,6 +18,7 @@
 #include "convert/stages/LVConvertExposure.hpp"
 #include "convert/stages/LVConvertScale.hpp"
 #include "operations/LVConvertOperation.hpp"
+#include "operations/LVDefaults.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamePresetStore.hpp"
@@ -238,6 +239,39 @@ TEST_F(ConvertView, AChainOfEveryKindPreviewsAndConvertsLikeTheCommandLine) {
         ASSERT_TRUE(fs::exists(fromCli / name));
         EXPECT_EQ(bytes(fromView / name), bytes(fromCli / name));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The preview follows "ShouldAutorotate" when it changes: a photo stored sideways (EXIF
+// orientation 6) is shown upright with it on and as stored with it off.
+TEST_F(ConvertView, ThePreviewFollowsTheAutorotateSetting) {
+    const fs::path rotated = lv::ui::test::freshFolder("rotated") / "sideways.jpg";
+    fs::copy_file(photos[0], rotated);  // 800 × 600 as stored
+    ASSERT_EQ(
+        std::system(
+            ("exiftool -q -overwrite_original -Orientation#=6 '" + rotated.string() + "'").c_str()),
+        0);
+    lvp::UserDefaults& settings = lvp::UserDefaults::standard();
+    settings.set(LVDefaultsKey::kShouldAutorotate, lvp::Value(true));
+    LVFileArray items{LVFile::fileWithID(10, rotated.string())};
+    view.reset();
+    view = std::make_unique<lv::ui::LVConvertView>(items, converter, *presets, nullptr);
+    view->resize(1200, 800);
+    view->show();
+    QSize shown;
+    QObject::connect(view->previewRenderer(), &lv::ui::LVPreviewRenderer::previewReady, view.get(),
+                     [&](const QImage& original, const QImage&, bool) { shown = original.size(); });
+    ASSERT_TRUE(waitFor([&] { return shown.isValid() && !view->previewRenderer()->isBusy(); }));
+    EXPECT_LT(shown.width(), shown.height()) << "upright";
+
+    shown = QSize();
+    settings.set(LVDefaultsKey::kShouldAutorotate, lvp::Value(false));
+    ASSERT_TRUE(waitFor([&] { return shown.isValid() && !view->previewRenderer()->isBusy(); }));
+    EXPECT_GT(shown.width(), shown.height()) << "as stored";
+    settings.remove(LVDefaultsKey::kShouldAutorotate);
 }
 
 }  // namespace
