@@ -10,11 +10,13 @@
 
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
-#include "ui/convert/LVRenamePatternField.hpp"
-#include "ui/convert/LVRenameTokenPalette.hpp"
 #include "ui/shell/LVFileRenameItem.hpp"
 #include "ui/shell/LVText.hpp"
 #include "util/Localization.hpp"
+
+// The pattern field and its palette.
+#include "ui/convert/LVRenamePatternField.hpp"
+#include "ui/convert/LVRenameTokenPalette.hpp"
 
 LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& settings,
                                LVFileArray items)
