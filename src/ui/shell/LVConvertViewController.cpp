@@ -131,10 +131,7 @@ void LVConvertViewController::showProgress(std::shared_ptr<LVConvertOperation> o
                                       lv::ui::text("Stop converting"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->beginSheet(std::move(operation));
-    if (!sheet->isVisible())
-        sheet->deleteLater();
-    else
-        sheet_ = sheet;
+    if (!sheet->isVisible()) sheet->deleteLater();
 }
 
 void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperation>& operation,
@@ -155,7 +152,8 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
         runCompletionAction(action);
         return;
     }
-    if (sheet_) sheet_->close();
+    // The progress sheet closes itself as the operation finishes, right after this completion
+    // (closing it here would stop the operation it still watches).
     LVAlert alert;
     alert.style = LVAlert::Style::Informational;
     alert.messageText = report.messageText;

@@ -20,7 +20,6 @@
 #include "ui/shell/LVViewController.hpp"
 
 class LVConvertOperation;
-class LVProgressSheet;
 class LVRenameDialog;
 
 namespace lv::ui {
@@ -57,7 +56,6 @@ class LVConvertViewController : public LVViewController {
     void editRenameSettings();
 
     lv::ui::LVConvertView* view_;
-    QPointer<LVProgressSheet> sheet_;
     QPointer<LVRenameDialog> rename_;
     // The completion action of each running conversion.
     std::map<const LVConvertOperation*, LVCompletionAction> actions_;
