@@ -33,10 +33,6 @@ std::string folderDisplayName(const std::filesystem::path& folder) {
     return p.has_filename() ? p.filename().string() : p.string();
 }
 
-}  // namespace
-
-namespace {
-
 // The stage editors' image choice asks through the alert presenter, as every panel does.
 void installImageFilePanel() {
     lv::ui::LVImagePicker::setFilePanel([](QWidget* parent, const std::string& startFolder,
