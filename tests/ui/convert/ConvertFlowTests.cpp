@@ -2,8 +2,11 @@
 // end-of-conversion report with its settings and statistics, and the completion actions.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <cstdio>
 
 #include "ShellTestSupport.hpp"
 #include "convert/LVBitmapConverter.hpp"
@@ -11,10 +14,12 @@
 #include "operations/LVDefaults.hpp"
 #include "operations/LVStatisticsManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/imageio/MetadataPolicy.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "ui/convert/LVActionList.hpp"
 #include "ui/convert/LVConvertView.hpp"
 #include "ui/convert/LVImagePicker.hpp"
+#include "ui/convert/LVMetadataControls.hpp"
 #include "ui/convert/LVOutputNames.hpp"
 #include "ui/convert/LVRenamePatternField.hpp"
 #include "ui/convert/LVRenameTokenPalette.hpp"
@@ -392,6 +397,61 @@ TEST(ConvertReportInvitation, OKWithTheBoxTickedDeclinesTheInvitation) {
               (std::vector<std::string>{"OK", "Visit the Project’s Page", "Show in Folder"}));
     EXPECT_FALSE(statistics.appRateClicked());
     EXPECT_FALSE(statistics.shouldAskToRateApp());
+}
+
+}  // namespace
+
+namespace {
+
+std::string exifTag(const fs::path& file, const std::string& tag) {
+    const std::string command = "exiftool -s -s -s -" + tag + " '" + file.string() + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// The metadata choice of the page reaches the written files: the location is left out, the
+// camera kept.
+TEST(ConvertMetadata, TheChosenGroupsAreLeftOutOfTheFiles) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("metadata", 1);
+    ASSERT_NE(f.page, nullptr);
+    const fs::path photo = fs::path(f.page->convertView()->items()[0]->filePath());
+    ASSERT_EQ(std::system(("exiftool -q -overwrite_original -Make=Tester -GPSLatitude=48.2 "
+                           "-GPSLatitudeRef=N '" +
+                           photo.string() + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(exifTag(photo, "Make"), "Tester");
+    ASSERT_FALSE(exifTag(photo, "GPSLatitude").empty());
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageAfterConverting,
+                                      lvp::Value(false));
+    LVBitmapConverter& converter = f.page->convertView()->converter();
+    auto* popup = f.page->convertView()->metadataControls()->modePopup();
+    const int row = popup->findData(int(lv::ui::LVMetadataControls::KeepWithExceptions));
+    popup->setCurrentIndex(row);
+    emit popup->activated(row);
+    for (QCheckBox* box : f.page->convertView()->metadataControls()->groupBoxes())
+        if (box->objectName() == "gps") box->click();
+    ASSERT_TRUE(converter.metadataPolicy().removes(lvp::MetadataGroup::Location));
+
+    const fs::path out = lvtest::freshFolder("metadata-out");
+    presenter.panelAnswers.push_back(chose(out));
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    const std::uint64_t before = statistics.totalConvertedCount();
+    f.page->convertAllItems();
+    ASSERT_TRUE(
+        lvtest::waitFor([&] { return statistics.totalConvertedCount() == before + 1; }, 60000));
+    const fs::path written = out / photo.filename();
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_EQ(exifTag(written, "Make"), "Tester");
+    EXPECT_EQ(exifTag(written, "GPSLatitude"), "");
+    converter.setMetadataPolicy(lvp::MetadataPolicy::keepAll());
 }
 
 }  // namespace
