@@ -1,11 +1,13 @@
 // The convert view's live preview on a 24 MP photo (6000 × 4000): the time from a stage edit to
 // the new preview delivered on the main thread, for tone actions and a few heavier ones, at a
 // preview area of 1200 × 800 device pixels; and the time to show a newly chosen photo (reducing
-// the full-size original). Runs offscreen; the photo is made once with ImageMagick in /tmp.
+// the full-size original); and the output-name table over 1,000 photos (main thread held, names
+// shown). Runs offscreen; the photos are made once with ImageMagick in /tmp.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertStage.hpp"
 #include "ui/common/QtMainQueue.hpp"
+#include "ui/convert/LVOutputNames.hpp"
 #include "ui/convert/LVPreviewRenderer.hpp"
 
 namespace {
@@ -125,8 +128,42 @@ void newPhotoToPreview(benchmark::State& state) {
         (processCpuMs() - cpuStart) / double(std::max<std::int64_t>(1, state.iterations()));
 }
 
+// The output-name table over 1,000 photos: how long the main thread is held making it (its
+// properties are read on a background queue) and how long until every name is shown.
+void outputNamesFor1000Photos(benchmark::State& state) {
+    app();
+    const std::filesystem::path folder = "/tmp/lumivorant-bench-names";
+    std::vector<std::filesystem::path> photos;
+    for (int i = 0; i < 1000; ++i)
+        photos.push_back(folder / ("IMG_" + std::to_string(1000 + i) + ".jpg"));
+    if (!std::filesystem::exists(photos.back())) {
+        std::filesystem::create_directories(folder);
+        std::system(("convert -size 640x480 plasma:fractal -seed 3 -quality 85 " +
+                     photos.front().string() + " 2>/dev/null")
+                        .c_str());
+        for (std::size_t i = 1; i < photos.size(); ++i)
+            std::filesystem::copy_file(photos.front(), photos[i],
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    LVBitmapConverter converter;
+    double heldMs = 0, namesMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto names = std::make_unique<lv::ui::LVOutputNames>(converter, photos, nullptr);
+        QApplication::processEvents();  // the first turn of the loop, where work is scheduled
+        heldMs += double(timer.nsecsElapsed()) / 1e6;
+        while (!names->check()) QApplication::processEvents(QEventLoop::AllEvents, 1);
+        namesMs += double(timer.nsecsElapsed()) / 1e6;
+    }
+    const double n = double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["main_thread_held_ms"] = heldMs / n;
+    state.counters["names_shown_ms"] = namesMs / n;
+}
+
 }  // namespace
 
+BENCHMARK(outputNamesFor1000Photos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(editToPreview, Exposure, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(editToPreview, Contrast, 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(editToPreview, Gamma, 9)->Unit(benchmark::kMillisecond)->UseRealTime();

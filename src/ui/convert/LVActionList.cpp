@@ -116,6 +116,7 @@ void LVActionList::reload() {
                     });
             connect(row, &LVStageRow::dragStarted, this, &LVActionList::startDrag);
             connect(row->editor(), &LVStageEditor::stageChanged, this, &LVActionList::chainEdited);
+            row->editor()->setPickerPhotos(pickerPhotos_);
         }
         columnLayout_->removeWidget(row);
         kept[stage.get()] = row;
@@ -125,6 +126,11 @@ void LVActionList::reload() {
     int at = 0;
     for (const auto& stage : stages) columnLayout_->insertWidget(at++, rows_[stage.get()]);
     emit chainEdited();
+}
+
+void LVActionList::setPickerPhotos(std::vector<std::filesystem::path> photos) {
+    pickerPhotos_ = std::move(photos);
+    for (auto& [stage, row] : rows_) row->editor()->setPickerPhotos(pickerPhotos_);
 }
 
 void LVActionList::addStageOfKind(std::int32_t stageID) {

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -36,6 +37,9 @@ class LVActionList : public QWidget {
     std::vector<LVStageRow*> rows() const;
     QToolButton* addButton() const { return add_; }
     QMenu* addMenu() const { return menu_; }
+
+    // The photos the editors' image pickers offer.
+    void setPickerPhotos(std::vector<std::filesystem::path> photos);
 
     // Adds a stage of the kind, or shows why not.
     void addStageOfKind(std::int32_t stageID);
@@ -72,6 +76,7 @@ class LVActionList : public QWidget {
     QVBoxLayout* columnLayout_;
     QWidget* dropIndicator_;
     std::map<const LVConvertStage*, LVStageRow*> rows_;
+    std::vector<std::filesystem::path> pickerPhotos_;
 };
 
 }  // namespace lv::ui

@@ -1,13 +1,13 @@
 #include "ui/convert/LVConvertView.hpp"
 
-#include <QFileDialog>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "bitmap/LVImage.hpp"
 #include "convert/LVBitmapConverter.hpp"
@@ -17,11 +17,13 @@
 #include "operations/LVFileConvertItem.hpp"
 #include "operations/LVFileManager.hpp"
 #include "platform/foundation/UndoManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamer.hpp"
 #include "ui/common/NotificationBridge.hpp"
 #include "ui/convert/LVActionList.hpp"
 #include "ui/convert/LVConvertPresetMenu.hpp"
 #include "ui/convert/LVFormatControls.hpp"
+#include "ui/convert/LVMetadataControls.hpp"
 #include "ui/convert/LVOutputNames.hpp"
 #include "ui/convert/LVPreviewPane.hpp"
 #include "ui/convert/LVPreviewRenderer.hpp"
@@ -71,9 +73,12 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     actions_ = new LVActionList(converter_, left);
+    actions_->setPickerPhotos(pathsOf(items_));
     format_ = new LVFormatControls(converter_, left);
+    metadata_ = new LVMetadataControls(converter_, left);
     leftLayout->addWidget(actions_, 1);
     leftLayout->addWidget(format_);
+    leftLayout->addWidget(metadata_);
 
     auto* right = new QSplitter(Qt::Vertical, split);
     renderer_ = new LVPreviewRenderer(converter_, this);
@@ -91,7 +96,7 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     layout->addWidget(split, 1);
 
     connect(back_, &QPushButton::clicked, this, &LVConvertView::goBack);
-    connect(convert_, &QPushButton::clicked, this, &LVConvertView::chooseFolderAndConvert);
+    connect(convert_, &QPushButton::clicked, this, [this] { emit convertClicked(false); });
     // Stage edits reconvert the kept original; chain and output changes may change its scale.
     connect(actions_, &LVActionList::chainEdited, this, [this] {
         renderer_->rescalePreview();
@@ -101,12 +106,39 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     observeNotification(this, std::string(kLVBitmapConverterDidChangeSettings), &converter_,
                         [this](const lvp::Notification&) { renderer_->rescalePreview(); });
     connect(names_, &LVOutputNames::currentRowChanged, this, &LVConvertView::previewRow);
+    connect(names_, &LVOutputNames::convertRowsRequested, this,
+            [this](const std::vector<std::size_t>& rows) {
+                names_->selectRows(rows);
+                emit convertClicked(true);
+            });
+    connect(names_, &LVOutputNames::removeRowsRequested, this, &LVConvertView::removeRows);
     connect(names_, &LVOutputNames::namesChanged, this, [this] {
         // The stages see the name the photo will get.
         if (previewRow_ >= 0) renderer_->setOutputName(outputNameForRow(previewRow_));
     });
+    observeSettings();
     convert_->setEnabled(!items_.empty());
     if (!items_.empty()) previewRow(0);
+}
+
+void LVConvertView::observeSettings() {
+    QPointer<LVConvertView> self(this);
+    auto changed = [self](const std::string&, const lvp::Value&, const lvp::Value&) {
+        // Settings may change on any thread; the view reacts on its own.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (!self) return;
+                // Orientation changes the reduced original and the output sizes; the background
+                // colour only the conversion, but the rebuild is the one path that covers both.
+                self->renderer_->rescalePreview();
+                self->names_->refresh();
+            },
+            Qt::QueuedConnection);
+    };
+    lvp::UserDefaults& defaults = lvp::UserDefaults::standard();
+    for (std::string_view key : {LVDefaultsKey::kShouldAutorotate, LVDefaultsKey::kAlphaColor})
+        settingsObservers_.push_back(defaults.observe(std::string(key), changed));
 }
 
 LVConvertView::~LVConvertView() {
@@ -132,6 +164,24 @@ std::string LVConvertView::outputNameForRow(int row) const {
         .replace_extension(converter_.imageFileExtension())
         .filename()
         .string();
+}
+
+void LVConvertView::removeRows(const std::vector<std::size_t>& rows) {
+    std::vector<std::size_t> sorted;
+    for (std::size_t r : rows)
+        if (r < items_.size()) sorted.push_back(r);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.empty()) return;
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+        items_.erase(items_.begin() + std::ptrdiff_t(*it));
+    // Row numbers changed: whatever is selected next is shown anew.
+    previewRow_ = -2;
+    names_->removeRows(sorted);
+    if (previewRow_ == -2) previewRow(-1);
+    actions_->setPickerPhotos(pathsOf(items_));
+    convert_->setEnabled(!items_.empty());
+    emit itemsChanged();
 }
 
 void LVConvertView::previewRow(int row) {
@@ -176,13 +226,14 @@ std::shared_ptr<LVConvertOperation> LVConvertView::convertItems(const std::files
     }
     if (files.empty()) return nullptr;
     QPointer<LVConvertView> self(this);
-    auto completion = [self](LVFileOperation& operation, bool cancelled, const LVFileArray& done,
-                             const std::vector<std::filesystem::path>&) {
+    auto completion = [self, folder](LVFileOperation& operation, bool cancelled,
+                                     const LVFileArray& done,
+                                     const std::vector<std::filesystem::path>&) {
         if (!self) return;
         auto* op = dynamic_cast<LVConvertOperation*>(&operation);
         emit self->conversionFinished(
             op ? std::static_pointer_cast<LVConvertOperation>(op->shared_from_this()) : nullptr,
-            cancelled, int(done.size()));
+            cancelled, done, folder);
     };
     // With names only when the table has produced all of them.
     std::shared_ptr<LVConvertOperation> operation =
@@ -192,25 +243,6 @@ std::shared_ptr<LVConvertOperation> LVConvertView::convertItems(const std::files
                                            files, folder, converter_, completion);
     if (operation) emit convertRequested(operation);
     return operation;
-}
-
-void LVConvertView::chooseFolderAndConvert() {
-    LVDefaults defaults;
-    QString start = q(defaults.lastFolderExported().value_or(""));
-    if (start.isEmpty() || !std::filesystem::is_directory(start.toStdString()))
-        start = QString::fromStdString(
-            (std::filesystem::path(qEnvironmentVariable("HOME").toStdString()) / "Pictures")
-                .string());
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, q(lv::localized("Choose a folder where the photos will be converted to.")), start);
-    if (folder.isNull()) return;  // cancelled
-    if (folder.isEmpty() || !std::filesystem::is_directory(folder.toStdString())) {
-        QMessageBox::warning(this, QString(),
-                             q(lv::localized("The selected folder couldn't be accessed.")));
-        return;
-    }
-    defaults.set(LVDefaultsKey::kLastFolderExported, lvp::Value(folder.toStdString()));
-    convertItems(folder.toStdString());
 }
 
 }  // namespace lv::ui

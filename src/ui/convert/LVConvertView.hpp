@@ -6,11 +6,15 @@
 // converter, normally), put it on the navigation stack, use undoManager() as the window's undo
 // manager while it is on top, and connect
 //   goBack()                   — "Back": return to the photo list;
+//   convertClicked(selectedOnly) — "Convert…" (or the table's row command, on the rows it
+//                                 selects): ask for the folder and call convertItems();
+//   itemsChanged()             — the table's "Remove from List" removed photos (title changed);
 //   convertRequested(op)       — a conversion was queued on LVFileManager (show its progress
 //                                 sheet: op is the queued LVConvertOperation);
-//   conversionFinished(op, cancelled, converted) — it ended (the end-of-conversion report).
-// "Convert…" asks for the folder ("LastFolderExported" remembered) and calls convertItems().
-// The preview decodes the selected photo through the image service client.
+//   conversionFinished(op, cancelled, converted, folder) — it ended (the end-of-conversion report
+//                                 over the photos converted).
+// The preview decodes the selected photo through the image service client. The preview and the
+// names follow the settings "ShouldAutorotate" and "AlphaColor".
 // Ownership: borrows the converter and the preset stores, which must outlive the view.
 // Threads: main thread only.
 #pragma once
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "library/LVFile.hpp"
+#include "platform/foundation/ObserverToken.hpp"
 
 class LVBatchRenamePresetStore;
 class LVBitmapConverter;
@@ -39,6 +44,7 @@ namespace lv::ui {
 class LVActionList;
 class LVConvertPresetMenu;
 class LVFormatControls;
+class LVMetadataControls;
 class LVOutputNames;
 class LVPreviewPane;
 class LVPreviewRenderer;
@@ -65,6 +71,7 @@ class LVConvertView : public QWidget {
 
     LVActionList* actionList() const { return actions_; }
     LVFormatControls* formatControls() const { return format_; }
+    LVMetadataControls* metadataControls() const { return metadata_; }
     LVConvertPresetMenu* presetMenu() const { return presets_; }
     LVOutputNames* outputNames() const { return names_; }
     LVPreviewPane* previewPane() const { return preview_; }
@@ -74,21 +81,27 @@ class LVConvertView : public QWidget {
 
     // Shows photo `row` in the preview (-1: none).
     void previewRow(int row);
+    // Removes photos from the view (not from the photo list); the title changes (itemsChanged).
+    void removeRows(const std::vector<std::size_t>& rows);
 
   signals:
     void goBack();
+    void convertClicked(bool selectedOnly);
+    // Photos were removed from the view.
+    void itemsChanged();
     void convertRequested(std::shared_ptr<LVConvertOperation> operation);
     void conversionFinished(std::shared_ptr<LVConvertOperation> operation, bool cancelled,
-                            int converted);
+                            LVFileArray converted, std::filesystem::path folder);
 
   private:
-    void chooseFolderAndConvert();
     std::string outputNameForRow(int row) const;
+    void observeSettings();
 
     LVFileArray items_;
     LVBitmapConverter& converter_;
     LVActionList* actions_;
     LVFormatControls* format_;
+    LVMetadataControls* metadata_;
     LVConvertPresetMenu* presets_;
     LVOutputNames* names_;
     LVPreviewRenderer* renderer_;
@@ -97,6 +110,7 @@ class LVConvertView : public QWidget {
     QPushButton* back_;
     int previewRow_ = -1;
     std::optional<std::string> request_;
+    std::vector<lvp::ObserverToken> settingsObservers_;
 };
 
 }  // namespace lv::ui

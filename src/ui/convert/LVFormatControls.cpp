@@ -215,6 +215,12 @@ void LVFormatControls::refresh() {
     const int row = format_->findData(format);
     format_->setCurrentIndex(row);
     panels_->setCurrentIndex(row >= 0 ? row : panels_->count() - 1);
+    // The stack takes the height of the panel shown, not of the tallest one.
+    for (int i = 0; i < panels_->count(); ++i)
+        panels_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == panels_->currentIndex()
+                                                                      ? QSizePolicy::Preferred
+                                                                      : QSizePolicy::Ignored);
+    panels_->adjustSize();
     if (QWidget* panel = currentPanel()) {
         if (auto* q = panel->findChild<QSlider*>(QStringLiteral("quality"))) {
             const QSignalBlocker b(q);

@@ -3,14 +3,19 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
 
 #include "convert/LVBitmapConverter.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/dispatch/MainQueue.hpp"
 #include "rename/LVBatchRenameFileItem.hpp"
 #include "rename/LVBatchRenamePresetStore.hpp"
 #include "rename/LVBatchRenamePreview.hpp"
@@ -37,8 +42,6 @@ LVOutputNames::LVOutputNames(LVBitmapConverter& converter,
       photos_(std::move(photos)),
       renamePresets_(renamePresets),
       preview_(std::make_unique<LVBatchRenamePreview>()) {
-    for (const auto& p : photos_) items_.push_back(std::make_shared<LVBatchRenameFileItem>(p));
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
@@ -63,6 +66,8 @@ LVOutputNames::LVOutputNames(LVBitmapConverter& converter,
         table_->setItem(int(i), 0, new QTableWidgetItem(q(photos_[i].filename().string())));
     layout->addWidget(table_, 1);
 
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, &LVOutputNames::showRowMenu);
     connect(rename_, &QComboBox::activated, this, &LVOutputNames::renameChosen);
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
         const auto rows = selectedRows();
@@ -76,7 +81,35 @@ LVOutputNames::LVOutputNames(LVBitmapConverter& converter,
 }
 
 LVOutputNames::~LVOutputNames() {
+    stopLoading_->store(true);
     preview_->cancel();
+}
+
+void LVOutputNames::loadItems() {
+    if (itemsLoading_) return;
+    itemsLoading_ = true;
+    loader_ = std::make_unique<lvp::DispatchQueue>("convert-view.output-names");
+    QPointer<LVOutputNames> self(this);
+    loader_->async([self, photos = photos_, stop = stopLoading_] {
+        // Reading a photo's properties opens the file: a thousand of them stall a main thread.
+        auto items = std::make_shared<std::vector<std::shared_ptr<const LVBatchRenameItem>>>();
+        items->reserve(photos.size());
+        for (const auto& p : photos) {
+            if (stop->load()) return;
+            items->push_back(std::make_shared<LVBatchRenameFileItem>(p));
+        }
+        lvp::MainQueue::async([self, items, stop] {
+            if (stop->load() || !self) return;
+            // Rows may have been removed meanwhile: the items follow the photos still listed.
+            std::map<std::filesystem::path, std::shared_ptr<const LVBatchRenameItem>> byPath;
+            for (const auto& item : *items) byPath.emplace(item->filePath(), item);
+            self->items_.clear();
+            for (const auto& p : self->photos_) self->items_.push_back(byPath[p]);
+            self->itemsLoaded_ = true;
+            self->pending_ = false;
+            self->refresh();
+        });
+    });
 }
 
 std::vector<std::size_t> LVOutputNames::selectedRows() const {
@@ -87,12 +120,71 @@ std::vector<std::size_t> LVOutputNames::selectedRows() const {
     return rows;
 }
 
+void LVOutputNames::selectRows(const std::vector<std::size_t>& rows) {
+    const QSignalBlocker block(table_->selectionModel());
+    table_->clearSelection();
+    for (std::size_t r : rows)
+        if (int(r) < table_->rowCount())
+            table_->selectionModel()->select(
+                table_->model()->index(int(r), 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const auto selected = selectedRows();
+    emit currentRowChanged(selected.empty() ? -1 : int(selected.front()));
+}
+
+std::vector<std::size_t> LVOutputNames::rowsForCommandAt(int row) const {
+    if (row < 0 || row >= table_->rowCount()) return {};
+    std::vector<std::size_t> rows = selectedRows();
+    if (std::find(rows.begin(), rows.end(), std::size_t(row)) == rows.end())
+        rows = {std::size_t(row)};
+    return rows;
+}
+
+void LVOutputNames::showRowMenu(const QPoint& position) {
+    const std::vector<std::size_t> rows = rowsForCommandAt(table_->indexAt(position).row());
+    if (rows.empty()) return;
+    QMenu menu(this);
+    QAction* convert = menu.addAction(q(lv::localized("Convert…")));
+    QAction* remove = menu.addAction(q(lv::localized("Remove from List")));
+    QAction* chosen = menu.exec(table_->viewport()->mapToGlobal(position));
+    if (chosen == convert)
+        emit convertRowsRequested(rows);
+    else if (chosen == remove)
+        emit removeRowsRequested(rows);
+}
+
+void LVOutputNames::removeRows(const std::vector<std::size_t>& rows) {
+    if (rows.empty()) return;
+    // From the last, so the earlier indexes stay valid.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const std::size_t r = *it;
+        if (r >= photos_.size()) continue;
+        photos_.erase(photos_.begin() + std::ptrdiff_t(r));
+        if (r < items_.size()) items_.erase(items_.begin() + std::ptrdiff_t(r));
+        if (check_ && r < check_->names.size())
+            check_->names.erase(check_->names.begin() + std::ptrdiff_t(r));
+        if (check_ && r < check_->faults.size())
+            check_->faults.erase(check_->faults.begin() + std::ptrdiff_t(r));
+        table_->removeRow(int(r));
+    }
+    if (table_->rowCount() > 0)
+        selectRows({std::min(rows.front(), std::size_t(table_->rowCount() - 1))});
+    else
+        emit currentRowChanged(-1);
+    // Names depend on the whole list (counters, duplicates): recomputed.
+    refresh();
+}
+
 void LVOutputNames::refresh() {
     if (pending_) return;
     pending_ = true;
     QTimer::singleShot(0, this, [this] {
-        pending_ = false;
         rebuildRenamePopup();
+        if (!itemsLoaded_) {
+            loadItems();  // refreshes again when the items are there
+            return;
+        }
+        pending_ = false;
         std::shared_ptr<const LVBitmapConverter> copy = converter_.copy();
         const LVBatchRenameSettings settings =
             LVBatchRenameSettings::settingsFromDictionary(converter_.renameSettings());

@@ -3,12 +3,14 @@
 // and the table of each photo's output name with its warning badge and tooltip (duplicate names,
 // output sizes too small or too large) and the warning line above it. Names are computed on the
 // rename preview's background queue over a copy of the converter, after every change of the
-// converter's settings or chain (coalesced per turn of the event loop).
+// converter's settings or chain (coalesced per turn of the event loop). The photos' properties
+// are read once, on a background queue of the view's own; names follow when they have arrived.
 // Ownership: borrows the converter and the rename preset store (may be null: no presets).
 // Threads: main thread only.
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +24,9 @@ class LVBatchRenamePresetStore;
 class LVBatchRenamePreview;
 class LVBitmapConverter;
 class QComboBox;
+namespace lvp {
+class DispatchQueue;
+}
 class QLabel;
 class QTableWidget;
 
@@ -41,6 +46,12 @@ class LVOutputNames : public QWidget {
     const std::optional<LVBatchRenameCheck>& check() const { return check_; }
     // Rows selected in the table (the first one is the previewed photo).
     std::vector<std::size_t> selectedRows() const;
+    void selectRows(const std::vector<std::size_t>& rows);
+    // Removes photos (rows in ascending order) with their names; the selection moves to the first
+    // removed row, or to the new last row.
+    void removeRows(const std::vector<std::size_t>& rows);
+    // The rows a row command acts on: the selection when it holds `row`, else `row` alone.
+    std::vector<std::size_t> rowsForCommandAt(int row) const;
 
   public slots:
     // Recomputes the names and rebuilds the rename pop-up.
@@ -53,11 +64,16 @@ class LVOutputNames : public QWidget {
     void namesChanged();
     // The first selected row changed (-1: none).
     void currentRowChanged(int row);
+    // The table's row commands ("Convert…", "Remove from List") on these rows.
+    void convertRowsRequested(std::vector<std::size_t> rows);
+    void removeRowsRequested(std::vector<std::size_t> rows);
 
   private:
     void rebuildRenamePopup();
     void renameChosen(int row);
     void showNames(const LVBatchRenameCheck& check);
+    void loadItems();
+    void showRowMenu(const QPoint& position);
 
     LVBitmapConverter& converter_;
     std::vector<std::filesystem::path> photos_;
@@ -70,6 +86,11 @@ class LVOutputNames : public QWidget {
     std::optional<LVBatchRenameCheck> check_;
     bool pending_ = false;
     bool rebuilding_ = false;
+    bool itemsLoaded_ = false;
+    bool itemsLoading_ = false;
+    // Tells the reading task to stop when the view goes.
+    std::shared_ptr<std::atomic<bool>> stopLoading_ = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<lvp::DispatchQueue> loader_;
 };
 
 }  // namespace lv::ui

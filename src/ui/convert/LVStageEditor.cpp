@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -20,10 +19,14 @@
 #include <limits>
 
 #include "convert/LVConvertStage.hpp"
+#include "convert/stages/LVConvertAlphaMask.hpp"
 #include "convert/stages/LVProfileStage.hpp"
+#include "convert/stages/LVStageSupport.hpp"
+#include "operations/LVDefaults.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "ui/convert/LVColorWell.hpp"
 #include "ui/convert/LVCurvesEditor.hpp"
+#include "ui/convert/LVImagePicker.hpp"
 #include "ui/convert/LVParameterPresentation.hpp"
 #include "ui/convert/LVWatermarkTextField.hpp"
 #include "util/Localization.hpp"
@@ -36,6 +39,18 @@ QString qs(const std::string& s) {
 }
 
 constexpr int kSliderSteps = 1000;
+
+// The pictures shipped in a resource folder ("Masks", "Watermarks"), by name.
+std::vector<std::filesystem::path> bundledPictures(std::string_view folder) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(LVStageSupport::resourcesFolder() / folder, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().filename().string().front() != '.')
+            out.push_back(it->path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 bool isInteger(LVParameterType type) {
     return type == LVParameterType::Int32 || type == LVParameterType::Int64 ||
@@ -63,6 +78,12 @@ LVStageEditor::LVStageEditor(std::shared_ptr<LVConvertStage> stage, QWidget* par
 }
 
 LVStageEditor::~LVStageEditor() = default;
+
+void LVStageEditor::setPickerPhotos(const std::vector<std::filesystem::path>& photos) {
+    std::vector<std::filesystem::path> candidates = photos;
+    candidates.insert(candidates.end(), bundled_.begin(), bundled_.end());
+    for (LVImagePicker* picker : pickers_) picker->setCandidates(candidates);
+}
 
 QWidget* LVStageEditor::controlForParameter(std::string_view name) const {
     const int index = stage_->parameters().indexOf(name);
@@ -294,28 +315,20 @@ QWidget* LVStageEditor::makeControl(int index) {
                 bindings_.push_back({index, popup, fill});
                 return popup;
             }
-            auto* row = new QWidget(this);
-            auto* layout = new QHBoxLayout(row);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* name = new QLabel(row);
-            auto* choose = new QPushButton(qs(lv::localized("Choose…")), row);
-            layout->addWidget(name, 1);
-            layout->addWidget(choose);
-            connect(choose, &QPushButton::clicked, this, [this, set, current] {
-                const QString start = QFileInfo(qs(current().stringOr(""))).absolutePath();
-                const QString path = QFileDialog::getOpenFileName(
-                    this, qs(lv::localized("Choose an Image")), start,
-                    qs(lv::localized("Images")) +
-                        QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.webp *.gif *.bmp)"));
-                if (!path.isEmpty()) set(lvp::Value(path.toStdString()));
-            });
-            bindings_.push_back({index, row, [name, current] {
-                                     const QString path = qs(current().stringOr(""));
-                                     name->setText(path.isEmpty() ? qs(lv::localized("None"))
-                                                                  : QFileInfo(path).fileName());
-                                     name->setToolTip(path);
-                                 }});
-            return row;
+            // Mask and watermark pictures: the small grid of the photos and the bundled ones.
+            const bool mask = dynamic_cast<LVConvertAlphaMask*>(stage) != nullptr;
+            auto* picker =
+                new LVImagePicker(std::string(mask ? LVDefaultsKey::kLastFolderAlphaMask
+                                                   : LVDefaultsKey::kLastFolderWatermarkImage),
+                                  this);
+            bundled_ = bundledPictures(mask ? "Masks" : "Watermarks");
+            picker->setCandidates(bundled_);
+            pickers_.push_back(picker);
+            connect(picker, &LVImagePicker::pathChosen, this,
+                    [set](const std::string& path) { set(lvp::Value(path)); });
+            bindings_.push_back(
+                {index, picker, [picker, current] { picker->setPath(current().stringOr("")); }});
+            return picker;
         }
         case LVParameterType::Array: {
             if (parameter.name == "tokens") {

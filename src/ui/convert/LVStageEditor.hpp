@@ -4,9 +4,9 @@
 // enumerated integers (LVParameterPresentation), a slider with a spin box for numbers with both
 // limits and a spin box otherwise, a text field for strings, a date field, a colour well (the
 // desktop colour dialog), a font pop-up for the font family, a profile pop-up for profile stages
-// and a file choice for other file references. Kinds with parameters no table row can describe add
-// their own widget (the curves editor, the watermark text field) through makeCustomEditor().
-// Controls carry the parameter's name as object name.
+// and the image picker (LVImagePicker) for other file references. Kinds with parameters no table
+// row can describe add their own widget (the curves editor, the watermark text field) through
+// makeCustomEditor(). Controls carry the parameter's name as object name.
 //
 // Every edit goes through the stage's setters, so it is recorded with the undo manager the stage
 // has (the converter's while the stage is in its chain); a slider drag is one undo step. The
@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ class QFormLayout;
 
 namespace lv::ui {
 
+class LVImagePicker;
+
 class LVStageEditor : public QWidget {
     Q_OBJECT
   public:
@@ -40,6 +43,8 @@ class LVStageEditor : public QWidget {
     QWidget* controlForParameter(std::string_view name) const;
     // The header's reset: the stage's resetToDefaults as one undo step.
     void reset();
+    // The photos the image pickers offer (before the bundled pictures).
+    void setPickerPhotos(const std::vector<std::filesystem::path>& photos);
 
   signals:
     // After any change of the stage's parameters or of its active flag, made here or elsewhere.
@@ -62,6 +67,8 @@ class LVStageEditor : public QWidget {
     std::shared_ptr<LVConvertStage> stage_;
     QFormLayout* form_ = nullptr;
     std::vector<Binding> bindings_;
+    std::vector<LVImagePicker*> pickers_;
+    std::vector<std::filesystem::path> bundled_;
     std::vector<lvp::ObserverToken> observers_;
     bool refreshing_ = false;
 };

@@ -1,19 +1,66 @@
 #include "ui/shell/LVConvertViewController.hpp"
 
+#include <QDesktopServices>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "convert/LVBitmapConverter.hpp"
+#include "operations/LVConversionReport.hpp"
 #include "operations/LVConvertOperation.hpp"
 #include "operations/LVFileManager.hpp"
+#include "operations/LVStatisticsManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "rename/LVBatchRenameSettings.hpp"
 #include "ui/convert/LVConvertView.hpp"
+#include "ui/convert/LVImagePicker.hpp"
+#include "ui/convert/LVOutputNames.hpp"
+#include "ui/shell/LVAlertPresenter.hpp"
+#include "ui/shell/LVExportFolderPanel.hpp"
 #include "ui/shell/LVFailureAlert.hpp"
 #include "ui/shell/LVProgressSheet.hpp"
+#include "ui/shell/LVRenameDialog.hpp"
 #include "ui/shell/LVText.hpp"
+#include "ui/shell/LVUserNotification.hpp"
+#include "util/LVProductManager.hpp"
+#include "util/Localization.hpp"
+
+namespace {
+
+// What the file viewer calls the folder: its own name (the path for the root).
+std::string folderDisplayName(const std::filesystem::path& folder) {
+    std::filesystem::path p = folder.lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    return p.has_filename() ? p.filename().string() : p.string();
+}
+
+// The stage editors' image choice asks through the alert presenter, as every panel does.
+void installImageFilePanel() {
+    lv::ui::LVImagePicker::setFilePanel([](QWidget* parent, const std::string& startFolder,
+                                           std::function<void(const std::string&)> chosen) {
+        LVOpenPanelRequest request;
+        request.message = lv::localized("Choose an Image");
+        request.prompt = lv::localized("Choose");
+        request.startFolder = startFolder;
+        request.chooseFolders = false;
+        request.chooseFiles = true;
+        request.nameFilters = {"*.png",  "*.jpg", "*.jpeg", "*.tif",  "*.tiff",
+                               "*.webp", "*.gif", "*.bmp",  "*.heic", "*.jp2"};
+        LVAlertPresenter::shared().beginOpenPanel(
+            parent ? parent->window() : nullptr, request,
+            [chosen = std::move(chosen)](const LVOpenPanelAnswer& answer) {
+                chosen(answer.confirmed && !answer.paths.empty() ? answer.paths.front().string()
+                                                                 : std::string());
+            });
+    });
+}
+
+}  // namespace
 
 LVConvertViewController::LVConvertViewController(LVFileArray items, QWidget* parent)
     : LVViewController(parent),
       view_(new lv::ui::LVConvertView(std::move(items), LVBitmapConverter::defaultConvertSettings(),
                                       this)) {
+    installImageFilePanel();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -21,16 +68,58 @@ LVConvertViewController::LVConvertViewController(LVFileArray items, QWidget* par
     LVFileManager::defaultManager().setResolver(
         std::make_shared<LVAlertResolver>(parent ? parent->window() : nullptr));
     connect(view_, &lv::ui::LVConvertView::goBack, this, &LVConvertViewController::goBack);
+    connect(view_, &lv::ui::LVConvertView::convertClicked, this, &LVConvertViewController::convert);
     connect(view_, &lv::ui::LVConvertView::convertRequested, this,
             &LVConvertViewController::showProgress);
+    connect(view_, &lv::ui::LVConvertView::conversionFinished, this,
+            [this](std::shared_ptr<LVConvertOperation> operation, bool,
+                   const LVFileArray& converted, const std::filesystem::path& folder) {
+                // A stopped conversion reports the photos finished before the stop.
+                showReport(operation, converted, folder);
+            });
+    connect(view_, &lv::ui::LVConvertView::itemsChanged, this,
+            &LVConvertViewController::stateChanged);
+    connect(view_->outputNames(), &lv::ui::LVOutputNames::editRenameRequested, this,
+            &LVConvertViewController::editRenameSettings);
 }
 
 QString LVConvertViewController::navigationTitle() const {
     return view_->titleForWindow();
 }
 
+void LVConvertViewController::lvViewWillDisappear() {
+    view_->converter().saveToUserDefaults(lvp::UserDefaults::standard());
+}
+
 const LVFileArray& LVConvertViewController::items() const {
     return view_->items();
+}
+
+LVRenameDialog* LVConvertViewController::renameDialog() const {
+    return rename_;
+}
+
+void LVConvertViewController::convertAllItems() {
+    convert(false);
+}
+
+void LVConvertViewController::convertSelectedItems() {
+    convert(true);
+}
+
+void LVConvertViewController::convert(bool selectedOnly) {
+    if (view_->items().empty()) return;
+    QPointer<LVConvertViewController> self(this);
+    lv::ui::chooseExportFolder(
+        window(), lv::localized("Choose a folder where the photos will be converted to."),
+        [self, selectedOnly](const std::filesystem::path& folder) {
+            if (!self) return;
+            // Converting the selection never leaves the view or clears the list.
+            const LVCompletionAction action =
+                selectedOnly ? LVCompletionAction::Stay : LVDefaults().completionAction();
+            if (auto operation = self->view_->convertItems(folder, selectedOnly))
+                self->actions_[operation.get()] = action;
+        });
 }
 
 void LVConvertViewController::showProgress(std::shared_ptr<LVConvertOperation> operation) {
@@ -39,4 +128,73 @@ void LVConvertViewController::showProgress(std::shared_ptr<LVConvertOperation> o
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->beginSheet(std::move(operation));
     if (!sheet->isVisible()) sheet->deleteLater();
+}
+
+void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperation>& operation,
+                                         const LVFileArray& converted,
+                                         const std::filesystem::path& folder) {
+    LVCompletionAction action = LVCompletionAction::Stay;
+    if (auto it = actions_.find(operation.get()); it != actions_.end()) {
+        action = it->second;
+        actions_.erase(it);
+    }
+    LVDefaults defaults;
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    const LVConversionReport report =
+        LVConversionReport::make(converted, folderDisplayName(folder), defaults, statistics);
+    if (report.deliversNotification)
+        lv::ui::deliverUserNotification(report.notificationTitle, report.notificationSubtitle);
+    if (!report.showsAlert) {
+        runCompletionAction(action);
+        return;
+    }
+    // The progress sheet closes itself as the operation finishes, right after this completion
+    // (closing it here would stop the operation it still watches).
+    LVAlert alert;
+    alert.style = LVAlert::Style::Informational;
+    alert.messageText = report.messageText;
+    alert.informativeText = report.informativeText;
+    for (LVConversionReport::Button b : report.buttons)
+        alert.buttons.push_back(LVConversionReport::titleOfButton(b));
+    alert.suppressionText = report.suppressionTitle;
+    QPointer<LVConvertViewController> self(this);
+    LVAlertPresenter::shared().beginSheet(
+        window(), alert, [self, report, folder, action](const LVAlertAnswer& answer) {
+            // Closed some other way: as "OK".
+            const LVConversionReport::Button pressed =
+                answer.button >= 0 && std::size_t(answer.button) < report.buttons.size()
+                    ? report.buttons[std::size_t(answer.button)]
+                    : LVConversionReport::Button::OK;
+            LVDefaults defaults;
+            report.finish(pressed, answer.suppressed, defaults,
+                          LVStatisticsManager::sharedInstance());
+            if (pressed == LVConversionReport::Button::ShowInFolder)
+                QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+            else if (pressed == LVConversionReport::Button::VisitProjectPage)
+                LVProductManager::defaultManager().showInAppStore();
+            if (self) self->runCompletionAction(action);
+        });
+}
+
+void LVConvertViewController::runCompletionAction(LVCompletionAction action) {
+    if (action == LVCompletionAction::ReturnToPhotoList)
+        emit goBack();
+    else if (action == LVCompletionAction::ClearPhotoList)
+        emit clearPhotoList();
+}
+
+void LVConvertViewController::editRenameSettings() {
+    if (rename_) return;
+    LVBitmapConverter& converter = view_->converter();
+    rename_ = new LVRenameDialog(
+        window(), LVBatchRenameSettings::settingsFromDictionary(converter.renameSettings()),
+        view_->items());
+    rename_->setAttribute(Qt::WA_DeleteOnClose);
+    LVRenameDialog* dialog = rename_;
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        view_->converter().setRenameSettings(
+            lvp::Value(dialog->settings().dictionaryRepresentation()));
+        view_->outputNames()->refresh();
+    });
+    dialog->open();
 }

@@ -9,6 +9,7 @@
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVDropPaths.hpp"
+#include "ui/shell/LVExportFolderPanel.hpp"
 #include "ui/shell/LVFailureAlert.hpp"
 #include "ui/shell/LVProgressSheet.hpp"
 #include "ui/shell/LVRenameDialog.hpp"
@@ -41,30 +42,9 @@ void LVCopyController::copySelectedItemsToFolderAndRename(const LVFileArray& fil
 }
 
 void LVCopyController::chooseFolder(std::function<void(const std::filesystem::path&)> chosen) {
-    lvp::UserDefaults& defaults = lvp::UserDefaults::standard();
-    LVOpenPanelRequest request;
-    request.message = lv::localized("Choose a folder where the photos will be copied to.");
-    request.prompt = lv::localized("Choose");
-    request.chooseFolders = true;
-    request.startFolder =
-        lv::ui::panelStartFolder(defaults.string(LVDefaultsKey::kLastFolderExported));
-    LVAlertPresenter::shared().beginOpenPanel(
-        window_, request, [this, chosen = std::move(chosen)](const LVOpenPanelAnswer& answer) {
-            if (!answer.confirmed) return;
-            if (!answer.currentFolder.empty())
-                lvp::UserDefaults::standard().set(LVDefaultsKey::kLastFolderExported,
-                                                  lvp::Value(answer.currentFolder.string()));
-            std::error_code ec;
-            if (answer.paths.empty() || !std::filesystem::is_directory(answer.paths.front(), ec)) {
-                LVAlert alert;
-                alert.style = LVAlert::Style::Critical;
-                alert.messageText = lv::localized("The selected folder couldn't be accessed.");
-                alert.buttons = {lv::localized("OK")};
-                LVAlertPresenter::shared().beginSheet(window_, alert, {});
-                return;
-            }
-            chosen(answer.paths.front());
-        });
+    lv::ui::chooseExportFolder(window_,
+                               lv::localized("Choose a folder where the photos will be copied to."),
+                               std::move(chosen));
 }
 
 void LVCopyController::run(const LVFileArray& files, const std::filesystem::path& folder,

@@ -122,6 +122,9 @@ void LVMainWindowController::showConvertOptionsForItems(const LVFileArray& items
     if (items.empty()) return;
     auto* page = new LVConvertViewController(items, navigation_);
     connect(page, &LVConvertViewController::goBack, this, &LVMainWindowController::popToPhotoList);
+    connect(page, &LVConvertViewController::clearPhotoList, this,
+            &LVMainWindowController::performClearPhotoList);
+    connect(page, &LVViewController::stateChanged, this, &LVMainWindowController::validateMenus);
     navigation_->pushViewController(page);
 }
 

@@ -52,16 +52,18 @@ void LVProgressSheet::fileOperationWillProcessFile(LVFileOperation& operation,
     bar_->setValue(int(operation.currentProgress()));
 }
 
+// done(), not close(): QDialog's close event calls reject() and keeps the dialog open when that
+// did not hide it, so a close() from here left the sheet on the window after the operation.
 void LVProgressSheet::fileOperationDidFinish(LVFileOperation& operation) {
     if (&operation != operation_.get()) return;
     detach();
-    close();
+    done(QDialog::Accepted);
 }
 
 void LVProgressSheet::reject() {
     if (operation_) operation_->cancel();
     detach();
-    close();
+    QDialog::reject();
 }
 
 void LVProgressSheet::detach() {

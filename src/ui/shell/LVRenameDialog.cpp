@@ -14,6 +14,10 @@
 #include "ui/shell/LVText.hpp"
 #include "util/Localization.hpp"
 
+// The pattern field and its palette.
+#include "ui/convert/LVRenamePatternField.hpp"
+#include "ui/convert/LVRenameTokenPalette.hpp"
+
 LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& settings,
                                LVFileArray items)
     : QDialog(window), items_(std::move(items)), settings_(settings) {
@@ -27,10 +31,15 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
     bold.setBold(true);
     title->setFont(bold);
 
+    chips_ = new lv::ui::LVRenamePatternField(this);
+    chips_->setObjectName("patternChips");
+    chips_->setPieces(settings_.tokens());
     pattern_ =
         new QLineEdit(QString::fromStdString(LVBatchRenamePatternText::format(settings_)), this);
     pattern_->setObjectName("pattern");
     pattern_->setClearButtonEnabled(true);
+    palette_ = new lv::ui::LVRenameTokenPalette(this);
+    palette_->setMaximumWidth(260);
     auto* tokens = new QToolButton(this);
     tokens->setText(lv::ui::text("Insert"));
     tokens->setIcon(QIcon::fromTheme("list-add"));
@@ -43,12 +52,15 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
             LVBatchRenamePatternText::format(LVBatchRenameSettings({inserted})));
         QAction* a = menu->addAction(QString::fromStdString(inserted.displayTokenDescription()) +
                                      "\t" + text);
-        connect(a, &QAction::triggered, this, [this, text] { insertToken(text); });
+        connect(a, &QAction::triggered, this, [this, inserted] { insertToken(inserted); });
     }
     tokens->setMenu(menu);
     auto* patternRow = new QHBoxLayout;
-    patternRow->addWidget(pattern_, 1);
+    patternRow->addWidget(chips_, 1);
     patternRow->addWidget(tokens);
+    auto* textRow = new QHBoxLayout;
+    textRow->addWidget(new QLabel(lv::ui::text("As text:"), this));
+    textRow->addWidget(pattern_, 1);
 
     error_ = new QLabel(this);
     error_->setTextFormat(Qt::PlainText);
@@ -79,19 +91,38 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
     auto* column = new QVBoxLayout(this);
     column->addWidget(title);
     column->addLayout(patternRow);
+    column->addLayout(textRow);
     column->addWidget(error_);
-    column->addWidget(table_, 1);
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(table_, 1);
+    listRow->addWidget(palette_);
+    column->addLayout(listRow, 1);
     column->addWidget(warning_);
     column->addWidget(buttons);
-    resize(620, 440);
+    resize(820, 480);
 
     connect(pattern_, &QLineEdit::textChanged, this, &LVRenameDialog::patternEdited);
+    connect(chips_, &lv::ui::LVRenamePatternField::piecesChanged, this,
+            &LVRenameDialog::chipsEdited);
+    connect(palette_, &lv::ui::LVRenameTokenPalette::tokenChosen, this,
+            &LVRenameDialog::insertToken);
     patternEdited();
+    // Typing a pattern with its tokens written out is the quickest start.
+    pattern_->setFocus();
 }
 
-void LVRenameDialog::insertToken(const QString& text) {
-    pattern_->insert(text);
-    pattern_->setFocus();
+void LVRenameDialog::insertToken(const LVBatchRenameToken& token) {
+    chips_->insertPieces({token});
+    chips_->setFocus();
+}
+
+void LVRenameDialog::chipsEdited() {
+    if (syncing_) return;
+    syncing_ = true;
+    // The text form follows; its edit signal recomputes the names.
+    pattern_->setText(QString::fromStdString(
+        LVBatchRenamePatternText::format(LVBatchRenameSettings(chips_->pieces()))));
+    syncing_ = false;
 }
 
 void LVRenameDialog::patternEdited() {
@@ -109,6 +140,11 @@ void LVRenameDialog::patternEdited() {
     error_->hide();
     ok_->setEnabled(true);
     settings_ = *parsed;
+    if (!syncing_) {
+        syncing_ = true;
+        chips_->setPieces(settings_.tokens());
+        syncing_ = false;
+    }
     previewCurrent_ = false;
     preview_.update(renameItems_, settings_, nullptr,
                     [this](const LVBatchRenameCheck& check) { showCheck(check); });

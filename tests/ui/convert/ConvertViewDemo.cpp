@@ -1,6 +1,8 @@
 // A small program that shows the convert view with several actions (exposure, curves, a text
 // watermark, scaling) on a photo, for screenshots under Xvfb:
-//   convert_view_demo PHOTO… [--before-after] [--collapse]
+//   convert_view_demo PHOTO… [--before-after] [--collapse] [--picker] [--metadata]
+// --picker adds a Watermark Image action and opens its picture grid; --metadata keeps all
+// metadata except a few groups, so the checklist shows.
 // Presets are kept in a scratch folder under /tmp so the user's own are not touched.
 #include <QApplication>
 #include <QTimer>
@@ -14,8 +16,10 @@
 #include "convert/stages/LVConvertScale.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/imageio/MetadataPolicy.hpp"
 #include "ui/common/QtMainQueue.hpp"
 #include "ui/convert/LVConvertView.hpp"
+#include "ui/convert/LVImagePicker.hpp"
 #include "ui/convert/LVPreviewPane.hpp"
 #include "util/LVPathManager.hpp"
 
@@ -23,7 +27,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     lv::ui::driveMainQueueFromQt();
     LVFileArray items;
-    bool beforeAfter = false, collapse = false;
+    bool beforeAfter = false, collapse = false, picker = false, metadata = false;
     std::uint64_t id = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -31,6 +35,10 @@ int main(int argc, char** argv) {
             beforeAfter = true;
         else if (arg == "--collapse")
             collapse = true;
+        else if (arg == "--picker")
+            picker = true;
+        else if (arg == "--metadata")
+            metadata = true;
         else
             items.push_back(LVFile::fileWithID(id++, std::filesystem::absolute(arg).string()));
     }
@@ -52,6 +60,15 @@ int main(int argc, char** argv) {
     converter.addStage(curves);
     converter.addStage(LVConvertStage::convertStageWithID(14));  // Watermark Text
     converter.addStage(std::make_shared<LVConvertScale>());
+    if (picker) {
+        for (std::size_t i = 0; i < converter.numberOfStages(); ++i)
+            converter.stageAtIndex(i)->setExpanded(false);
+        converter.addStage(LVConvertStage::convertStageWithID(15));  // Watermark Image
+    }
+    if (metadata)
+        converter.setMetadataPolicy({static_cast<std::uint32_t>(lvp::MetadataGroup::Location) |
+                                     static_cast<std::uint32_t>(lvp::MetadataGroup::MakerNotes) |
+                                     static_cast<std::uint32_t>(lvp::MetadataGroup::Author)});
     if (collapse) {
         converter.stageAtIndex(0)->setExpanded(false);
         converter.stageAtIndex(2)->setExpanded(false);
@@ -65,5 +82,9 @@ int main(int argc, char** argv) {
     view.move(0, 0);
     view.show();
     QObject::connect(&view, &lv::ui::LVConvertView::goBack, &app, &QApplication::quit);
+    if (picker)
+        QTimer::singleShot(1500, &view, [&view] {
+            if (auto* p = view.findChild<lv::ui::LVImagePicker*>()) p->showGrid();
+        });
     return app.exec();
 }

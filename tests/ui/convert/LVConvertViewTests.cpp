@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QTableWidget>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "convert/stages/LVConvertExposure.hpp"
 #include "convert/stages/LVConvertScale.hpp"
 #include "operations/LVConvertOperation.hpp"
+#include "operations/LVDefaults.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamePresetStore.hpp"
@@ -156,9 +159,11 @@ TEST_F(ConvertView, ConvertsLikeTheCommandLineWithTheSamePreset) {
     bool finished = false;
     int converted = -1;
     QObject::connect(view.get(), &lv::ui::LVConvertView::conversionFinished, view.get(),
-                     [&](std::shared_ptr<LVConvertOperation>, bool cancelled, int count) {
+                     [&](std::shared_ptr<LVConvertOperation>, bool cancelled,
+                         const LVFileArray& done, const fs::path& folder) {
                          finished = true;
-                         converted = cancelled ? -1 : count;
+                         converted = cancelled ? -1 : int(done.size());
+                         EXPECT_EQ(folder, fromView);
                      });
     ASSERT_TRUE(view->convertItems(fromView));
     ASSERT_TRUE(waitFor([&] { return finished; }, 60000));
@@ -177,6 +182,96 @@ TEST_F(ConvertView, ConvertsLikeTheCommandLineWithTheSamePreset) {
     }
     // The originals are untouched.
     EXPECT_TRUE(fs::exists(photos[0]));
+}
+
+}  // namespace
+
+namespace {
+
+// A chain of every kind the add pop-up offers, built through the pop-up, previews and converts
+// to the same files as the command line with the same preset.
+TEST_F(ConvertView, AChainOfEveryKindPreviewsAndConvertsLikeTheCommandLine) {
+    auto* renderer = view->previewRenderer();
+    std::optional<bool> lastFailed;
+    QObject::connect(renderer, &lv::ui::LVPreviewRenderer::previewReady, view.get(),
+                     [&](const QImage&, const QImage&, bool failed) { lastFailed = failed; });
+    std::size_t offered = 0;
+    for (QAction* group : view->actionList()->addMenu()->actions())
+        for (QAction* item : group->menu()->actions()) {
+            item->trigger();
+            ++offered;
+        }
+    ASSERT_EQ(converter.numberOfStages(), offered);
+    // A preview of the whole chain arrives.
+    const int before = renderer->deliveredCount();
+    ASSERT_TRUE(
+        waitFor([&] { return renderer->deliveredCount() > before && !renderer->isBusy(); }));
+    ASSERT_TRUE(lastFailed.has_value());
+    EXPECT_FALSE(*lastFailed);
+
+    ASSERT_TRUE(view->presetMenu()->saveAsNewPreset("Every action"));
+    fs::path presetFile;
+    for (const auto& e : fs::directory_iterator(paths->convertPresetsFolder()))
+        if (e.path().extension() == ".convertpreset") presetFile = e.path();
+    ASSERT_FALSE(presetFile.empty());
+    const fs::path fromView = lv::ui::test::freshFolder("every-view");
+    const fs::path fromCli = lv::ui::test::freshFolder("every-cli");
+    ASSERT_TRUE(waitFor([&] { return view->outputNames()->check().has_value(); }));
+    std::optional<int> converted;
+    QObject::connect(
+        view.get(), &lv::ui::LVConvertView::conversionFinished, view.get(),
+        [&](std::shared_ptr<LVConvertOperation>, bool cancelled, const LVFileArray& done,
+            const fs::path&) { converted = cancelled ? -1 : int(done.size()); });
+    ASSERT_TRUE(view->convertItems(fromView));
+    ASSERT_TRUE(waitFor([&] { return converted.has_value(); }, 120000));
+    EXPECT_EQ(*converted, 2);
+
+    const std::string command = std::string("'") + LV_LUMIVORANT + "' convert --preset '" +
+                                presetFile.string() + "' '" + photos[0].string() + "' '" +
+                                photos[1].string() + "' --output '" + fromCli.string() +
+                                "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fromView)) names.push_back(e.path().filename());
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(fromCli / name));
+        EXPECT_EQ(bytes(fromView / name), bytes(fromCli / name));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The preview follows "ShouldAutorotate" when it changes: a photo stored sideways (EXIF
+// orientation 6) is shown upright with it on and as stored with it off.
+TEST_F(ConvertView, ThePreviewFollowsTheAutorotateSetting) {
+    const fs::path rotated = lv::ui::test::freshFolder("rotated") / "sideways.jpg";
+    fs::copy_file(photos[0], rotated);  // 800 × 600 as stored
+    ASSERT_EQ(
+        std::system(
+            ("exiftool -q -overwrite_original -Orientation#=6 '" + rotated.string() + "'").c_str()),
+        0);
+    lvp::UserDefaults& settings = lvp::UserDefaults::standard();
+    settings.set(LVDefaultsKey::kShouldAutorotate, lvp::Value(true));
+    LVFileArray items{LVFile::fileWithID(10, rotated.string())};
+    view.reset();
+    view = std::make_unique<lv::ui::LVConvertView>(items, converter, *presets, nullptr);
+    view->resize(1200, 800);
+    view->show();
+    QSize shown;
+    QObject::connect(view->previewRenderer(), &lv::ui::LVPreviewRenderer::previewReady, view.get(),
+                     [&](const QImage& original, const QImage&, bool) { shown = original.size(); });
+    ASSERT_TRUE(waitFor([&] { return shown.isValid() && !view->previewRenderer()->isBusy(); }));
+    EXPECT_LT(shown.width(), shown.height()) << "upright";
+
+    shown = QSize();
+    settings.set(LVDefaultsKey::kShouldAutorotate, lvp::Value(false));
+    ASSERT_TRUE(waitFor([&] { return shown.isValid() && !view->previewRenderer()->isBusy(); }));
+    EXPECT_GT(shown.width(), shown.height()) << "as stored";
+    settings.remove(LVDefaultsKey::kShouldAutorotate);
 }
 
 }  // namespace

@@ -3,16 +3,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QListWidget>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 
 #include "TestApplication.hpp"
+#include "TestPhotos.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertStage.hpp"
 #include "convert/stages/LVWatermarkTextToken.hpp"
+#include "operations/LVDefaults.hpp"
 #include "platform/foundation/UndoManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "ui/convert/LVColorWell.hpp"
+#include "ui/convert/LVImagePicker.hpp"
 #include "ui/convert/LVStageEditor.hpp"
 #include "ui/convert/LVWatermarkTextField.hpp"
 
@@ -158,3 +163,45 @@ TEST(LVWatermarkTextField, TextAndTokensRoundTrip) {
 }
 
 }  // namespace
+
+// The mask and watermark pictures are chosen in the small grid: the photos being converted, then
+// the bundled pictures; a choice is one undo step and remembers its folder under the kind's key.
+TEST_F(Fixture, ImagePickerOffersThePhotosAndTheBundledPictures) {
+    struct Case {
+        std::int32_t stageID;
+        std::string_view folderKey;
+    };
+    const std::vector<Case> cases = {{23, LVDefaultsKey::kLastFolderAlphaMask},
+                                     {15, LVDefaultsKey::kLastFolderWatermarkImage}};
+    const std::vector<std::filesystem::path> photos = {
+        lv::ui::test::makePhoto("picker-a.jpg", 120, 90),
+        lv::ui::test::makePhoto("picker-b.jpg", 90, 120)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stageID);
+        auto stage = add(c.stageID);
+        const lvp::Value before = stage->valueForKey("imageURL");
+        LVStageEditor editor(stage);
+        editor.setPickerPhotos(photos);
+        auto* picker = qobject_cast<lv::ui::LVImagePicker*>(editor.controlForParameter("imageURL"));
+        ASSERT_NE(picker, nullptr);
+        // The bundled default is shown as chosen and offered after the photos.
+        EXPECT_EQ(picker->path(), before.stringOr(""));
+        ASSERT_GT(picker->candidates().size(), photos.size());
+        EXPECT_EQ(picker->candidates()[0], photos[0]);
+        EXPECT_EQ(picker->candidates()[1], photos[1]);
+        EXPECT_EQ(picker->candidates()[2].string(), before.stringOr(""));
+
+        picker->showGrid();
+        QListWidget* grid = picker->grid();
+        ASSERT_EQ(grid->count(), int(picker->candidates().size()));
+        emit grid->itemClicked(grid->item(1));
+        EXPECT_EQ(stage->valueForKey("imageURL").stringOr(""), photos[1].string());
+        EXPECT_EQ(picker->path(), photos[1].string());
+        EXPECT_EQ(lvp::UserDefaults::standard().string(c.folderKey),
+                  photos[1].parent_path().string());
+
+        converter.undoManager().undo();
+        EXPECT_EQ(stage->valueForKey("imageURL"), before);
+        EXPECT_EQ(picker->path(), before.stringOr(""));
+    }
+}

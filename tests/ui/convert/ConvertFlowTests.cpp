@@ -1,0 +1,457 @@
+// The convert page in the main window: the folder panel, the conversion of real photos, the
+// end-of-conversion report with its settings and statistics, and the completion actions.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cstdio>
+
+#include "ShellTestSupport.hpp"
+#include "convert/LVBitmapConverter.hpp"
+#include "library/LVFileContainer.hpp"
+#include "operations/LVDefaults.hpp"
+#include "operations/LVStatisticsManager.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/imageio/MetadataPolicy.hpp"
+#include "rename/LVBatchRenamePatternText.hpp"
+#include "ui/convert/LVActionList.hpp"
+#include "ui/convert/LVConvertView.hpp"
+#include "ui/convert/LVImagePicker.hpp"
+#include "ui/convert/LVMetadataControls.hpp"
+#include "ui/convert/LVOutputNames.hpp"
+#include "ui/convert/LVRenamePatternField.hpp"
+#include "ui/convert/LVRenameTokenPalette.hpp"
+#include "ui/convert/LVStageEditor.hpp"
+#include "ui/convert/LVStageRow.hpp"
+#include "ui/shell/LVConvertViewController.hpp"
+#include "ui/shell/LVMainWindowController.hpp"
+#include "ui/shell/LVNavigationController.hpp"
+#include "ui/shell/LVPhotoListViewController.hpp"
+#include "ui/shell/LVProgressSheet.hpp"
+#include "ui/shell/LVRenameDialog.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+LVOpenPanelAnswer chose(const fs::path& folder) {
+    LVOpenPanelAnswer a;
+    a.confirmed = true;
+    a.paths = {folder};
+    a.currentFolder = folder.parent_path();
+    return a;
+}
+
+struct ConvertFlow {
+    LVMainWindowController window;
+    LVConvertViewController* page = nullptr;
+    fs::path source;
+
+    ConvertFlow(const std::string& name, int count) {
+        lvtest::resetSharedState();
+        lvp::UserDefaults& d = lvp::UserDefaults::standard();
+        for (std::string_view key :
+             {LVDefaultsKey::kCompletionAction, LVDefaultsKey::kShowMessageAfterConverting,
+              LVDefaultsKey::kUseNotificationCenter})
+            d.remove(key);
+        // No desktop notification server in the tests; no rating invitation unless a test
+        // makes it due.
+        d.set(LVDefaultsKey::kUseNotificationCenter, lvp::Value(false));
+        LVStatisticsManager::sharedInstance().setAppRateIgnored(true);
+        LVBitmapConverter::defaultConvertSettings().setRenameSettings(lvp::Value());
+        source = lvtest::freshFolder(name + "-in");
+        for (int i = 0; i < count; ++i)
+            lvtest::makePhoto(source / ("IMG_" + std::to_string(200 + i) + ".jpg"), 60 + i, 40, i);
+        window.show();
+        window.importItemsAtURLs({source});
+        LVPhotoListViewController* list = window.photoListViewController();
+        EXPECT_TRUE(lvtest::waitFor([&] {
+            return LVFileContainer::sharedContainer().numberOfFiles() == std::size_t(count) &&
+                   !list->isLoading();
+        }));
+        window.showConvertOptionsForItems(list->shownFiles());
+        page = qobject_cast<LVConvertViewController*>(
+            window.navigationController()->topViewController());
+        EXPECT_NE(page, nullptr);
+    }
+
+    bool convertOnTop() const {
+        return qobject_cast<LVConvertViewController*>(
+                   window.navigationController()->topViewController()) != nullptr;
+    }
+};
+
+struct ReportCase {
+    const char* name;
+    std::int64_t completionAction;
+    bool selectedOnly;
+    bool showMessage;
+    int photos;
+    // Expected:
+    std::size_t converted;
+    bool stays;        // the convert view stays on top
+    bool listCleared;  // the photo list was emptied
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConvertReport : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ConvertReport, ConvertsReportsAndRunsTheCompletionAction) {
+    const ReportCase& c = GetParam();
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f(c.name, c.photos);
+    ASSERT_NE(f.page, nullptr);
+    lvp::UserDefaults& d = lvp::UserDefaults::standard();
+    d.set(LVDefaultsKey::kCompletionAction, lvp::Value(c.completionAction));
+    d.set(LVDefaultsKey::kShowMessageAfterConverting, lvp::Value(c.showMessage));
+    const fs::path out = lvtest::freshFolder(std::string(c.name) + "-out");
+    presenter.panelAnswers.push_back(chose(out));
+    // "OK" with "Don't show again" ticked.
+    presenter.alertAnswers.push_back({0, true});
+
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    const std::uint64_t before = statistics.totalConvertedCount();
+    lv::ui::LVConvertView* view = f.page->convertView();
+    if (c.selectedOnly) {
+        view->outputNames()->table()->selectRow(1);
+        f.page->convertSelectedItems();
+    } else {
+        view->convertButton()->click();
+    }
+    // The report notes the conversion with the statistics.
+    ASSERT_TRUE(lvtest::waitFor(
+        [&] { return statistics.totalConvertedCount() == before + c.converted; }, 60000));
+    EXPECT_EQ(statistics.lastConvertedCount(), c.converted);
+    EXPECT_EQ(namesIn(out).size(), c.converted);
+    // The progress sheet has gone from the window.
+    EXPECT_TRUE(lvtest::waitFor([&] {
+        for (const LVProgressSheet* sheet : f.window.findChildren<LVProgressSheet*>())
+            if (sheet->isVisible()) return false;
+        return true;
+    }));
+    // The alert's answer and the completion action come from the event loop.
+    lvtest::waitFor(
+        [&] {
+            // The ticked box turns the message off once the alert is answered.
+            return f.convertOnTop() == c.stays &&
+                   (LVFileContainer::sharedContainer().numberOfFiles() == 0) == c.listCleared &&
+                   !LVDefaults().showMessageAfterConverting();
+        },
+        5000);
+
+    ASSERT_EQ(presenter.panels.size(), 1u);
+    EXPECT_EQ(presenter.panels[0].message,
+              "Choose a folder where the photos will be converted to.");
+    EXPECT_EQ(presenter.panels[0].prompt, "Choose");
+    EXPECT_EQ(LVDefaults().lastFolderExported(), out.parent_path().string());
+
+    if (c.showMessage) {
+        ASSERT_EQ(presenter.alerts.size(), 1u);
+        const LVAlert& alert = presenter.alerts[0];
+        EXPECT_EQ(alert.style, LVAlert::Style::Informational);
+        const std::string folder = out.filename().string();
+        if (c.converted == 1) {
+            EXPECT_EQ(alert.messageText, "1 photo was converted.");
+            EXPECT_EQ(alert.informativeText,
+                      "The photo was successfully converted to “" + folder + "” folder.");
+        } else {
+            EXPECT_EQ(alert.messageText, std::to_string(c.converted) + " photos were converted.");
+            EXPECT_EQ(alert.informativeText,
+                      "The photos were successfully converted to “" + folder + "” folder.");
+        }
+        EXPECT_EQ(alert.buttons, (std::vector<std::string>{"OK", "Show in Folder"}));
+        EXPECT_EQ(alert.suppressionText, "Don’t show again");
+    } else {
+        EXPECT_TRUE(presenter.alerts.empty());
+    }
+    EXPECT_EQ(f.convertOnTop(), c.stays);
+    EXPECT_EQ(LVFileContainer::sharedContainer().numberOfFiles() == 0, c.listCleared);
+    // The originals are untouched.
+    EXPECT_EQ(namesIn(f.source).size(), std::size_t(c.photos));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, ConvertReport,
+    ::testing::Values(ReportCase{"all-clear", 2, false, true, 2, 2, false, true},
+                      ReportCase{"all-back", 1, false, false, 3, 3, false, false},
+                      ReportCase{"all-stay", 0, false, true, 1, 1, true, false},
+                      // The selection never runs the completion action.
+                      ReportCase{"selected", 2, true, true, 3, 1, true, false}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
+
+TEST(ConvertFolderPanel, AnUnreachableFolderOrACancelConvertsNothing) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("unreachable", 1);
+    ASSERT_NE(f.page, nullptr);
+    const fs::path missing = lvtest::freshFolder("unreachable-out") / "gone";
+    presenter.panelAnswers.push_back(chose(missing));
+    const std::uint64_t before = LVStatisticsManager::sharedInstance().totalConvertedCount();
+
+    f.page->convertAllItems();
+    ASSERT_TRUE(lvtest::waitFor([&] { return presenter.alerts.size() == 1; }));
+    EXPECT_EQ(presenter.alerts[0].messageText, "The selected folder couldn't be accessed.");
+    EXPECT_EQ(presenter.alerts[0].style, LVAlert::Style::Critical);
+
+    f.page->convertAllItems();  // no answer left: the panel is cancelled
+    ASSERT_TRUE(lvtest::waitFor([&] { return presenter.panels.size() == 2; }));
+    QTest::qWait(100);
+    EXPECT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(LVStatisticsManager::sharedInstance().totalConvertedCount(), before);
+    EXPECT_TRUE(f.convertOnTop());
+}
+
+// "Edit…" of the names: the rename sheet edits the converter's pattern, and the files get the
+// names the table shows.
+TEST(ConvertRename, TheSheetsPatternNamesTheConvertedFiles) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("rename", 2);
+    ASSERT_NE(f.page, nullptr);
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageAfterConverting,
+                                      lvp::Value(false));
+    lv::ui::LVOutputNames* names = f.page->convertView()->outputNames();
+    emit names->editRenameRequested();
+    LVRenameDialog* dialog = f.page->renameDialog();
+    ASSERT_NE(dialog, nullptr);
+    // The text form and the chips edit the same pattern.
+    dialog->patternField()->setText("trip-{counter}");
+    EXPECT_EQ(dialog->chipField()->chipCount(), 1);
+    emit dialog->tokenPalette()->tokenChosen(
+        LVBatchRenameToken::tokenForInsertion(LVBatchRenameTokenOriginalName));
+    EXPECT_EQ(dialog->chipField()->chipCount(), 2);
+    EXPECT_EQ(
+        dialog->patternField()->text().toStdString(),
+        LVBatchRenamePatternText::format(LVBatchRenameSettings(
+            {std::string("trip-"), LVBatchRenameToken::tokenForInsertion(LVBatchRenameTokenIndex),
+             LVBatchRenameToken::tokenForInsertion(LVBatchRenameTokenOriginalName)})));
+    ASSERT_TRUE(lvtest::waitFor([&] { return dialog->isPreviewCurrent(); }));
+    dialog->accept();
+    ASSERT_FALSE(LVBitmapConverter::defaultConvertSettings().renameSettings().isNull());
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        return names->check() && !names->check()->names.empty() &&
+               names->check()->names[0].rfind("trip", 0) == 0;
+    }));
+    std::vector<std::string> expected = names->check()->names;
+    std::sort(expected.begin(), expected.end());
+
+    const fs::path out = lvtest::freshFolder("rename-out");
+    presenter.panelAnswers.push_back(chose(out));
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    const std::uint64_t before = statistics.totalConvertedCount();
+    f.page->convertAllItems();
+    ASSERT_TRUE(
+        lvtest::waitFor([&] { return statistics.totalConvertedCount() == before + 2; }, 60000));
+    EXPECT_EQ(namesIn(out), expected);
+    LVBitmapConverter::defaultConvertSettings().setRenameSettings(lvp::Value());
+}
+
+}  // namespace
+
+namespace {
+
+// The table's row commands: "Remove from List" takes photos out of the view only (the title
+// follows), "Convert…" converts the rows it acts on without the completion action; leaving the
+// page stores the converter's chain for the next launch.
+TEST(ConvertRows, RemoveAndConvertActOnTheRowsAndTheChainIsStoredOnLeaving) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("rows", 4);
+    ASSERT_NE(f.page, nullptr);
+    lvp::UserDefaults& d = lvp::UserDefaults::standard();
+    d.set(LVDefaultsKey::kShowMessageAfterConverting, lvp::Value(false));
+    d.set(LVDefaultsKey::kCompletionAction, lvp::Value(std::int64_t(1)));
+    lv::ui::LVConvertView* view = f.page->convertView();
+    lv::ui::LVOutputNames* names = view->outputNames();
+    ASSERT_TRUE(lvtest::waitFor([&] { return names->check().has_value(); }));
+    const std::vector<std::string> titles = [&] {
+        std::vector<std::string> t;
+        for (const auto& file : view->items()) t.push_back(fs::path(file->filePath()).filename());
+        return t;
+    }();
+
+    // Rows 1 and 2 selected; the command on row 2 acts on both.
+    names->selectRows({1, 2});
+    EXPECT_EQ(names->rowsForCommandAt(2), (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(names->rowsForCommandAt(3), (std::vector<std::size_t>{3}));
+    emit names->removeRowsRequested(names->rowsForCommandAt(2));
+    ASSERT_EQ(view->items().size(), 2u);
+    EXPECT_EQ(fs::path(view->items()[0]->filePath()).filename(), titles[0]);
+    EXPECT_EQ(fs::path(view->items()[1]->filePath()).filename(), titles[3]);
+    EXPECT_EQ(names->table()->rowCount(), 2);
+    EXPECT_EQ(names->selectedRows(), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(f.window.windowTitle(), "Lumivorant - Convert (2 photos)");
+    EXPECT_EQ(LVFileContainer::sharedContainer().numberOfFiles(), 4u);  // the list keeps them
+    ASSERT_TRUE(
+        lvtest::waitFor([&] { return names->check() && names->check()->names.size() == 2; }));
+
+    // "Convert…" on row 0: that photo alone, and the page stays.
+    const fs::path out = lvtest::freshFolder("rows-out");
+    presenter.panelAnswers.push_back(chose(out));
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    const std::uint64_t before = statistics.totalConvertedCount();
+    emit names->convertRowsRequested(names->rowsForCommandAt(0));
+    ASSERT_TRUE(
+        lvtest::waitFor([&] { return statistics.totalConvertedCount() == before + 1; }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{titles[0]}));
+    EXPECT_TRUE(f.convertOnTop());
+
+    // An action added here is in the settings after the page is left.
+    view->actionList()->addStageOfKind(22);  // Grayscale
+    f.page->convertView()->backButton()->click();
+    ASSERT_TRUE(lvtest::waitFor([&] { return !f.convertOnTop(); }));
+    LVBitmapConverter stored;
+    stored.loadFromUserDefaults(d);
+    ASSERT_EQ(stored.numberOfStages(),
+              LVBitmapConverter::defaultConvertSettings().numberOfStages());
+    EXPECT_EQ(stored.stageAtIndex(stored.numberOfStages() - 1)->stageID(), 22);
+}
+
+}  // namespace
+
+namespace {
+
+// "Choose…" of a watermark picture asks through the alert presenter; the file chosen becomes the
+// stage's picture and its folder is remembered.
+TEST(ConvertImageChoice, TheFilePanelGoesThroughThePresenter) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("picture", 1);
+    ASSERT_NE(f.page, nullptr);
+    lv::ui::LVConvertView* view = f.page->convertView();
+    view->actionList()->addStageOfKind(15);  // Watermark Image
+    LVBitmapConverter& converter = view->converter();
+    auto stage = converter.stageAtIndex(converter.numberOfStages() - 1);
+    ASSERT_EQ(stage->stageID(), 15);
+    auto* picker = view->actionList()->rows().back()->editor()->findChild<lv::ui::LVImagePicker*>();
+    ASSERT_NE(picker, nullptr);
+
+    const fs::path folder = lvtest::freshFolder("picture-logo");
+    const fs::path logo = folder / "logo.jpg";
+    lvtest::makePhoto(logo, 80, 40, 5);
+    LVOpenPanelAnswer answer = chose(logo);
+    answer.currentFolder = folder;
+    presenter.panelAnswers.push_back(answer);
+    picker->chooseFile();
+    ASSERT_TRUE(lvtest::waitFor(
+        [&] { return stage->valueForKey("imageURL").stringOr("") == logo.string(); }));
+    ASSERT_EQ(presenter.panels.size(), 1u);
+    EXPECT_TRUE(presenter.panels[0].chooseFiles);
+    EXPECT_FALSE(presenter.panels[0].chooseFolders);
+    EXPECT_EQ(lvp::UserDefaults::standard().string(LVDefaultsKey::kLastFolderWatermarkImage),
+              folder.string());
+
+    // A cancelled panel changes nothing; the next one starts in the remembered folder.
+    picker->chooseFile();
+    ASSERT_TRUE(lvtest::waitFor([&] { return presenter.panels.size() == 2; }));
+    QTest::qWait(50);
+    EXPECT_EQ(presenter.panels[1].startFolder, folder);
+    EXPECT_EQ(stage->valueForKey("imageURL").stringOr(""), logo.string());
+    converter.removeStageAtIndex(converter.numberOfStages() - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// When the rating invitation is due the report shows even with the message turned off, offers
+// the project's page, and "OK" with the box ticked declines the invitation for good.
+TEST(ConvertReportInvitation, OKWithTheBoxTickedDeclinesTheInvitation) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("invite", 1);
+    ASSERT_NE(f.page, nullptr);
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    statistics.setAppRateIgnored(false);
+    statistics.setAppRateClicked(false);
+    // Enough use to make the invitation due: a thousand photos converted before.
+    LVFileArray earlier;
+    for (std::uint64_t i = 0; i < 1000; ++i)
+        earlier.push_back(LVFile::fileWithID(100000 + i, "/nonexistent/earlier.jpg"));
+    statistics.noteItemsWereConverted(earlier);
+    ASSERT_TRUE(statistics.shouldAskToRateApp());
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageAfterConverting,
+                                      lvp::Value(false));
+    const fs::path out = lvtest::freshFolder("invite-out");
+    presenter.panelAnswers.push_back(chose(out));
+    presenter.alertAnswers.push_back({0, true});
+
+    f.page->convertAllItems();
+    ASSERT_TRUE(lvtest::waitFor([&] { return statistics.appRateIgnored(); }, 60000));
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts[0].messageText, "1 photo was converted.");
+    EXPECT_EQ(presenter.alerts[0].buttons,
+              (std::vector<std::string>{"OK", "Visit the Project’s Page", "Show in Folder"}));
+    EXPECT_FALSE(statistics.appRateClicked());
+    EXPECT_FALSE(statistics.shouldAskToRateApp());
+}
+
+}  // namespace
+
+namespace {
+
+std::string exifTag(const fs::path& file, const std::string& tag) {
+    const std::string command = "exiftool -s -s -s -" + tag + " '" + file.string() + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// The metadata choice of the page reaches the written files: the location is left out, the
+// camera kept.
+TEST(ConvertMetadata, TheChosenGroupsAreLeftOutOfTheFiles) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("metadata", 1);
+    ASSERT_NE(f.page, nullptr);
+    const fs::path photo = fs::path(f.page->convertView()->items()[0]->filePath());
+    ASSERT_EQ(std::system(("exiftool -q -overwrite_original -Make=Tester -GPSLatitude=48.2 "
+                           "-GPSLatitudeRef=N '" +
+                           photo.string() + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(exifTag(photo, "Make"), "Tester");
+    ASSERT_FALSE(exifTag(photo, "GPSLatitude").empty());
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageAfterConverting,
+                                      lvp::Value(false));
+    LVBitmapConverter& converter = f.page->convertView()->converter();
+    auto* popup = f.page->convertView()->metadataControls()->modePopup();
+    const int row = popup->findData(int(lv::ui::LVMetadataControls::KeepWithExceptions));
+    popup->setCurrentIndex(row);
+    emit popup->activated(row);
+    for (QCheckBox* box : f.page->convertView()->metadataControls()->groupBoxes())
+        if (box->objectName() == "gps") box->click();
+    ASSERT_TRUE(converter.metadataPolicy().removes(lvp::MetadataGroup::Location));
+
+    const fs::path out = lvtest::freshFolder("metadata-out");
+    presenter.panelAnswers.push_back(chose(out));
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    const std::uint64_t before = statistics.totalConvertedCount();
+    f.page->convertAllItems();
+    ASSERT_TRUE(
+        lvtest::waitFor([&] { return statistics.totalConvertedCount() == before + 1; }, 60000));
+    const fs::path written = out / photo.filename();
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_EQ(exifTag(written, "Make"), "Tester");
+    EXPECT_EQ(exifTag(written, "GPSLatitude"), "");
+    converter.setMetadataPolicy(lvp::MetadataPolicy::keepAll());
+}
+
+}  // namespace
