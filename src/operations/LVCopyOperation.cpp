@@ -2,6 +2,7 @@
 // texts.
 #include "operations/LVCopyOperation.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <system_error>
@@ -127,6 +128,16 @@ void LVCopyOperation::note(const fs::path& source, const fs::path& destination,
             {error.description}));
     }
     record_.files.push_back(std::move(e));
+}
+
+void LVCopyOperation::didMakeFolders(const std::vector<fs::path>& folders) {
+    // Mirrored trees make folders as items are written; undo removes them again when empty.
+    for (const fs::path& f : folders) {
+        fs::path folder = absolutePath(f);
+        if (std::find(record_.createdFolders.begin(), record_.createdFolders.end(), folder) ==
+            record_.createdFolders.end())
+            record_.createdFolders.push_back(std::move(folder));
+    }
 }
 
 void LVCopyOperation::didProcessContext(LVFileOperationContext&) {

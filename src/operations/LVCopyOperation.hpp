@@ -54,6 +54,7 @@ class LVCopyOperation final : public LVFileOperation {
                      std::filesystem::path& destination, LVError* error) override;
     void willProcessContext(LVFileOperationContext& context) override;
     void didProcessContext(LVFileOperationContext& context) override;
+    void didMakeFolders(const std::vector<std::filesystem::path>& folders) override;
 
   private:
     void copyCompanions(LVFileOperationContext& context, const std::filesystem::path& photo,

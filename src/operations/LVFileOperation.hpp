@@ -138,6 +138,12 @@ class LVFileOperation : public lvp::Operation {
     // Called on the worker before the first and after the last item of a batch.
     virtual void willProcessContext(LVFileOperationContext&) {}
     virtual void didProcessContext(LVFileOperationContext&) {}
+
+  public:
+    // Folders made below folderRoot() for a destination, outermost first. Worker thread.
+    virtual void didMakeFolders(const std::vector<std::filesystem::path>&) {}
+
+  protected:
     // Posts fileOperationWillProcessFile for `file` to the main queue.
     void postWillProcessFile(const LVFileRef& file);
     // The answer that ended the current item's last failure (Undecided when none); steps that

@@ -173,7 +173,13 @@ bool LVItemOperationImpl::makeFolderFor(const fs::path& destination, LVError* er
     const fs::path below = folder.lexically_normal().lexically_relative(root.lexically_normal());
     if (root.empty() || below.empty() || *below.begin() == ".." || !fs::is_directory(root, ec))
         return true;
+    // The folders about to be made, outermost first, so that the operation can say so (the copy
+    // journal removes them again on undo when they are empty).
+    std::vector<fs::path> missing;
+    for (fs::path f = folder; f != root && !fs::exists(f, ec); f = f.parent_path())
+        missing.insert(missing.begin(), f);
     fs::create_directories(folder, ec);
+    if (!ec) operation_.didMakeFolders(missing);
     if (!ec || fs::is_directory(folder)) return true;
     return LVError::fill(
         error, lvp::kFileErrorDomain, ec.value(),

@@ -241,6 +241,24 @@ TEST_F(JournalTest, FoldersMadeForTheCopyAreRemovedOnlyWhenEmpty) {
     }
 }
 
+TEST_F(JournalTest, UndoOfAMirroredTreeRemovesTheFoldersTheCopyMade) {
+    writeText(out / "kept" / "earlier.txt", "was here before");
+    const auto before = listing(out);
+    const fs::path a = photo("a.png", 10);
+    writePhoto(in / "trip" / "day1" / "b.png", 20);
+    writePhoto(in / "kept" / "c.png", 30);
+    manager.setSourceBaseFolders({in});
+    copy({a, in / "trip" / "day1" / "b.png", in / "kept" / "c.png"}, out);
+    manager.setSourceBaseFolders({});
+    ASSERT_TRUE(fs::exists(out / "trip" / "day1" / "b.png"));
+
+    LVUndoReport report;
+    EXPECT_TRUE(journal->undoLast(report));
+    // "kept" was there before the copy: it stays, with what it held.
+    EXPECT_EQ(listing(out), before);
+    EXPECT_EQ(report.removedFolders, (std::vector<fs::path>{out / "trip" / "day1", out / "trip"}));
+}
+
 TEST_F(JournalTest, ANameThatIsNotUtf8IsRecordedAndUndone) {
     // Linux names are bytes; a property-list string must be UTF-8.
     const fs::path odd = photo("caf\xe9.png", 10), plain = photo("plain.png", 20);
