@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "../support/ScratchDir.hpp"
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "platform/color/ColorSpace.hpp"
@@ -25,11 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path scratch(const std::string& name) {
-    fs::path dir =
-        fs::path(::testing::TempDir()) / ("lv-batch-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return lv::test::scratchDir("batch/" + name);
 }
 
 class BatchFixture : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/ScratchDir.hpp"
 #include "bitmap/LVBitmap.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertItem.hpp"
@@ -76,11 +77,7 @@ std::vector<int> ids(const LVBitmapConverter& c) {
 }
 
 fs::path scratch(const std::string& name) {
-    fs::path dir =
-        fs::path(::testing::TempDir()) / ("lv-convert-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return lv::test::scratchDir("converter/" + name);
 }
 
 // A w × h 8-bit RGB photo, blue with a red top-left 4 × 4 corner, written as JPEG (or another

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/ScratchDir.hpp"
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertItem.hpp"
@@ -34,11 +35,7 @@ namespace prop = lvp::prop;
 namespace {
 
 fs::path scratch(const std::string& name) {
-    fs::path dir =
-        fs::path(::testing::TempDir()) / ("lv-outputs-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return lv::test::scratchDir("outputs/" + name);
 }
 
 // A 240 × 180 JPEG with texture, so that resampling and tone changes show in every pixel.

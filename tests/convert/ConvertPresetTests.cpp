@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 
+#include "../support/ScratchDir.hpp"
 #include "convert/LVConvertPreset.hpp"
 #include "convert/LVConvertPresetStore.hpp"
 #include "convert/stages/LVConvertScale.hpp"
@@ -24,11 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path scratch(const std::string& name) {
-    fs::path dir =
-        fs::path(::testing::TempDir()) / ("lv-cpreset-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return lv::test::scratchDir("presets/" + name);
 }
 
 std::vector<std::string> entries(const fs::path& dir) {
