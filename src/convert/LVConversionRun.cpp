@@ -35,6 +35,11 @@ lvp::Dictionary& subDictionary(lvp::Dictionary& d, std::string_view key) {
 // the Scale (a kind added later included) keeps the full-size read.
 constexpr std::array<std::int32_t, 8> kMetadataOnlyStageIDs = {3, 7, 26, 28, 29, 30, 31, 32};
 
+// Kinds that bring out fine detail (Sharpness). After the Scale they amplify the differences a
+// codec's reducing filter leaves, and the rounding between the stages, beyond what stays close to
+// the full-size read at any reduction (bench/lv_reduced_psnr), so such chains read full size.
+constexpr std::array<std::int32_t, 1> kDetailStageIDs = {13};
+
 // A positive integer entry of the properties, 0 when missing or not one.
 std::uint64_t dimension(const lvp::Dictionary& properties, std::string_view key) {
     const lvp::Value* v = properties.find(key);
@@ -66,7 +71,8 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
     const std::uint64_t orientation = autorotate_ ? dimension(properties, prop::kOrientation) : 1;
     const bool turned = orientation >= 5 && orientation <= 8;
     const lvp::Size upright{double(turned ? height : width), double(turned ? width : height)};
-    for (const auto& stage : stages_) {
+    for (auto it = stages_.begin(); it != stages_.end(); ++it) {
+        const auto& stage = *it;
         if (!stage->isActive()) continue;
         if (std::ranges::find(kMetadataOnlyStageIDs, stage->stageID()) !=
             kMetadataOnlyStageIDs.end())
@@ -78,6 +84,11 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
               size.height <= upright.height) ||
             size == upright)
             return {};
+        const bool detailFollows = std::any_of(std::next(it), stages_.end(), [](const auto& s) {
+            return s->isActive() &&
+                   std::ranges::find(kDetailStageIDs, s->stageID()) != kDetailStageIDs.end();
+        });
+        if (detailFollows) return {};
         return {scale, size, turned ? lvp::Size{size.height, size.width} : size};
     }
     return {};

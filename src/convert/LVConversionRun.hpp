@@ -55,13 +55,14 @@ class LVConversionRun {
 
     // Decode, orient, run the stages, bring into the output layout and write `path` (the caller
     // chooses the name and handles existing files). When the chain reduces the photo with a Scale
-    // before anything reads its pixels or size, the photo is read at the smallest reduced size
-    // the codec offers that is still at least the Scale's result (docs/stages.md, "Reading
-    // reduced"); the output's size is the same as from a full-size read. `outputName` is the file
-    // name the stages see as the output's ("Filename"); empty means the last component of `path`.
-    // True when the file was written; a bitmap that cannot be made from the decoded image fails
-    // without an error. A chain that only turns and flips a JPEG and edits its metadata, written
-    // as JPEG, is written losslessly when the photo's size allows (*lossless then true).
+    // before anything reads its pixels or size and does not sharpen after it, the photo is read at
+    // the smallest reduced size the codec offers that is still at least the Scale's result
+    // (docs/stages.md, "Reading reduced"); the output's size is the same as from a full-size read.
+    // `outputName` is the file name the stages see as the output's ("Filename"); empty means the
+    // last component of `path`. True when the file was written; a bitmap that cannot be made from
+    // the decoded image fails without an error. A chain that only turns and flips a JPEG and edits
+    // its metadata, written as JPEG, is written losslessly when the photo's size allows (*lossless
+    // then true).
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
                      const std::string& outputName, bool* lossless = nullptr) const;
     // Runs the active stages on `bitmap` and prepares bitmap and metadata for saving. `metadata`

@@ -90,7 +90,8 @@ class ImageSource {
     // What a caller that resamples the image afterwards accepts instead of the full size.
     struct DecodeOptions {
         // 0 × 0: full size. Otherwise the image may come back reduced by one factor for both
-        // sides (JPEG DCT scaling; formats without reduced decoding give the full size) to any
+        // sides (JPEG DCT scaling, JPEG 2000 levels, WebP scaling, RAW half size; formats
+        // without reduced decoding give the full size) to any
         // size of at least minimumWidth × minimumHeight in its stored orientation. The decoder's
         // full-quality filters are used and embedded previews never; `out` tells the size.
         std::uint64_t minimumWidth = 0;
