@@ -56,10 +56,17 @@ LVConversionRun::LVConversionRun(const LVConvertOutputSettings& output, LVStageA
       autorotate_(autorotate),
       alphaColor_(std::move(alphaColor)) {}
 
+bool LVConversionRun::editsAsDecoded(const lvp::Dictionary& properties) const {
+    const lvp::Value* alpha = properties.find(prop::kHasAlpha);
+    if (!alpha || alpha->boolOr(true)) return false;
+    const std::uint64_t orientation = autorotate_ ? dimension(properties, prop::kOrientation) : 1;
+    return orientation <= 1 && LVConvertLayout(output_, false).editingBitsPerComponent() == 8;
+}
+
 std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem::path& path,
                                                            lvp::Dictionary* metadata,
                                                            LVError* error) {
-    return readImage(path, metadata, error, nullptr, nullptr);
+    return readImage(path, metadata, error, nullptr, nullptr).image;
 }
 
 LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
@@ -94,13 +101,13 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
     return {};
 }
 
-std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path& path,
-                                                    lvp::Dictionary* metadata, LVError* error,
-                                                    const LVConversionRun* run,
-                                                    ReducedRead* reduced) {
-    if (path.empty()) return nullptr;
+LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& path,
+                                                  lvp::Dictionary* metadata, LVError* error,
+                                                  const LVConversionRun* run,
+                                                  ReducedRead* reduced) {
+    if (path.empty()) return {};
     std::string reason;
-    std::shared_ptr<LVImage> image;
+    Photo photo;
     LVError local;
     if (std::unique_ptr<lvp::ImageSource> source = lvp::ImageSource::createWithPath(path, &local)) {
         // The message below names the file and the reason; nothing is printed here, so that the
@@ -121,11 +128,21 @@ std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path&
                     options.minimumWidth = static_cast<std::uint64_t>(reduced->stored.width);
                     options.minimumHeight = static_cast<std::uint64_t>(reduced->stored.height);
                 }
+                options.opaqueAlphaSlot = properties && run->editsAsDecoded(*properties);
             }
             lvp::DecodedImage decoded;
             if (source->createImage(0, options, decoded, &local)) {
-                image = LVImage::fromDecodedImage(std::move(decoded));
-                if (image && metadata) {
+                const LVConvertLayout layout(run ? run->output_ : LVConvertOutputSettings{}, false);
+                const lvp::ImageFormat& f = decoded.format;
+                if (options.opaqueAlphaSlot && f.bitsPerComponent == 8 && f.bitsPerPixel == 32 &&
+                    f.bitmapInfo == lvp::BitmapInfo::kAlphaLast && f.decode.empty() &&
+                    f.bitsPerComponent == layout.editingBitsPerComponent() &&
+                    f.bitmapInfo == layout.editingBitmapInfo() && f.colorSpace &&
+                    layout.editingColorSpace(f.colorSpace) == f.colorSpace)
+                    photo.bitmap = LVBitmap::fromDecodedImage(std::move(decoded));
+                else
+                    photo.image = LVImage::fromDecodedImage(std::move(decoded));
+                if ((photo.image || photo.bitmap) && metadata) {
                     if (!properties) {
                         LVError ignored;
                         properties = source->properties(0, &ignored);
@@ -138,7 +155,7 @@ std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path&
     }
     if (reason.empty())
         reason = local.failureReason.empty() ? local.description : local.failureReason;
-    if (!image && error && error->domain.empty()) {
+    if (!photo.image && !photo.bitmap && error && error->domain.empty()) {
         LVError::fill(
             error, LVErrorDomain, lvp::ImageSource::kReadError,
             lv::formatText(lv::localized("Could not load an image from “%@”."),
@@ -147,7 +164,7 @@ std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path&
             lv::localized("It may be damaged or use a file format that Lumivorant doesn’t "
                           "recognize as an image. Try opening it in another image viewer."));
     }
-    return image;
+    return photo;
 }
 
 bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
@@ -160,8 +177,8 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
     if (written) return *written;
     lvp::Dictionary properties;
     ReducedRead reduced;
-    std::shared_ptr<LVImage> image = readImage(file.filePath(), &properties, error, this, &reduced);
-    if (!image) return false;
+    Photo photo = readImage(file.filePath(), &properties, error, this, &reduced);
+    if (!photo.image && !photo.bitmap) return false;
 
     double angle = 0;
     bool flipH = false, flipV = false;
@@ -173,12 +190,16 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
         angle = LVBitmap::rotationAngleInRadiansFromOrientation(orientation);
     }
 
-    const LVConvertLayout layout(output_, false);
-    std::unique_ptr<LVBitmap> bitmap =
-        LVBitmap::fromImage(*image, layout.editingColorSpace(image->colorSpace()),
-                            layout.editingBitmapInfo(), layout.editingBitsPerComponent(),
-                            layout.editingBitsPerPixel(), lvp::Size{}, angle, flipH, flipV);
-    image.reset();  // the decoded pixels are not needed any more
+    std::unique_ptr<LVBitmap> bitmap = std::move(photo.bitmap);
+    if (photo.image) {
+        const LVImage& image = *photo.image;
+        const LVConvertLayout layout(output_, false);
+        bitmap =
+            LVBitmap::fromImage(image, layout.editingColorSpace(image.colorSpace()),
+                                layout.editingBitmapInfo(), layout.editingBitsPerComponent(),
+                                layout.editingBitsPerPixel(), lvp::Size{}, angle, flipH, flipV);
+        photo.image.reset();  // the decoded pixels are not needed any more
+    }
     if (!bitmap) return false;
 
     properties.set(kLVMetadataDictionaryKey,

@@ -84,11 +84,20 @@ class LVConversionRun {
     };
     // The ReducedRead of a photo with image properties `properties` (scale null: read full size).
     ReducedRead reducedReadFor(const lvp::Dictionary& properties) const;
+    // Whether a photo with `properties` is opaque, needs no turning and is edited in 8 bits: then
+    // its pixels may be decoded straight into the editing layout.
+    bool editsAsDecoded(const lvp::Dictionary& properties) const;
+    // A decoded photo: the image, or the bitmap itself when the decoder wrote the editing layout.
+    struct Photo {
+        std::shared_ptr<LVImage> image;
+        std::unique_ptr<LVBitmap> bitmap;
+    };
     // newImageFromFile; with `run`, reads the properties first and the pixels as reduced as the
-    // run's chain allows, and tells in `reduced` whether they were.
-    static std::shared_ptr<LVImage> readImage(const std::filesystem::path& path,
-                                              lvp::Dictionary* metadata, LVError* error,
-                                              const LVConversionRun* run, ReducedRead* reduced);
+    // run's chain allows, and tells in `reduced` whether they were. With `run`, an opaque photo
+    // that needs no turning is decoded straight into the editing layout where the codec can
+    // (JPEG) and comes back as the bitmap: no second photo-sized buffer, no conversion pass.
+    static Photo readImage(const std::filesystem::path& path, lvp::Dictionary* metadata,
+                           LVError* error, const LVConversionRun* run, ReducedRead* reduced);
     bool runChain(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
                   LVError* error, bool preview, const ReducedRead* reduced = nullptr) const;
     // Output options and orientation entries of the working metadata.

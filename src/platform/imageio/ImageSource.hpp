@@ -96,6 +96,9 @@ class ImageSource {
         // full-quality filters are used and embedded previews never; `out` tells the size.
         std::uint64_t minimumWidth = 0;
         std::uint64_t minimumHeight = 0;
+        // 8-bit RGB may come back as RGBA with alpha 255 (BitmapInfo::kAlphaLast), the editing
+        // layout of a conversion, which then takes the pixels without converting them.
+        bool opaqueAlphaSlot = false;
     };
     bool createImage(std::size_t index, const DecodeOptions& options, DecodedImage& out,
                      LVError* error = nullptr) const;

@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ImageTestSupport.hpp"
 #include "platform/imageio/ImageSource.hpp"
@@ -535,6 +536,43 @@ TEST(ReducedDecoding, TakesTheSmallestReductionCoveringBothSides) {
         const auto top = sampleAt(image, image.buffer.width() / 2, 0);
         EXPECT_GT(top[0], 0.9) << c.file << " " << c.minWidth;
         EXPECT_LT(top[1], 0.1) << c.file << " " << c.minWidth;
+    }
+}
+
+// A conversion may ask for the editing layout: colour JPEGs then come back RGBA with alpha 255 and
+// the very colours of the RGB decode; other models and formats ignore the request.
+TEST(ReducedDecoding, OpaqueAlphaSlotGivesTheSameColoursInRGBA) {
+    const fs::path dir = scratchDir();
+    ASSERT_TRUE(
+        run("convert -seed 3 -size 300x200 plasma:fractal -quality 90 " + q(dir / "c.jpg")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -colorspace gray " + q(dir / "g.jpg")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.png")));
+    const struct {
+        const char* file;
+        std::uint32_t bitsPerPixel;  // with the request
+    } cases[] = {{"c.jpg", 32}, {"g.jpg", 8}, {"c.png", 24}};
+    for (const auto& c : cases) {
+        auto source = ImageSource::createWithPath(dir / c.file);
+        ASSERT_TRUE(source);
+        DecodedImage plain, slotted;
+        ImageSource::DecodeOptions options;
+        options.opaqueAlphaSlot = true;
+        ASSERT_TRUE(source->createImage(0, plain)) << c.file;
+        ASSERT_TRUE(source->createImage(0, options, slotted)) << c.file;
+        EXPECT_EQ(slotted.format.bitsPerPixel, c.bitsPerPixel) << c.file;
+        ASSERT_EQ(slotted.buffer.width(), plain.buffer.width()) << c.file;
+        const std::uint32_t in = plain.format.bitsPerPixel / 8, out = c.bitsPerPixel / 8;
+        if (out == 4) EXPECT_EQ(slotted.format.bitmapInfo, lvp::BitmapInfo::kAlphaLast) << c.file;
+        std::uint64_t differing = 0, translucent = 0;
+        for (std::uint64_t y = 0; y < plain.buffer.height(); ++y)
+            for (std::uint64_t x = 0; x < plain.buffer.width(); ++x) {
+                const std::uint8_t* a = plain.buffer.row(y) + x * in;
+                const std::uint8_t* b = slotted.buffer.row(y) + x * out;
+                differing += std::memcmp(a, b, in) != 0;
+                translucent += out == 4 && b[3] != 255;
+            }
+        EXPECT_EQ(differing, 0u) << c.file;
+        EXPECT_EQ(translucent, 0u) << c.file;
     }
 }
 
