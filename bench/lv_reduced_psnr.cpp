@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <string>
 
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
