@@ -105,19 +105,25 @@ for ((r = 0; r < ROUNDS; r++)); do
     done
 done
 
-# One 24-megapixel photo, one job: the peak of a single worker.
-rm -rf "$work/out" && mkdir "$work/out"
-/usr/bin/time -f '%M' -o "$work/one.txt" "$LUMI" convert "$work/in/IMG_0001.jpg" \
-    --output "$work/out" --format jpeg --quality 0.8 --jobs 1 --stages "$work/chain.plist" \
-    >/dev/null
-one=$(cat "$work/one.txt")
+# One 24-megapixel photo, one job: the peak of a single worker, upright and turned.
+peak_one() {
+    rm -rf "$work/out" && mkdir "$work/out"
+    /usr/bin/time -f '%M' -o "$work/one.txt" "$LUMI" convert "$work/in/$1" \
+        --output "$work/out" --format jpeg --quality 0.8 --jobs 1 --stages "$work/chain.plist" \
+        >/dev/null
+    cat "$work/one.txt"
+}
+one=$(peak_one IMG_0001.jpg)
+turned=0  # the fourth photo is the first turned one
+[ -f "$work/in/IMG_0003.jpg" ] && turned=$(peak_one IMG_0003.jpg)
 
 rate() { echo "scale=2; $COUNT / $1" | bc -l; }
 for tool in "${tools[@]}"; do
     printf '%-11s %7.2f s  %6.2f photos/s  peak RSS of one process %5d MiB\n' "$tool" \
         "${best[$tool]}" "$(rate "${best[$tool]}")" "$((rss[$tool] / 1024))"
 done
-echo "lumivorant, one 24 MP photo, 1 job: peak RSS $((one / 1024)) MiB"
+echo "lumivorant, one 24 MP photo, 1 job: peak RSS $((one / 1024)) MiB" \
+    "(turned by its Orientation: $((turned / 1024)) MiB)"
 echo "throughput lumivorant / gm:     $(echo "scale=2; ${best[gm]} / ${best[lumivorant]}" | bc -l)x (goal ≥ 2)"
 echo "time lumivorant / floor:        $(echo "scale=2; ${best[lumivorant]} / ${best[floor]}" | bc -l)x (goal ≤ 2)"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

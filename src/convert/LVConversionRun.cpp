@@ -35,6 +35,11 @@ lvp::Dictionary& subDictionary(lvp::Dictionary& d, std::string_view key) {
 // the Scale (a kind added later included) keeps the full-size read.
 constexpr std::array<std::int32_t, 8> kMetadataOnlyStageIDs = {3, 7, 26, 28, 29, 30, 31, 32};
 
+// Kinds that bring out fine detail (Sharpness). After the Scale they amplify the differences a
+// codec's reducing filter leaves, and the rounding between the stages, beyond what stays close to
+// the full-size read at any reduction (bench/lv_reduced_psnr), so such chains read full size.
+constexpr std::array<std::int32_t, 1> kDetailStageIDs = {13};
+
 // A positive integer entry of the properties, 0 when missing or not one.
 std::uint64_t dimension(const lvp::Dictionary& properties, std::string_view key) {
     const lvp::Value* v = properties.find(key);
@@ -51,10 +56,19 @@ LVConversionRun::LVConversionRun(const LVConvertOutputSettings& output, LVStageA
       autorotate_(autorotate),
       alphaColor_(std::move(alphaColor)) {}
 
+bool LVConversionRun::editsAsDecoded(const lvp::Dictionary& properties) const {
+    const lvp::Value* alpha = properties.find(prop::kHasAlpha);
+    if (!alpha || alpha->boolOr(true)) return false;
+    const std::uint64_t orientation = autorotate_ ? dimension(properties, prop::kOrientation) : 1;
+    // Extra outputs may edit in float; they take the general path.
+    if (outputs_ && !outputs_->empty()) return false;
+    return orientation <= 1 && LVConvertLayout(output_, false).editingBitsPerComponent() == 8;
+}
+
 std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem::path& path,
                                                            lvp::Dictionary* metadata,
                                                            LVError* error) {
-    return readImage(path, metadata, error, nullptr, nullptr);
+    return readImage(path, metadata, error, nullptr, nullptr).image;
 }
 
 LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
@@ -66,7 +80,8 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
     const std::uint64_t orientation = autorotate_ ? dimension(properties, prop::kOrientation) : 1;
     const bool turned = orientation >= 5 && orientation <= 8;
     const lvp::Size upright{double(turned ? height : width), double(turned ? width : height)};
-    for (const auto& stage : stages_) {
+    for (auto it = stages_.begin(); it != stages_.end(); ++it) {
+        const auto& stage = *it;
         if (!stage->isActive()) continue;
         if (std::ranges::find(kMetadataOnlyStageIDs, stage->stageID()) !=
             kMetadataOnlyStageIDs.end())
@@ -78,18 +93,23 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
               size.height <= upright.height) ||
             size == upright)
             return {};
+        const bool detailFollows = std::any_of(std::next(it), stages_.end(), [](const auto& s) {
+            return s->isActive() &&
+                   std::ranges::find(kDetailStageIDs, s->stageID()) != kDetailStageIDs.end();
+        });
+        if (detailFollows) return {};
         return {scale, size, turned ? lvp::Size{size.height, size.width} : size};
     }
     return {};
 }
 
-std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path& path,
-                                                    lvp::Dictionary* metadata, LVError* error,
-                                                    const LVConversionRun* run,
-                                                    ReducedRead* reduced) {
-    if (path.empty()) return nullptr;
+LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& path,
+                                                  lvp::Dictionary* metadata, LVError* error,
+                                                  const LVConversionRun* run,
+                                                  ReducedRead* reduced) {
+    if (path.empty()) return {};
     std::string reason;
-    std::shared_ptr<LVImage> image;
+    Photo photo;
     LVError local;
     if (std::unique_ptr<lvp::ImageSource> source = lvp::ImageSource::createWithPath(path, &local)) {
         // The message below names the file and the reason; nothing is printed here, so that the
@@ -110,11 +130,21 @@ std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path&
                     options.minimumWidth = static_cast<std::uint64_t>(reduced->stored.width);
                     options.minimumHeight = static_cast<std::uint64_t>(reduced->stored.height);
                 }
+                options.opaqueAlphaSlot = properties && run->editsAsDecoded(*properties);
             }
             lvp::DecodedImage decoded;
             if (source->createImage(0, options, decoded, &local)) {
-                image = LVImage::fromDecodedImage(std::move(decoded));
-                if (image && metadata) {
+                const LVConvertLayout layout(run ? run->output_ : LVConvertOutputSettings{}, false);
+                const lvp::ImageFormat& f = decoded.format;
+                if (options.opaqueAlphaSlot && f.bitsPerComponent == 8 && f.bitsPerPixel == 32 &&
+                    f.bitmapInfo == lvp::BitmapInfo::kAlphaLast && f.decode.empty() &&
+                    f.bitsPerComponent == layout.editingBitsPerComponent() &&
+                    f.bitmapInfo == layout.editingBitmapInfo() && f.colorSpace &&
+                    layout.editingColorSpace(f.colorSpace) == f.colorSpace)
+                    photo.bitmap = LVBitmap::fromDecodedImage(std::move(decoded));
+                else
+                    photo.image = LVImage::fromDecodedImage(std::move(decoded));
+                if ((photo.image || photo.bitmap) && metadata) {
                     if (!properties) {
                         LVError ignored;
                         properties = source->properties(0, &ignored);
@@ -127,7 +157,7 @@ std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path&
     }
     if (reason.empty())
         reason = local.failureReason.empty() ? local.description : local.failureReason;
-    if (!image && error && error->domain.empty()) {
+    if (!photo.image && !photo.bitmap && error && error->domain.empty()) {
         LVError::fill(
             error, LVErrorDomain, lvp::ImageSource::kReadError,
             lv::formatText(lv::localized("Could not load an image from “%@”."),
@@ -136,7 +166,7 @@ std::shared_ptr<LVImage> LVConversionRun::readImage(const std::filesystem::path&
             lv::localized("It may be damaged or use a file format that Lumivorant doesn’t "
                           "recognize as an image. Try opening it in another image viewer."));
     }
-    return image;
+    return photo;
 }
 
 bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
@@ -158,8 +188,8 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
     if (written) return *written;
     lvp::Dictionary properties;
     ReducedRead reduced;
-    std::shared_ptr<LVImage> image = readImage(file.filePath(), &properties, error, this, &reduced);
-    if (!image) return false;
+    Photo photo = readImage(file.filePath(), &properties, error, this, &reduced);
+    if (!photo.image && !photo.bitmap) return false;
 
     double angle = 0;
     bool flipH = false, flipV = false;
@@ -176,12 +206,16 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
     if (several)
         for (const LVConvertOutput& o : *outputs_)
             if (o.settings.colorDepth != LVColorDepth8) editing.colorDepth = o.settings.colorDepth;
-    const LVConvertLayout layout(editing, false);
-    std::unique_ptr<LVBitmap> bitmap =
-        LVBitmap::fromImage(*image, layout.editingColorSpace(image->colorSpace()),
-                            layout.editingBitmapInfo(), layout.editingBitsPerComponent(),
-                            layout.editingBitsPerPixel(), lvp::Size{}, angle, flipH, flipV);
-    image.reset();  // the decoded pixels are not needed any more
+    std::unique_ptr<LVBitmap> bitmap = std::move(photo.bitmap);
+    if (photo.image) {
+        const LVImage& image = *photo.image;
+        const LVConvertLayout layout(editing, false);
+        bitmap =
+            LVBitmap::fromImage(image, layout.editingColorSpace(image.colorSpace()),
+                                layout.editingBitmapInfo(), layout.editingBitsPerComponent(),
+                                layout.editingBitsPerPixel(), lvp::Size{}, angle, flipH, flipV);
+        photo.image.reset();  // the decoded pixels are not needed any more
+    }
     if (!bitmap) return false;
 
     properties.set(kLVMetadataDictionaryKey,

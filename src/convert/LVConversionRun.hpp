@@ -69,13 +69,14 @@ class LVConversionRun {
 
     // Decode, orient, run the stages, bring into the output layout and write `path` (the caller
     // chooses the name and handles existing files). When the chain reduces the photo with a Scale
-    // before anything reads its pixels or size, the photo is read at the smallest reduced size
-    // the codec offers that is still at least the Scale's result (docs/stages.md, "Reading
-    // reduced"); the output's size is the same as from a full-size read. `outputName` is the file
-    // name the stages see as the output's ("Filename"); empty means the last component of `path`.
-    // True when the file was written; a bitmap that cannot be made from the decoded image fails
-    // without an error. A chain that only turns and flips a JPEG and edits its metadata, written
-    // as JPEG, is written losslessly when the photo's size allows (*lossless then true).
+    // before anything reads its pixels or size and does not sharpen after it, the photo is read at
+    // the smallest reduced size the codec offers that is still at least the Scale's result
+    // (docs/stages.md, "Reading reduced"); the output's size is the same as from a full-size read.
+    // `outputName` is the file name the stages see as the output's ("Filename"); empty means the
+    // last component of `path`. True when the file was written; a bitmap that cannot be made from
+    // the decoded image fails without an error. A chain that only turns and flips a JPEG and edits
+    // its metadata, written as JPEG, is written losslessly when the photo's size allows (*lossless
+    // then true).
     // With `further` (one destination per additional output, in order), the shared chain runs
     // once and each additional output then runs its own actions on a copy and is written to its
     // destination; when any output needs more than 8 bits, the shared chain runs in float and
@@ -103,11 +104,20 @@ class LVConversionRun {
     };
     // The ReducedRead of a photo with image properties `properties` (scale null: read full size).
     ReducedRead reducedReadFor(const lvp::Dictionary& properties) const;
+    // Whether a photo with `properties` is opaque, needs no turning and is edited in 8 bits: then
+    // its pixels may be decoded straight into the editing layout.
+    bool editsAsDecoded(const lvp::Dictionary& properties) const;
+    // A decoded photo: the image, or the bitmap itself when the decoder wrote the editing layout.
+    struct Photo {
+        std::shared_ptr<LVImage> image;
+        std::unique_ptr<LVBitmap> bitmap;
+    };
     // newImageFromFile; with `run`, reads the properties first and the pixels as reduced as the
-    // run's chain allows, and tells in `reduced` whether they were.
-    static std::shared_ptr<LVImage> readImage(const std::filesystem::path& path,
-                                              lvp::Dictionary* metadata, LVError* error,
-                                              const LVConversionRun* run, ReducedRead* reduced);
+    // run's chain allows, and tells in `reduced` whether they were. With `run`, an opaque photo
+    // that needs no turning is decoded straight into the editing layout where the codec can
+    // (JPEG) and comes back as the bitmap: no second photo-sized buffer, no conversion pass.
+    static Photo readImage(const std::filesystem::path& path, lvp::Dictionary* metadata,
+                           LVError* error, const LVConversionRun* run, ReducedRead* reduced);
     bool runChain(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
                   LVError* error, bool preview, const ReducedRead* reduced = nullptr) const;
     // The active ones of `stages` on `bitmap` with the working metadata.

@@ -18,6 +18,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "convert/LVConvertLayout.hpp"
 #include "convert/stages/LVConvertScale.hpp"
+#include "convert/stages/LVConvertSharpness.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
@@ -40,12 +41,13 @@ bool run(const std::string& command) {
 
 // A 1200 × 900 JPEG (4:2:0, quality 92) as soft at full size as a camera's picture: a fractal
 // texture enlarged, grain, a slight blur. (Pixel-sharp content, such as a photo already reduced,
-// differs more between the two paths: 38 to 44 dB measured.)
-void writePhoto(const fs::path& path, int orientation) {
-    std::string command =
-        "convert -seed 7 -size 300x225 plasma:fractal -resize 1200x900 "
-        "-attenuate 0.3 +noise Gaussian -blur 0x1 -sampling-factor 2x2 "
-        "-quality 92 ";
+// differs more between the two paths: 38 to 44 dB measured.) `texture` and `size` give other
+// sizes; `blur` the camera's softness in pixels.
+void writePhoto(const fs::path& path, int orientation, const std::string& texture = "300x225",
+                const std::string& size = "1200x900", const std::string& blur = "1") {
+    std::string command = "convert -seed 7 -size " + texture + " plasma:fractal -resize " + size +
+                          "! -attenuate 0.3 +noise Gaussian -blur 0x" + blur +
+                          " -sampling-factor 2x2 -quality 92 ";
     command += path.string();
     ASSERT_TRUE(run(command));
     command = "exiftool -q -overwrite_original -Orientation#=" + std::to_string(orientation) + " ";
@@ -65,7 +67,8 @@ bool convertFullSize(const LVBitmapConverter& converter, const fs::path& in, con
     lvp::Dictionary properties;
     std::shared_ptr<LVImage> image = LVBitmapConverter::newImageFromFile(in, &properties, nullptr);
     if (!image) return false;
-    const int orientation = static_cast<int>(properties.find(prop::kOrientation)->integerOr(1));
+    const lvp::Value* o = properties.find(prop::kOrientation);
+    const int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
     const LVConvertLayout layout(converter.outputSettings(), false);
     std::unique_ptr<LVBitmap> bitmap = LVBitmap::fromImage(
         *image, layout.editingColorSpace(image->colorSpace()), layout.editingBitmapInfo(),
@@ -148,6 +151,61 @@ TEST(ReducedRead, MatchesTheFullSizePathWhereTheChainAllowsIt) {
             EXPECT_FALSE(std::isinf(db)) << c.name << ": the photo was read at full size";
         } else {
             EXPECT_TRUE(std::isinf(db)) << c.name << ": " << db << " dB";
+        }
+    }
+}
+
+// Other codecs read reduced as JPEG does, within 45 dB of the full-size path and at its size.
+// Sharpening after the Scale would bring out what any reduction changes, so that chain reads the
+// photo at full size, whatever the codec.
+TEST(ReducedRead, OtherCodecsAndSharpeningAfterTheScale) {
+    const fs::path dir = scratch("codecs");
+    // A detailed 3000 × 2000 photo, sharper than a camera's at its pixel level.
+    writePhoto(dir / "photo.jpg", 1, "1000x667", "3000x2000", "0.7");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(
+        run("convert " + (dir / "photo.jpg").string() + " " + (dir / "photo.jp2").string()));
+    ASSERT_TRUE(run("convert " + (dir / "photo.jpg").string() + " -quality 95 " +
+                    (dir / "photo.webp").string()));
+    const struct {
+        const char* file;
+        double edge;
+        double sharpness;  // 0: no Sharpness stage
+        bool reduced;      // false: the full-size path's pixels exactly
+        double width, height;
+    } cases[] = {
+        {"photo.jpg", 1024, 0, true, 1024, 683},      {"photo.jpg", 1024, 0.25, false, 1024, 683},
+        {"photo.jp2", 700, 0, true, 700, 467},  // read at 1500 × 1000, not 750 × 500
+        {"photo.jp2", 700, 0.25, false, 700, 467},    {"photo.webp", 1024, 0, true, 1024, 683},
+        {"photo.webp", 1024, 0.25, false, 1024, 683},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.file) + " → " + std::to_string(int(c.edge)) +
+                                 " sharpness " + std::to_string(c.sharpness);
+        LVBitmapConverter converter;
+        converter.setShouldAutorotate(true);
+        converter.setImageFormat(LVImageFormatPNG);
+        converter.addStage(scaleToLongEdge(c.edge));
+        if (c.sharpness > 0) {
+            auto sharpen = LVConvertStage::convertStageWithID(LVConvertSharpness::kStageID);
+            static_cast<LVConvertSharpness*>(sharpen.get())->setSharpness(c.sharpness);
+            converter.addStage(sharpen);
+        }
+        const fs::path in = dir / c.file;
+        LVError error;
+        ASSERT_TRUE(converter.convertFile(LVConvertFileItem(in), dir / "out.png", &error))
+            << name << ": " << error.description;
+        ASSERT_TRUE(convertFullSize(converter, in, dir / "full.png")) << name;
+        const lvp::DecodedImage out = decode(dir / "out.png"), full = decode(dir / "full.png");
+        EXPECT_EQ(out.buffer.width(), c.width) << name;
+        EXPECT_EQ(out.buffer.height(), c.height) << name;
+        const double db = psnr(out, full);
+        RecordProperty(name, std::to_string(db));
+        if (c.reduced) {
+            EXPECT_GE(db, 45.0) << name;
+            EXPECT_FALSE(std::isinf(db)) << name << ": the photo was read at full size";
+        } else {
+            EXPECT_TRUE(std::isinf(db)) << name << ": " << db << " dB";
         }
     }
 }

@@ -47,6 +47,9 @@ struct DecodeRequest {
     // embedded preview, as long as the result is at least this wide and this high.
     std::uint64_t minimumWidth = 0;
     std::uint64_t minimumHeight = 0;
+    // The caller would take 8-bit RGB with an opaque alpha slot (RGBA, alpha last, all 255) as it
+    // is; a decoder that can write that directly may (JPEG), others ignore it.
+    bool opaqueAlphaSlot = false;
 };
 
 class CodecReader {

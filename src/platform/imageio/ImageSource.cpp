@@ -259,6 +259,7 @@ bool ImageSource::createImage(std::size_t index, const DecodeOptions& options, D
     DecodeRequest request;
     request.minimumWidth = options.minimumWidth;
     request.minimumHeight = options.minimumHeight;
+    request.opaqueAlphaSlot = options.opaqueAlphaSlot;
     const bool decoded = reader_->decode(index, request, image, reason);
     if (failIfFileChanged(error)) return false;
     if (!decoded || image.buffer.empty())

@@ -90,11 +90,15 @@ class ImageSource {
     // What a caller that resamples the image afterwards accepts instead of the full size.
     struct DecodeOptions {
         // 0 × 0: full size. Otherwise the image may come back reduced by one factor for both
-        // sides (JPEG DCT scaling; formats without reduced decoding give the full size) to any
+        // sides (JPEG DCT scaling, JPEG 2000 levels, WebP scaling, RAW half size; formats
+        // without reduced decoding give the full size) to any
         // size of at least minimumWidth × minimumHeight in its stored orientation. The decoder's
         // full-quality filters are used and embedded previews never; `out` tells the size.
         std::uint64_t minimumWidth = 0;
         std::uint64_t minimumHeight = 0;
+        // 8-bit RGB may come back as RGBA with alpha 255 (BitmapInfo::kAlphaLast), the editing
+        // layout of a conversion, which then takes the pixels without converting them.
+        bool opaqueAlphaSlot = false;
     };
     bool createImage(std::size_t index, const DecodeOptions& options, DecodedImage& out,
                      LVError* error = nullptr) const;

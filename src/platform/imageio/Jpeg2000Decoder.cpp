@@ -95,10 +95,20 @@ class Jpeg2000Reader final : public CodecReader {
                           : 0;
         if (info) opj_destroy_cstr_info(&info);
         int reduce = 0;
-        if (request.minimumSize > 0)
+        if (request.minimumSize > 0) {
             while (reduce < levels &&
                    (std::max(fullW, fullH) >> (reduce + 1)) >= request.minimumSize)
                 ++reduce;
+        } else if (request.minimumWidth > 0 || request.minimumHeight > 0) {
+            // A level's low band is a short filter that aliases: resampled straight to the
+            // minimum it strays visibly from the full-size picture (39 dB PSNR measured), one level
+            // larger does not (47 dB). So the level kept is at least twice the minimum.
+            const opj_image_t* im = probe.image;
+            while (reduce < levels &&
+                   reducedSide(im->x0, im->x1, reduce + 1) >= 2 * request.minimumWidth &&
+                   reducedSide(im->y0, im->y1, reduce + 1) >= 2 * request.minimumHeight)
+                ++reduce;
+        }
 
         Session s;
         if (!open(s, reduce, error)) return false;
@@ -172,6 +182,13 @@ class Jpeg2000Reader final : public CodecReader {
     }
 
   private:
+    // A side of the image grid from a0 to a1 at resolution level `reduce`, as OpenJPEG sizes it
+    // (both ends rounded up).
+    static std::uint64_t reducedSide(std::uint64_t a0, std::uint64_t a1, int reduce) {
+        const std::uint64_t step = std::uint64_t(1) << reduce;
+        return (a1 + step - 1) / step - (a0 + step - 1) / step;
+    }
+
     static int colourCount(const opj_image_t* im) {
         const int n = int(im->numcomps);
         if (im->color_space == OPJ_CLRSPC_CMYK && n >= 4) return 4;

@@ -218,9 +218,13 @@ class JpegReader final : public CodecReader {
         if (request.minimumSize > 0 && model != Model::CMYK && !nested_ &&
             decodeExifThumbnail(job->cinfo.image_width, job->cinfo.image_height, request, out))
             return true;
+        // libjpeg-turbo writes the alpha slot itself (255) in the same pass as the colour.
+        const bool alphaSlot = request.opaqueAlphaSlot && model == Model::RGB;
         job->outSpace = model == Model::Gray   ? JCS_GRAYSCALE
                         : model == Model::CMYK ? JCS_CMYK
+                        : alphaSlot            ? JCS_EXT_RGBA
                                                : JCS_RGB;
+        const int samples = alphaSlot ? 4 : components;
         job->scaleNum = 8;
         if (request.minimumSize > 0) {
             const std::uint64_t longer = std::max(job->cinfo.image_width, job->cinfo.image_height);
@@ -241,7 +245,7 @@ class JpegReader final : public CodecReader {
         if (job->icc) icc.assign(job->icc, job->icc + job->iccLength);
 
         const std::uint64_t w = job->cinfo.output_width, hgt = job->cinfo.output_height;
-        PixelBuffer buffer = PixelBuffer::allocate(w, hgt, 8u * components);
+        PixelBuffer buffer = PixelBuffer::allocate(w, hgt, 8u * samples);
         if (buffer.empty()) {
             error = "There is not enough memory to decode the image.";
             return false;
@@ -253,8 +257,8 @@ class JpegReader final : public CodecReader {
 
         out.format = ImageFormat{};
         out.format.bitsPerComponent = 8;
-        out.format.bitsPerPixel = 8u * components;
-        out.format.bitmapInfo = BitmapInfo::kAlphaNone;
+        out.format.bitsPerPixel = 8u * samples;
+        out.format.bitmapInfo = alphaSlot ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
         out.format.colorSpace = spaceForModel(model, icc);
         // Adobe applications store CMYK inverted and say so with their APP14 marker.
         if (model == Model::CMYK && job->cinfo.saw_Adobe_marker)

@@ -73,26 +73,20 @@ class RawReader final : public CodecReader {
             if (decodePreview(request.minimumSize, out)) return true;
             error.clear();
         }
-        RawPtr raw = openRaw(error);
-        if (!raw) return false;
-        libraw_output_params_t& p = raw->params;
-        p.output_bps = 16;
-        p.output_color = 1;   // sRGB primaries
-        p.gamm[0] = 1 / 2.4;  // sRGB tone curve
-        p.gamm[1] = 12.92;
-        p.use_camera_wb = 1;
-        p.user_flip = 0;  // stored orientation; Orientation tells how to turn it
-        if (request.minimumSize > 0 && std::max(w, h) / 2 >= request.minimumSize) p.half_size = 1;
-        int rc = libraw_unpack(raw.get());
-        if (rc == LIBRAW_SUCCESS) rc = libraw_dcraw_process(raw.get());
-        if (rc != LIBRAW_SUCCESS) return fail(rc, error);
-        int err = 0;
-        MemImagePtr image(libraw_dcraw_make_mem_image(raw.get(), &err));
-        if (!image) return fail(err, error);
-        if (image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 ||
-            (image->bits != 8 && image->bits != 16))
-            return fail(LIBRAW_UNSPECIFIED_ERROR, error);
-        return copyBitmap(image.get(), out, error);
+        if (request.minimumSize > 0)
+            return develop(std::max(w, h) / 2 >= request.minimumSize, out, error);
+        // A half-size read (each 2 × 2 sensor cell one pixel) when both sides stay at least the
+        // minimum; cameras whose pixels are not square or whose sensor is turned come out of it
+        // at other sizes, so those are checked after the fact and read again at full size.
+        if ((request.minimumWidth > 0 || request.minimumHeight > 0) &&
+            (w + 1) / 2 >= request.minimumWidth && (h + 1) / 2 >= request.minimumHeight) {
+            if (!develop(true, out, error)) return false;
+            if (out.buffer.width() >= request.minimumWidth &&
+                out.buffer.height() >= request.minimumHeight)
+                return true;
+            out = DecodedImage{};
+        }
+        return develop(false, out, error);
     }
 
     void fallbackMetadata(Dictionary& props) override {
@@ -153,6 +147,30 @@ class RawReader final : public CodecReader {
             !checkPixelLimit(s.width, s.height, error))
             return nullptr;
         return raw;
+    }
+
+    // Demosaics (or, `half`, bins) the sensor data into 16-bit sRGB in the stored orientation.
+    bool develop(bool half, DecodedImage& out, std::string& error) {
+        RawPtr raw = openRaw(error);
+        if (!raw) return false;
+        libraw_output_params_t& p = raw->params;
+        p.output_bps = 16;
+        p.output_color = 1;   // sRGB primaries
+        p.gamm[0] = 1 / 2.4;  // sRGB tone curve
+        p.gamm[1] = 12.92;
+        p.use_camera_wb = 1;
+        p.user_flip = 0;  // stored orientation; Orientation tells how to turn it
+        p.half_size = half ? 1 : 0;
+        int rc = libraw_unpack(raw.get());
+        if (rc == LIBRAW_SUCCESS) rc = libraw_dcraw_process(raw.get());
+        if (rc != LIBRAW_SUCCESS) return fail(rc, error);
+        int err = 0;
+        MemImagePtr image(libraw_dcraw_make_mem_image(raw.get(), &err));
+        if (!image) return fail(err, error);
+        if (image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 ||
+            (image->bits != 8 && image->bits != 16))
+            return fail(LIBRAW_UNSPECIFIED_ERROR, error);
+        return copyBitmap(image.get(), out, error);
     }
 
     // The camera's embedded preview, when it is at least minimumSize on its longer side.

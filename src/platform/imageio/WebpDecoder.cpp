@@ -4,6 +4,7 @@
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/imageio/Codec.hpp"
 
@@ -57,6 +58,16 @@ class WebpReader final : public CodecReader {
             const double s = double(request.minimumSize) / std::max(w, h);
             ow = std::max(1, int(w * s + 0.999));
             oh = std::max(1, int(h * s + 0.999));
+        } else if (request.minimumWidth > 0 || request.minimumHeight > 0) {
+            // One factor for both sides, the smallest that keeps each at least its minimum.
+            const double s =
+                std::max(double(request.minimumWidth) / w, double(request.minimumHeight) / h);
+            if (s < 1) {
+                ow = std::clamp(int(std::ceil(w * s)), 1, w);
+                oh = std::clamp(int(std::ceil(h * s)), 1, h);
+                if (std::uint64_t(ow) < request.minimumWidth) ++ow;
+                if (std::uint64_t(oh) < request.minimumHeight) ++oh;
+            }
         }
         const bool alpha = features_.has_alpha != 0;
         PixelBuffer buffer = PixelBuffer::allocate(ow, oh, alpha ? 32 : 24);

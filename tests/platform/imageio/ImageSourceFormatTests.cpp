@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ImageTestSupport.hpp"
 #include "platform/imageio/ImageSource.hpp"
@@ -483,15 +484,19 @@ TEST(Thumbnails, LargeJpegThumbnailMatchesAFullDecode) {
     EXPECT_LT(bottom[0], 0.1);
 }
 
-// A reduced read is the smallest DCT scaling that still covers the minimum on both sides, never
-// the EXIF thumbnail; formats without reduced decoding give the full size.
-TEST(ReducedDecoding, JpegTakesTheSmallestScaleCoveringBothSides) {
+// A reduced read is the smallest reduction the codec offers (JPEG DCT scaling, JPEG 2000
+// resolution levels, WebP scaling) that still covers the minimum on both sides (JPEG 2000: twice
+// the minimum), never the EXIF thumbnail; formats without reduced decoding give the full size.
+TEST(ReducedDecoding, TakesTheSmallestReductionCoveringBothSides) {
     const fs::path dir = scratchDir();
     ASSERT_TRUE(run("convert -size 1200x900 gradient:red-blue -quality 90 " + q(dir / "p.jpg")));
     ASSERT_TRUE(run("convert -size 160x120 xc:lime " + q(dir / "t.jpg")));
     ASSERT_TRUE(run("exiftool -q -overwrite_original '-ThumbnailImage<=" +
                     (dir / "t.jpg").string() + "' " + q(dir / "p.jpg")));
     ASSERT_TRUE(run("convert -size 1200x900 gradient:red-blue " + q(dir / "p.png")));
+    // Five resolution levels below the full one: 600, 300, 150, 75 and 38 pixels wide.
+    ASSERT_TRUE(run("convert " + q(dir / "p.png") + " " + q(dir / "p.jp2")));
+    ASSERT_TRUE(run("convert " + q(dir / "p.png") + " -quality 90 " + q(dir / "p.webp")));
     const struct {
         const char* file;
         std::uint64_t minWidth, minHeight, width, height;
@@ -502,7 +507,20 @@ TEST(ReducedDecoding, JpegTakesTheSmallestScaleCoveringBothSides) {
         {"p.jpg", 10, 226, 450, 338},   // the height needs 3/8
         {"p.jpg", 500, 375, 600, 450},  // 4/8
         {"p.jpg", 1051, 1, 1200, 900},  // only the full size covers it
-        {"p.jpg", 5000, 5000, 1200, 900}, {"p.png", 100, 100, 1200, 900},  // no reduced decoding
+        {"p.jpg", 5000, 5000, 1200, 900},
+        {"p.png", 100, 100, 1200, 900},  // no reduced decoding
+        // JPEG 2000: the smallest resolution level covering twice the minimum on both sides
+        // (sides rounded up).
+        {"p.jp2", 0, 0, 1200, 900},
+        {"p.jp2", 75, 10, 150, 113},
+        {"p.jp2", 76, 10, 300, 225},
+        {"p.jp2", 10, 113, 600, 450},
+        {"p.jp2", 301, 1, 1200, 900},
+        // WebP scales to any size: one factor, the smallest covering both sides.
+        {"p.webp", 0, 0, 1200, 900},
+        {"p.webp", 500, 10, 500, 375},
+        {"p.webp", 100, 300, 400, 300},
+        {"p.webp", 1199, 900, 1200, 900},
     };
     for (const auto& c : cases) {
         auto source = ImageSource::createWithPath(dir / c.file);
@@ -518,6 +536,43 @@ TEST(ReducedDecoding, JpegTakesTheSmallestScaleCoveringBothSides) {
         const auto top = sampleAt(image, image.buffer.width() / 2, 0);
         EXPECT_GT(top[0], 0.9) << c.file << " " << c.minWidth;
         EXPECT_LT(top[1], 0.1) << c.file << " " << c.minWidth;
+    }
+}
+
+// A conversion may ask for the editing layout: colour JPEGs then come back RGBA with alpha 255 and
+// the very colours of the RGB decode; other models and formats ignore the request.
+TEST(ReducedDecoding, OpaqueAlphaSlotGivesTheSameColoursInRGBA) {
+    const fs::path dir = scratchDir();
+    ASSERT_TRUE(
+        run("convert -seed 3 -size 300x200 plasma:fractal -quality 90 " + q(dir / "c.jpg")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -colorspace gray " + q(dir / "g.jpg")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.png")));
+    const struct {
+        const char* file;
+        std::uint32_t bitsPerPixel;  // with the request
+    } cases[] = {{"c.jpg", 32}, {"g.jpg", 8}, {"c.png", 24}};
+    for (const auto& c : cases) {
+        auto source = ImageSource::createWithPath(dir / c.file);
+        ASSERT_TRUE(source);
+        DecodedImage plain, slotted;
+        ImageSource::DecodeOptions options;
+        options.opaqueAlphaSlot = true;
+        ASSERT_TRUE(source->createImage(0, plain)) << c.file;
+        ASSERT_TRUE(source->createImage(0, options, slotted)) << c.file;
+        EXPECT_EQ(slotted.format.bitsPerPixel, c.bitsPerPixel) << c.file;
+        ASSERT_EQ(slotted.buffer.width(), plain.buffer.width()) << c.file;
+        const std::uint32_t in = plain.format.bitsPerPixel / 8, out = c.bitsPerPixel / 8;
+        if (out == 4) EXPECT_EQ(slotted.format.bitmapInfo, lvp::BitmapInfo::kAlphaLast) << c.file;
+        std::uint64_t differing = 0, translucent = 0;
+        for (std::uint64_t y = 0; y < plain.buffer.height(); ++y)
+            for (std::uint64_t x = 0; x < plain.buffer.width(); ++x) {
+                const std::uint8_t* a = plain.buffer.row(y) + x * in;
+                const std::uint8_t* b = slotted.buffer.row(y) + x * out;
+                differing += std::memcmp(a, b, in) != 0;
+                translucent += out == 4 && b[3] != 255;
+            }
+        EXPECT_EQ(differing, 0u) << c.file;
+        EXPECT_EQ(translucent, 0u) << c.file;
     }
 }
 

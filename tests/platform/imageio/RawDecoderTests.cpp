@@ -114,4 +114,35 @@ TEST(RawDecoding, DngFullDecodePreviewThumbnailAndOrientation) {
     EXPECT_NEAR(g[0], g[1], 0.1);
 }
 
+// A conversion's reduced read bins the mosaic at half size when both sides stay at least the
+// minimum; never the embedded preview.
+TEST(RawDecoding, DngReducedReadIsHalfSizeWhenItCoversTheMinimum) {
+    const fs::path file = scratchDir() / "IMG_0002.DNG";
+    writeDng(file, 1);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const struct {
+        std::uint64_t minWidth, minHeight, width, height;
+    } cases[] = {
+        {kPreviewW, kPreviewH, kRawW / 2, kRawH / 2},
+        {10, 10, kRawW / 2, kRawH / 2},
+        {kRawW / 2 + 1, 1, kRawW, kRawH},
+        {1, kRawH / 2 + 1, kRawW, kRawH},
+    };
+    for (const auto& c : cases) {
+        auto source = ImageSource::createWithPath(file);
+        ASSERT_TRUE(source);
+        ImageSource::DecodeOptions options;
+        options.minimumWidth = c.minWidth;
+        options.minimumHeight = c.minHeight;
+        DecodedImage image;
+        LVError error;
+        ASSERT_TRUE(source->createImage(0, options, image, &error)) << error.failureReason;
+        EXPECT_EQ(image.buffer.width(), c.width) << c.minWidth << "x" << c.minHeight;
+        EXPECT_EQ(image.buffer.height(), c.height) << c.minWidth << "x" << c.minHeight;
+        const auto grey = sampleAt(image, image.buffer.width() / 2, image.buffer.height() / 2);
+        EXPECT_NEAR(grey[0], grey[1], 0.1) << "the red preview was used";
+        EXPECT_NEAR(grey[2], grey[1], 0.1);
+    }
+}
+
 }  // namespace
