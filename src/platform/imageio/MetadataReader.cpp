@@ -467,7 +467,8 @@ std::optional<Value> readMappedRow(const metadata::MappingEntry& row, const Exiv
     return lookupQuietly(row, exif, iptc, xmp);
 }
 
-bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string& error) {
+bool readFileMetadata(Bytes file, bool crw, bool keepBlocks, Dictionary& properties,
+                      std::string& error) {
     initExiv2();
     try {
         Exiv2::Image::AutoPtr image =
@@ -478,8 +479,9 @@ bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string&
         }
         image->readMetadata();
         apply(image->exifData(), image->iptcData(), image->xmpData(), crw, properties);
-        keepSourceBlocks(image->exifData(), image->byteOrder(), image->iptcData(),
-                         image->xmpPacket(), image->xmpData(), properties);
+        if (keepBlocks)
+            keepSourceBlocks(image->exifData(), image->byteOrder(), image->iptcData(),
+                             image->xmpPacket(), image->xmpData(), properties);
         return true;
     } catch (const std::exception& e) {
         error = std::string("The metadata cannot be read: ") + e.what();
@@ -489,7 +491,7 @@ bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string&
     return false;
 }
 
-bool readMetadataBlocks(Bytes exif, std::string_view xmp, Dictionary& properties,
+bool readMetadataBlocks(Bytes exif, std::string_view xmp, bool keepBlocks, Dictionary& properties,
                         std::string& error) {
     initExiv2();
     try {
@@ -502,8 +504,9 @@ bool readMetadataBlocks(Bytes exif, std::string_view xmp, Dictionary& properties
         if (!xmp.empty() && Exiv2::XmpParser::decode(xmpData, std::string(xmp)) != 0)
             xmpData.clear();
         apply(exifData, iptcData, xmpData, false, properties);
-        keepSourceBlocks(exifData, Exiv2::invalidByteOrder, iptcData, std::string(xmp), xmpData,
-                         properties);
+        if (keepBlocks)
+            keepSourceBlocks(exifData, Exiv2::invalidByteOrder, iptcData, std::string(xmp), xmpData,
+                             properties);
         return true;
     } catch (const std::exception& e) {
         error = std::string("The metadata cannot be read: ") + e.what();
