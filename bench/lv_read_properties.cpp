@@ -2,7 +2,9 @@
 // photo list imports: open the source, read the properties dictionary, drop both. Prints the
 // number of files, failures and files per second. Used by bench/properties.sh.
 //
-// Usage: lv_read_properties [--jobs N] FILE-OR-FOLDER…   (N: files read at once, default: cores)
+// Usage: lv_read_properties [--jobs N] [--source-blocks] FILE-OR-FOLDER…
+//   N: files read at once (default: cores). --source-blocks: keep the metadata blocks as the
+//   converter does (an import skips them).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +18,14 @@
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     int jobs = 0;
+    auto blocks = lvp::ImageSource::SourceBlocks::Skip;
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--jobs" && i + 1 < argc) {
             jobs = std::atoi(argv[++i]);
+        } else if (a == "--source-blocks") {
+            blocks = lvp::ImageSource::SourceBlocks::Keep;
         } else if (fs::is_directory(a)) {
             for (const auto& e : fs::directory_iterator(a))
                 if (e.is_regular_file()) files.push_back(e.path());
@@ -29,7 +34,8 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: lv_read_properties [--jobs N] FILE-OR-FOLDER…\n");
+        std::fprintf(stderr,
+                     "usage: lv_read_properties [--jobs N] [--source-blocks] FILE-OR-FOLDER…\n");
         return 2;
     }
     if (jobs > 0) lvp::setConcurrentApplyThreadLimit(jobs);
@@ -37,7 +43,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     lvp::concurrentApply(files.size(), [&](std::size_t i) {
         auto source = lvp::ImageSource::createWithPath(files[i]);
-        failed[i] = !source || !source->properties(0);
+        failed[i] = !source || !source->properties(0, nullptr, blocks);
     });
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

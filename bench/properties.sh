@@ -11,6 +11,8 @@
 #   FILES   how many file names (default 2000): 8 distinct photos hard-linked under many names
 #   ROUNDS  timed rounds per tool (default 3; exiftool runs once)
 # The folder is kept in $LV_BENCH_DIR (default /tmp)/lumivorant-bench-properties for later runs.
+# LV_BENCH_PHOTOS names a folder of real camera JPEGs (maker notes and all) to read instead.
+# Ours runs twice: as an import reads (no source blocks) and as a conversion reads (with them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$here/build/release}
@@ -19,7 +21,7 @@ ROUNDS=${3:-3}
 READER="$BUILD/bench/lv_read_properties"
 MAGICK=$(command -v convert-im6.q16 || command -v magick || command -v convert)
 dir="${LV_BENCH_DIR:-/tmp}/lumivorant-bench-properties"
-photos="$dir/photos-$COUNT"
+photos=${LV_BENCH_PHOTOS:-$dir/photos-$COUNT}
 
 if [ ! -d "$photos" ]; then
     mkdir -p "$dir/originals" "$photos.tmp"
@@ -46,9 +48,13 @@ if [ ! -d "$photos" ]; then
     mv "$photos.tmp" "$photos"
 fi
 mapfile -t files < <(ls -d "$photos"/*.jpg)
-size=$(stat -c %s "$dir/originals/IMG_0.jpg")
-echo "files: ${#files[@]} JPEG names of 4000 × 3000 ($((size / 1024)) KiB each) with EXIF, IPTC," \
-    "XMP and an EXIF thumbnail; $(nproc) cores"
+size=$(stat -c %s "${files[0]}")
+if [ -n "${LV_BENCH_PHOTOS:-}" ]; then
+    echo "files: ${#files[@]} JPEGs of $photos (the first $((size / 1024)) KiB); $(nproc) cores"
+else
+    echo "files: ${#files[@]} JPEG names of 4000 × 3000 ($((size / 1024)) KiB each) with EXIF," \
+        "IPTC, XMP and an EXIF thumbnail; $(nproc) cores"
+fi
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (a busy machine slows every tool)"
 cat "${files[@]:0:8}" >/dev/null
 
@@ -76,6 +82,7 @@ report() {  # name "wall cpu"
 n=$(nproc)
 report "lumivorant properties, 1 job" "$(best "$READER" --jobs 1 "$photos")"
 report "lumivorant properties, $n jobs" "$(best "$READER" --jobs "$n" "$photos")"
+report "lumivorant, to convert, 1 job" "$(best "$READER" --jobs 1 --source-blocks "$photos")"
 report "exiv2 -pa (one process)" "$(best exiv2 -pa "${files[@]}")"
 split="printf '%s\\0' \"\$@\" | xargs -0 -P $n -n $((${#files[@]} / n + 1)) exiv2 -pa"
 report "exiv2 -pa ($n processes)" "$(best sh -c "$split" _ "${files[@]}")"

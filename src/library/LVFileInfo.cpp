@@ -214,7 +214,7 @@ std::optional<lvp::Dictionary> LVFileInfo::readImageProperties(const std::filesy
         LVError::fill(err, LVErrorDomain, lvp::ImageSource::kReadError, "No file was given.");
     } else if (auto source = lvp::ImageSource::createWithPath(path, err)) {
         // properties() fails with the source's status message for damaged or unknown files.
-        props = source->properties(0, err);
+        props = source->properties(0, err, lvp::ImageSource::SourceBlocks::Skip);
     }
     if (!props && !quiet && gLogUnreadable.load(std::memory_order_relaxed))
         std::fprintf(stderr, "lumivorant: %s %s\n", err->description.c_str(),

@@ -130,7 +130,8 @@ bool LVThumbnailCache::isValidEntry(const std::filesystem::path& entry,
                                     const FileFacts& facts) const {
     std::unique_ptr<lvp::ImageSource> source = lvp::ImageSource::createWithPath(entry);
     if (!source || source->status() != lvp::ImageSource::Status::Complete) return false;
-    const std::optional<lvp::Dictionary> properties = source->properties(0);
+    const std::optional<lvp::Dictionary> properties =
+        source->properties(0, nullptr, lvp::ImageSource::SourceBlocks::Skip);
     if (!properties) return false;
     const std::string* uri = pngText(*properties, png::kThumbURI);
     const std::string* mtime = pngText(*properties, png::kThumbMTime);

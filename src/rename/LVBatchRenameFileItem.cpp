@@ -47,7 +47,9 @@ LVBatchRenameFileItem::LVBatchRenameFileItem(std::filesystem::path path) : path_
     created_ = birthTime(path_);
     if (auto source = lvp::ImageSource::createWithPath(path_))
         if (source->status() == lvp::ImageSource::Status::Complete && source->count() > 0)
-            if (auto properties = source->properties(0)) read(*properties);
+            if (auto properties =
+                    source->properties(0, nullptr, lvp::ImageSource::SourceBlocks::Skip))
+                read(*properties);
 }
 
 LVBatchRenameFileItem::LVBatchRenameFileItem(std::filesystem::path path,

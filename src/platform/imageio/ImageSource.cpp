@@ -170,7 +170,8 @@ bool ImageSource::failIfFileChanged(LVError* error) const {
     return true;
 }
 
-std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* error) const {
+std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* error,
+                                                  SourceBlocks blocks) const {
     std::lock_guard lock(mutex_);
     if (status_ != Status::Complete) {
         failImage(error, statusMessage_);
@@ -180,7 +181,14 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
         failImage(error, "There is no image number " + std::to_string(index) + ".");
         return std::nullopt;
     }
-    if (propertiesCache_[index]) return propertiesCache_[index];
+    const bool keepBlocks = blocks == SourceBlocks::Keep;
+    // Properties read without the blocks are read again when the blocks are asked for.
+    if (const auto& cached = propertiesCache_[index];
+        cached && (cached->withSourceBlocks || !keepBlocks)) {
+        Dictionary props = cached->properties;
+        if (!keepBlocks) props.erase(prop::kSourceMetadataDictionary);
+        return props;
+    }
 
     ImageHeader h;
     std::string reason;
@@ -194,9 +202,9 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
     Dictionary meta;
     std::string warning;
     if (reader_->containerHasMetadata())
-        readFileMetadata(bytes_->bytes(), type_ == UTType::kCRW, meta, warning);
+        readFileMetadata(bytes_->bytes(), type_ == UTType::kCRW, keepBlocks, meta, warning);
     if (!h.exif.empty() || !h.xmp.empty())
-        readMetadataBlocks(Bytes(h.exif.data(), h.exif.size()), h.xmp, meta, warning);
+        readMetadataBlocks(Bytes(h.exif.data(), h.exif.size()), h.xmp, keepBlocks, meta, warning);
     reader_->fallbackMetadata(meta);
 
     Dictionary props;
@@ -239,7 +247,7 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
     mergeDictionaries(props, h.properties);
     mergeDictionaries(props, meta);
     if (failIfFileChanged(error)) return std::nullopt;
-    propertiesCache_[index] = props;
+    propertiesCache_[index] = CachedProperties{props, keepBlocks};
     return props;
 }
 
@@ -273,7 +281,7 @@ bool ImageSource::createThumbnail(std::size_t index, std::uint32_t maxPixelSize,
     if (maxPixelSize == 0) return failImage(error, "The thumbnail size must be at least 1 pixel.");
     int orientation = 1;
     if (applyOrientation) {
-        auto props = properties(index, error);
+        auto props = properties(index, error, SourceBlocks::Skip);
         if (!props) return false;
         if (const Value* o = props->find(prop::kOrientation))
             orientation = static_cast<int>(o->integerOr(1));

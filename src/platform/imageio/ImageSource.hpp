@@ -78,9 +78,15 @@ class ImageSource {
 
     // Properties of the file as a whole: FileSize, ImageCount and the type's own dictionaries.
     Dictionary sourceProperties() const;
+    // Whether properties hold the file's metadata blocks themselves ("{SourceMetadata}"). Only
+    // writing a converted file needs them, and encoding them again costs more than reading every
+    // entry, so browsing and listing skip them.
+    enum class SourceBlocks { Keep, Skip };
+
     // Properties of image `index`: the top-level keys (PixelWidth, Depth, ColorModel, Orientation,
     // …) and the sub-dictionaries ({Exif}, {TIFF}, {IPTC}, {GPS}, …) of PropertyKeys.hpp.
-    std::optional<Dictionary> properties(std::size_t index, LVError* error = nullptr) const;
+    std::optional<Dictionary> properties(std::size_t index, LVError* error = nullptr,
+                                         SourceBlocks blocks = SourceBlocks::Keep) const;
 
     // The pixels of image `index` at full size, stored orientation, in the decoder's layout:
     // 8/16-bit integers (16-bit in host byte order, flagged kByteOrder16Little) or 32-bit floats,
@@ -127,7 +133,11 @@ class ImageSource {
     mutable std::mutex mutex_;
     std::unique_ptr<imageio::CodecReader> reader_;
     mutable std::unique_ptr<imageio::ImageHeader> firstHeader_;  // read at creation
-    mutable std::vector<std::optional<Dictionary>> propertiesCache_;
+    struct CachedProperties {
+        Dictionary properties;
+        bool withSourceBlocks = false;
+    };
+    mutable std::vector<std::optional<CachedProperties>> propertiesCache_;
 };
 
 }  // namespace lvp

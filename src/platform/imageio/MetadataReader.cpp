@@ -280,32 +280,36 @@ bool hasEntry(const Dictionary& props, std::string_view dict, std::string_view e
     return d && d->find(entry);
 }
 
+// One row's value from its datum (null when the block lacks it); a repeatable IPTC dataset
+// gathers every dataset of its key instead.
+std::optional<Value> convertRow(const MappingEntry& row, const Exiv2::Metadatum* datum,
+                                const Exiv2::IptcData& iptc) {
+    if (row.kind == ValueKind::StringArray && row.exiv2Key.starts_with("Iptc.")) {
+        Array all;
+        for (const auto& d : iptc)
+            if (d.key() == row.exiv2Key) {
+                std::string s = trimmed(d.toString());
+                if (!s.empty()) all.emplace_back(std::move(s));
+            }
+        if (all.empty()) return std::nullopt;
+        return Value(std::move(all));
+    }
+    if (!datum) return std::nullopt;
+    return convert(datum->value(), row.kind);
+}
+
 std::optional<Value> lookup(const MappingEntry& row, const Exiv2::ExifData& exif,
                             const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp) {
     const std::string key(row.exiv2Key);
+    const Exiv2::Metadatum* datum = nullptr;
     if (key.starts_with("Exif.")) {
-        auto it = exif.findKey(Exiv2::ExifKey(key));
-        if (it == exif.end()) return std::nullopt;
-        return convert(it->value(), row.kind);
+        if (auto it = exif.findKey(Exiv2::ExifKey(key)); it != exif.end()) datum = &*it;
+    } else if (key.starts_with("Iptc.")) {
+        if (auto it = iptc.findKey(Exiv2::IptcKey(key)); it != iptc.end()) datum = &*it;
+    } else if (auto it = xmp.findKey(Exiv2::XmpKey(key)); it != xmp.end()) {
+        datum = &*it;
     }
-    if (key.starts_with("Iptc.")) {
-        if (row.kind == ValueKind::StringArray) {
-            Array all;
-            for (const auto& d : iptc)
-                if (d.key() == key) {
-                    std::string s = trimmed(d.toString());
-                    if (!s.empty()) all.emplace_back(std::move(s));
-                }
-            if (all.empty()) return std::nullopt;
-            return Value(std::move(all));
-        }
-        auto it = iptc.findKey(Exiv2::IptcKey(key));
-        if (it == iptc.end()) return std::nullopt;
-        return convert(it->value(), row.kind);
-    }
-    auto it = xmp.findKey(Exiv2::XmpKey(key));
-    if (it == xmp.end()) return std::nullopt;
-    return convert(it->value(), row.kind);
+    return convertRow(row, datum, iptc);
 }
 
 // True when `longer` is `shorter` with more at its end (strings, or arrays item by item): an
@@ -368,13 +372,30 @@ struct KeyIndex {
         for (const auto& d : i) iptc.emplace(d.key(), &d);
         for (const auto& d : x) xmp.emplace(d.key(), &d);
     }
-    // Whether the block of `key` holds it at all; rows it does not hold need no look-up.
-    bool holds(const std::string& key) const {
-        if (key.starts_with("Exif.")) return exif.contains(key);
-        if (key.starts_with("Iptc.")) return iptc.contains(key);
-        return xmp.contains(key);
+    // The first datum of `key` (in exiv2's spelling), null when its block does not hold it.
+    const Exiv2::Metadatum* find(const std::string& key) const {
+        if (key.starts_with("Exif.")) return found(exif, key);
+        if (key.starts_with("Iptc.")) return found(iptc, key);
+        return found(xmp, key);
+    }
+
+  private:
+    template <class Map>
+    static const Exiv2::Metadatum* found(const Map& map, const std::string& key) {
+        const auto it = map.find(key);
+        return it == map.end() ? nullptr : it->second;
     }
 };
+
+// As lookupQuietly, through the index: no key parsing and no walk through the block per row.
+std::optional<Value> indexedLookup(const MappingEntry& row, const Exiv2::Metadatum* datum,
+                                   const Exiv2::IptcData& iptc) {
+    try {
+        return convertRow(row, datum, iptc);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp,
            bool crw, Dictionary& props) {
@@ -385,9 +406,10 @@ void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2
         const MappingEntry& row = rows[r];
         if (!(row.use & metadata::kRead)) continue;
         if (row.dictionary == prop::kCIFFDictionary && !crw) continue;
-        if (!index.holds(keys[r])) continue;
+        const Exiv2::Metadatum* datum = index.find(keys[r]);
+        if (!datum) continue;
         if (hasEntry(props, row.dictionary, row.entry)) continue;
-        std::optional<Value> value = lookupQuietly(row, exif, iptc, xmp);
+        std::optional<Value> value = indexedLookup(row, datum, iptc);
         if (!value) continue;
         // The XMP twin of an IPTC dataset wins when it holds the same text uncut.
         if (row.exiv2Key.starts_with("Iptc."))
@@ -395,7 +417,7 @@ void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2
                                         rows[t].dictionary == row.dictionary;
                  ++t)
                 if (rows[t].exiv2Key.starts_with("Xmp."))
-                    if (auto twin = lookupQuietly(rows[t], exif, iptc, xmp);
+                    if (auto twin = indexedLookup(rows[t], index.find(keys[t]), iptc);
                         twin && extends(*twin, *value))
                         value = std::move(twin);
         subDictionary(props, row.dictionary).set(row.entry, std::move(*value));
@@ -467,7 +489,8 @@ std::optional<Value> readMappedRow(const metadata::MappingEntry& row, const Exiv
     return lookupQuietly(row, exif, iptc, xmp);
 }
 
-bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string& error) {
+bool readFileMetadata(Bytes file, bool crw, bool keepBlocks, Dictionary& properties,
+                      std::string& error) {
     initExiv2();
     try {
         Exiv2::Image::AutoPtr image =
@@ -478,8 +501,9 @@ bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string&
         }
         image->readMetadata();
         apply(image->exifData(), image->iptcData(), image->xmpData(), crw, properties);
-        keepSourceBlocks(image->exifData(), image->byteOrder(), image->iptcData(),
-                         image->xmpPacket(), image->xmpData(), properties);
+        if (keepBlocks)
+            keepSourceBlocks(image->exifData(), image->byteOrder(), image->iptcData(),
+                             image->xmpPacket(), image->xmpData(), properties);
         return true;
     } catch (const std::exception& e) {
         error = std::string("The metadata cannot be read: ") + e.what();
@@ -489,7 +513,7 @@ bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string&
     return false;
 }
 
-bool readMetadataBlocks(Bytes exif, std::string_view xmp, Dictionary& properties,
+bool readMetadataBlocks(Bytes exif, std::string_view xmp, bool keepBlocks, Dictionary& properties,
                         std::string& error) {
     initExiv2();
     try {
@@ -502,8 +526,9 @@ bool readMetadataBlocks(Bytes exif, std::string_view xmp, Dictionary& properties
         if (!xmp.empty() && Exiv2::XmpParser::decode(xmpData, std::string(xmp)) != 0)
             xmpData.clear();
         apply(exifData, iptcData, xmpData, false, properties);
-        keepSourceBlocks(exifData, Exiv2::invalidByteOrder, iptcData, std::string(xmp), xmpData,
-                         properties);
+        if (keepBlocks)
+            keepSourceBlocks(exifData, Exiv2::invalidByteOrder, iptcData, std::string(xmp), xmpData,
+                             properties);
         return true;
     } catch (const std::exception& e) {
         error = std::string("The metadata cannot be read: ") + e.what();

@@ -25,11 +25,13 @@ namespace lvp::imageio {
 void initializeExiv2();
 
 // Reads the metadata of a whole file held in memory. `crw` enables the "{CIFF}" rows. Besides the
-// mapped entries, the blocks themselves go to "{SourceMetadata}" (PropertyKeys.hpp).
-bool readFileMetadata(Bytes file, bool crw, Dictionary& properties, std::string& error);
+// mapped entries, with `keepBlocks` the blocks themselves go to "{SourceMetadata}"
+// (PropertyKeys.hpp).
+bool readFileMetadata(Bytes file, bool crw, bool keepBlocks, Dictionary& properties,
+                      std::string& error);
 // Reads an EXIF block (TIFF-structured, starting at the byte-order mark) and an XMP packet, as
 // HEIF and PNG eXIf keep them. Either may be empty.
-bool readMetadataBlocks(Bytes exif, std::string_view xmp, Dictionary& properties,
+bool readMetadataBlocks(Bytes exif, std::string_view xmp, bool keepBlocks, Dictionary& properties,
                         std::string& error);
 
 // Metadata text as UTF-8: text that is valid UTF-8 stays as it is, anything else is read as

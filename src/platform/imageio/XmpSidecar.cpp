@@ -55,8 +55,8 @@ std::optional<Dictionary> readXmpSidecar(const std::filesystem::path& sidecar) {
     if (in.bad()) return std::nullopt;
     Dictionary entries;
     std::string error;
-    if (!imageio::readMetadataBlocks({}, packet, entries, error)) return std::nullopt;
-    entries.erase(prop::kSourceMetadataDictionary);  // the photo's own blocks are what is written
+    // The photo's own blocks are what is written, never the sidecar's packet.
+    if (!imageio::readMetadataBlocks({}, packet, false, entries, error)) return std::nullopt;
     return entries;
 }
 
