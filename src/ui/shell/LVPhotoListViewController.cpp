@@ -28,6 +28,7 @@
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVDropPaths.hpp"
 #include "ui/shell/LVImportPanel.hpp"
+#include "ui/shell/LVImportedFolders.hpp"
 #include "ui/shell/LVPathBar.hpp"
 #include "ui/shell/LVPhotoCountText.hpp"
 #include "ui/shell/LVPhotoSorting.hpp"
@@ -159,6 +160,7 @@ QString LVPhotoListViewController::navigationTitle() const {
 
 void LVPhotoListViewController::importItemsAtURLs(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return;
+    LVImportedFolders::shared().remember(paths);
     auto operation = std::make_shared<LVImportOperation>(LVFileContainer::sharedContainer());
     operation->setImportPaths(paths);
     operation->setImportTypes(LVUTType::allowedTypeIdentifiers());
@@ -362,6 +364,7 @@ void LVPhotoListViewController::clearPhotoList() {
     cancel_->hide();
     LVFileContainer& container = LVFileContainer::sharedContainer();
     container.removeFiles(container.allFiles());
+    LVImportedFolders::shared().forget();
 }
 
 void LVPhotoListViewController::sortBy(std::int64_t tag) {
