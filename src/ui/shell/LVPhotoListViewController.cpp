@@ -134,14 +134,17 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
     const void* container = &LVFileContainer::sharedContainer();
     lv::ui::observeNotification(this, std::string(kLVFileContainerDidAddFiles), container,
                                 [this](const lvp::Notification&) { reloadFromContainer(); });
-    lv::ui::observeNotification(this, std::string(kLVFileContainerDidRemoveFiles), container,
-                                [this](const lvp::Notification&) {
-                                    reloadFromContainer();
-                                    // Removed or cleared to the last photo: back to the start.
-                                    if (LVFileContainer::sharedContainer().numberOfFiles() == 0 &&
-                                        !isLoading() && onListEmptied)
-                                        onListEmptied();
-                                });
+    lv::ui::observeNotification(
+        this, std::string(kLVFileContainerDidRemoveFiles), container,
+        [this](const lvp::Notification&) {
+            reloadFromContainer();
+            // Removed or cleared to the last photo: back to the start, and the folders added
+            // no longer count.
+            if (LVFileContainer::sharedContainer().numberOfFiles() == 0 && !isLoading()) {
+                LVImportedFolders::shared().forget();
+                if (onListEmptied) onListEmptied();
+            }
+        });
     restorePanels();
     reloadFromContainer();
 }

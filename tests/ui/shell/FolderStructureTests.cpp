@@ -123,8 +123,16 @@ TEST_P(KeepFolderStructure, CopyMirrorsTheImportedTreeOnlyWhenOn) {
           LVDefaultsKey::kCompletionAction})
         d.remove(key);
 
-    // Clearing the list forgets the folders: a later copy has nothing to mirror.
+    // Emptying the list forgets the folders: a later copy has nothing to mirror.
     list->clearPhotoList();
+    EXPECT_TRUE(LVImportedFolders::shared().folders().empty());
+    window.importItemsAtURLs({root});
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        return !LVImportedFolders::shared().folders().empty() &&
+               LVFileContainer::sharedContainer().numberOfFiles() == 3 && !list->isLoading();
+    }));
+    LVFileContainer& container = LVFileContainer::sharedContainer();
+    container.removeFiles(container.allFiles());
     EXPECT_TRUE(LVImportedFolders::shared().folders().empty());
 }
 
