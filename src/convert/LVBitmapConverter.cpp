@@ -125,6 +125,9 @@ std::string LVBitmapConverter::colorProfileNameForOriginalName(const std::string
 void LVBitmapConverter::setAdditionalOutputs(std::vector<LVConvertOutput> outputs) {
     for (const LVConvertOutput& o : outputs) o.applyTargets();
     outputs_ = std::make_shared<const std::vector<LVConvertOutput>>(std::move(outputs));
+    // Views that show what a conversion writes follow them like the other settings.
+    lvp::NotificationCenter::defaultCenter().post(std::string(kLVBitmapConverterDidChangeSettings),
+                                                  this);
 }
 
 LVConversionRun LVBitmapConverter::conversionRun() const {

@@ -267,7 +267,8 @@ class LVBitmapConverter {
     // --- Further outputs (LVConvertOutput) ---
 
     // Files each conversion writes besides the main one; set by presets and the command line,
-    // not recorded for undo. A copy of the converter shares them.
+    // not recorded for undo; posts kLVBitmapConverterDidChangeSettings. A copy of the converter
+    // shares them.
     const std::vector<LVConvertOutput>& additionalOutputs() const { return *outputs_; }
     void setAdditionalOutputs(std::vector<LVConvertOutput> outputs);
 

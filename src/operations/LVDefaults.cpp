@@ -37,6 +37,7 @@ const std::vector<LVDefaultEntry>& entries() {
         {K::kShowTipsOnLaunch, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kCopyCompanionFiles, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kShowsPairsAsOneItem, Type::Boolean, Source::Table, lvp::Value(false)},
+        {K::kKeepsFolderStructure, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kGroupRulePresets, Type::Array, Source::Owner, {}},
         {K::kRenameDefaultSettingsForCopying, Type::Dictionary, Source::Owner, {}},
         {K::kRenamePresetsIsDefault, Type::Boolean, Source::Owner, {}},

@@ -49,6 +49,7 @@ inline constexpr std::string_view kShowMessageAfterConverting = "ShowMessageAfte
 inline constexpr std::string_view kShowTipsOnLaunch = "ShowTipsOnLaunch";
 inline constexpr std::string_view kCopyCompanionFiles = "CopyCompanionFiles";
 inline constexpr std::string_view kShowsPairsAsOneItem = "ShowsPairsAsOneItem";
+inline constexpr std::string_view kKeepsFolderStructure = "KeepsFolderStructure";
 inline constexpr std::string_view kGroupRulePresets = "GroupRulePresets";
 inline constexpr std::string_view kRenameDefaultSettingsForCopying =
     "RenameDefaultSettingsForCopying";
@@ -149,6 +150,8 @@ class LVDefaults {
     // Whether copying takes a photo's XMP sidecars and RAW+JPEG partner along.
     bool copyCompanionFiles() const { return boolValue(LVDefaultsKey::kCopyCompanionFiles); }
     bool showsPairsAsOneItem() const { return boolValue(LVDefaultsKey::kShowsPairsAsOneItem); }
+    // Whether copying and converting mirror the imported folders' trees below the destination.
+    bool keepsFolderStructure() const { return boolValue(LVDefaultsKey::kKeepsFolderStructure); }
     std::optional<std::int64_t> groupRuleCurrentPresetIndex() const;
     std::vector<std::string> undesirableFileTypes() const;  // non-string entries left out
     std::optional<std::string> lastFolderImported() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertOutput.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "ui/common/NotificationBridge.hpp"
 #include "util/Localization.hpp"
@@ -95,7 +96,27 @@ QString depthTitle(std::int32_t depth) {
     }
 }
 
+// "TIFF 16-bit Grayscale": the format with the depth and model where they are not the usual.
+std::string outputKind(const LVConvertOutputSettings& settings) {
+    std::string kind = "?";
+    for (const FormatInfo& f : formats())
+        if (f.format == settings.format) kind = f.title;
+    if (settings.colorDepth == LVColorDepth16)
+        kind += " " + lv::localized("16-bit");
+    else if (settings.colorDepth == LVColorDepth32)
+        kind += " " + lv::localized("32-bit");
+    if (settings.colorModel != LVColorModelRGB)
+        kind += " " + modelTitle(settings.colorModel).toStdString();
+    return kind;
+}
+
 }  // namespace
+
+QString LVFormatControls::extraOutputLine(const LVConvertOutput& output) {
+    return QString::fromStdString(
+        lv::formatText(lv::localized("Also writes: %@ as “%@”"),
+                       {outputKind(output.settings), output.relativePathForStem("*")}));
+}
 
 LVFormatControls::LVFormatControls(LVBitmapConverter& converter, QWidget* parent)
     : QWidget(parent), converter_(converter) {
@@ -107,6 +128,11 @@ LVFormatControls::LVFormatControls(LVBitmapConverter& converter, QWidget* parent
     for (const FormatInfo& f : formats()) format_->addItem(QString::fromLatin1(f.title), f.format);
     top->addRow(localizedQ("Format:"), format_);
     layout->addLayout(top);
+    extras_ = new QLabel(this);
+    extras_->setObjectName(QStringLiteral("extraOutputs"));
+    extras_->setWordWrap(true);
+    extras_->setEnabled(false);  // read-only: the preset's outputs are not edited here
+    layout->addWidget(extras_);
     panels_ = new QStackedWidget(this);
     for (const FormatInfo& f : formats()) panels_->addWidget(makePanel(f.format));
     panels_->addWidget(new QWidget(panels_));  // formats outside the table: nothing
@@ -211,6 +237,11 @@ QWidget* LVFormatControls::makePanel(std::int32_t format) {
 
 void LVFormatControls::refresh() {
     refreshing_ = true;
+    QStringList lines;
+    for (const LVConvertOutput& output : converter_.additionalOutputs())
+        lines << extraOutputLine(output);
+    extras_->setText(lines.join(QLatin1Char('\n')));
+    extras_->setVisible(!lines.isEmpty());
     const std::int32_t format = converter_.imageFormat();
     const int row = format_->findData(format);
     format_->setCurrentIndex(row);

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertOutput.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "rename/LVBatchRenameFileItem.hpp"
@@ -31,6 +32,8 @@ QString q(std::string_view s) {
 }
 
 enum RenameItem { kOriginal = -1, kCustom = -2, kEdit = -3, kNothing = -4 };
+// The further outputs' names, shown only when the converter has some.
+constexpr int kExtraColumn = 3;
 
 }  // namespace
 
@@ -52,12 +55,14 @@ LVOutputNames::LVOutputNames(LVBitmapConverter& converter,
     warning_->setForegroundRole(QPalette::Highlight);
     top->addWidget(warning_, 1, Qt::AlignRight);
     layout->addLayout(top);
-    table_ = new QTableWidget(0, 3, this);
-    table_->setHorizontalHeaderLabels(
-        {q(lv::localized("Photo")), q(lv::localized("Output Name")), QString()});
+    table_ = new QTableWidget(0, 4, this);
+    table_->setHorizontalHeaderLabels({q(lv::localized("Photo")), q(lv::localized("Output Name")),
+                                       QString(), q(lv::localized("Also Written"))});
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(kExtraColumn, QHeaderView::Stretch);
+    table_->setColumnHidden(kExtraColumn, true);
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -199,6 +204,8 @@ void LVOutputNames::showNames(const LVBatchRenameCheck& check) {
     check_ = check;
     warning_->setText(q(check.warningText()));
     const QIcon badge = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    const std::vector<LVConvertOutput>& outputs = converter_.additionalOutputs();
+    table_->setColumnHidden(kExtraColumn, outputs.empty());
     for (std::size_t i = 0; i < check.names.size() && int(i) < table_->rowCount(); ++i) {
         auto* name = new QTableWidgetItem(q(check.names[i]));
         auto* mark = new QTableWidgetItem;
@@ -212,6 +219,14 @@ void LVOutputNames::showNames(const LVBatchRenameCheck& check) {
         }
         table_->setItem(int(i), 1, name);
         table_->setItem(int(i), 2, mark);
+        // Each further output is named after the main output's stem.
+        QStringList extras;
+        for (const LVConvertOutput& output : outputs)
+            extras << q(
+                output.relativePathForStem(std::filesystem::path(check.names[i]).stem().string()));
+        auto* extra = new QTableWidgetItem(extras.join(QStringLiteral(", ")));
+        extra->setToolTip(extras.join(QLatin1Char('\n')));
+        table_->setItem(int(i), kExtraColumn, extra);
     }
     emit namesChanged();
 }

@@ -1,7 +1,8 @@
 // LVOutputNames: the convert view's output names — the rename pop-up ("Original", "Custom
 // settings" while the converter's pattern equals no rename preset, the rename presets, "Edit…")
 // and the table of each photo's output name with its warning badge and tooltip (duplicate names,
-// output sizes too small or too large) and the warning line above it. Names are computed on the
+// output sizes too small or too large) and the warning line above it; with further outputs (a
+// preset's "outputs"), a column with the names they get. Names are computed on the
 // rename preview's background queue over a copy of the converter, after every change of the
 // converter's settings or chain (coalesced per turn of the event loop). The photos' properties
 // are read once, on a background queue of the view's own; names follow when they have arrived.

@@ -1,8 +1,7 @@
 #include "ui/shell/LVConvertViewController.hpp"
 
-#include <QDesktopServices>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "convert/LVBitmapConverter.hpp"
 #include "operations/LVConversionReport.hpp"
@@ -15,8 +14,10 @@
 #include "ui/convert/LVImagePicker.hpp"
 #include "ui/convert/LVOutputNames.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
+#include "ui/shell/LVDesktopLauncher.hpp"
 #include "ui/shell/LVExportFolderPanel.hpp"
 #include "ui/shell/LVFailureAlert.hpp"
+#include "ui/shell/LVImportedFolders.hpp"
 #include "ui/shell/LVProgressSheet.hpp"
 #include "ui/shell/LVRenameDialog.hpp"
 #include "ui/shell/LVText.hpp"
@@ -52,6 +53,30 @@ void installImageFilePanel() {
                                                                  : std::string());
             });
     });
+}
+
+// What "Show in Folder" selects in the file manager: the entries directly in `folder` that hold
+// the converted files (a file, or the subfolder of a mirrored tree), each once.
+std::vector<std::filesystem::path> shownEntries(
+    const std::vector<LVFileOperationItemResult>& results, const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> entries;
+    for (const LVFileOperationItemResult& result : results) {
+        if (result.status != LVFileOperationItemResult::Status::Succeeded) continue;
+        const std::filesystem::path relative =
+            result.destination.lexically_normal().lexically_relative(folder.lexically_normal());
+        if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") continue;
+        std::filesystem::path entry = folder / *relative.begin();
+        if (std::find(entries.begin(), entries.end(), entry) == entries.end())
+            entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// The window's launcher (the main window has one), so a failure reported after the page has gone
+// still reaches the window.
+LVDesktopLauncher* launcherOf(QWidget* window) {
+    auto* launcher = window->findChild<LVDesktopLauncher*>(QString(), Qt::FindDirectChildrenOnly);
+    return launcher ? launcher : new LVDesktopLauncher(window);
 }
 
 }  // namespace
@@ -117,6 +142,7 @@ void LVConvertViewController::convert(bool selectedOnly) {
             // Converting the selection never leaves the view or clears the list.
             const LVCompletionAction action =
                 selectedOnly ? LVCompletionAction::Stay : LVDefaults().completionAction();
+            LVImportedFolders::shared().applyTo(LVFileManager::defaultManager(), LVDefaults());
             if (auto operation = self->view_->convertItems(folder, selectedOnly))
                 self->actions_[operation.get()] = action;
         });
@@ -140,8 +166,14 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
     }
     LVDefaults defaults;
     LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
-    const LVConversionReport report =
-        LVConversionReport::make(converted, folderDisplayName(folder), defaults, statistics);
+    std::size_t lossless = 0;
+    const std::vector<LVFileOperationItemResult> results =
+        operation ? operation->itemResults() : std::vector<LVFileOperationItemResult>{};
+    for (const LVFileOperationItemResult& result : results)
+        if (result.status == LVFileOperationItemResult::Status::Succeeded && result.lossless)
+            ++lossless;
+    const LVConversionReport report = LVConversionReport::make(converted, folderDisplayName(folder),
+                                                               defaults, statistics, lossless);
     if (report.deliversNotification)
         lv::ui::deliverUserNotification(report.notificationTitle, report.notificationSubtitle);
     if (!report.showsAlert) {
@@ -158,8 +190,11 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
         alert.buttons.push_back(LVConversionReport::titleOfButton(b));
     alert.suppressionText = report.suppressionTitle;
     QPointer<LVConvertViewController> self(this);
+    QPointer<QWidget> owner(window());
     LVAlertPresenter::shared().beginSheet(
-        window(), alert, [self, report, folder, action](const LVAlertAnswer& answer) {
+        window(), alert,
+        [self, owner, report, folder, action,
+         shown = shownEntries(results, folder)](const LVAlertAnswer& answer) {
             // Closed some other way: as "OK".
             const LVConversionReport::Button pressed =
                 answer.button >= 0 && std::size_t(answer.button) < report.buttons.size()
@@ -168,9 +203,13 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
             LVDefaults defaults;
             report.finish(pressed, answer.suppressed, defaults,
                           LVStatisticsManager::sharedInstance());
-            if (pressed == LVConversionReport::Button::ShowInFolder)
-                QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
-            else if (pressed == LVConversionReport::Button::VisitProjectPage)
+            if (pressed == LVConversionReport::Button::ShowInFolder && owner) {
+                // The file manager selects what was written; failures are reported on the window.
+                if (shown.empty())
+                    launcherOf(owner)->openFolder(folder);
+                else
+                    launcherOf(owner)->showInFileManager(shown);
+            } else if (pressed == LVConversionReport::Button::VisitProjectPage)
                 LVProductManager::defaultManager().showInAppStore();
             if (self) self->runCompletionAction(action);
         });
@@ -197,4 +236,8 @@ void LVConvertViewController::editRenameSettings() {
         view_->outputNames()->refresh();
     });
     dialog->open();
+}
+
+LVDesktopLauncher* LVConvertViewController::desktopLauncher() const {
+    return launcherOf(window());
 }

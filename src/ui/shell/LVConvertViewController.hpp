@@ -3,9 +3,10 @@
 //
 // Converting: the folder panel (LVExportFolderPanel), the conversion queued on LVFileManager with
 // the progress sheet, and at its end the end-of-conversion report (LVConversionReport): the
-// desktop notification, the statistics, the summary alert through LVAlertPresenter and then the
-// completion action — "CompletionAction" for all photos, none for the selected ones. "Edit…" of
-// the names opens the rename sheet on the converter's pattern.
+// desktop notification, the statistics, the summary alert through LVAlertPresenter (its "Show in
+// Folder" through LVDesktopLauncher) and then the completion action — "CompletionAction" for all
+// photos, none for the selected ones. "Edit…" of the names opens the rename sheet on the
+// converter's pattern. With "KeepsFolderStructure" on, the imported folders' trees are mirrored.
 // Signals: goBack() — "Back" or the completion action 1; clearPhotoList() — the completion
 // action 2 (the main window clears the list).
 #pragma once
@@ -20,6 +21,7 @@
 #include "ui/shell/LVViewController.hpp"
 
 class LVConvertOperation;
+class LVDesktopLauncher;
 class LVRenameDialog;
 
 namespace lv::ui {
@@ -37,6 +39,8 @@ class LVConvertViewController : public LVViewController {
     lv::ui::LVConvertView* convertView() const { return view_; }
     // The rename sheet while it is open.
     LVRenameDialog* renameDialog() const;
+    // Hands the report's "Show in Folder" to the file manager: the window's own.
+    LVDesktopLauncher* desktopLauncher() const;
 
     // The folder panel, then the conversion of every photo (completion action from
     // "CompletionAction") or of the selected rows (no completion action).

@@ -11,6 +11,7 @@
 #include "ui/shell/LVDropPaths.hpp"
 #include "ui/shell/LVExportFolderPanel.hpp"
 #include "ui/shell/LVFailureAlert.hpp"
+#include "ui/shell/LVImportedFolders.hpp"
 #include "ui/shell/LVProgressSheet.hpp"
 #include "ui/shell/LVRenameDialog.hpp"
 #include "ui/shell/LVText.hpp"
@@ -53,6 +54,7 @@ void LVCopyController::run(const LVFileArray& files, const std::filesystem::path
     manager.setResolver(std::make_shared<LVAlertResolver>(window_));
     // Sidecars and RAW+JPEG partners travel with their photos unless the user turned it off.
     manager.setCopiesCompanionFiles(LVDefaults().copyCompanionFiles());
+    LVImportedFolders::shared().applyTo(manager, LVDefaults());
     QPointer<LVCopyController> self = this;
     auto completion = [self](LVFileOperation&, bool cancelled, const LVFileArray& copied,
                              const std::vector<std::filesystem::path>& destinations) {

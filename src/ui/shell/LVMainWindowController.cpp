@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "library/LVFileContainer.hpp"
+#include "operations/LVDefaults.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/browser/LVBrowserView.hpp"
@@ -287,6 +288,13 @@ void LVMainWindowController::buildMenus() {
     convertAll_ =
         addAction(file, text("Convert All Photos…"), QKeySequence("Ctrl+Shift+K"),
                   [this] { showConvertOptionsForItems(photoListViewController()->shownFiles()); });
+    // Read again as the menu opens: the preferences show the same setting.
+    keepStructure_ = addAction(file, text("Keep Folder Structure"), QKeySequence(), [this] {
+        LVDefaults(defaults())
+            .set(LVDefaultsKey::kKeepsFolderStructure, keepStructure_->isChecked());
+    });
+    keepStructure_->setCheckable(true);
+    keepStructure_->setChecked(LVDefaults(defaults()).keepsFolderStructure());
     file->addSeparator();
     addAction(file, text("Close Window"), QKeySequence::Close, [this] { close(); });
     QAction* quit = addAction(
@@ -436,6 +444,7 @@ void LVMainWindowController::validateMenus() {
     filter_->setEnabled(onList);
     info_->setEnabled(onList);
     pairs_->setChecked(defaults().boolValue(LVDefaultsKey::kShowsPairsAsOneItem));
+    keepStructure_->setChecked(LVDefaults(defaults()).keepsFolderStructure());
     pairs_->setEnabled(onList);
     pathBar_->setText(defaults().boolValue(LVDefaultsKey::kPathBarIsHidden)
                           ? text("Show Path Bar")

@@ -63,6 +63,7 @@ class LVMainWindowController : public QMainWindow {
     QAction* emailAction() const { return email_; }
     QAction* quickLookAction() const { return quickLook_; }
     QAction* pathBarAction() const { return pathBar_; }
+    QAction* keepFolderStructureAction() const { return keepStructure_; }
 
     // The convert view is popped first; then the photo list imports if on top, else the start view.
     void importItemsAtURLs(const std::vector<std::filesystem::path>& paths);
@@ -110,6 +111,7 @@ class LVMainWindowController : public QMainWindow {
     QAction* copyRename_ = nullptr;
     QAction* convertSelected_ = nullptr;
     QAction* convertAll_ = nullptr;
+    QAction* keepStructure_ = nullptr;
     QAction* remove_ = nullptr;
     QAction* clear_ = nullptr;
     QAction* selectAll_ = nullptr;

@@ -28,6 +28,7 @@
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVDropPaths.hpp"
 #include "ui/shell/LVImportPanel.hpp"
+#include "ui/shell/LVImportedFolders.hpp"
 #include "ui/shell/LVPathBar.hpp"
 #include "ui/shell/LVPhotoCountText.hpp"
 #include "ui/shell/LVPhotoSorting.hpp"
@@ -133,14 +134,17 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
     const void* container = &LVFileContainer::sharedContainer();
     lv::ui::observeNotification(this, std::string(kLVFileContainerDidAddFiles), container,
                                 [this](const lvp::Notification&) { reloadFromContainer(); });
-    lv::ui::observeNotification(this, std::string(kLVFileContainerDidRemoveFiles), container,
-                                [this](const lvp::Notification&) {
-                                    reloadFromContainer();
-                                    // Removed or cleared to the last photo: back to the start.
-                                    if (LVFileContainer::sharedContainer().numberOfFiles() == 0 &&
-                                        !isLoading() && onListEmptied)
-                                        onListEmptied();
-                                });
+    lv::ui::observeNotification(
+        this, std::string(kLVFileContainerDidRemoveFiles), container,
+        [this](const lvp::Notification&) {
+            reloadFromContainer();
+            // Removed or cleared to the last photo: back to the start, and the folders added
+            // no longer count.
+            if (LVFileContainer::sharedContainer().numberOfFiles() == 0 && !isLoading()) {
+                LVImportedFolders::shared().forget();
+                if (onListEmptied) onListEmptied();
+            }
+        });
     restorePanels();
     reloadFromContainer();
 }
@@ -159,6 +163,7 @@ QString LVPhotoListViewController::navigationTitle() const {
 
 void LVPhotoListViewController::importItemsAtURLs(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return;
+    LVImportedFolders::shared().remember(paths);
     auto operation = std::make_shared<LVImportOperation>(LVFileContainer::sharedContainer());
     operation->setImportPaths(paths);
     operation->setImportTypes(LVUTType::allowedTypeIdentifiers());
@@ -362,6 +367,7 @@ void LVPhotoListViewController::clearPhotoList() {
     cancel_->hide();
     LVFileContainer& container = LVFileContainer::sharedContainer();
     container.removeFiles(container.allFiles());
+    LVImportedFolders::shared().forget();
 }
 
 void LVPhotoListViewController::sortBy(std::int64_t tag) {

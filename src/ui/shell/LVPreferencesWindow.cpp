@@ -25,7 +25,7 @@ lvp::UserDefaults& defaults() {
     return lvp::UserDefaults::standard();
 }
 
-enum Tab { FilteringTab = 0, FileTypesTab = 1, GroupingTab = 2, ThumbnailsTab = 3 };
+enum Tab { FilteringTab = 0, FileTypesTab = 1, GroupingTab = 2, ThumbnailsTab = 3, CopyingTab = 4 };
 
 }  // namespace
 
@@ -40,6 +40,7 @@ LVPreferencesWindow::LVPreferencesWindow(QWidget* parent) : QDialog(parent) {
     tabs_->addTab(grouping_, QIcon::fromTheme("view-list-tree"), lv::ui::text("Grouping"));
     tabs_->addTab(makeThumbnailsPane(), QIcon::fromTheme("view-preview"),
                   lv::ui::text("Thumbnails"));
+    tabs_->addTab(makeCopyingPane(), QIcon::fromTheme("edit-copy"), lv::ui::text("Copying"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     resize(640, 440);
@@ -134,6 +135,25 @@ QWidget* LVPreferencesWindow::makeThumbnailsPane() {
     return pane;
 }
 
+QWidget* LVPreferencesWindow::makeCopyingPane() {
+    auto* pane = new QWidget(tabs_);
+    keepStructure_ = new QCheckBox(lv::ui::text("Keep Folder Structure"), pane);
+    keepStructure_->setChecked(LVDefaults().keepsFolderStructure());
+    auto* note = new QLabel(
+        lv::ui::text("Photos added with their folders are copied and converted into the same "
+                     "subfolders below the chosen folder."),
+        pane);
+    note->setWordWrap(true);
+    note->setEnabled(false);
+    connect(keepStructure_, &QCheckBox::toggled, this,
+            [](bool on) { LVDefaults().set(LVDefaultsKey::kKeepsFolderStructure, on); });
+    auto* layout = new QVBoxLayout(pane);
+    layout->addWidget(keepStructure_);
+    layout->addWidget(note);
+    layout->addStretch(1);
+    return pane;
+}
+
 void LVPreferencesWindow::updateImageSizeText() {
     LVImportScreen screen = LVImportScreen::fromDefaults(defaults(), {});
     minImageText_->setText(QString::fromStdString(screen.minimumImageSizeText()));
@@ -141,6 +161,8 @@ void LVPreferencesWindow::updateImageSizeText() {
 
 void LVPreferencesWindow::present(int tab) {
     if (!isVisible() && parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+    // The File menu may have changed it since the window was made.
+    keepStructure_->setChecked(LVDefaults().keepsFolderStructure());
     tabs_->setCurrentIndex(tab);
     show();
     raise();
@@ -161,4 +183,8 @@ void LVPreferencesWindow::showGroupingPresets() {
 
 void LVPreferencesWindow::showThumbnails() {
     present(ThumbnailsTab);
+}
+
+void LVPreferencesWindow::showCopying() {
+    present(CopyingTab);
 }

@@ -1,6 +1,7 @@
 // LVPreferencesWindow: the preferences — the import filter's minimum photo and file sizes, which
-// file types are imported, the grouping presets, and whether thumbnails are shared with the
-// desktop's thumbnail cache. Every change is stored at once.
+// file types are imported, the grouping presets, whether thumbnails are shared with the desktop's
+// thumbnail cache, and whether copying and converting keep the folder structure. Every change is
+// stored at once.
 #pragma once
 
 #include <QDialog>
@@ -23,17 +24,20 @@ class LVPreferencesWindow : public QDialog {
     void showFileTypes();
     void showGroupingPresets();
     void showThumbnails();
+    void showCopying();
 
     QDoubleSpinBox* minImageSizeField() const { return minImage_; }
     QListWidget* fileTypesList() const { return types_; }
     LVGroupingPresetsPane* groupingPresetsPane() const { return grouping_; }
     QCheckBox* sharedThumbnailsBox() const { return sharedThumbnails_; }
+    QCheckBox* keepFolderStructureBox() const { return keepStructure_; }
     int currentPane() const { return tabs_->currentIndex(); }
 
   private:
     QWidget* makeFilteringPane();
     QWidget* makeFileTypesPane();
     QWidget* makeThumbnailsPane();
+    QWidget* makeCopyingPane();
     void updateImageSizeText();
     void present(int tab);
 
@@ -45,4 +49,5 @@ class LVPreferencesWindow : public QDialog {
     QListWidget* types_;
     LVGroupingPresetsPane* grouping_;
     QCheckBox* sharedThumbnails_;
+    QCheckBox* keepStructure_;
 };

@@ -18,6 +18,7 @@
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVDropPaths.hpp"
 #include "ui/shell/LVImportPanel.hpp"
+#include "ui/shell/LVImportedFolders.hpp"
 #include "ui/shell/LVText.hpp"
 #include "util/Localization.hpp"
 
@@ -87,6 +88,7 @@ void LVStartViewController::showProgress(bool shown) {
 
 void LVStartViewController::importItemsAtURLs(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return;
+    LVImportedFolders::shared().remember(paths);
     auto operation = std::make_shared<LVImportOperation>(LVFileContainer::sharedContainer());
     operation->setImportPaths(paths);
     operation->setImportTypes(LVUTType::allowedTypeIdentifiers());

@@ -10,6 +10,7 @@
 
 #include "ShellTestSupport.hpp"
 #include "convert/LVBitmapConverter.hpp"
+#include "convert/stages/LVConvertRotate.hpp"
 #include "library/LVFileContainer.hpp"
 #include "operations/LVDefaults.hpp"
 #include "operations/LVStatisticsManager.hpp"
@@ -56,7 +57,10 @@ struct ConvertFlow {
     LVConvertViewController* page = nullptr;
     fs::path source;
 
-    ConvertFlow(const std::string& name, int count) {
+    ConvertFlow(const std::string& name, int count) : ConvertFlow(name, sizes(count)) {}
+    // One photo of each width × height, named IMG_200.jpg, IMG_201.jpg, …
+    ConvertFlow(const std::string& name, const std::vector<std::pair<int, int>>& photoSizes) {
+        const int count = int(photoSizes.size());
         lvtest::resetSharedState();
         lvp::UserDefaults& d = lvp::UserDefaults::standard();
         for (std::string_view key :
@@ -70,7 +74,9 @@ struct ConvertFlow {
         LVBitmapConverter::defaultConvertSettings().setRenameSettings(lvp::Value());
         source = lvtest::freshFolder(name + "-in");
         for (int i = 0; i < count; ++i)
-            lvtest::makePhoto(source / ("IMG_" + std::to_string(200 + i) + ".jpg"), 60 + i, 40, i);
+            lvtest::makePhoto(source / ("IMG_" + std::to_string(200 + i) + ".jpg"),
+                              photoSizes[std::size_t(i)].first, photoSizes[std::size_t(i)].second,
+                              i);
         window.show();
         window.importItemsAtURLs({source});
         LVPhotoListViewController* list = window.photoListViewController();
@@ -82,6 +88,12 @@ struct ConvertFlow {
         page = qobject_cast<LVConvertViewController*>(
             window.navigationController()->topViewController());
         EXPECT_NE(page, nullptr);
+    }
+
+    static std::vector<std::pair<int, int>> sizes(int count) {
+        std::vector<std::pair<int, int>> s;
+        for (int i = 0; i < count; ++i) s.emplace_back(60 + i, 40);
+        return s;
     }
 
     bool convertOnTop() const {
@@ -452,6 +464,55 @@ TEST(ConvertMetadata, TheChosenGroupsAreLeftOutOfTheFiles) {
     EXPECT_EQ(exifTag(written, "Make"), "Tester");
     EXPECT_EQ(exifTag(written, "GPSLatitude"), "");
     converter.setMetadataPolicy(lvp::MetadataPolicy::keepAll());
+}
+
+}  // namespace
+
+namespace {
+
+// Turned JPEGs written as JPEG are rearranged, not decoded, where their size allows it: the report
+// counts them. "Show in Folder" goes to the desktop, and a failure there is reported on the
+// window even after the page has gone (the completion action returns to the list).
+TEST(ConvertLossless, TheReportCountsLosslessPhotosAndShowInFolderReportsFailures) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    // Whole 16-pixel blocks turn losslessly; the last photo's partial blocks need decoding.
+    ConvertFlow f("lossless", {{64, 48}, {128, 64}, {60, 40}});
+    ASSERT_NE(f.page, nullptr);
+    LVBitmapConverter& converter = LVBitmapConverter::defaultConvertSettings();
+    LVStageArray before;
+    for (std::size_t i = 0; i < converter.numberOfStages(); ++i)
+        before.push_back(converter.stageAtIndex(i));
+    const std::int32_t format = converter.imageFormat();
+    auto rotate = std::make_shared<LVConvertRotate>();
+    rotate->setRotate(1);
+    ASSERT_TRUE(converter.setStagesFromArray({rotate}));
+    converter.setImageFormat(LVImageFormatJPEG);
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kCompletionAction,
+                                      lvp::Value(std::int64_t(1)));
+
+    const fs::path out = lvtest::freshFolder("lossless-out");
+    presenter.panelAnswers.push_back(chose(out));
+    presenter.alertAnswers.push_back({1, false});  // "Show in Folder"
+    // No program to open the folder with: the hand-off fails.
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("PATH", QByteArray::fromStdString(lvtest::freshFolder("lossless-no-programs")));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    f.page->convertAllItems();
+    const bool reported = lvtest::waitFor([&] { return presenter.alerts.size() == 2; }, 60000);
+    qputenv("PATH", path);
+    if (!bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    converter.setStagesFromArray(before);
+    converter.setImageFormat(format);
+
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(presenter.alerts[0].messageText, "3 photos were converted (2 lossless).");
+    EXPECT_EQ(presenter.alerts[0].buttons, (std::vector<std::string>{"OK", "Show in Folder"}));
+    EXPECT_EQ(presenter.alerts[1].messageText,
+              "The folder “" + out.string() + "” couldn't be opened.");
+    EXPECT_EQ(namesIn(out),
+              (std::vector<std::string>{"IMG_200.jpg", "IMG_201.jpg", "IMG_202.jpg"}));
+    EXPECT_FALSE(f.convertOnTop());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A small program that shows the convert view with several actions (exposure, curves, a text
 // watermark, scaling) on a photo, for screenshots under Xvfb:
-//   convert_view_demo PHOTO… [--before-after] [--collapse] [--picker] [--metadata]
+//   convert_view_demo PHOTO… [--before-after] [--collapse] [--picker] [--metadata] [--outputs]
 // --picker adds a Watermark Image action and opens its picture grid; --metadata keeps all
-// metadata except a few groups, so the checklist shows.
+// metadata except a few groups, so the checklist shows; --outputs adds two further outputs.
 // Presets are kept in a scratch folder under /tmp so the user's own are not touched.
 #include <QApplication>
 #include <QTimer>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertOutput.hpp"
 #include "convert/LVConvertPresetStore.hpp"
 #include "convert/stages/LVConvertCurves.hpp"
 #include "convert/stages/LVConvertExposure.hpp"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     lv::ui::driveMainQueueFromQt();
     LVFileArray items;
-    bool beforeAfter = false, collapse = false, picker = false, metadata = false;
+    bool beforeAfter = false, collapse = false, picker = false, metadata = false, outputs = false;
     std::uint64_t id = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
             picker = true;
         else if (arg == "--metadata")
             metadata = true;
+        else if (arg == "--outputs")
+            outputs = true;
         else
             items.push_back(LVFile::fileWithID(id++, std::filesystem::absolute(arg).string()));
     }
@@ -72,6 +75,14 @@ int main(int argc, char** argv) {
     if (collapse) {
         converter.stageAtIndex(0)->setExpanded(false);
         converter.stageAtIndex(2)->setExpanded(false);
+    }
+    if (outputs) {
+        LVConvertOutput print, web;
+        print.settings.format = LVImageFormatTIFF;
+        print.settings.colorDepth = LVColorDepth16;
+        print.subfolder = "print";
+        web.suffix = "-web";
+        converter.setAdditionalOutputs({print, web});
     }
     converter.undoManager().removeAllActions();
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "TestApplication.hpp"
 #include "TestPhotos.hpp"
 #include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertOutput.hpp"
 #include "convert/LVConvertPresetStore.hpp"
 #include "convert/stages/LVConvertCurves.hpp"
 #include "convert/stages/LVConvertExposure.hpp"
@@ -25,6 +27,7 @@
 #include "ui/convert/LVActionList.hpp"
 #include "ui/convert/LVConvertPresetMenu.hpp"
 #include "ui/convert/LVConvertView.hpp"
+#include "ui/convert/LVFormatControls.hpp"
 #include "ui/convert/LVOutputNames.hpp"
 #include "ui/convert/LVPreviewRenderer.hpp"
 #include "ui/convert/LVStageRow.hpp"
@@ -272,6 +275,52 @@ TEST_F(ConvertView, ThePreviewFollowsTheAutorotateSetting) {
     ASSERT_TRUE(waitFor([&] { return shown.isValid() && !view->previewRenderer()->isBusy(); }));
     EXPECT_GT(shown.width(), shown.height()) << "as stored";
     settings.remove(LVDefaultsKey::kShouldAutorotate);
+}
+
+}  // namespace
+
+namespace {
+
+// A preset's further outputs show as read-only lines under the format pop-up and as a names
+// column, and go when a setup without them is applied.
+TEST_F(ConvertView, APresetsFurtherOutputsShowUnderTheFormatAndInTheNames) {
+    lv::ui::LVConvertPresetMenu* menu = view->presetMenu();
+    QLabel* lines = view->formatControls()->extraOutputsLabel();
+    QTableWidget* table = view->outputNames()->table();
+    constexpr int kExtraColumn = 3;
+    EXPECT_TRUE(lines->isHidden());
+    EXPECT_TRUE(table->isColumnHidden(kExtraColumn));
+    ASSERT_TRUE(menu->saveAsNewPreset("Plain"));
+
+    LVConvertOutput print;
+    print.settings.format = LVImageFormatTIFF;
+    print.settings.colorDepth = LVColorDepth16;
+    print.subfolder = "print";
+    LVConvertOutput web;
+    web.settings.format = LVImageFormatJPEG;
+    web.settings.colorModel = LVColorModelGray;
+    web.suffix = "-web";
+    converter.setAdditionalOutputs({print, web});
+    ASSERT_TRUE(menu->saveAsNewPreset("Three files"));
+    converter.setAdditionalOutputs({});
+    EXPECT_TRUE(lines->isHidden());
+
+    menu->applyPreset(1);
+    EXPECT_FALSE(lines->isHidden());
+    EXPECT_EQ(lines->text(), QStringLiteral("Also writes: TIFF 16-bit as “print/*.tiff”\n"
+                                            "Also writes: JPEG Grayscale as “*-web.jpg”"));
+    ASSERT_TRUE(waitFor([&] {
+        const QTableWidgetItem* item = table->item(1, kExtraColumn);
+        return !table->isColumnHidden(kExtraColumn) && item &&
+               item->text() == QStringLiteral("print/view-b.tiff, view-b-web.jpg");
+    }));
+    ASSERT_NE(table->item(0, kExtraColumn), nullptr);
+    EXPECT_EQ(table->item(0, kExtraColumn)->text(),
+              QStringLiteral("print/view-a.tiff, view-a-web.jpg"));
+
+    menu->applyPreset(0);
+    EXPECT_TRUE(lines->isHidden());
+    EXPECT_TRUE(waitFor([&] { return table->isColumnHidden(kExtraColumn); }));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/common/QtMainQueue.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
+#include "ui/shell/LVImportedFolders.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
 
 namespace fs = std::filesystem;
@@ -94,8 +95,10 @@ void resetSharedState() {
     for (std::string_view key :
          {LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList, LVDefaultsKey::kSortKind,
           LVDefaultsKey::kSortDirection, LVDefaultsKey::kInfoPanelIsVisible,
-          LVDefaultsKey::kTreePanelIsVisible, LVDefaultsKey::kLastFolderExported})
+          LVDefaultsKey::kTreePanelIsVisible, LVDefaultsKey::kLastFolderExported,
+          LVDefaultsKey::kKeepsFolderStructure})
         d.remove(key);
+    LVImportedFolders::shared().forget();
 }
 
 ListFixture::ListFixture(const std::string& name, int count) {
