@@ -1,7 +1,8 @@
 // Converting with a reduced read: when a reducing Scale comes before anything that reads pixels or
 // sizes, the photo is decoded at a reduced size and resampled from there. The output must have the
-// size of the full-size path and pixels within 45 dB PSNR of it; any other chain must give the
-// full-size path's pixels exactly.
+// size of the full-size path and pixels within 45 dB PSNR of it. A photo to be turned is scaled
+// as stored and turned after the Scale, within 45 dB of turning first. Any other chain must give
+// the full-size path's pixels exactly.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -207,6 +208,65 @@ TEST(ReducedRead, OtherCodecsAndSharpeningAfterTheScale) {
         } else {
             EXPECT_TRUE(std::isinf(db)) << name << ": " << db << " dB";
         }
+    }
+}
+
+// A photo to be turned or flipped is scaled as stored to the turned size and the small result
+// turned, sharpened after or not; the output has the turn-first path's size and orientation and
+// stays within 45 dB of it. A stage before the Scale that reads pixels keeps the turn first.
+TEST(ReducedRead, ScalesAsStoredThenTurns) {
+    const fs::path dir = scratch("turns");
+    // Landscape as stored, with a bright corner at the stored top left so that any wrong turn or
+    // flip shows far below 45 dB.
+    const struct {
+        const char* name;
+        int orientation;
+        double sharpness;  // 0: no Sharpness stage
+        std::vector<int> before;
+        bool exact;
+        double width, height;
+    } cases[] = {
+        {"6, sharpened", 6, 0.25, {}, false, 375, 500},
+        {"8, sharpened", 8, 0.25, {}, false, 375, 500},
+        {"5, sharpened", 5, 0.25, {}, false, 375, 500},
+        {"7", 7, 0, {}, false, 375, 500},
+        {"2, sharpened", 2, 0.25, {}, false, 500, 375},
+        {"3, sharpened", 3, 0.25, {}, false, 500, 375},
+        {"4", 4, 0, {}, false, 500, 375},
+        {"6 after metadata edits, sharpened", 6, 0.25, {32, 7}, false, 375, 500},
+        {"6 after a tone stage, sharpened", 6, 0.25, {10}, true, 375, 500},
+    };
+    for (const auto& c : cases) {
+        const fs::path in = dir / ("o" + std::to_string(c.orientation) + ".jpg");
+        if (!fs::exists(in)) {
+            writePhoto(in, c.orientation);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            ASSERT_TRUE(run("mogrify -fill white -draw 'rectangle 0,0 200,120' -quality 92 " +
+                            in.string()));
+        }
+        LVBitmapConverter converter;
+        converter.setShouldAutorotate(true);
+        converter.setImageFormat(LVImageFormatPNG);
+        for (int id : c.before) converter.addStage(LVConvertStage::convertStageWithID(id));
+        converter.addStage(scaleToLongEdge(500));
+        if (c.sharpness > 0) {
+            auto sharpen = LVConvertStage::convertStageWithID(LVConvertSharpness::kStageID);
+            static_cast<LVConvertSharpness*>(sharpen.get())->setSharpness(c.sharpness);
+            converter.addStage(sharpen);
+        }
+        LVError error;
+        ASSERT_TRUE(converter.convertFile(LVConvertFileItem(in), dir / "out.png", &error))
+            << c.name << ": " << error.description;
+        ASSERT_TRUE(convertFullSize(converter, in, dir / "full.png")) << c.name;
+        const lvp::DecodedImage out = decode(dir / "out.png"), full = decode(dir / "full.png");
+        EXPECT_EQ(out.buffer.width(), c.width) << c.name;
+        EXPECT_EQ(out.buffer.height(), c.height) << c.name;
+        const double db = psnr(out, full);
+        RecordProperty(c.name, std::to_string(db));
+        if (c.exact)
+            EXPECT_TRUE(std::isinf(db)) << c.name << ": " << db << " dB";
+        else
+            EXPECT_GE(db, 45.0) << c.name;
     }
 }
 
