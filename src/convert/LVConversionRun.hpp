@@ -58,6 +58,8 @@ class LVConversionRun {
     // before anything reads its pixels or size and does not sharpen after it, the photo is read at
     // the smallest reduced size the codec offers that is still at least the Scale's result
     // (docs/stages.md, "Reading reduced"); the output's size is the same as from a full-size read.
+    // Sharpened after or not, a photo to be turned is then scaled as stored and turned after the
+    // Scale ("Turning after the Scale"): no photo-sized turned copy.
     // `outputName` is the file name the stages see as the output's ("Filename"); empty means the
     // last component of `path`. True when the file was written; a bitmap that cannot be made from
     // the decoded image fails without an error. A chain that only turns and flips a JPEG and edits
