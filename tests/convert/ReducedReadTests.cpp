@@ -83,20 +83,29 @@ bool convertFullSize(const LVBitmapConverter& converter, const fs::path& in, con
     return bitmap->saveToFile(out, converter.outputSettings().fileType(), properties, nullptr);
 }
 
-// PSNR over every 8-bit sample; infinity when equal, 0 when the layouts differ.
+// PSNR over every 8-bit or 16-bit (host order) sample; infinity when equal, 0 when the layouts
+// differ.
 double psnr(const lvp::DecodedImage& a, const lvp::DecodedImage& b) {
+    const std::uint32_t bpc = a.format.bitsPerComponent;
     if (a.buffer.width() != b.buffer.width() || a.buffer.height() != b.buffer.height() ||
-        a.format.bitsPerPixel != b.format.bitsPerPixel || a.format.bitsPerComponent != 8)
+        a.format.bitsPerPixel != b.format.bitsPerPixel || bpc != b.format.bitsPerComponent ||
+        (bpc != 8 && bpc != 16))
         return 0;
-    const std::uint64_t rowSamples = a.buffer.width() * a.format.bitsPerPixel / 8;
+    const std::uint64_t rowSamples = a.buffer.width() * a.format.bitsPerPixel / bpc;
     double sum = 0;
     for (std::uint64_t y = 0; y < a.buffer.height(); ++y) {
-        const auto* ra = static_cast<const std::uint8_t*>(a.buffer.row(y));
-        const auto* rb = static_cast<const std::uint8_t*>(b.buffer.row(y));
-        for (std::uint64_t i = 0; i < rowSamples; ++i) sum += std::pow(ra[i] - rb[i], 2);
+        for (std::uint64_t i = 0; i < rowSamples; ++i) {
+            const auto sample = [&](const lvp::DecodedImage& image) -> double {
+                const auto* row = reinterpret_cast<const std::uint8_t*>(image.buffer.row(y));
+                return bpc == 8 ? row[i] : reinterpret_cast<const std::uint16_t*>(row)[i];
+            };
+            const double d = sample(a) - sample(b);
+            sum += d * d;
+        }
     }
     if (sum == 0) return INFINITY;
-    return 10 * std::log10(255.0 * 255.0 / (sum / double(rowSamples * a.buffer.height())));
+    const double peak = bpc == 8 ? 255.0 : 65535.0;
+    return 10 * std::log10(peak * peak / (sum / double(rowSamples * a.buffer.height())));
 }
 
 std::shared_ptr<LVConvertStage> scaleToLongEdge(double edge) {
@@ -225,8 +234,11 @@ TEST(ReducedRead, ScalesAsStoredThenTurns) {
         std::vector<int> before;
         bool exact;
         double width, height;
+        bool deep = false;  // edited in float, written in 16 bits
     } cases[] = {
         {"6, sharpened", 6, 0.25, {}, false, 375, 500},
+        {"6 in float, sharpened", 6, 0.25, {}, false, 375, 500, true},
+        {"7 in float", 7, 0, {}, false, 375, 500, true},
         {"8, sharpened", 8, 0.25, {}, false, 375, 500},
         {"5, sharpened", 5, 0.25, {}, false, 375, 500},
         {"7", 7, 0, {}, false, 375, 500},
@@ -247,6 +259,7 @@ TEST(ReducedRead, ScalesAsStoredThenTurns) {
         LVBitmapConverter converter;
         converter.setShouldAutorotate(true);
         converter.setImageFormat(LVImageFormatPNG);
+        if (c.deep) converter.setImageColorDepth(LVColorDepth16);
         for (int id : c.before) converter.addStage(LVConvertStage::convertStageWithID(id));
         converter.addStage(scaleToLongEdge(500));
         if (c.sharpness > 0) {
