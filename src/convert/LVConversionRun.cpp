@@ -56,13 +56,14 @@ LVConversionRun::LVConversionRun(const LVConvertOutputSettings& output, LVStageA
       autorotate_(autorotate),
       alphaColor_(std::move(alphaColor)) {}
 
-bool LVConversionRun::editsAsDecoded(const lvp::Dictionary& properties) const {
+bool LVConversionRun::editsAsDecoded(const lvp::Dictionary& properties, bool turnDeferred) const {
     const lvp::Value* alpha = properties.find(prop::kHasAlpha);
     if (!alpha || alpha->boolOr(true)) return false;
     const std::uint64_t orientation = autorotate_ ? dimension(properties, prop::kOrientation) : 1;
     // Extra outputs may edit in float; they take the general path.
     if (outputs_ && !outputs_->empty()) return false;
-    return orientation <= 1 && LVConvertLayout(output_, false).editingBitsPerComponent() == 8;
+    return (orientation <= 1 || turnDeferred) &&
+           LVConvertLayout(output_, false).editingBitsPerComponent() == 8;
 }
 
 std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem::path& path,
@@ -97,8 +98,12 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
             return s->isActive() &&
                    std::ranges::find(kDetailStageIDs, s->stageID()) != kDetailStageIDs.end();
         });
-        if (detailFollows) return {};
-        return {scale, size, turned ? lvp::Size{size.height, size.width} : size};
+        // Nothing before the Scale sees the photo's orientation either, so the photo is scaled
+        // as stored to the turned size and the small result turned: the resampler is separable,
+        // so only the order of its two passes changes, and no photo-sized turned copy is made.
+        const bool turns = orientation >= 2 && orientation <= 8;
+        return {scale, size, turned ? lvp::Size{size.height, size.width} : size, !detailFollows,
+                turns ? static_cast<int>(orientation) : 1};
     }
     return {};
 }
@@ -126,11 +131,12 @@ LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& p
                 LVError ignored;
                 properties = source->properties(0, &ignored);
                 if (properties) *reduced = run->reducedReadFor(*properties);
-                if (reduced->scale) {
+                if (reduced->decodeReduced) {
                     options.minimumWidth = static_cast<std::uint64_t>(reduced->stored.width);
                     options.minimumHeight = static_cast<std::uint64_t>(reduced->stored.height);
                 }
-                options.opaqueAlphaSlot = properties && run->editsAsDecoded(*properties);
+                options.opaqueAlphaSlot =
+                    properties && run->editsAsDecoded(*properties, reduced->orientation != 1);
             }
             lvp::DecodedImage decoded;
             if (source->createImage(0, options, decoded, &local)) {
@@ -193,7 +199,7 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
 
     double angle = 0;
     bool flipH = false, flipV = false;
-    if (autorotate_) {
+    if (autorotate_ && reduced.orientation == 1) {
         const lvp::Value* o = properties.find(prop::kOrientation);
         int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
         flipH = LVBitmap::flipsHorizontallyFromOrientation(orientation);
@@ -265,7 +271,7 @@ bool LVConversionRun::runStages(const LVStageArray& stages, LVBitmap& bitmap,
         if (!stage->isActive()) continue;
         bool ok = preview ? stage->previewBitmap(bitmap, working, file, error)
                   : reduced && stage.get() == reduced->scale
-                      ? reduced->scale->scaleBitmapToSize(bitmap, working, reduced->size, error)
+                      ? scaleThenTurn(bitmap, working, *reduced, error)
                       : stage->convertBitmap(bitmap, working, file, error);
         if (ok) continue;
         if (!preview && error && error->domain.empty()) {
@@ -299,6 +305,25 @@ bool LVConversionRun::finishOutput(const LVConvertOutputSettings& output, LVBitm
     }
 
     prepareMetadata(output, working, preview);
+    return true;
+}
+
+bool LVConversionRun::scaleThenTurn(LVBitmap& bitmap, lvp::Dictionary& metadata,
+                                    const ReducedRead& reduced, LVError* error) {
+    if (reduced.orientation == 1)
+        return reduced.scale->scaleBitmapToSize(bitmap, metadata, reduced.size, error);
+    const int o = reduced.orientation;
+    if (!reduced.scale->scaleBitmapToSize(bitmap, metadata, reduced.stored, error) ||
+        !bitmap.flipHorizontally(LVBitmap::flipsHorizontallyFromOrientation(o),
+                                 LVBitmap::flipsVerticallyFromOrientation(o), error) ||
+        !bitmap.rotate(LVBitmap::bitmapRotationFromOrientation(o), error))
+        return false;
+    // A layout the geometry does not handle is left as it was: never save it unturned.
+    const lvp::Size size = bitmap.size();
+    if (size.width != std::round(reduced.size.width) ||
+        size.height != std::round(reduced.size.height))
+        return false;
+    LVConvertStage::updateSizeMetadata(metadata, bitmap);
     return true;
 }
 

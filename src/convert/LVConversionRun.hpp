@@ -72,6 +72,8 @@ class LVConversionRun {
     // before anything reads its pixels or size and does not sharpen after it, the photo is read at
     // the smallest reduced size the codec offers that is still at least the Scale's result
     // (docs/stages.md, "Reading reduced"); the output's size is the same as from a full-size read.
+    // Sharpened after or not, a photo to be turned is then scaled as stored and turned after the
+    // Scale ("Turning after the Scale"): no photo-sized turned copy.
     // `outputName` is the file name the stages see as the output's ("Filename"); empty means the
     // last component of `path`. True when the file was written; a bitmap that cannot be made from
     // the decoded image fails without an error. A chain that only turns and flips a JPEG and edits
@@ -95,18 +97,27 @@ class LVConversionRun {
                        LVError* error) const;
 
   private:
-    // A reducing Scale the photo may be read for at a smaller size, and the size it gives,
-    // forecast from the full size.
+    // A reducing Scale that comes before anything reads pixels or sizes, and the size it gives,
+    // forecast from the full size. The photo is then read reduced when nothing sharpens after the
+    // Scale, and a photo to be turned or flipped is scaled as stored and turned afterwards.
     struct ReducedRead {
         const LVConvertScale* scale = nullptr;
-        lvp::Size size;    // upright, as the Scale makes it
-        lvp::Size stored;  // the same in the photo's stored orientation
+        lvp::Size size;              // upright, as the Scale makes it
+        lvp::Size stored;            // the same in the photo's stored orientation
+        bool decodeReduced = false;  // the codec may decode at a reduced size
+        int orientation = 1;         // EXIF orientation applied after the Scale (1: none)
     };
-    // The ReducedRead of a photo with image properties `properties` (scale null: read full size).
+    // The ReducedRead of a photo with image properties `properties` (scale null: read full size
+    // and turn before the stages).
     ReducedRead reducedReadFor(const lvp::Dictionary& properties) const;
-    // Whether a photo with `properties` is opaque, needs no turning and is edited in 8 bits: then
-    // its pixels may be decoded straight into the editing layout.
-    bool editsAsDecoded(const lvp::Dictionary& properties) const;
+    // Whether a photo with `properties` is opaque, needs no turning before the stages (none, or
+    // `turnDeferred`) and is edited in 8 bits: then its pixels may be decoded straight into the
+    // editing layout.
+    bool editsAsDecoded(const lvp::Dictionary& properties, bool turnDeferred) const;
+    // Runs the planned Scale of `reduced`: resamples to its stored size, turns and flips the
+    // result upright, and updates the size metadata.
+    static bool scaleThenTurn(LVBitmap& bitmap, lvp::Dictionary& metadata,
+                              const ReducedRead& reduced, LVError* error);
     // A decoded photo: the image, or the bitmap itself when the decoder wrote the editing layout.
     struct Photo {
         std::shared_ptr<LVImage> image;
@@ -114,8 +125,9 @@ class LVConversionRun {
     };
     // newImageFromFile; with `run`, reads the properties first and the pixels as reduced as the
     // run's chain allows, and tells in `reduced` whether they were. With `run`, an opaque photo
-    // that needs no turning is decoded straight into the editing layout where the codec can
-    // (JPEG) and comes back as the bitmap: no second photo-sized buffer, no conversion pass.
+    // that needs no turning before the stages is decoded straight into the editing layout where
+    // the codec can (JPEG) and comes back as the bitmap: no second photo-sized buffer, no
+    // conversion pass.
     static Photo readImage(const std::filesystem::path& path, lvp::Dictionary* metadata,
                            LVError* error, const LVConversionRun* run, ReducedRead* reduced);
     bool runChain(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,

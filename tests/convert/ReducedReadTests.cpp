@@ -1,7 +1,8 @@
 // Converting with a reduced read: when a reducing Scale comes before anything that reads pixels or
 // sizes, the photo is decoded at a reduced size and resampled from there. The output must have the
-// size of the full-size path and pixels within 45 dB PSNR of it; any other chain must give the
-// full-size path's pixels exactly.
+// size of the full-size path and pixels within 45 dB PSNR of it. A photo to be turned is scaled
+// as stored and turned after the Scale, within 45 dB of turning first. Any other chain must give
+// the full-size path's pixels exactly.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -82,20 +83,29 @@ bool convertFullSize(const LVBitmapConverter& converter, const fs::path& in, con
     return bitmap->saveToFile(out, converter.outputSettings().fileType(), properties, nullptr);
 }
 
-// PSNR over every 8-bit sample; infinity when equal, 0 when the layouts differ.
+// PSNR over every 8-bit or 16-bit (host order) sample; infinity when equal, 0 when the layouts
+// differ.
 double psnr(const lvp::DecodedImage& a, const lvp::DecodedImage& b) {
+    const std::uint32_t bpc = a.format.bitsPerComponent;
     if (a.buffer.width() != b.buffer.width() || a.buffer.height() != b.buffer.height() ||
-        a.format.bitsPerPixel != b.format.bitsPerPixel || a.format.bitsPerComponent != 8)
+        a.format.bitsPerPixel != b.format.bitsPerPixel || bpc != b.format.bitsPerComponent ||
+        (bpc != 8 && bpc != 16))
         return 0;
-    const std::uint64_t rowSamples = a.buffer.width() * a.format.bitsPerPixel / 8;
+    const std::uint64_t rowSamples = a.buffer.width() * a.format.bitsPerPixel / bpc;
     double sum = 0;
     for (std::uint64_t y = 0; y < a.buffer.height(); ++y) {
-        const auto* ra = static_cast<const std::uint8_t*>(a.buffer.row(y));
-        const auto* rb = static_cast<const std::uint8_t*>(b.buffer.row(y));
-        for (std::uint64_t i = 0; i < rowSamples; ++i) sum += std::pow(ra[i] - rb[i], 2);
+        for (std::uint64_t i = 0; i < rowSamples; ++i) {
+            const auto sample = [&](const lvp::DecodedImage& image) -> double {
+                const auto* row = reinterpret_cast<const std::uint8_t*>(image.buffer.row(y));
+                return bpc == 8 ? row[i] : reinterpret_cast<const std::uint16_t*>(row)[i];
+            };
+            const double d = sample(a) - sample(b);
+            sum += d * d;
+        }
     }
     if (sum == 0) return INFINITY;
-    return 10 * std::log10(255.0 * 255.0 / (sum / double(rowSamples * a.buffer.height())));
+    const double peak = bpc == 8 ? 255.0 : 65535.0;
+    return 10 * std::log10(peak * peak / (sum / double(rowSamples * a.buffer.height())));
 }
 
 std::shared_ptr<LVConvertStage> scaleToLongEdge(double edge) {
@@ -207,6 +217,69 @@ TEST(ReducedRead, OtherCodecsAndSharpeningAfterTheScale) {
         } else {
             EXPECT_TRUE(std::isinf(db)) << name << ": " << db << " dB";
         }
+    }
+}
+
+// A photo to be turned or flipped is scaled as stored to the turned size and the small result
+// turned, sharpened after or not; the output has the turn-first path's size and orientation and
+// stays within 45 dB of it. A stage before the Scale that reads pixels keeps the turn first.
+TEST(ReducedRead, ScalesAsStoredThenTurns) {
+    const fs::path dir = scratch("turns");
+    // Landscape as stored, with a bright corner at the stored top left so that any wrong turn or
+    // flip shows far below 45 dB.
+    const struct {
+        const char* name;
+        int orientation;
+        double sharpness;  // 0: no Sharpness stage
+        std::vector<int> before;
+        bool exact;
+        double width, height;
+        bool deep = false;  // edited in float, written in 16 bits
+    } cases[] = {
+        {"6, sharpened", 6, 0.25, {}, false, 375, 500},
+        {"6 in float, sharpened", 6, 0.25, {}, false, 375, 500, true},
+        {"7 in float", 7, 0, {}, false, 375, 500, true},
+        {"8, sharpened", 8, 0.25, {}, false, 375, 500},
+        {"5, sharpened", 5, 0.25, {}, false, 375, 500},
+        {"7", 7, 0, {}, false, 375, 500},
+        {"2, sharpened", 2, 0.25, {}, false, 500, 375},
+        {"3, sharpened", 3, 0.25, {}, false, 500, 375},
+        {"4", 4, 0, {}, false, 500, 375},
+        {"6 after metadata edits, sharpened", 6, 0.25, {32, 7}, false, 375, 500},
+        {"6 after a tone stage, sharpened", 6, 0.25, {10}, true, 375, 500},
+    };
+    for (const auto& c : cases) {
+        const fs::path in = dir / ("o" + std::to_string(c.orientation) + ".jpg");
+        if (!fs::exists(in)) {
+            writePhoto(in, c.orientation);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            ASSERT_TRUE(run("mogrify -fill white -draw 'rectangle 0,0 200,120' -quality 92 " +
+                            in.string()));
+        }
+        LVBitmapConverter converter;
+        converter.setShouldAutorotate(true);
+        converter.setImageFormat(LVImageFormatPNG);
+        if (c.deep) converter.setImageColorDepth(LVColorDepth16);
+        for (int id : c.before) converter.addStage(LVConvertStage::convertStageWithID(id));
+        converter.addStage(scaleToLongEdge(500));
+        if (c.sharpness > 0) {
+            auto sharpen = LVConvertStage::convertStageWithID(LVConvertSharpness::kStageID);
+            static_cast<LVConvertSharpness*>(sharpen.get())->setSharpness(c.sharpness);
+            converter.addStage(sharpen);
+        }
+        LVError error;
+        ASSERT_TRUE(converter.convertFile(LVConvertFileItem(in), dir / "out.png", &error))
+            << c.name << ": " << error.description;
+        ASSERT_TRUE(convertFullSize(converter, in, dir / "full.png")) << c.name;
+        const lvp::DecodedImage out = decode(dir / "out.png"), full = decode(dir / "full.png");
+        EXPECT_EQ(out.buffer.width(), c.width) << c.name;
+        EXPECT_EQ(out.buffer.height(), c.height) << c.name;
+        const double db = psnr(out, full);
+        RecordProperty(c.name, std::to_string(db));
+        if (c.exact)
+            EXPECT_TRUE(std::isinf(db)) << c.name << ": " << db << " dB";
+        else
+            EXPECT_GE(db, 45.0) << c.name;
     }
 }
 
