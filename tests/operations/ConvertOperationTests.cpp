@@ -38,13 +38,10 @@ class ConcurrencyProbe final : public LVConvertStage {
     std::set<int> limits;
 };
 
-class ConvertTest : public ::testing::Test {
+class ConvertTest : public FolderTest {
   protected:
     void SetUp() override {
-        dir = scratchDir();
-        in = dir / "in";
-        out = dir / "out";
-        fs::create_directories(out);
+        FolderTest::SetUp();
         converter.setShouldAutorotate(true);
         converter.setAlphaColor(lvp::Color::rgb(1, 1, 1, 1));
         converter.setImageFormat(LVImageFormatPNG);
@@ -57,9 +54,7 @@ class ConvertTest : public ::testing::Test {
         EXPECT_TRUE(done.wait());
         return op;
     }
-    fs::path dir, in, out;
     LVBitmapConverter converter;
-    LVFileManager manager;
 };
 
 TEST_F(ConvertTest, OutputsTakeTheConvertersExtension) {

@@ -13,13 +13,10 @@ using Status = LVFileOperationItemResult::Status;
 
 namespace {
 
-class CompanionCopyTest : public ::testing::Test {
+class CompanionCopyTest : public FolderTest {
   protected:
     void SetUp() override {
-        dir = scratchDir();
-        in = dir / "in";
-        out = dir / "out";
-        fs::create_directories(out);
+        FolderTest::SetUp();
         // A RAW+JPEG pair with a sidecar for each file and the one they share. Copying never
         // decodes, and pairs are told by extension, so the RAW is its bytes only.
         writeText(in / "IMG_1.CR2", "raw bytes");
@@ -47,8 +44,6 @@ class CompanionCopyTest : public ::testing::Test {
             EXPECT_EQ(readText(out / destination), readText(in / source));
         }
     }
-    fs::path dir, in, out;
-    LVFileManager manager;
 };
 
 TEST_F(CompanionCopyTest, ARawJpegXmpTripleLandsTogetherUnderTheNewNames) {

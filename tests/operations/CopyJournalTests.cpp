@@ -28,13 +28,10 @@ std::map<std::string, std::string> listing(const fs::path& root) {
     return out;
 }
 
-class JournalTest : public ::testing::Test {
+class JournalTest : public FolderTest {
   protected:
     void SetUp() override {
-        dir = scratchDir();
-        in = dir / "in";
-        out = dir / "out";
-        fs::create_directories(out);
+        FolderTest::SetUp();
         journal = std::make_shared<LVCopyJournal>(dir / "data" / "Journal");
         manager.setCopyJournal(journal);
     }
@@ -54,9 +51,7 @@ class JournalTest : public ::testing::Test {
         writePhoto(in / name, shade);
         return in / name;
     }
-    fs::path dir, in, out;
     std::shared_ptr<LVCopyJournal> journal;
-    LVFileManager manager;
 };
 
 TEST_F(JournalTest, UndoAfterACopyRestoresTheDestinationFolderExactly) {

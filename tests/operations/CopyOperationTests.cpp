@@ -16,14 +16,9 @@ using Status = LVFileOperationItemResult::Status;
 
 namespace {
 
-class CopyTest : public ::testing::Test {
+class CopyTest : public FolderTest {
   protected:
-    void SetUp() override {
-        dir = scratchDir();
-        in = dir / "in";
-        out = dir / "out";
-        fs::create_directories(out);
-    }
+    void SetUp() override { FolderTest::SetUp(); }
     // Copies `paths` keeping their names, answering with `resolver`.
     std::shared_ptr<LVCopyOperation> copy(const std::vector<fs::path>& paths,
                                           std::shared_ptr<LVFileOperationResolver> resolver,
@@ -33,8 +28,6 @@ class CopyTest : public ::testing::Test {
         EXPECT_TRUE(done.wait());
         return op;
     }
-    fs::path dir, in, out;
-    LVFileManager manager;
 };
 
 TEST_F(CopyTest, AnExistingDestinationIsAskedAboutWithEachAnswer) {

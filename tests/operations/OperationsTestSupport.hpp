@@ -71,6 +71,20 @@ inline LVFileArray records(const std::vector<fs::path>& paths) {
 }
 
 // Answers from a script (the last answer repeats) and records every question.
+// A test with a folder of its own: `in` for the photos, `out` (made) for what the operations
+// write, and a file manager of its own.
+class FolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = scratchDir();
+        in = dir / "in";
+        out = dir / "out";
+        fs::create_directories(out);
+    }
+    fs::path dir, in, out;
+    LVFileManager manager;
+};
+
 class ScriptedResolver final : public LVFileOperationResolver {
   public:
     explicit ScriptedResolver(std::vector<LVResolveAction> answers = {})

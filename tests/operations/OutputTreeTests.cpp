@@ -25,12 +25,10 @@ std::set<std::string> tree(const fs::path& dir) {
     return files;
 }
 
-class OutputTree : public ::testing::Test {
+class OutputTree : public FolderTest {
   protected:
     void SetUp() override {
-        dir = scratchDir();
-        in = dir / "in";
-        out = dir / "out";
+        FolderTest::SetUp();
         converter.setShouldAutorotate(true);
         converter.setAlphaColor(lvp::Color::rgb(1, 1, 1, 1));
         converter.setImageFormat(LVImageFormatPNG);
@@ -48,9 +46,7 @@ class OutputTree : public ::testing::Test {
         EXPECT_TRUE(done.wait());
         return op;
     }
-    fs::path dir, in, out;
     LVBitmapConverter converter;
-    LVFileManager manager;
 };
 
 TEST_F(OutputTree, ThreeLevelsAreMirroredWithNamesUniquePerFolder) {
