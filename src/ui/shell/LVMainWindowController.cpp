@@ -19,12 +19,12 @@
 #include "ui/shell/LVCopyController.hpp"
 #include "ui/shell/LVCopyUndoController.hpp"
 #include "ui/shell/LVDesktopLauncher.hpp"
+#include "ui/shell/LVFullSizeViewer.hpp"
 #include "ui/shell/LVNavigationController.hpp"
 #include "ui/shell/LVOpenWithApplications.hpp"
 #include "ui/shell/LVPathBar.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
 #include "ui/shell/LVPhotoSorting.hpp"
-#include "ui/shell/LVQuickLookWindow.hpp"
 #include "ui/shell/LVStartViewController.hpp"
 #include "ui/shell/LVText.hpp"
 #include "util/Localization.hpp"
@@ -96,7 +96,7 @@ LVPhotoListViewController* LVMainWindowController::photoListViewController() {
                     if (onShowGroupingPresets) onShowGroupingPresets();
                 });
         // Space belongs to the grid only: the filter bar's text fields type it.
-        if (quickLook_) photoList_->browserView()->addAction(quickLook_);
+        if (fullSize_) photoList_->browserView()->addAction(fullSize_);
     }
     return photoList_;
 }
@@ -203,25 +203,25 @@ void LVMainWindowController::sendSelectedFilesByEmail() {
     if (photoList_) launcher_->sendByEmail(pathsOf(photoList_->selectedFiles()));
 }
 
-LVQuickLookWindow* LVMainWindowController::quickLookWindow() {
-    if (!quickLookWindow_) quickLookWindow_ = new LVQuickLookWindow(this);
-    return quickLookWindow_;
+LVFullSizeViewer* LVMainWindowController::fullSizeViewer() {
+    if (!fullSizeViewer_) fullSizeViewer_ = new LVFullSizeViewer(this);
+    return fullSizeViewer_;
 }
 
-void LVMainWindowController::quickLookSelection() {
+void LVMainWindowController::viewSelectionFullSize() {
     if (!photoList_ || navigation_->topViewController() != photoList_) return;
     const LVFileArray selected = photoList_->selectedFiles();
     if (selected.empty()) return;
     if (selected.size() > 1) {
-        quickLookWindow()->showFiles(selected, 0);
+        fullSizeViewer()->showFiles(selected, 0);
         return;
     }
     const LVFileArray shown = photoList_->shownFiles();
     const auto at = std::find(shown.begin(), shown.end(), selected.front());
     if (at == shown.end())
-        quickLookWindow()->showFiles(selected, 0);
+        fullSizeViewer()->showFiles(selected, 0);
     else
-        quickLookWindow()->showFiles(shown, std::size_t(at - shown.begin()));
+        fullSizeViewer()->showFiles(shown, std::size_t(at - shown.begin()));
 }
 
 bool LVMainWindowController::hasAttachedSheet() const {
@@ -359,10 +359,10 @@ void LVMainWindowController::buildMenus() {
     pairs_ = addAction(view, text("Show RAW+JPEG as One Item"), QKeySequence(),
                        [this] { photoListViewController()->toggleShowsPairsAsOneItem(); });
     pairs_->setCheckable(true);
-    quickLook_ = addAction(
-        view, text("Quick Look"), QKeySequence(Qt::Key_Space), [this] { quickLookSelection(); },
-        "zoom-fit-best");
-    quickLook_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    fullSize_ = addAction(
+        view, text("View Full Size"), QKeySequence(Qt::Key_Space),
+        [this] { viewSelectionFullSize(); }, "zoom-fit-best");
+    fullSize_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     view->addSeparator();
     sortMenu_ = view->addMenu(text("Sort By"));
     struct SortItem {
@@ -431,7 +431,7 @@ void LVMainWindowController::validateMenus() {
     reveal_->setEnabled(selection);
     openWith_->setEnabled(selection);
     email_->setEnabled(selection);
-    quickLook_->setEnabled(selection);
+    fullSize_->setEnabled(selection);
     selectAll_->setEnabled(onList);
     clear_->setEnabled(anyFiles);
     bool groupsShown = defaults().boolValue(LVDefaultsKey::kTreePanelIsVisible);

@@ -18,7 +18,7 @@ class LVViewController;
 class LVCopyController;
 class LVCopyUndoController;
 class LVDesktopLauncher;
-class LVQuickLookWindow;
+class LVFullSizeViewer;
 namespace lvp {
 class UndoManager;
 }
@@ -50,9 +50,9 @@ class LVMainWindowController : public QMainWindow {
     void sendSelectedFilesByEmail();
     // The space bar: several selected photos are looked at in turn; one selected photo starts
     // a walk through every shown photo.
-    void quickLookSelection();
+    void viewSelectionFullSize();
     // Made on first use and kept.
-    LVQuickLookWindow* quickLookWindow();
+    LVFullSizeViewer* fullSizeViewer();
 
     // The menu items, by their role (for tests and the menu validation).
     QAction* openAction() const { return open_; }
@@ -61,7 +61,7 @@ class LVMainWindowController : public QMainWindow {
     void buildOpenWithMenu();
     QAction* revealAction() const { return reveal_; }
     QAction* emailAction() const { return email_; }
-    QAction* quickLookAction() const { return quickLook_; }
+    QAction* fullSizeAction() const { return fullSize_; }
     QAction* pathBarAction() const { return pathBar_; }
     QAction* keepFolderStructureAction() const { return keepStructure_; }
 
@@ -103,7 +103,7 @@ class LVMainWindowController : public QMainWindow {
     LVCopyController* copy_;
     LVCopyUndoController* copyUndo_;
     LVDesktopLauncher* launcher_;
-    LVQuickLookWindow* quickLookWindow_ = nullptr;
+    LVFullSizeViewer* fullSizeViewer_ = nullptr;
     bool closing_ = false;
 
     QAction* addPhotos_ = nullptr;
@@ -126,7 +126,7 @@ class LVMainWindowController : public QMainWindow {
     QMenu* openWith_ = nullptr;
     QAction* reveal_ = nullptr;
     QAction* email_ = nullptr;
-    QAction* quickLook_ = nullptr;
+    QAction* fullSize_ = nullptr;
     QMenu* sortMenu_ = nullptr;
     std::vector<QAction*> sortActions_;
 };

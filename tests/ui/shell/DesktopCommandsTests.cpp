@@ -194,14 +194,14 @@ TEST(DesktopCommands, SelectionCommandsNeedASelection) {
     lvtest::ListFixture f("desktop-enabling", 2);
     LVMainWindowController& w = f.window;
     const std::vector<QAction*> actions = {w.openAction(), w.openWithMenu()->menuAction(),
-                                           w.revealAction(), w.emailAction(), w.quickLookAction()};
+                                           w.revealAction(), w.emailAction(), w.fullSizeAction()};
     f.list->selectFiles({});
     for (QAction* a : actions) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     f.list->selectFiles({f.list->shownFiles().front()});
     for (QAction* a : actions) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     // Space reaches the grid only, so the filter bar's text fields still type it.
-    EXPECT_EQ(w.quickLookAction()->shortcut(), QKeySequence(Qt::Key_Space));
-    EXPECT_EQ(w.quickLookAction()->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    EXPECT_EQ(w.fullSizeAction()->shortcut(), QKeySequence(Qt::Key_Space));
+    EXPECT_EQ(w.fullSizeAction()->shortcutContext(), Qt::WidgetWithChildrenShortcut);
 }
 
 TEST(PathBar, ShowsTheSelectedPhotosPathAndFollowsTheViewMenu) {

@@ -7,16 +7,16 @@
 #include "library/LVFileContainer.hpp"
 #include "ui/browser/LVBrowserView.hpp"
 #include "ui/panels/LVFilterBar.hpp"
+#include "ui/shell/LVFullSizeViewer.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
-#include "ui/shell/LVQuickLookWindow.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Waits for the window's photo and checks it is `file`'s, upright: `landscape` as seen.
-void expectShowing(LVQuickLookWindow& look, const LVFileRef& file, bool landscape) {
+void expectShowing(LVFullSizeViewer& look, const LVFileRef& file, bool landscape) {
     ASSERT_TRUE(lvtest::waitFor([&] { return !look.isLoading(); }, 20000));
     ASSERT_EQ(look.currentFile(), file);
     ASSERT_FALSE(look.image().isNull()) << look.message().toStdString();
@@ -25,16 +25,16 @@ void expectShowing(LVQuickLookWindow& look, const LVFileRef& file, bool landscap
         QString::fromStdString(std::filesystem::path(file->filePath()).filename().string())));
 }
 
-TEST(QuickLook, SpaceShowsTheSelectedPhotoAndArrowsStepThroughTheList) {
+TEST(FullSizeViewer, SpaceShowsTheSelectedPhotoAndArrowsStepThroughTheList) {
     lvtest::resetSharedState();
     lvtest::script();
-    lvtest::ListFixture f("quick-look", 3);
+    lvtest::ListFixture f("full-size-viewer", 3);
     const LVFileArray shown = f.list->shownFiles();
     f.list->selectFiles({shown[1]});
     f.list->browserView()->setFocus();
     f.window.activateWindow();
-    f.window.quickLookSelection();
-    LVQuickLookWindow& look = *f.window.quickLookWindow();
+    f.window.viewSelectionFullSize();
+    LVFullSizeViewer& look = *f.window.fullSizeViewer();
     ASSERT_TRUE(look.isVisible());
     expectShowing(look, shown[1], true);
     EXPECT_EQ(look.numberOfFiles(), 3u);
@@ -54,7 +54,7 @@ TEST(QuickLook, SpaceShowsTheSelectedPhotoAndArrowsStepThroughTheList) {
 
     // Several selected photos: only those, from the first.
     f.list->selectFiles({shown[0], shown[2]});
-    f.window.quickLookSelection();
+    f.window.viewSelectionFullSize();
     expectShowing(look, shown[0], true);
     EXPECT_EQ(look.numberOfFiles(), 2u);
     QTest::keyClick(&look, Qt::Key_Down);
@@ -63,14 +63,14 @@ TEST(QuickLook, SpaceShowsTheSelectedPhotoAndArrowsStepThroughTheList) {
     EXPECT_FALSE(look.isVisible());
 }
 
-TEST(QuickLook, SpaceOpensItFromTheGridButTypesInTheFilterBar) {
+TEST(FullSizeViewer, SpaceOpensItFromTheGridButTypesInTheFilterBar) {
     lvtest::resetSharedState();
     lvtest::script();
-    lvtest::ListFixture f("quick-look-keys", 2);
+    lvtest::ListFixture f("full-size-viewer-keys", 2);
     f.list->selectFiles({f.list->shownFiles()[0]});
     f.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
-    LVQuickLookWindow& look = *f.window.quickLookWindow();
+    LVFullSizeViewer& look = *f.window.fullSizeViewer();
 
     f.list->toggleFilterBar();
     auto* field = f.list->filterBar()->findChild<QLineEdit*>();
@@ -91,17 +91,17 @@ TEST(QuickLook, SpaceOpensItFromTheGridButTypesInTheFilterBar) {
     look.close();
 }
 
-TEST(QuickLook, ShowsThePhotoUprightAndSaysWhenItCannot) {
+TEST(FullSizeViewer, ShowsThePhotoUprightAndSaysWhenItCannot) {
     lvtest::resetSharedState();
     lvtest::script();
-    fs::path folder = lvtest::freshFolder("quick-look-upright");
+    fs::path folder = lvtest::freshFolder("full-size-viewer-upright");
     // Stored landscape, tagged "rotate 90°": seen as portrait.
     lvtest::makePhoto(folder / "turned.jpg", 120, 60);
     ASSERT_EQ(std::system(("exiftool -q -overwrite_original -Orientation#=6 '" +
                            (folder / "turned.jpg").string() + "'")
                               .c_str()),
               0);
-    lvtest::ListFixture f("quick-look-other", 1);
+    lvtest::ListFixture f("full-size-viewer-other", 1);
     f.window.importItemsAtURLs({folder});
     ASSERT_TRUE(lvtest::waitFor([&] {
         return LVFileContainer::sharedContainer().numberOfFiles() == 2 && !f.list->isLoading();
@@ -110,7 +110,7 @@ TEST(QuickLook, ShowsThePhotoUprightAndSaysWhenItCannot) {
     for (const LVFileRef& file : f.list->shownFiles())
         if (fs::path(file->filePath()).filename() == "turned.jpg") turned = file;
     ASSERT_TRUE(turned);
-    LVQuickLookWindow& look = *f.window.quickLookWindow();
+    LVFullSizeViewer& look = *f.window.fullSizeViewer();
     look.showFiles({turned}, 0);
     expectShowing(look, turned, false);
     EXPECT_EQ(look.image().size(), QSize(60, 120));

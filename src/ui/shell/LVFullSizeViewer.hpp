@@ -1,8 +1,8 @@
-// LVQuickLookWindow: a photo of the list at full size, fitted to the window — the space bar's
-// quick look. The photo is decoded by the image service's full-image request, turned upright
-// (when "ShouldAutorotate" is on) and reduced to the screen on a background queue. Left/Right
-// (and Up/Down, Page Up/Down) step through the photos it was given, wrapping at neither end;
-// Space or Escape closes it.
+// LVFullSizeViewer: a photo of the list at full size, fitted to the window — what the space bar
+// on the grid opens. The photo is decoded by the image service's full-image request, turned
+// upright (when "ShouldAutorotate" is on) and reduced to the screen on a background queue.
+// Left/Right (and Up/Down, Page Up/Down) step through the photos it was given, wrapping at
+// neither end; Space or Escape closes it.
 //
 // Threads: main thread; the reduction runs on the window's own queue and its result is dropped
 // when another photo was asked for meanwhile.
@@ -21,11 +21,11 @@ namespace lvp {
 class DispatchQueue;
 }
 
-class LVQuickLookWindow : public QWidget {
+class LVFullSizeViewer : public QWidget {
     Q_OBJECT
   public:
-    explicit LVQuickLookWindow(QWidget* parent = nullptr);
-    ~LVQuickLookWindow() override;
+    explicit LVFullSizeViewer(QWidget* parent = nullptr);
+    ~LVFullSizeViewer() override;
 
     // Shows `files[index]` and brings the window up.
     void showFiles(const LVFileArray& files, std::size_t index);

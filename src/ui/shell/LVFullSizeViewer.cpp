@@ -1,4 +1,4 @@
-#include "ui/shell/LVQuickLookWindow.hpp"
+#include "ui/shell/LVFullSizeViewer.hpp"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -17,10 +17,10 @@
 #include "ui/convert/LVPreviewRenderer.hpp"
 #include "ui/shell/LVText.hpp"
 
-LVQuickLookWindow::LVQuickLookWindow(QWidget* parent)
+LVFullSizeViewer::LVFullSizeViewer(QWidget* parent)
     : QWidget(parent, Qt::Window),
-      queue_(std::make_unique<lvp::DispatchQueue>("lumivorant.quicklook")) {
-    setObjectName("LVQuickLookWindow");
+      queue_(std::make_unique<lvp::DispatchQueue>("lumivorant.full-size-viewer")) {
+    setObjectName("LVFullSizeViewer");
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     setBackgroundRole(QPalette::Window);
@@ -28,13 +28,13 @@ LVQuickLookWindow::LVQuickLookWindow(QWidget* parent)
     setMinimumSize(200, 150);
 }
 
-LVQuickLookWindow::~LVQuickLookWindow() {
+LVFullSizeViewer::~LVFullSizeViewer() {
     cancelRequest();
     ++generation_;
     queue_.reset();  // waits for a reduction in progress
 }
 
-void LVQuickLookWindow::showFiles(const LVFileArray& files, std::size_t index) {
+void LVFullSizeViewer::showFiles(const LVFileArray& files, std::size_t index) {
     if (files.empty()) return;
     files_ = files;
     index_ = std::min(index, files_.size() - 1);
@@ -52,7 +52,7 @@ void LVQuickLookWindow::showFiles(const LVFileArray& files, std::size_t index) {
     activateWindow();
 }
 
-bool LVQuickLookWindow::step(int delta) {
+bool LVFullSizeViewer::step(int delta) {
     const auto target = std::int64_t(index_) + delta;
     if (files_.empty() || target < 0 || target >= std::int64_t(files_.size())) return false;
     index_ = std::size_t(target);
@@ -60,12 +60,12 @@ bool LVQuickLookWindow::step(int delta) {
     return true;
 }
 
-void LVQuickLookWindow::cancelRequest() {
+void LVFullSizeViewer::cancelRequest() {
     if (request_) LVImageService::sharedService().cancelRequest(*request_);
     request_.reset();
 }
 
-void LVQuickLookWindow::load() {
+void LVFullSizeViewer::load() {
     cancelRequest();
     const std::uint64_t generation = ++generation_;
     image_ = QImage();
@@ -80,7 +80,7 @@ void LVQuickLookWindow::load() {
     const QScreen* screen = this->screen();
     const QSize pixels = screen ? screen->size() * screen->devicePixelRatio() : QSize(1920, 1080);
     const bool autorotate = LVDefaults().shouldAutorotate();
-    QPointer<LVQuickLookWindow> self(this);
+    QPointer<LVFullSizeViewer> self(this);
     request_ = LVImageService::sharedService().requestImage(
         {file->filePath()}, [self, generation, pixels, autorotate](const LVImageServiceReply& r) {
             if (!self || self->generation_ != generation) return;
@@ -121,7 +121,7 @@ void LVQuickLookWindow::load() {
     if (!request_) showFailure({});
 }
 
-void LVQuickLookWindow::showFailure(const std::string& detail) {
+void LVFullSizeViewer::showFailure(const std::string& detail) {
     loading_ = false;
     image_ = QImage();
     const LVFileRef file = currentFile();
@@ -133,7 +133,7 @@ void LVQuickLookWindow::showFailure(const std::string& detail) {
     emit photoShown();
 }
 
-void LVQuickLookWindow::updateTitle() {
+void LVFullSizeViewer::updateTitle() {
     const LVFileRef file = currentFile();
     if (!file) return;
     const std::string name = std::filesystem::path(file->filePath()).filename().string();
@@ -143,7 +143,7 @@ void LVQuickLookWindow::updateTitle() {
                                                         std::to_string(files_.size())}));
 }
 
-void LVQuickLookWindow::paintEvent(QPaintEvent*) {
+void LVFullSizeViewer::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (image_.isNull()) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
@@ -162,7 +162,7 @@ void LVQuickLookWindow::paintEvent(QPaintEvent*) {
     painter.drawImage(target, image_);
 }
 
-void LVQuickLookWindow::keyPressEvent(QKeyEvent* event) {
+void LVFullSizeViewer::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Space:
         case Qt::Key_Escape:
@@ -183,7 +183,7 @@ void LVQuickLookWindow::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void LVQuickLookWindow::closeEvent(QCloseEvent* event) {
+void LVFullSizeViewer::closeEvent(QCloseEvent* event) {
     cancelRequest();
     ++generation_;
     image_ = QImage();  // a full-screen photo is not kept while nobody looks
