@@ -56,6 +56,31 @@ void BM_ScaleRGBA8PlanesTo2048(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kW * kH));
 }
 
+// A conversion's Scale: RGBA rows straight from the decoder (one thread, top to bottom) into
+// the bitmap's planes.
+void BM_ScaleRGBA8RowsToPlanes(benchmark::State& state) {
+    auto src = lvp::PixelBuffer::allocate(kW, kH, 32);
+    fill<std::uint8_t>(src, 4, 255.0f);
+    std::array<lvp::PixelBuffer, 4> dst;
+    lvp::PixelView dv[4];
+    for (int c = 0; c < 4; ++c) {
+        dst[c] = lvp::PixelBuffer::allocate(kLongEdge, kShortEdge, 8);
+        dv[c] = dst[c].view();
+    }
+    lvp::ScaleImage s;
+    s.width = kW;
+    s.height = kH;
+    s.channels = 4;
+    s.alphaChannel = 3;
+    s.sequentialReader = [&](std::uint64_t y, void* row) {
+        std::memcpy(row, src.row(y), kW * 4);
+        return true;
+    };
+    auto d = lvp::ScaleImage::planar(dv, 4, lvp::SampleType::UInt8, 3);
+    for (auto _ : state) benchmark::DoNotOptimize(lvp::scaleLanczos3(s, d));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kW * kH));
+}
+
 void BM_ScaleRGB8To2048(benchmark::State& state) {
     auto src = lvp::PixelBuffer::allocate(kW, kH, 24);
     auto dst = lvp::PixelBuffer::allocate(kLongEdge, kShortEdge, 24);
@@ -141,6 +166,7 @@ void BM_SRGBToCMYKTransformCreation(benchmark::State& state) {
 
 BENCHMARK(BM_ScaleRGBA8To2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleRGBA8PlanesTo2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScaleRGBA8RowsToPlanes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleRGB8To2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleRGBAFloatTo2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuarterTurnPlane)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -56,6 +57,15 @@ class LVBitmap : public LVDrawableImage {
         double angle = 0, bool flippedHorizontally = false, bool flippedVertically = false);
     // Takes a decoded image in its own layout (no conversion); nullptr when it has no pixels.
     static std::unique_ptr<LVBitmap> fromDecodedImage(lvp::DecodedImage image);
+    // Takes an image of `format` (an interleaved layout scaleToSize reads: 8-bit or float, three
+    // or four samples a pixel), `width` × `height`, resampled to `size` as scaleToSize would,
+    // from rows read top to bottom by `readRow` (false stops it): a decoder's rows go straight
+    // into the resampler, and the image is never held at its full size. nullptr when the format
+    // is not one of those, an allocation fails or a row could not be read.
+    using RowReader = std::function<bool(std::uint64_t y, std::uint8_t* row)>;
+    static std::unique_ptr<LVBitmap> fromScaledRows(lvp::ImageFormat format, std::uint64_t width,
+                                                    std::uint64_t height, const RowReader& readRow,
+                                                    lvp::Size size);
     // Deep copy of the current representation; nullptr when an allocation fails.
     std::unique_ptr<LVBitmap> copy() const;
 

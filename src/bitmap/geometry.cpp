@@ -8,6 +8,7 @@
 #include "bitmap/LVBitmap.hpp"
 #include "platform/color/ColorTransform.hpp"
 #include "platform/geometry/Geometry.hpp"
+#include "platform/graphics/ImageDrawing.hpp"
 
 namespace {
 
@@ -41,6 +42,15 @@ bool allocatePlanes(Planes& out, const PlaneSet& set, std::uint64_t width, std::
         }
     }
     return true;
+}
+
+// Colour is weighted by alpha only where alpha is a separate, non-premultiplied coverage.
+int alphaPlane(const lvp::ImageFormat& f, const PlaneSet& set) {
+    if (set.count != 4) return -1;
+    const std::uint32_t a = lvp::BitmapInfo::alphaInfo(f.bitmapInfo);
+    if (a == lvp::BitmapInfo::kAlphaLast) return 3;
+    if (a == lvp::BitmapInfo::kAlphaFirst) return 0;
+    return -1;
 }
 
 // Whole pixels from a margin: trunc, negative and NaN as 0, absurd values saturated.
@@ -222,13 +232,7 @@ bool LVBitmap::scaleToSize(lvp::Size size, LVError*) {
     const auto w = static_cast<std::uint64_t>(rw), h = static_cast<std::uint64_t>(rh);
     Planes fresh;
     if (!allocatePlanes(fresh, set, w, h)) return false;
-    // Colour is weighted by alpha only where alpha is a separate, non-premultiplied coverage.
-    int alpha = -1;
-    if (set.count == 4) {
-        const std::uint32_t a = lvp::BitmapInfo::alphaInfo(imageFormat_.bitmapInfo);
-        if (a == lvp::BitmapInfo::kAlphaLast) alpha = 3;
-        if (a == lvp::BitmapInfo::kAlphaFirst) alpha = 0;
-    }
+    const int alpha = alphaPlane(imageFormat_, set);
     lvp::PixelView src[4], dst[4];
     for (int i = 0; i < set.count; ++i) {
         src[i] = imageChannels_[i].view();
@@ -247,6 +251,42 @@ bool LVBitmap::scaleToSize(lvp::Size size, LVError*) {
         editMode_ = kEditModeChannels;
     }
     return true;
+}
+
+std::unique_ptr<LVBitmap> LVBitmap::fromScaledRows(lvp::ImageFormat format, std::uint64_t width,
+                                                   std::uint64_t height, const RowReader& readRow,
+                                                   lvp::Size size) {
+    const double rw = std::round(size.width), rh = std::round(size.height);
+    if (!(rw >= 1) || !(rh >= 1) || rw > 1e9 || rh > 1e9 || !readRow) return nullptr;
+    format.version = 0;
+    format.decode.clear();
+    const PlaneSet set = planeSet(format);
+    if (set.count < 3 || !lvp::isReadableSourceFormat(format)) return nullptr;
+    auto bitmap = std::make_unique<LVBitmap>();
+    Planes fresh;
+    if (!allocatePlanes(fresh, set, static_cast<std::uint64_t>(rw), static_cast<std::uint64_t>(rh)))
+        return nullptr;
+    const auto type = set.isFloat ? lvp::SampleType::Float32 : lvp::SampleType::UInt8;
+    const int alpha = alphaPlane(format, set);
+    lvp::ScaleImage from;
+    from.width = width;
+    from.height = height;
+    from.type = type;
+    from.channels = set.count;
+    from.alphaChannel = alpha;
+    from.sequentialReader = [&](std::uint64_t y, void* row) {
+        return readRow(y, static_cast<std::uint8_t*>(row));
+    };
+    lvp::PixelView dst[4];
+    for (int i = 0; i < set.count; ++i) dst[i] = fresh[i].view();
+    if (lvp::scaleLanczos3(from, lvp::ScaleImage::planar(dst, set.count, type, alpha)) !=
+        lvp::ImageError::kNoError)
+        return nullptr;
+    for (int i = 0; i < set.count; ++i) std::swap(bitmap->imageChannels_[i], fresh[i]);
+    bitmap->editMode_ = kEditModeChannels;
+    bitmap->originalColorSpace_ = format.colorSpace;
+    bitmap->imageFormat_ = std::move(format);
+    return bitmap;
 }
 
 bool LVBitmap::trim(EdgeInsets margins, LVError*) {

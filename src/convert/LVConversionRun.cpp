@@ -138,19 +138,40 @@ LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& p
                 options.opaqueAlphaSlot =
                     properties && run->editsAsDecoded(*properties, reduced->orientation != 1);
             }
+            const LVConvertLayout layout(run ? run->output_ : LVConvertOutputSettings{}, false);
+            auto editable = [&](const lvp::ImageFormat& f) {
+                return options.opaqueAlphaSlot && f.bitsPerComponent == 8 && f.bitsPerPixel == 32 &&
+                       f.bitmapInfo == lvp::BitmapInfo::kAlphaLast && f.decode.empty() &&
+                       f.bitsPerComponent == layout.editingBitsPerComponent() &&
+                       f.bitmapInfo == layout.editingBitmapInfo() && f.colorSpace &&
+                       layout.editingColorSpace(f.colorSpace) == f.colorSpace;
+            };
+            // A photo the Scale reduces first goes from the decoder's rows straight into the
+            // resampler: it is never held at its full size.
+            bool readRows = false;
+            if (run && reduced->scale && options.opaqueAlphaSlot) {
+                if (auto rows = source->createRows(0, options); rows && editable(rows->format())) {
+                    readRows = true;
+                    photo.bitmap = LVBitmap::fromScaledRows(
+                        rows->format(), rows->width(), rows->height(),
+                        [&](std::uint64_t y, std::uint8_t* row) {
+                            return rows->readRow(y, row, &local);
+                        },
+                        reduced->stored);
+                    reduced->scaledOnRead = photo.bitmap != nullptr;
+                    if (!photo.bitmap && local.domain.empty())
+                        reason = lv::localized("There is not enough memory to convert the image.");
+                }
+            }
             lvp::DecodedImage decoded;
-            if (source->createImage(0, options, decoded, &local)) {
-                const LVConvertLayout layout(run ? run->output_ : LVConvertOutputSettings{}, false);
-                const lvp::ImageFormat& f = decoded.format;
-                if (options.opaqueAlphaSlot && f.bitsPerComponent == 8 && f.bitsPerPixel == 32 &&
-                    f.bitmapInfo == lvp::BitmapInfo::kAlphaLast && f.decode.empty() &&
-                    f.bitsPerComponent == layout.editingBitsPerComponent() &&
-                    f.bitmapInfo == layout.editingBitmapInfo() && f.colorSpace &&
-                    layout.editingColorSpace(f.colorSpace) == f.colorSpace)
+            if (!readRows && source->createImage(0, options, decoded, &local)) {
+                if (editable(decoded.format))
                     photo.bitmap = LVBitmap::fromDecodedImage(std::move(decoded));
                 else
                     photo.image = LVImage::fromDecodedImage(std::move(decoded));
-                if ((photo.image || photo.bitmap) && metadata) {
+            }
+            if (photo.image || photo.bitmap) {
+                if (metadata) {
                     if (!properties) {
                         LVError ignored;
                         properties = source->properties(0, &ignored);
@@ -310,10 +331,15 @@ bool LVConversionRun::finishOutput(const LVConvertOutputSettings& output, LVBitm
 
 bool LVConversionRun::scaleThenTurn(LVBitmap& bitmap, lvp::Dictionary& metadata,
                                     const ReducedRead& reduced, LVError* error) {
-    if (reduced.orientation == 1)
-        return reduced.scale->scaleBitmapToSize(bitmap, metadata, reduced.size, error);
+    auto scale = [&](lvp::Size size) {
+        if (!reduced.scaledOnRead)
+            return reduced.scale->scaleBitmapToSize(bitmap, metadata, size, error);
+        LVConvertStage::updateSizeMetadata(metadata, bitmap);
+        return true;
+    };
+    if (reduced.orientation == 1) return scale(reduced.size);
     const int o = reduced.orientation;
-    if (!reduced.scale->scaleBitmapToSize(bitmap, metadata, reduced.stored, error) ||
+    if (!scale(reduced.stored) ||
         !bitmap.flipHorizontally(LVBitmap::flipsHorizontallyFromOrientation(o),
                                  LVBitmap::flipsVerticallyFromOrientation(o), error) ||
         !bitmap.rotate(LVBitmap::bitmapRotationFromOrientation(o), error))

@@ -106,6 +106,7 @@ class LVConversionRun {
         lvp::Size stored;            // the same in the photo's stored orientation
         bool decodeReduced = false;  // the codec may decode at a reduced size
         int orientation = 1;         // EXIF orientation applied after the Scale (1: none)
+        bool scaledOnRead = false;   // the photo was resampled to `stored` as it was decoded
     };
     // The ReducedRead of a photo with image properties `properties` (scale null: read full size
     // and turn before the stages).
@@ -127,7 +128,8 @@ class LVConversionRun {
     // run's chain allows, and tells in `reduced` whether they were. With `run`, an opaque photo
     // that needs no turning before the stages is decoded straight into the editing layout where
     // the codec can (JPEG) and comes back as the bitmap: no second photo-sized buffer, no
-    // conversion pass.
+    // conversion pass. When the planned Scale comes first as well, the decoder's rows go straight
+    // into the resampler and the bitmap comes back scaled (`reduced->scaledOnRead`).
     static Photo readImage(const std::filesystem::path& path, lvp::Dictionary* metadata,
                            LVError* error, const LVConversionRun* run, ReducedRead* reduced);
     bool runChain(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,

@@ -5,14 +5,13 @@
 // the full-size path's pixels exactly.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/ScratchDir.hpp"
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "convert/LVBitmapConverter.hpp"
@@ -27,14 +26,6 @@ namespace fs = std::filesystem;
 namespace prop = lvp::prop;
 
 namespace {
-
-fs::path scratch(const std::string& name) {
-    fs::path dir =
-        fs::path(::testing::TempDir()) / ("lv-reduced-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 bool run(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -132,7 +123,7 @@ TEST(ReducedRead, MatchesTheFullSizePathWhereTheChainAllowsIt) {
         {"after a crop", 1, {1}, 500, false, 0, 0},
         {"enlarging", 1, {}, 1300, false, 1300, 975},
     };
-    const fs::path dir = scratch("chains");
+    const fs::path dir = lv::test::scratchDir("convert");
     writePhoto(dir / "upright.jpg", 1);
     writePhoto(dir / "turned.jpg", 6);
     for (const auto& c : cases) {
@@ -169,7 +160,7 @@ TEST(ReducedRead, MatchesTheFullSizePathWhereTheChainAllowsIt) {
 // Sharpening after the Scale would bring out what any reduction changes, so that chain reads the
 // photo at full size, whatever the codec.
 TEST(ReducedRead, OtherCodecsAndSharpeningAfterTheScale) {
-    const fs::path dir = scratch("codecs");
+    const fs::path dir = lv::test::scratchDir("convert");
     // A detailed 3000 × 2000 photo, sharper than a camera's at its pixel level.
     writePhoto(dir / "photo.jpg", 1, "1000x667", "3000x2000", "0.7");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -224,7 +215,7 @@ TEST(ReducedRead, OtherCodecsAndSharpeningAfterTheScale) {
 // turned, sharpened after or not; the output has the turn-first path's size and orientation and
 // stays within 45 dB of it. A stage before the Scale that reads pixels keeps the turn first.
 TEST(ReducedRead, ScalesAsStoredThenTurns) {
-    const fs::path dir = scratch("turns");
+    const fs::path dir = lv::test::scratchDir("convert");
     // Landscape as stored, with a bright corner at the stored top left so that any wrong turn or
     // flip shows far below 45 dB.
     const struct {
@@ -280,6 +271,41 @@ TEST(ReducedRead, ScalesAsStoredThenTurns) {
             EXPECT_TRUE(std::isinf(db)) << c.name << ": " << db << " dB";
         else
             EXPECT_GE(db, 45.0) << c.name;
+    }
+}
+
+// A photo damaged part way through its scan fails with the file named and writes nothing,
+// whether its rows go straight into the Scale or it is read whole.
+TEST(ReducedRead, DamagedPhotoFailsAndWritesNothing) {
+    const fs::path dir = lv::test::scratchDir("convert");
+    writePhoto(dir / "photo.jpg", 1);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    fs::copy_file(dir / "photo.jpg", dir / "cut.jpg");
+    fs::resize_file(dir / "cut.jpg", fs::file_size(dir / "photo.jpg") / 2);
+    const struct {
+        const char* name;
+        std::vector<int> before;
+        double sharpness;
+    } cases[] = {{"scale", {}, 0}, {"scale, sharpness", {}, 0.25}, {"tone, scale", {10}, 0}};
+    for (const auto& c : cases) {
+        LVBitmapConverter converter;
+        converter.setShouldAutorotate(true);
+        converter.setImageFormat(LVImageFormatJPEG);
+        for (int id : c.before) converter.addStage(LVConvertStage::convertStageWithID(id));
+        converter.addStage(scaleToLongEdge(500));
+        if (c.sharpness > 0) {
+            auto sharpen = LVConvertStage::convertStageWithID(LVConvertSharpness::kStageID);
+            static_cast<LVConvertSharpness*>(sharpen.get())->setSharpness(c.sharpness);
+            converter.addStage(sharpen);
+        }
+        LVError error;
+        EXPECT_FALSE(
+            converter.convertFile(LVConvertFileItem(dir / "cut.jpg"), dir / "out.jpg", &error))
+            << c.name;
+        EXPECT_EQ(error.description, "Could not load an image from “cut.jpg”.") << c.name;
+        EXPECT_NE(error.failureReason.find("damaged"), std::string::npos)
+            << c.name << ": " << error.failureReason;
+        EXPECT_FALSE(fs::exists(dir / "out.jpg")) << c.name;
     }
 }
 

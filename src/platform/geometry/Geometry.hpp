@@ -58,6 +58,12 @@ struct ScaleImage {
     // not yet weighted by alpha. Called from several threads at once, and may be asked for a row
     // more than once.
     std::function<void(std::uint64_t y, float* pixels)> rowReader;
+    // Or rows read once each, top to bottom, on the calling thread (a decoder's output, so the
+    // source is never held whole): fills row y with `width` interleaved pixels of `channels`
+    // samples of the image's type, colours not weighted by alpha, and returns false to stop the
+    // scaling (kSourceRowsFailed). Rows are asked for in increasing order; rows no output pixel
+    // needs are skipped. The scaling then runs in one band on the calling thread.
+    std::function<bool(std::uint64_t y, void* samples)> sequentialReader;
 
     // planes[0..count) of the same size; alphaPlane is an index into them or -1.
     static ScaleImage planar(const PixelView* planes, int count, SampleType type,

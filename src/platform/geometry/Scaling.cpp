@@ -168,6 +168,23 @@ LV_KERNEL void loadRow(const ScaleImage& src, bool packed, std::uint64_t y, Lane
         }
         if (src.alphaChannel >= 0) {
             const int a = src.alphaChannel;
+            if constexpr (std::is_same_v<S, std::uint8_t>) {
+                // An opaque row's weights are 255 × (1 / 255), exactly 1 in floats: skip them.
+                if (packed && src.channels == 4 && !src.rowReader) {
+                    // The AND of all pixels, a word at a time: its alpha byte is 255 only if
+                    // every alpha is.
+                    const S* s = sampleRow<S>(src, 0, y);
+                    std::uint32_t all = ~0u;
+                    for (std::uint64_t x = 0; x < w; ++x) {
+                        std::uint32_t word;
+                        std::memcpy(&word, s + x * 4, 4);
+                        all &= word;
+                    }
+                    std::uint8_t bytes[4];
+                    std::memcpy(bytes, &all, 4);
+                    if (bytes[a] == 255) return;
+                }
+            }
             v4f colour{1, 1, 1, 1}, alpha{0, 0, 0, 0};
             colour[a] = 0.0f;
             alpha[a] = 1.0f;
@@ -176,6 +193,37 @@ LV_KERNEL void loadRow(const ScaleImage& src, bool packed, std::uint64_t y, Lane
         }
     }
 }
+
+// Source rows of one band: stored rows, or rows read in order from a sequential reader into one
+// scratch row that then loads like a stored packed row (the same arithmetic either way).
+struct BandRows {
+    explicit BandRows(const ScaleImage& source) : src(source), packed(isPacked(source)) {
+        if (!src.sequentialReader) return;
+        const std::size_t bytes = src.type == SampleType::UInt8 ? 1 : 4;
+        scratch.resize(static_cast<std::size_t>(src.width) * src.channels * bytes);
+        const PixelView row{
+            .data = scratch.data(), .height = 1, .width = src.width, .rowBytes = scratch.size()};
+        line = ScaleImage::interleaved(row, src.channels, src.type, src.alphaChannel);
+    }
+
+    template <int L, class S>
+    LV_KERNEL void load(std::uint64_t y, Lane<L>* out) {
+        if (!src.sequentialReader) return loadRow<L, S>(src, packed, y, out);
+        if (failed || !src.sequentialReader(y, scratch.data())) {
+            // The band runs to its end on empty rows; the scaling then reports the failure.
+            failed = true;
+            std::fill_n(out, src.width, Lane<L>{});
+            return;
+        }
+        loadRow<L, S>(line, true, 0, out);
+    }
+
+    const ScaleImage& src;
+    const bool packed;
+    std::vector<std::uint8_t> scratch;
+    ScaleImage line;
+    bool failed = false;
+};
 
 template <int L>
 LV_KERNEL void filterRow(const Taps& h, const Lane<L>* in, Lane<L>* out, std::uint64_t outWidth) {
@@ -244,6 +292,53 @@ LV_KERNEL void combineRows(const float* const* rows, const float* weights, std::
     }
 }
 
+// combineRows for two output rows over the union of their windows (weight 0 where a row lies
+// outside one of them): each source sample is loaded once for both. Every sum adds its terms in
+// the same order as combineRows, and the zero terms add exactly nothing, so the results are
+// identical to two combineRows calls.
+LV_KERNEL void combineRowPair(const float* const* rows, const float* weightsA,
+                              const float* weightsB, std::uint32_t taps, float* accA, float* accB,
+                              std::size_t n) {
+    using v8f = float __attribute__((vector_size(32), aligned(4)));
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        v8f a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
+        for (std::uint32_t k = 0; k < taps; ++k) {
+            const float* r = rows[k] + i;
+            const float wa = weightsA[k], wb = weightsB[k];
+            const v8f x0 = *reinterpret_cast<const v8f*>(r);
+            const v8f x1 = *reinterpret_cast<const v8f*>(r + 8);
+            const v8f x2 = *reinterpret_cast<const v8f*>(r + 16);
+            const v8f x3 = *reinterpret_cast<const v8f*>(r + 24);
+            a0 += wa * x0;
+            a1 += wa * x1;
+            a2 += wa * x2;
+            a3 += wa * x3;
+            b0 += wb * x0;
+            b1 += wb * x1;
+            b2 += wb * x2;
+            b3 += wb * x3;
+        }
+        *reinterpret_cast<v8f*>(accA + i) = a0;
+        *reinterpret_cast<v8f*>(accA + i + 8) = a1;
+        *reinterpret_cast<v8f*>(accA + i + 16) = a2;
+        *reinterpret_cast<v8f*>(accA + i + 24) = a3;
+        *reinterpret_cast<v8f*>(accB + i) = b0;
+        *reinterpret_cast<v8f*>(accB + i + 8) = b1;
+        *reinterpret_cast<v8f*>(accB + i + 16) = b2;
+        *reinterpret_cast<v8f*>(accB + i + 24) = b3;
+    }
+    for (; i < n; ++i) {
+        float a = 0.0f, b = 0.0f;
+        for (std::uint32_t k = 0; k < taps; ++k) {
+            a += weightsA[k] * rows[k][i];
+            b += weightsB[k] * rows[k][i];
+        }
+        accA[i] = a;
+        accB[i] = b;
+    }
+}
+
 template <class S>
 LV_KERNEL S toSample(float v) {
     if constexpr (std::is_same_v<S, std::uint8_t>) {
@@ -278,17 +373,33 @@ LV_KERNEL void storeRow(const ScaleImage& dst, bool packed, std::uint64_t y, flo
                 px[x] = v;
             }
         }
-        if (packed && dst.channels == 4 && std::is_same_v<S, std::uint8_t>) {
+        if (dst.channels == 4 && std::is_same_v<S, std::uint8_t> && (packed || step == 1)) {
+            // Rounded and clamped as toSample does, four samples at a time.
             using v4i = std::int32_t __attribute__((vector_size(16)));
             using v4u8 = std::uint8_t __attribute__((vector_size(4)));
-            S* d = sampleRowOut<S>(dst, 0, y);
             const v4f lo{0, 0, 0, 0}, hi{255, 255, 255, 255}, half{0.5f, 0.5f, 0.5f, 0.5f};
-            for (std::uint64_t x = 0; x < w; ++x) {
+            auto bytes = [&](std::uint64_t x) {
                 v4f v = px[x];
                 v = v < lo ? lo : v;
                 v = v > hi ? hi : v;
-                v4u8 b = __builtin_convertvector(__builtin_convertvector(v + half, v4i), v4u8);
-                std::memcpy(d + x * 4, &b, 4);
+                return __builtin_convertvector(__builtin_convertvector(v + half, v4i), v4u8);
+            };
+            if (packed) {
+                S* d = sampleRowOut<S>(dst, 0, y);
+                for (std::uint64_t x = 0; x < w; ++x) {
+                    const v4u8 b = bytes(x);
+                    std::memcpy(d + x * 4, &b, 4);
+                }
+                return;
+            }
+            S *d0 = sampleRowOut<S>(dst, 0, y), *d1 = sampleRowOut<S>(dst, 1, y);
+            S *d2 = sampleRowOut<S>(dst, 2, y), *d3 = sampleRowOut<S>(dst, 3, y);
+            for (std::uint64_t x = 0; x < w; ++x) {
+                const v4u8 b = bytes(x);
+                d0[x] = b[0];
+                d1[x] = b[1];
+                d2[x] = b[2];
+                d3[x] = b[3];
             }
             return;
         }
@@ -315,34 +426,66 @@ LV_KERNEL void storeRow(const ScaleImage& dst, bool packed, std::uint64_t y, flo
 // Vertical pass first: it runs on whole rows at the source width, where it vectorises fully, and
 // leaves the costlier horizontal pass only the output rows.
 template <int L, class S>
-LV_KERNEL void scaleBandBody(const ScaleImage& src, const ScaleImage& dst, const Taps& h,
+LV_KERNEL bool scaleBandBody(const ScaleImage& src, const ScaleImage& dst, const Taps& h,
                              const Taps& v, std::uint64_t y0, std::uint64_t y1) {
     const std::uint64_t inW = src.width, outW = dst.width;
-    const std::uint32_t ringSize = v.maxCount;
-    const bool srcPacked = isPacked(src), dstPacked = isPacked(dst);
+    auto windowStart = [&](std::uint64_t y) { return std::int64_t{v.start[y]}; };
+    auto windowEnd = [&](std::uint64_t y) { return std::int64_t{v.start[y]} + v.count[y]; };
+    // Output rows go in pairs; the ring holds the union of a pair's windows.
+    std::uint32_t ringSize = v.maxCount;
+    for (std::uint64_t y = y0; y + 1 < y1; y += 2) {
+        const std::int64_t span =
+            std::max(windowEnd(y), windowEnd(y + 1)) - std::min(windowStart(y), windowStart(y + 1));
+        ringSize = std::max(ringSize, static_cast<std::uint32_t>(span));
+    }
+    const bool dstPacked = isPacked(dst);
+    BandRows source(src);
     std::vector<Lane<L>> ring(static_cast<std::size_t>(ringSize) * inW);
-    std::vector<Lane<L>> line(inW + h.stride);  // zero padding for filterRow
+    std::vector<Lane<L>> lineA(inW + h.stride), lineB(inW + h.stride);  // zero padding
     std::vector<Lane<L>> out(outW);
     std::vector<const float*> rows(ringSize);
-    // Windows only move down, so the ring holds every row the current output row needs.
+    std::vector<float> weightsA(ringSize), weightsB(ringSize);
+    // The weights of output row y over source rows [first, first + n): 0 outside its window.
+    auto spread = [&](std::uint64_t y, std::int64_t first, std::uint32_t n, float* w) {
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::int64_t j = first + k - windowStart(y);
+            w[k] = j >= 0 && j < v.count[y] ? v.weights[y * v.stride + std::uint64_t(j)] : 0.0f;
+        }
+    };
+    // Windows only move down, so the ring holds every row the current output rows need.
     std::int64_t next = v.start[y0];  // first source row not yet loaded
-    for (std::uint64_t y = y0; y < y1; ++y) {
-        const std::int64_t s = v.start[y];
-        const std::int64_t e = s + v.count[y];
+    for (std::uint64_t y = y0; y < y1; y += 2) {
+        const bool pair = y + 1 < y1;
+        const std::int64_t s = pair ? std::min(windowStart(y), windowStart(y + 1)) : windowStart(y);
+        const std::int64_t e = pair ? std::max(windowEnd(y), windowEnd(y + 1)) : windowEnd(y);
         for (std::int64_t r = std::max(next, s); r < e; ++r) {
-            loadRow<L, S>(src, srcPacked, static_cast<std::uint64_t>(r),
-                          &ring[static_cast<std::size_t>(r % ringSize) * inW]);
+            source.load<L, S>(static_cast<std::uint64_t>(r),
+                              &ring[static_cast<std::size_t>(r % ringSize) * inW]);
         }
         next = std::max(next, e);
-        for (std::uint32_t k = 0; k < v.count[y]; ++k) {
+        const auto n = static_cast<std::uint32_t>(e - s);
+        for (std::uint32_t k = 0; k < n; ++k) {
             rows[k] = reinterpret_cast<const float*>(
                 &ring[static_cast<std::size_t>((s + k) % ringSize) * inW]);
         }
-        combineRows(rows.data(), &v.weights[y * v.stride], v.count[y],
-                    reinterpret_cast<float*>(line.data()), inW * L);
-        filterRow<L>(h, line.data(), out.data(), outW);
+        if (pair) {
+            spread(y, s, n, weightsA.data());
+            spread(y + 1, s, n, weightsB.data());
+            combineRowPair(rows.data(), weightsA.data(), weightsB.data(), n,
+                           reinterpret_cast<float*>(lineA.data()),
+                           reinterpret_cast<float*>(lineB.data()), inW * L);
+        } else {
+            combineRows(rows.data(), &v.weights[y * v.stride], v.count[y],
+                        reinterpret_cast<float*>(lineA.data()), inW * L);
+        }
+        // Kernels are called here, not from a lambda: a lambda would not take the AVX2 target.
+        filterRow<L>(h, lineA.data(), out.data(), outW);
         storeRow<L, S>(dst, dstPacked, y, reinterpret_cast<float*>(out.data()));
+        if (!pair) break;
+        filterRow<L>(h, lineB.data(), out.data(), outW);
+        storeRow<L, S>(dst, dstPacked, y + 1, reinterpret_cast<float*>(out.data()));
     }
+    return !source.failed;
 }
 
 // Strong reductions make each output row's window tall (six times the factor), and a ring of that
@@ -350,10 +493,11 @@ LV_KERNEL void scaleBandBody(const ScaleImage& src, const ScaleImage& dst, const
 // the few output rows whose windows contain it; an output row is finished when its window ends.
 // Memory stays a handful of rows whatever the factor.
 template <int L, class S>
-LV_KERNEL void scaleBandScatterBody(const ScaleImage& src, const ScaleImage& dst, const Taps& h,
+LV_KERNEL bool scaleBandScatterBody(const ScaleImage& src, const ScaleImage& dst, const Taps& h,
                                     const Taps& v, std::uint64_t y0, std::uint64_t y1) {
     const std::uint64_t inW = src.width, outW = dst.width;
-    const bool srcPacked = isPacked(src), dstPacked = isPacked(dst);
+    const bool dstPacked = isPacked(dst);
+    BandRows source(src);
     auto windowEnd = [&](std::uint64_t y) { return std::int64_t{v.start[y]} + v.count[y]; };
     std::int64_t rEnd = 0;
     for (std::uint64_t y = y0; y < y1; ++y) rEnd = std::max(rEnd, windowEnd(y));
@@ -376,7 +520,7 @@ LV_KERNEL void scaleBandScatterBody(const ScaleImage& src, const ScaleImage& dst
         for (; hi < y1 && v.start[hi] <= r; ++hi) {
             std::fill_n(&acc[(hi % open) * stride], inW, Lane<L>{});
         }
-        loadRow<L, S>(src, srcPacked, static_cast<std::uint64_t>(r), line.data());
+        source.load<L, S>(static_cast<std::uint64_t>(r), line.data());
         const float* in = reinterpret_cast<const float*>(line.data());
         for (std::uint64_t y = lo; y < hi; ++y) {
             const std::int64_t k = r - v.start[y];
@@ -390,33 +534,33 @@ LV_KERNEL void scaleBandScatterBody(const ScaleImage& src, const ScaleImage& dst
             storeRow<L, S>(dst, dstPacked, lo, reinterpret_cast<float*>(out.data()));
         }
     }
+    return !source.failed;
 }
 
 // Above this much memory for a band's ring of source rows, bands scatter instead.
 constexpr std::size_t kRingBudget = 8u << 20;
 
 template <int L, class S>
-LV_KERNEL void scaleBandChoose(const ScaleImage& src, const ScaleImage& dst, const Taps& h,
+LV_KERNEL bool scaleBandChoose(const ScaleImage& src, const ScaleImage& dst, const Taps& h,
                                const Taps& v, std::uint64_t y0, std::uint64_t y1) {
-    if (static_cast<std::size_t>(v.maxCount) * src.width * sizeof(Lane<L>) > kRingBudget) {
-        scaleBandScatterBody<L, S>(src, dst, h, v, y0, y1);
-    } else {
-        scaleBandBody<L, S>(src, dst, h, v, y0, y1);
-    }
+    if (static_cast<std::size_t>(v.maxCount) * src.width * sizeof(Lane<L>) > kRingBudget)
+        return scaleBandScatterBody<L, S>(src, dst, h, v, y0, y1);
+    return scaleBandBody<L, S>(src, dst, h, v, y0, y1);
 }
 
+// False when a sequential source stopped.
 template <int L, class S>
-void scaleBand(const ScaleImage& src, const ScaleImage& dst, const Taps& h, const Taps& v,
+bool scaleBand(const ScaleImage& src, const ScaleImage& dst, const Taps& h, const Taps& v,
                std::uint64_t y0, std::uint64_t y1) {
-    scaleBandChoose<L, S>(src, dst, h, v, y0, y1);
+    return scaleBandChoose<L, S>(src, dst, h, v, y0, y1);
 }
 
 #if defined(__x86_64__)
 template <int L, class S>
-__attribute__((target("avx2,fma"))) void scaleBandAVX2(const ScaleImage& src, const ScaleImage& dst,
+__attribute__((target("avx2,fma"))) bool scaleBandAVX2(const ScaleImage& src, const ScaleImage& dst,
                                                        const Taps& h, const Taps& v,
                                                        std::uint64_t y0, std::uint64_t y1) {
-    scaleBandChoose<L, S>(src, dst, h, v, y0, y1);
+    return scaleBandChoose<L, S>(src, dst, h, v, y0, y1);
 }
 
 std::atomic<bool> gBaselineOnly{false};
@@ -432,8 +576,9 @@ ImageError checkImage(const ScaleImage& img) {
     if (img.alphaChannel < -1 || img.alphaChannel >= img.channels) {
         return ImageError::kInvalidParameter;
     }
-    if (img.rowReader) {
-        if (img.type != SampleType::Float32) return ImageError::kInvalidParameter;
+    if (img.rowReader && img.sequentialReader) return ImageError::kInvalidParameter;
+    if (img.rowReader || img.sequentialReader) {
+        if (img.rowReader && img.type != SampleType::Float32) return ImageError::kInvalidParameter;
         const bool fits =
             img.width > 0 && img.height > 0 && img.width <= kMaxSide && img.height <= kMaxSide;
         return fits ? ImageError::kNoError : ImageError::kInvalidParameter;
@@ -467,21 +612,32 @@ void copyImage(const ScaleImage& src, const ScaleImage& dst) {
     });
 }
 
+// False when a sequential source stopped.
 template <int L, class S>
-void scaleAll(const ScaleImage& src, const ScaleImage& dst, const ScaleWindow& window) {
+bool scaleAll(const ScaleImage& src, const ScaleImage& dst, const ScaleWindow& window) {
     const Taps h = computeTaps(src.width, window.scaleX, window.offsetX, window.x, dst.width);
     const Taps v = computeTaps(src.height, window.scaleY, window.offsetY, window.y, dst.height);
     const std::uint64_t outH = dst.height;
+    if (src.sequentialReader) {
+#if defined(__x86_64__)
+        if (hasAVX2()) return scaleBandAVX2<L, S>(src, dst, h, v, 0, outH);
+#endif
+        return scaleBand<L, S>(src, dst, h, v, 0, outH);
+    }
     // Each band re-filters the source rows its first output rows need; bands of eight rows or
     // more, two per thread, keep this overlap small.
     const std::uint64_t rowWork = src.width * src.height / outH + dst.width;
     const RangeSplit bands{.grain = 8, .rangesPerThread = 2, .workPerItem = rowWork};
     concurrentRanges(outH, bands, [&](std::uint64_t y0, std::uint64_t y1) {
 #if defined(__x86_64__)
-        if (hasAVX2()) return scaleBandAVX2<L, S>(src, dst, h, v, y0, y1);
+        if (hasAVX2()) {
+            scaleBandAVX2<L, S>(src, dst, h, v, y0, y1);
+            return;
+        }
 #endif
         scaleBand<L, S>(src, dst, h, v, y0, y1);
     });
+    return true;
 }
 
 }  // namespace
@@ -547,7 +703,7 @@ ImageError scaleLanczos3(const ScaleImage& src, const ScaleImage& dst) {
 ImageError scaleLanczos3(const ScaleImage& src, const ScaleImage& dst, const ScaleWindow& window) {
     if (ImageError e = checkImage(src); e != ImageError::kNoError) return e;
     if (ImageError e = checkImage(dst); e != ImageError::kNoError) return e;
-    if (dst.rowReader) return ImageError::kInvalidParameter;
+    if (dst.rowReader || dst.sequentialReader) return ImageError::kInvalidParameter;
     if (src.type != dst.type || src.channels != dst.channels ||
         src.alphaChannel != dst.alphaChannel) {
         return ImageError::kInvalidParameter;
@@ -559,31 +715,32 @@ ImageError scaleLanczos3(const ScaleImage& src, const ScaleImage& dst, const Sca
     }
     // Whole-image copies skip the filter (its weights would be exactly one tap of 1).
     const bool same = src.width == dst.width && src.height == dst.height && !src.rowReader &&
-                      window.scaleX == 1 && window.scaleY == 1 && window.offsetX == 0 &&
-                      window.offsetY == 0 && window.x == 0 && window.y == 0;
+                      !src.sequentialReader && window.scaleX == 1 && window.scaleY == 1 &&
+                      window.offsetX == 0 && window.offsetY == 0 && window.x == 0 && window.y == 0;
+    bool read = true;
     try {
         if (src.type == SampleType::UInt8) {
             if (same) {
                 copyImage<std::uint8_t>(src, dst);
             } else if (src.channels == 1) {
-                scaleAll<1, std::uint8_t>(src, dst, window);
+                read = scaleAll<1, std::uint8_t>(src, dst, window);
             } else {
-                scaleAll<4, std::uint8_t>(src, dst, window);
+                read = scaleAll<4, std::uint8_t>(src, dst, window);
             }
         } else {
             if (same) {
                 copyImage<float>(src, dst);
             } else if (src.channels == 1) {
-                scaleAll<1, float>(src, dst, window);
+                read = scaleAll<1, float>(src, dst, window);
             } else {
-                scaleAll<4, float>(src, dst, window);
+                read = scaleAll<4, float>(src, dst, window);
             }
         }
     } catch (const std::bad_alloc&) {
         // Working rows and weight tables are the only allocations; dst may be partly written.
         return ImageError::kMemoryAllocation;
     }
-    return ImageError::kNoError;
+    return read ? ImageError::kNoError : ImageError::kSourceRowsFailed;
 }
 
 }  // namespace lvp

@@ -69,6 +69,7 @@ enum class ImageError : std::int32_t {
     kInvalidRowBytes = -21777,
     kInvalidImageFormat = -21778,
     kOutOfPlaceOperationRequired = -21780,
+    kSourceRowsFailed = -21790,  // a source read row by row stopped (damaged data)
 };
 
 struct ImageFormat {

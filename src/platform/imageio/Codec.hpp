@@ -52,6 +52,20 @@ struct DecodeRequest {
     bool opaqueAlphaSlot = false;
 };
 
+// One image decoded row by row, top to bottom, as a consumer that reduces it asks (the
+// resampler): the image is never held whole. Works on its reader's bytes; lives no longer.
+class RowDecoder {
+  public:
+    virtual ~RowDecoder() = default;
+    // Fills `row` with row y (width × bitsPerPixel / 8 bytes), skipping rows before it not yet
+    // read; y only grows. False with a one-sentence reason when the data is damaged.
+    virtual bool readRow(std::uint64_t y, std::uint8_t* row, std::string& error) = 0;
+
+    ImageFormat format;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+};
+
 class CodecReader {
   public:
     virtual ~CodecReader() = default;
@@ -59,6 +73,13 @@ class CodecReader {
     virtual bool readHeader(std::size_t index, ImageHeader& header, std::string& error) = 0;
     virtual bool decode(std::size_t index, const DecodeRequest& request, DecodedImage& out,
                         std::string& error) = 0;
+    // The same pixels as decode() gives for `request`, row by row; null when the codec cannot
+    // (then `error` tells why if the data is damaged, and is empty otherwise).
+    virtual std::unique_ptr<RowDecoder> decodeRows(std::size_t /*index*/,
+                                                   const DecodeRequest& /*request*/,
+                                                   std::string& /*error*/) {
+        return nullptr;
+    }
     // Whether exiv2 should read EXIF/IPTC/XMP from the container itself.
     virtual bool containerHasMetadata() const { return true; }
     // Facts the codec read from its own metadata, used where exiv2 found nothing (RAW).

@@ -276,6 +276,48 @@ bool ImageSource::createImage(std::size_t index, const DecodeOptions& options, D
     return true;
 }
 
+ImageSource::DecodedRows::DecodedRows(const ImageSource& source, std::unique_lock<std::mutex> lock,
+                                      std::unique_ptr<imageio::RowDecoder> decoder)
+    : source_(source), lock_(std::move(lock)), decoder_(std::move(decoder)) {}
+
+ImageSource::DecodedRows::~DecodedRows() = default;
+
+const ImageFormat& ImageSource::DecodedRows::format() const {
+    return decoder_->format;
+}
+std::uint64_t ImageSource::DecodedRows::width() const {
+    return decoder_->width;
+}
+std::uint64_t ImageSource::DecodedRows::height() const {
+    return decoder_->height;
+}
+
+bool ImageSource::DecodedRows::readRow(std::uint64_t y, std::uint8_t* row, LVError* error) {
+    std::string reason;
+    const bool read = decoder_->readRow(y, row, reason);
+    if (source_.failIfFileChanged(error)) return false;
+    if (!read)
+        return source_.failImage(error, reason.empty() ? "The image data is damaged." : reason);
+    return true;
+}
+
+std::unique_ptr<ImageSource::DecodedRows> ImageSource::createRows(
+    std::size_t index, const DecodeOptions& options) const {
+    std::unique_lock lock(mutex_);
+    if (status_ != Status::Complete || index >= reader_->imageCount()) return nullptr;
+    bytes_->willNeedAll();
+    DecodeRequest request;
+    request.minimumWidth = options.minimumWidth;
+    request.minimumHeight = options.minimumHeight;
+    request.opaqueAlphaSlot = options.opaqueAlphaSlot;
+    std::string reason;
+    std::unique_ptr<imageio::RowDecoder> decoder = reader_->decodeRows(index, request, reason);
+    if (!decoder || bytes_->damaged() || decoder->width == 0 || decoder->height == 0)
+        return nullptr;
+    return std::unique_ptr<DecodedRows>(
+        new DecodedRows(*this, std::move(lock), std::move(decoder)));
+}
+
 bool ImageSource::createThumbnail(std::size_t index, std::uint32_t maxPixelSize, DecodedImage& out,
                                   LVError* error, bool applyOrientation) const {
     if (maxPixelSize == 0) return failImage(error, "The thumbnail size must be at least 1 pixel.");

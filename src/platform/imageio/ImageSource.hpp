@@ -39,6 +39,7 @@ namespace lvp {
 namespace imageio {
 class CodecReader;
 class FileBytes;
+class RowDecoder;
 struct ImageHeader;
 }  // namespace imageio
 
@@ -108,6 +109,33 @@ class ImageSource {
     };
     bool createImage(std::size_t index, const DecodeOptions& options, DecodedImage& out,
                      LVError* error = nullptr) const;
+
+    // The pixels createImage gives, decoded row by row, top to bottom, as they are asked for: a
+    // consumer that reduces them as they come (the resampler) never holds the image whole.
+    // Keeps its source busy until destroyed, and must not outlive it.
+    class DecodedRows {
+      public:
+        ~DecodedRows();
+        DecodedRows(const DecodedRows&) = delete;
+        DecodedRows& operator=(const DecodedRows&) = delete;
+        const ImageFormat& format() const;
+        std::uint64_t width() const;
+        std::uint64_t height() const;
+        // Fills `row` (width × bitsPerPixel / 8 bytes) with row y; y only grows, and the rows
+        // passed over are not kept. False, with the error filled, when the data is damaged.
+        bool readRow(std::uint64_t y, std::uint8_t* row, LVError* error = nullptr);
+
+      private:
+        friend class ImageSource;
+        DecodedRows(const ImageSource& source, std::unique_lock<std::mutex> lock,
+                    std::unique_ptr<imageio::RowDecoder> decoder);
+        const ImageSource& source_;
+        std::unique_lock<std::mutex> lock_;
+        std::unique_ptr<imageio::RowDecoder> decoder_;
+    };
+    // Null when this format is not decoded by rows (createImage then decodes it) or the image
+    // cannot be read (createImage then says why).
+    std::unique_ptr<DecodedRows> createRows(std::size_t index, const DecodeOptions& options) const;
 
     // A thumbnail whose longer side is at most maxPixelSize (never enlarged), 8-bit RGBA in an RGB
     // space (alpha info kAlphaLast, or kAlphaNoneSkipLast for opaque images), with the EXIF

@@ -103,6 +103,22 @@ int jpegReadPixels(JpegJob* job) {
     return 0;
 }
 
+int jpegStart(JpegJob* job) {
+    if (setjmp(job->jump)) return -1;
+    jpeg_start_decompress(&job->cinfo);
+    return 0;
+}
+
+// The next output row into `row`; after the last one the rest of the file is read as decode()
+// reads it, so a file damaged after its pixels fails here too.
+int jpegReadRow(JpegJob* job, unsigned char* row) {
+    if (setjmp(job->jump)) return -1;
+    JSAMPROW rows[1] = {row};
+    if (jpeg_read_scanlines(&job->cinfo, rows, 1) != 1) return -1;
+    if (job->cinfo.output_scanline == job->cinfo.output_height) jpeg_finish_decompress(&job->cinfo);
+    return 0;
+}
+
 void jpegClose(JpegJob* job) {
     if (job->created) jpeg_destroy_decompress(&job->cinfo);
     job->created = 0;
@@ -164,7 +180,9 @@ Bytes exifThumbnail(Bytes jpeg) {
 
 struct JobGuard {
     JpegJob* job;
-    ~JobGuard() { jpegClose(job); }
+    ~JobGuard() {
+        if (job) jpegClose(job);
+    }
 };
 
 class JpegReader final : public CodecReader {
@@ -205,19 +223,92 @@ class JpegReader final : public CodecReader {
         auto job = newJob();
         JobGuard guard{job.get()};
         if (jpegOpen(job.get()) != 0) return fail(job.get(), error);
-        const Model model = modelOf(job->cinfo.jpeg_color_space);
-        const int components = model == Model::Gray ? 1 : model == Model::CMYK ? 4 : 3;
-        if (job->cinfo.num_components != components &&
-            !(model == Model::RGB && job->cinfo.num_components == 3)) {
-            error = "The JPEG data has an unsupported number of colour components.";
-            return false;
-        }
+        if (!componentsHandled(job->cinfo, error)) return false;
         // A small request is served by the camera's own thumbnail when it is large enough and
         // shows the whole picture (same proportions, no letterbox): a few kilobytes read instead
         // of the whole scan.
-        if (request.minimumSize > 0 && model != Model::CMYK && !nested_ &&
+        if (request.minimumSize > 0 && modelOf(job->cinfo.jpeg_color_space) != Model::CMYK &&
+            !nested_ &&
             decodeExifThumbnail(job->cinfo.image_width, job->cinfo.image_height, request, out))
             return true;
+        ImageFormat format;
+        if (!prepare(job.get(), request, format, error)) return false;
+        const std::uint64_t w = job->cinfo.output_width, hgt = job->cinfo.output_height;
+        PixelBuffer buffer = PixelBuffer::allocate(w, hgt, format.bitsPerPixel);
+        if (buffer.empty()) {
+            error = "There is not enough memory to decode the image.";
+            return false;
+        }
+        std::vector<unsigned char*> rows(hgt);
+        for (std::uint64_t y = 0; y < hgt; ++y) rows[y] = buffer.row(y);
+        job->rows = rows.data();
+        if (jpegReadPixels(job.get()) != 0) return fail(job.get(), error);
+        out.format = std::move(format);
+        out.buffer = std::move(buffer);
+        return true;
+    }
+
+    std::unique_ptr<RowDecoder> decodeRows(std::size_t, const DecodeRequest& request,
+                                           std::string& error) override {
+        if (request.minimumSize > 0) return nullptr;  // thumbnails take their own shortcuts
+        auto job = newJob();
+        JobGuard guard{job.get()};
+        ImageFormat format;
+        if (jpegOpen(job.get()) != 0 || !componentsHandled(job->cinfo, error) ||
+            !prepare(job.get(), request, format, error) || jpegStart(job.get()) != 0) {
+            if (error.empty()) fail(job.get(), error);
+            return nullptr;
+        }
+        auto rows = std::make_unique<JpegRows>(std::move(job));
+        guard.job = nullptr;  // the rows close it
+        rows->format = std::move(format);
+        rows->width = rows->job()->cinfo.output_width;
+        rows->height = rows->job()->cinfo.output_height;
+        return rows;
+    }
+
+  private:
+    class JpegRows final : public RowDecoder {
+      public:
+        explicit JpegRows(std::unique_ptr<JpegJob> job) : job_(std::move(job)) {}
+        ~JpegRows() override { jpegClose(job_.get()); }
+        JpegJob* job() const { return job_.get(); }
+
+        bool readRow(std::uint64_t y, std::uint8_t* row, std::string& error) override {
+            if (failed_ || y >= height || y < job_->cinfo.output_scanline) {
+                error = failed_ ? "The JPEG data is damaged."
+                                : "The JPEG rows were asked for out of order.";
+                return false;
+            }
+            // Rows before y are read into `row` too: the last one read is row y.
+            while (job_->cinfo.output_scanline <= y) {
+                if (jpegReadRow(job_.get(), row) != 0) {
+                    failed_ = true;  // libjpeg's state is undefined after its error exit
+                    return fail(job_.get(), error);
+                }
+            }
+            return true;
+        }
+
+      private:
+        std::unique_ptr<JpegJob> job_;
+        bool failed_ = false;
+    };
+
+    static bool componentsHandled(const jpeg_decompress_struct& c, std::string& error) {
+        const Model model = modelOf(c.jpeg_color_space);
+        const int components = model == Model::Gray ? 1 : model == Model::CMYK ? 4 : 3;
+        if (c.num_components == components || (model == Model::RGB && c.num_components == 3))
+            return true;
+        error = "The JPEG data has an unsupported number of colour components.";
+        return false;
+    }
+
+    // Output space, scale and dimensions for `request`, and the format of the pixels it gives.
+    static bool prepare(JpegJob* job, const DecodeRequest& request, ImageFormat& format,
+                        std::string& error) {
+        const Model model = modelOf(job->cinfo.jpeg_color_space);
+        const int components = model == Model::Gray ? 1 : model == Model::CMYK ? 4 : 3;
         // libjpeg-turbo writes the alpha slot itself (255) in the same pass as the colour.
         const bool alphaSlot = request.opaqueAlphaSlot && model == Model::RGB;
         job->outSpace = model == Model::Gray   ? JCS_GRAYSCALE
@@ -239,35 +330,22 @@ class JpegReader final : public CodecReader {
                                          request.minimumWidth, request.minimumHeight);
         }
         if (!checkPixelLimit(job->cinfo.image_width, job->cinfo.image_height, error)) return false;
-        if (jpegPrepare(job.get()) != 0) return fail(job.get(), error);
-        if (jpegReadIcc(job.get()) != 0) return fail(job.get(), error);
+        if (jpegPrepare(job) != 0) return fail(job, error);
+        if (jpegReadIcc(job) != 0) return fail(job, error);
         Data icc;
         if (job->icc) icc.assign(job->icc, job->icc + job->iccLength);
 
-        const std::uint64_t w = job->cinfo.output_width, hgt = job->cinfo.output_height;
-        PixelBuffer buffer = PixelBuffer::allocate(w, hgt, 8u * samples);
-        if (buffer.empty()) {
-            error = "There is not enough memory to decode the image.";
-            return false;
-        }
-        std::vector<unsigned char*> rows(hgt);
-        for (std::uint64_t y = 0; y < hgt; ++y) rows[y] = buffer.row(y);
-        job->rows = rows.data();
-        if (jpegReadPixels(job.get()) != 0) return fail(job.get(), error);
-
-        out.format = ImageFormat{};
-        out.format.bitsPerComponent = 8;
-        out.format.bitsPerPixel = 8u * samples;
-        out.format.bitmapInfo = alphaSlot ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
-        out.format.colorSpace = spaceForModel(model, icc);
+        format = ImageFormat{};
+        format.bitsPerComponent = 8;
+        format.bitsPerPixel = 8u * samples;
+        format.bitmapInfo = alphaSlot ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
+        format.colorSpace = spaceForModel(model, icc);
         // Adobe applications store CMYK inverted and say so with their APP14 marker.
         if (model == Model::CMYK && job->cinfo.saw_Adobe_marker)
-            out.format.decode = {1, 0, 1, 0, 1, 0, 1, 0};
-        out.buffer = std::move(buffer);
+            format.decode = {1, 0, 1, 0, 1, 0, 1, 0};
         return true;
     }
 
-  private:
     bool decodeExifThumbnail(std::uint64_t width, std::uint64_t height,
                              const DecodeRequest& request, DecodedImage& out) {
         const Bytes thumb = exifThumbnail(data_);

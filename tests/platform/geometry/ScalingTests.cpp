@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -277,6 +278,82 @@ TEST_P(ScaleKernels, PlanarInterleavedAndThreadCountsAgree) {
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// Rows read once, top to bottom (a decoder's output) give the stored image's result exactly, in
+// every layout and in both the ring and the scatter band (a strong reduction); the reader is asked
+// for each row at most once and in order, and a reader that stops fails the scaling.
+TEST_P(ScaleKernels, SequentialRowsGiveTheStoredResult) {
+    const struct {
+        const char* name;
+        int channels, alpha;
+        SampleType type;
+        std::uint64_t sw, sh, dw, dh;
+        bool opaque;
+    } cases[] = {
+        {"RGBA, translucent", 4, 3, SampleType::UInt8, 300, 220, 97, 211, false},
+        {"RGBA, opaque", 4, 3, SampleType::UInt8, 300, 220, 101, 70, true},
+        {"RGB", 3, -1, SampleType::UInt8, 300, 220, 97, 33, true},
+        {"gray", 1, -1, SampleType::UInt8, 300, 220, 640, 480, true},
+        {"float RGBA", 4, 3, SampleType::Float32, 300, 220, 97, 211, false},
+        {"scatter band", 4, 3, SampleType::UInt8, 4000, 600, 120, 19, true},
+    };
+    for (const auto& c : cases) {
+        const std::uint32_t sampleBytes = c.type == SampleType::UInt8 ? 1 : 4;
+        const std::uint32_t bits = 8 * sampleBytes * static_cast<std::uint32_t>(c.channels);
+        PixelBuffer in = PixelBuffer::allocate(c.sw, c.sh, bits);
+        for (std::uint64_t y = 0; y < c.sh; ++y) {
+            for (std::uint64_t x = 0; x < c.sw; ++x) {
+                for (int ch = 0; ch < c.channels; ++ch) {
+                    double v = pattern(std::int64_t(x + ch * 11), std::int64_t(y));
+                    if (ch == c.alpha) v = c.opaque ? 1.0 : x > c.sw / 2 ? double(x % 97) / 96 : 1;
+                    const std::uint64_t i = x * c.channels + ch;
+                    if (c.type == SampleType::UInt8)
+                        in.row(y)[i] = static_cast<std::uint8_t>(std::lround(v * 255));
+                    else
+                        in.row<float>(y)[i] = static_cast<float>(v);
+                }
+            }
+        }
+        PixelBuffer stored = PixelBuffer::allocate(c.dw, c.dh, bits);
+        PixelBuffer streamed = PixelBuffer::allocate(c.dw, c.dh, bits);
+        ASSERT_EQ(
+            lvp::scaleLanczos3(ScaleImage::interleaved(in.view(), c.channels, c.type, c.alpha),
+                               ScaleImage::interleaved(stored.view(), c.channels, c.type, c.alpha)),
+            lvp::ImageError::kNoError)
+            << c.name;
+        ScaleImage rows;
+        rows.width = c.sw;
+        rows.height = c.sh;
+        rows.type = c.type;
+        rows.channels = c.channels;
+        rows.alphaChannel = c.alpha;
+        std::vector<std::uint64_t> asked;
+        rows.sequentialReader = [&](std::uint64_t y, void* samples) {
+            asked.push_back(y);
+            std::memcpy(samples, in.row(y), c.sw * bits / 8);
+            return true;
+        };
+        const ScaleImage out =
+            ScaleImage::interleaved(streamed.view(), c.channels, c.type, c.alpha);
+        ASSERT_EQ(lvp::scaleLanczos3(rows, out), lvp::ImageError::kNoError) << c.name;
+        for (std::size_t i = 1; i < asked.size(); ++i)
+            ASSERT_LT(asked[i - 1], asked[i]) << c.name << ": rows asked again or out of order";
+        std::uint64_t differing = 0;
+        for (std::uint64_t y = 0; y < c.dh; ++y)
+            differing += std::memcmp(stored.row(y), streamed.row(y), c.dw * bits / 8) != 0;
+        EXPECT_EQ(differing, 0u) << c.name << ": rows that differ";
+
+        // A reader that stops half way fails the scaling and is not asked again.
+        std::uint64_t calls = 0;
+        rows.sequentialReader = [&](std::uint64_t y, void* samples) {
+            ++calls;
+            std::memcpy(samples, in.row(y), c.sw * bits / 8);
+            return y < c.sh / 2;
+        };
+        EXPECT_EQ(lvp::scaleLanczos3(rows, out), lvp::ImageError::kSourceRowsFailed) << c.name;
+        EXPECT_LE(calls, c.sh / 2 + 1) << c.name;
+    }
 }
 
 TEST(Scale, RefusesBadArguments) {

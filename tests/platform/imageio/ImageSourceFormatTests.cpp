@@ -576,4 +576,71 @@ TEST(ReducedDecoding, OpaqueAlphaSlotGivesTheSameColoursInRGBA) {
     }
 }
 
+// Rows decoded one by one are the pixels of the whole-image decode, for the layouts and
+// reductions a conversion asks for; skipped rows are passed over. Formats decoded whole give no
+// rows, and damage shows as a failed row with the reason, never as grey rows.
+TEST(DecodedRows, GiveTheWholeImageDecodeRowByRow) {
+    const fs::path dir = scratchDir();
+    ASSERT_TRUE(
+        run("convert -seed 5 -size 301x203 plasma:fractal -quality 90 " + q(dir / "c.jpg")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -interlace JPEG " + q(dir / "p.jpg")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -colorspace gray " + q(dir / "g.jpg")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.png")));
+    const struct {
+        const char* file;
+        bool alphaSlot;
+        std::uint64_t minWidth, minHeight;
+    } cases[] = {
+        {"c.jpg", true, 0, 0}, {"c.jpg", false, 0, 0}, {"c.jpg", true, 100, 60},
+        {"p.jpg", true, 0, 0}, {"g.jpg", true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string name =
+            std::string(c.file) + (c.alphaSlot ? " RGBA " : " ") + std::to_string(c.minWidth);
+        auto source = ImageSource::createWithPath(dir / c.file);
+        ASSERT_TRUE(source) << name;
+        ImageSource::DecodeOptions options;
+        options.opaqueAlphaSlot = c.alphaSlot;
+        options.minimumWidth = c.minWidth;
+        options.minimumHeight = c.minHeight;
+        DecodedImage whole;
+        ASSERT_TRUE(source->createImage(0, options, whole)) << name;
+        auto rows = source->createRows(0, options);
+        ASSERT_TRUE(rows) << name;
+        EXPECT_EQ(rows->format().bitsPerPixel, whole.format.bitsPerPixel) << name;
+        EXPECT_EQ(rows->format().bitmapInfo, whole.format.bitmapInfo) << name;
+        ASSERT_EQ(rows->width(), whole.buffer.width()) << name;
+        ASSERT_EQ(rows->height(), whole.buffer.height()) << name;
+        const std::size_t bytes = rows->width() * rows->format().bitsPerPixel / 8;
+        std::vector<std::uint8_t> row(bytes);
+        std::uint64_t differing = 0;
+        for (std::uint64_t y = 0; y < rows->height(); y += 1 + y % 3) {  // some rows skipped
+            ASSERT_TRUE(rows->readRow(y, row.data())) << name << " row " << y;
+            differing += std::memcmp(row.data(), whole.buffer.row(y), bytes) != 0;
+        }
+        EXPECT_EQ(differing, 0u) << name;
+        LVError error;
+        EXPECT_FALSE(rows->readRow(0, row.data(), &error)) << name << ": a row read twice";
+    }
+    auto png = ImageSource::createWithPath(dir / "c.png");
+    ASSERT_TRUE(png);
+    EXPECT_FALSE(png->createRows(0, {}));
+
+    // The scan cut off after a third of the file.
+    const auto size = fs::file_size(dir / "c.jpg");
+    fs::copy_file(dir / "c.jpg", dir / "cut.jpg");
+    fs::resize_file(dir / "cut.jpg", size / 3);
+    auto cut = ImageSource::createWithPath(dir / "cut.jpg");
+    ASSERT_TRUE(cut);
+    auto rows = cut->createRows(0, {});
+    ASSERT_TRUE(rows);
+    std::vector<std::uint8_t> row(rows->width() * rows->format().bitsPerPixel / 8);
+    LVError error;
+    bool failed = false;
+    for (std::uint64_t y = 0; y < rows->height() && !failed; ++y)
+        failed = !rows->readRow(y, row.data(), &error);
+    EXPECT_TRUE(failed);
+    EXPECT_NE(error.failureReason.find("damaged"), std::string::npos) << error.failureReason;
+}
+
 }  // namespace
