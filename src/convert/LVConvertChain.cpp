@@ -61,6 +61,14 @@ void LVConvertChain::post(std::string_view name, const LVStageArray* stages) {
     tNotifiedStages = previous;
 }
 
+LVStageArray copiesOfStages(const LVStageArray& stages) {
+    LVStageArray out;
+    out.reserve(stages.size());
+    for (const auto& s : stages)
+        if (s) out.push_back(s->copy());
+    return out;
+}
+
 LVStageArray LVConvertChain::stagesForNotification(const lvp::Notification& notification) {
     if (!tNotifiedStages || !notification.userInfo.contains(kLVBitmapConverterStagesKey)) return {};
     return *tNotifiedStages;

@@ -39,6 +39,9 @@ inline constexpr std::string_view kLVBitmapConverterStagesKey = "kLVBitmapConver
 
 using LVStageArray = std::vector<std::shared_ptr<LVConvertStage>>;
 
+// A deep copy: every stage copied (empty entries dropped), none shared with `stages`.
+LVStageArray copiesOfStages(const LVStageArray& stages);
+
 class LVConvertChain {
   public:
     // `owner` is the notifications' object and the undo actions' target; `targets` are the output

@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::int64_t kOutputsCode = 3;  // LVErrorDomain code of an unusable preset file
 
-LVStageArray copies(const LVStageArray& stages) {
-    LVStageArray out;
-    out.reserve(stages.size());
-    for (const auto& s : stages)
-        if (s) out.push_back(s->copy());
-    return out;
-}
-
 // A subfolder stays inside the output folder: relative, no "." or ".." parts, no empty parts.
 bool isPlainRelativeFolder(const std::string& text) {
     if (text.empty()) return true;
@@ -134,7 +126,10 @@ std::optional<LVConvertOutput> outputFromEntry(const lvp::Value& value,
 }  // namespace
 
 LVConvertOutput::LVConvertOutput(const LVConvertOutput& o)
-    : settings(o.settings), subfolder(o.subfolder), suffix(o.suffix), stages(copies(o.stages)) {
+    : settings(o.settings),
+      subfolder(o.subfolder),
+      suffix(o.suffix),
+      stages(copiesOfStages(o.stages)) {
     applyTargets();
 }
 

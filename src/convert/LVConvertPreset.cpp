@@ -11,14 +11,6 @@ namespace K = LVConvertPresetKey;
 
 namespace {
 
-LVStageArray copies(const LVStageArray& stages) {
-    LVStageArray out;
-    out.reserve(stages.size());
-    for (const auto& s : stages)
-        if (s) out.push_back(s->copy());
-    return out;
-}
-
 std::int32_t int32(const lvp::Dictionary& d, std::string_view key) {
     const lvp::Value* v = d.find(key);
     return static_cast<std::int32_t>(
@@ -42,7 +34,7 @@ LVConvertPreset::LVConvertPreset(std::optional<std::string> name,
       hasAlpha_(hasAlpha),
       quality_(quality),
       TIFFCompression_(TIFFCompression),
-      stages_(copies(stages)) {}
+      stages_(copiesOfStages(stages)) {}
 
 LVConvertPreset::LVConvertPreset(const LVConvertPreset& o)
     : name_(o.name_),
@@ -54,7 +46,7 @@ LVConvertPreset::LVConvertPreset(const LVConvertPreset& o)
       quality_(o.quality_),
       TIFFCompression_(o.TIFFCompression_),
       metadataPolicy_(o.metadataPolicy_),
-      stages_(copies(o.stages_)),
+      stages_(copiesOfStages(o.stages_)),
       outputs_(o.outputs_),
       unusableOutputs_(o.unusableOutputs_) {}
 
@@ -64,7 +56,7 @@ LVConvertPreset& LVConvertPreset::operator=(const LVConvertPreset& o) {
 }
 
 void LVConvertPreset::setStages(const LVStageArray& stages) {
-    stages_ = copies(stages);
+    stages_ = copiesOfStages(stages);
 }
 
 LVConvertPreset LVConvertPreset::presetFromDictionary(const lvp::Dictionary& d) {
@@ -167,7 +159,7 @@ void LVConvertPreset::applyToConverter(LVBitmapConverter& c) const {
     c.setImageQuality(quality_);
     c.setImageTIFFCompression(TIFFCompression_);
     c.setMetadataPolicy(metadataPolicy_);
-    c.setStagesFromArray(copies(stages_));
+    c.setStagesFromArray(copiesOfStages(stages_));
     c.setAdditionalOutputs(outputs_);
 }
 
