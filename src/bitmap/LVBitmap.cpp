@@ -350,7 +350,6 @@ bool LVBitmap::endContext(std::unique_ptr<lvp::DrawingContext> context) {
 
 bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
                                    const lvp::Color* background, LVError*) {
-    if (!useImageBuffer()) return false;
     lvp::ImageFormat target = imageFormat_;
     target.bitmapInfo = bitmapInfo;
     target.bitsPerComponent = bitsPerComponent;
@@ -375,6 +374,25 @@ bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsP
         }
     }
 
+    // Planes are packed straight into the target layout where the converter can: no interleaved
+    // copy of the whole bitmap first.
+    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    if (editMode_ == kEditModeChannels && !isSingleChannel(bpc, bpp) &&
+        planeLayout(bpc, bpp).channels > 1) {
+        const lvp::PixelBuffer& p0 = imageChannels_[0];
+        lvp::PixelBuffer out =
+            lvp::PixelBuffer::allocate(p0.width(), p0.height(), target.bitsPerPixel);
+        if (out.empty()) return false;
+        if (lvp::LayoutConverter::convertPlanes(views(imageChannels_), imageFormat_, out.view(),
+                                                target, bg.data()) == lvp::ImageError::kNoError) {
+            imageBuffer_ = std::move(out);
+            for (auto& plane : imageChannels_) plane.reset();
+            editMode_ = kEditModeBuffer;
+            imageFormat_ = std::move(target);
+            return true;
+        }
+    }
+    if (!useImageBuffer()) return false;
     const lvp::PixelView src = imageBuffer_.view();
     if (lvp::LayoutConverter::canConvertInPlace(imageFormat_, target)) {
         if (lvp::LayoutConverter::convert(src, imageFormat_, src, target, bg.data()) !=
@@ -396,11 +414,11 @@ bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsP
 bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef& colorSpace,
                                         std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
                                         const lvp::Color* background, LVError* error) {
-    if (!useImageBuffer()) return false;
     if (bitmapInfo != imageFormat_.bitmapInfo ||
         bitsPerComponent != imageFormat_.bitsPerComponent) {
         if (!convertToBitmapInfo(bitmapInfo, bitsPerComponent, background, error)) return false;
     }
+    if (!useImageBuffer()) return false;
     if (colorSpace == imageFormat_.colorSpace) return true;
     return convertToColorSpace(colorSpace, imageFormat_.renderingIntent, false, error);
 }

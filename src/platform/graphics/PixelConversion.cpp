@@ -207,21 +207,32 @@ ImageError mergePlanes(const std::array<PixelView, 4>& planes, int channels, int
 // the general row code give the same bytes without unpacking every pixel to floats.
 namespace {
 
-bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelView& src,
-                  const PixelView& dst, const std::vector<float>& bg) {
-    auto plain = [](const detail::Layout& l) {
-        return l.bpc == 8 && !l.isFloat && !l.premultiplied && !l.reversed8 && l.decode.empty() &&
-               (l.model == ColorModel::RGB || l.model == ColorModel::Monochrome ||
-                l.model == ColorModel::CMYK);
-    };
-    // Tables cost about 65536 pixels of the general path: only worth it for large images.
-    if (!plain(s) || !plain(t) || s.model != t.model || s.colorComps != t.colorComps ||
-        src.width * src.height < (1u << 20))
-        return false;
-    // In place each pixel is read before it is written; that holds while colours don't move right.
-    if (src.data == dst.data && t.firstColor > s.firstColor) return false;
+// Output bytes of an 8-bit to 8-bit conversion in one plain model, by table: colour channel ch of
+// a pixel is table[ch * n + base + c] (base: alpha × 256 when flattening, else 0), the target's
+// alpha or padding byte alphaPacked[alpha × target samples + slot].
+struct ByteTables {
+    std::vector<std::uint8_t> table, alphaPacked;
+    std::size_t n = 0;
+    bool flatten = false;
+};
+
+bool plainBytes(const detail::Layout& l) {
+    return l.bpc == 8 && !l.isFloat && !l.premultiplied && !l.reversed8 && l.decode.empty() &&
+           (l.model == ColorModel::RGB || l.model == ColorModel::Monochrome ||
+            l.model == ColorModel::CMYK);
+}
+
+// Tables cost about 65536 pixels of the general path: only worth it for large images.
+bool tablesPay(const detail::Layout& s, const detail::Layout& t, std::uint64_t pixels) {
+    return plainBytes(s) && plainBytes(t) && s.model == t.model && s.colorComps == t.colorComps &&
+           pixels >= (1u << 20);
+}
+
+ByteTables byteTables(const detail::Layout& s, const detail::Layout& t,
+                      const std::vector<float>& bg) {
+    ByteTables b;
     const int nc = t.colorComps;
-    const bool flatten = s.alphaUsed && !t.alphaUsed;
+    b.flatten = s.alphaUsed && !t.alphaUsed;
 
     // unit[v]: a source byte as the general path reads it (colour and alpha alike).
     std::vector<std::uint8_t> ramp(256 * static_cast<std::size_t>(s.samples));
@@ -233,42 +244,59 @@ bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelV
         for (int v = 0; v < 256; ++v) unit[v] = comps[static_cast<std::size_t>(v * s.outComps)];
 
     // table[ch][a * 256 + c]: the output byte of colour channel ch (a ignored unless flattening).
-    const int aCount = flatten ? 256 : 1;
-    const std::size_t n = static_cast<std::size_t>(aCount) * 256;
+    const int aCount = b.flatten ? 256 : 1;
+    const std::size_t n = b.n = static_cast<std::size_t>(aCount) * 256;
     std::vector<float> values(n * nc), alphas(n);
     for (int a = 0; a < aCount; ++a) {
         for (int c = 0; c < 256; ++c) {
             std::size_t i = static_cast<std::size_t>(a) * 256 + c;
-            float al = flatten ? std::clamp(unit[a], 0.0f, 1.0f) : 1.0f;
-            alphas[i] = flatten ? unit[a] : 1.0f;
+            float al = b.flatten ? std::clamp(unit[a], 0.0f, 1.0f) : 1.0f;
+            alphas[i] = b.flatten ? unit[a] : 1.0f;
             for (int ch = 0; ch < nc; ++ch)
-                values[i * nc + ch] = flatten ? unit[c] * al + bg[ch] * (1.0f - al) : unit[c];
+                values[i * nc + ch] = b.flatten ? unit[c] * al + bg[ch] * (1.0f - al) : unit[c];
         }
     }
     std::vector<std::uint8_t> packed(n * static_cast<std::size_t>(t.samples));
     detail::packRow(t, values.data(), alphas.data(), n, packed.data());
-    std::vector<std::uint8_t> table(static_cast<std::size_t>(nc) * n);
+    b.table.resize(static_cast<std::size_t>(nc) * n);
     for (std::size_t i = 0; i < n; ++i)
         for (int ch = 0; ch < nc; ++ch)
-            table[ch * n + i] = packed[i * t.samples + static_cast<std::size_t>(t.firstColor + ch)];
+            b.table[ch * n + i] =
+                packed[i * t.samples + static_cast<std::size_t>(t.firstColor + ch)];
     // The alpha or padding byte of the target, from the source alpha byte.
     std::vector<float> alphaValues(256 * static_cast<std::size_t>(nc), 0.0f);
-    std::vector<std::uint8_t> alphaPacked(256 * static_cast<std::size_t>(t.samples));
-    detail::packRow(t, alphaValues.data(), unit.data(), 256, alphaPacked.data());
+    b.alphaPacked.resize(256 * static_cast<std::size_t>(t.samples));
+    detail::packRow(t, alphaValues.data(), unit.data(), 256, b.alphaPacked.data());
+    return b;
+}
 
-    const int ss = s.samples, ts = t.samples, sf = s.firstColor, tf = t.firstColor;
+// Sample k of pixel x of an interleaved row.
+struct Interleaved {
+    const std::uint8_t* row;
+    int samples;
+    std::uint8_t operator()(std::uint64_t x, int k) const { return row[x * samples + k]; }
+};
+
+// Row y of the conversion by `tables`; `rowAt(y)` gives the source row's sample reader.
+template <class RowAt>
+void convertRowsByTable(const detail::Layout& s, const detail::Layout& t, const ByteTables& b,
+                        std::uint64_t width, std::uint64_t height, const PixelView& dst,
+                        RowAt&& rowAt) {
+    const int nc = t.colorComps;
+    const std::size_t n = b.n;
+    const int ts = t.samples, sf = s.firstColor, tf = t.firstColor;
     const int sa = s.alphaSlot, ta = t.alphaSlot;
+    const std::uint8_t* tab = b.table.data();
     // Alpha last flattened away (RGBA → RGB for JPEG and the like): a loop the compiler unrolls.
-    if (flatten && sf == 0 && tf == 0 && sa == nc && ta < 0 && ss == nc + 1 && ts == nc &&
+    if (b.flatten && sf == 0 && tf == 0 && sa == nc && ta < 0 && s.samples == nc + 1 && ts == nc &&
         (nc == 1 || nc == 3 || nc == 4)) {
-        const std::uint8_t* tab = table.data();
         auto run = [&]<int NC>() {
-            forRows(src.height, src.width, [&](std::uint64_t y) {
-                const std::uint8_t* in = src.row(y);
+            forRows(height, width, [&](std::uint64_t y) {
+                const auto in = rowAt(y);
                 std::uint8_t* out = dst.row(y);
-                for (std::uint64_t x = 0; x < src.width; ++x, in += NC + 1, out += NC) {
-                    const std::size_t base = static_cast<std::size_t>(in[NC]) * 256;
-                    for (int ch = 0; ch < NC; ++ch) out[ch] = tab[ch * n + base + in[ch]];
+                for (std::uint64_t x = 0; x < width; ++x, out += NC) {
+                    const std::size_t base = static_cast<std::size_t>(in(x, NC)) * 256;
+                    for (int ch = 0; ch < NC; ++ch) out[ch] = tab[ch * n + base + in(x, ch)];
                 }
             });
         };
@@ -278,22 +306,62 @@ bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelV
             run.template operator()<3>();
         else
             run.template operator()<4>();
-        return true;
+        return;
     }
-    forRows(src.height, src.width, [&](std::uint64_t y) {
-        const std::uint8_t* in = src.row(y);
+    forRows(height, width, [&](std::uint64_t y) {
+        const auto in = rowAt(y);
         std::uint8_t* out = dst.row(y);
-        for (std::uint64_t x = 0; x < src.width; ++x, in += ss, out += ts) {
-            const std::size_t a = s.alphaUsed ? in[sa] : 255;
-            const std::size_t base = flatten ? a * 256 : 0;
-            for (int ch = 0; ch < nc; ++ch) out[tf + ch] = table[ch * n + base + in[sf + ch]];
-            if (ta >= 0) out[ta] = alphaPacked[a * ts + static_cast<std::size_t>(ta)];
+        for (std::uint64_t x = 0; x < width; ++x, out += ts) {
+            const std::size_t a = s.alphaUsed ? in(x, sa) : 255;
+            const std::size_t base = b.flatten ? a * 256 : 0;
+            for (int ch = 0; ch < nc; ++ch) out[tf + ch] = tab[ch * n + base + in(x, sf + ch)];
+            if (ta >= 0) out[ta] = b.alphaPacked[a * ts + static_cast<std::size_t>(ta)];
         }
+    });
+}
+
+bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelView& src,
+                  const PixelView& dst, const std::vector<float>& bg) {
+    if (!tablesPay(s, t, src.width * src.height)) return false;
+    // In place each pixel is read before it is written; that holds while colours don't move right.
+    if (src.data == dst.data && t.firstColor > s.firstColor) return false;
+    const ByteTables b = byteTables(s, t, bg);
+    convertRowsByTable(s, t, b, src.width, src.height, dst, [&](std::uint64_t y) {
+        return Interleaved{src.row(y), s.samples};
     });
     return true;
 }
 
 }  // namespace
+
+ImageError LayoutConverter::convertPlanes(const std::array<PixelView, 4>& planes,
+                                          const ImageFormat& sourceFormat, const PixelView& dst,
+                                          const ImageFormat& targetFormat,
+                                          const double* background) {
+    detail::Layout s, t;
+    if (!dst.data) return ImageError::kNullPointerArgument;
+    if (!detail::parseLayout(sourceFormat, s) || !detail::parseLayout(targetFormat, t, true) ||
+        s.outComps != t.colorComps || s.samples < 1 || s.samples > 4 ||
+        !tablesPay(s, t, dst.width * dst.height))
+        return ImageError::kInvalidImageFormat;
+    if (dst.rowBytes < t.minRowBytes(dst.width)) return ImageError::kInvalidRowBytes;
+    for (int k = 0; k < s.samples; ++k) {
+        if (!planes[k].data) return ImageError::kNullPointerArgument;
+        if (planes[k].width != dst.width || planes[k].height != dst.height)
+            return ImageError::kInvalidParameter;
+        if (planes[k].rowBytes < dst.width) return ImageError::kInvalidRowBytes;
+    }
+    std::vector<float> bg(static_cast<std::size_t>(t.colorComps), 0.0f);
+    if (background)
+        for (int c = 0; c < t.colorComps; ++c) bg[c] = static_cast<float>(background[c]);
+    const ByteTables b = byteTables(s, t, bg);
+    convertRowsByTable(s, t, b, dst.width, dst.height, dst, [&](std::uint64_t y) {
+        std::array<const std::uint8_t*, 4> rows{};
+        for (int k = 0; k < s.samples; ++k) rows[k] = planes[k].row(y);
+        return [rows](std::uint64_t x, int k) { return rows[k][x]; };
+    });
+    return ImageError::kNoError;
+}
 
 ImageError LayoutConverter::validate(const ImageFormat& source, const ImageFormat& target) {
     detail::Layout s, t;

@@ -519,8 +519,9 @@ TEST(LayoutConverter, FlattensWidensAndRefusesGrowingInPlace) {
     EXPECT_EQ(LayoutConverter::validate(rgba8(), gray), ImageError::kInvalidImageFormat);
 }
 
-TEST(LayoutConverter, LargeByteImagesGiveTheSameBytesAsRowByRow) {
-    // Large 8-bit images take a table-driven path; single rows take the general one.
+TEST(LayoutConverter, LargeByteImagesGiveTheSameBytesAsRowByRowAndFromPlanes) {
+    // Large 8-bit images take a table-driven path, from interleaved pixels or from planes; single
+    // rows take the general one.
     const std::uint64_t w = 1024, h = 1024;
     const double grey[3] = {0.25, 0.5, 1.0};
     struct Case {
@@ -538,6 +539,17 @@ TEST(LayoutConverter, LargeByteImagesGiveTheSameBytesAsRowByRow) {
             for (std::uint64_t x = 0; x < w * 4; ++x)
                 whole.row(y)[x] = static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) % 256);
         PixelBuffer rows = whole.clone();
+        std::array<PixelBuffer, 4> planes;
+        std::array<PixelView, 4> views;
+        for (int k = 0; k < 4; ++k) {
+            planes[k] = PixelBuffer::allocate(w, h, 8);
+            views[k] = planes[k].view();
+        }
+        ASSERT_EQ(splitPlanes(whole.view(), 4, 1, views), lvp::ImageError::kNoError);
+        PixelBuffer packed = PixelBuffer::allocate(w, h, c.target.bitsPerPixel);
+        ASSERT_EQ(
+            LayoutConverter::convertPlanes(views, rgba8(), packed.view(), c.target, c.background),
+            lvp::ImageError::kNoError);
         ASSERT_EQ(
             LayoutConverter::convert(whole.view(), rgba8(), whole.view(), c.target, c.background),
             lvp::ImageError::kNoError);
@@ -546,10 +558,23 @@ TEST(LayoutConverter, LargeByteImagesGiveTheSameBytesAsRowByRow) {
             ASSERT_EQ(LayoutConverter::convert(row, rgba8(), row, c.target, c.background),
                       lvp::ImageError::kNoError);
         }
-        for (std::uint64_t y = 0; y < h; ++y)
+        for (std::uint64_t y = 0; y < h; ++y) {
             ASSERT_EQ(std::memcmp(whole.row(y), rows.row(y), w * c.target.bitsPerPixel / 8), 0)
                 << "bits per pixel " << c.target.bitsPerPixel << ", row " << y;
+            ASSERT_EQ(std::memcmp(whole.row(y), packed.row(y), w * c.target.bitsPerPixel / 8), 0)
+                << "from planes, bits per pixel " << c.target.bitsPerPixel << ", row " << y;
+        }
     }
+    // Small images and other layouts are left to the caller to interleave first.
+    std::array<PixelBuffer, 4> small;
+    std::array<PixelView, 4> views;
+    for (int k = 0; k < 4; ++k) {
+        small[k] = PixelBuffer::allocate(64, 64, 8);
+        views[k] = small[k].view();
+    }
+    PixelBuffer out = PixelBuffer::allocate(64, 64, 24);
+    EXPECT_EQ(LayoutConverter::convertPlanes(views, rgba8(), out.view(), cases[0].target),
+              lvp::ImageError::kInvalidImageFormat);
 }
 
 TEST(DrawingContext, YUpSpaceAndComponentOrder) {
