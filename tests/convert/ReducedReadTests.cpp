@@ -107,6 +107,18 @@ std::shared_ptr<LVConvertStage> scaleToLongEdge(double edge) {
     return scale;
 }
 
+// The stages `before`, a Scale to long edge `edge`, and a Sharpness after it when `sharpness` > 0.
+void addChain(LVBitmapConverter& converter, const std::vector<int>& before, double edge,
+              double sharpness) {
+    for (int id : before) converter.addStage(LVConvertStage::convertStageWithID(id));
+    converter.addStage(scaleToLongEdge(edge));
+    if (sharpness > 0) {
+        auto sharpen = LVConvertStage::convertStageWithID(LVConvertSharpness::kStageID);
+        static_cast<LVConvertSharpness*>(sharpen.get())->setSharpness(sharpness);
+        converter.addStage(sharpen);
+    }
+}
+
 TEST(ReducedRead, MatchesTheFullSizePathWhereTheChainAllowsIt) {
     const struct {
         const char* name;
@@ -130,8 +142,7 @@ TEST(ReducedRead, MatchesTheFullSizePathWhereTheChainAllowsIt) {
         LVBitmapConverter converter;
         converter.setShouldAutorotate(true);
         converter.setImageFormat(LVImageFormatPNG);
-        for (int id : c.before) converter.addStage(LVConvertStage::convertStageWithID(id));
-        converter.addStage(scaleToLongEdge(c.edge));
+        addChain(converter, c.before, c.edge, 0);
         const fs::path in = dir / (c.orientation == 1 ? "upright.jpg" : "turned.jpg");
 
         LVError error;
@@ -186,12 +197,7 @@ TEST(ReducedRead, OtherCodecsAndSharpeningAfterTheScale) {
         LVBitmapConverter converter;
         converter.setShouldAutorotate(true);
         converter.setImageFormat(LVImageFormatPNG);
-        converter.addStage(scaleToLongEdge(c.edge));
-        if (c.sharpness > 0) {
-            auto sharpen = LVConvertStage::convertStageWithID(LVConvertSharpness::kStageID);
-            static_cast<LVConvertSharpness*>(sharpen.get())->setSharpness(c.sharpness);
-            converter.addStage(sharpen);
-        }
+        addChain(converter, {}, c.edge, c.sharpness);
         const fs::path in = dir / c.file;
         LVError error;
         ASSERT_TRUE(converter.convertFile(LVConvertFileItem(in), dir / "out.png", &error))
@@ -251,13 +257,7 @@ TEST(ReducedRead, ScalesAsStoredThenTurns) {
         converter.setShouldAutorotate(true);
         converter.setImageFormat(LVImageFormatPNG);
         if (c.deep) converter.setImageColorDepth(LVColorDepth16);
-        for (int id : c.before) converter.addStage(LVConvertStage::convertStageWithID(id));
-        converter.addStage(scaleToLongEdge(500));
-        if (c.sharpness > 0) {
-            auto sharpen = LVConvertStage::convertStageWithID(LVConvertSharpness::kStageID);
-            static_cast<LVConvertSharpness*>(sharpen.get())->setSharpness(c.sharpness);
-            converter.addStage(sharpen);
-        }
+        addChain(converter, c.before, 500, c.sharpness);
         LVError error;
         ASSERT_TRUE(converter.convertFile(LVConvertFileItem(in), dir / "out.png", &error))
             << c.name << ": " << error.description;
@@ -291,13 +291,7 @@ TEST(ReducedRead, DamagedPhotoFailsAndWritesNothing) {
         LVBitmapConverter converter;
         converter.setShouldAutorotate(true);
         converter.setImageFormat(LVImageFormatJPEG);
-        for (int id : c.before) converter.addStage(LVConvertStage::convertStageWithID(id));
-        converter.addStage(scaleToLongEdge(500));
-        if (c.sharpness > 0) {
-            auto sharpen = LVConvertStage::convertStageWithID(LVConvertSharpness::kStageID);
-            static_cast<LVConvertSharpness*>(sharpen.get())->setSharpness(c.sharpness);
-            converter.addStage(sharpen);
-        }
+        addChain(converter, c.before, 500, c.sharpness);
         LVError error;
         EXPECT_FALSE(
             converter.convertFile(LVConvertFileItem(dir / "cut.jpg"), dir / "out.jpg", &error))
