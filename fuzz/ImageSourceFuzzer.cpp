@@ -1,7 +1,9 @@
-// libFuzzer entry point for ImageSource: sniffing, headers, properties, decoding and thumbnails
-// of arbitrary bytes. Built by fuzz/build.sh with clang; not part of the test suite.
+// libFuzzer entry point for ImageSource: sniffing, headers, properties, decoding (whole and row
+// by row) and thumbnails of arbitrary bytes. Built by fuzz/build.sh with clang; not part of the
+// test suite.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -23,6 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         source->createImage(i, image);
         lvp::DecodedImage thumb;
         source->createThumbnail(i, 48, thumb);
+        // Row by row as a conversion reads it, full size and reduced.
+        for (const std::uint64_t minimum : {std::uint64_t{0}, std::uint64_t{8}}) {
+            lvp::ImageSource::DecodeOptions options;
+            options.opaqueAlphaSlot = true;
+            options.minimumWidth = options.minimumHeight = minimum;
+            auto rows = source->createRows(i, options);
+            if (!rows) continue;
+            std::vector<std::uint8_t> row(rows->width() * rows->format().bitsPerPixel / 8);
+            for (std::uint64_t y = 0; y < rows->height(); y += 1 + y % 2)
+                if (!rows->readRow(y, row.data())) break;
+        }
     }
     return 0;
 }

@@ -34,10 +34,12 @@ void LVBitmapConverter::loadFromUserDefaults(lvp::UserDefaults& defaults) {
     renameSettings_ = std::move(stored.renameSettings);
     output_ = stored.output;  // before the stages enter: they take these targets
     chain_.replaceStagesSilently(std::move(stored.stages));
+    for (const LVConvertOutput& o : stored.outputs) o.applyTargets();
+    outputs_ = std::make_shared<const std::vector<LVConvertOutput>>(std::move(stored.outputs));
 }
 
 void LVBitmapConverter::saveToUserDefaults(lvp::UserDefaults& defaults) const {
-    LVConvertSettingsStore::write(defaults, {output_, renameSettings_, chain_.stages()});
+    LVConvertSettingsStore::write(defaults, {output_, renameSettings_, chain_.stages(), *outputs_});
 }
 
 std::unique_ptr<LVBitmapConverter> LVBitmapConverter::copy() const {

@@ -49,6 +49,10 @@ LVConvertSettingsStore::Settings LVConvertSettingsStore::read(const lvp::UserDef
         if (std::shared_ptr<LVConvertStage> stage = LVConvertStage::stageWithDictionary(*d))
             s.stages.push_back(std::move(stage));
     }
+    const lvp::Value outputs = defaults.value(DK::kOutputs);
+    if (outputs.array())
+        if (auto list = LVConvertOutput::listFromArchive(outputs, nullptr, nullptr))
+            s.outputs = std::move(*list);
     return s;
 }
 
@@ -70,6 +74,10 @@ void LVConvertSettingsStore::write(lvp::UserDefaults& defaults, const Settings& 
         for (const auto& stage : s.stages) archived.emplace_back(stage->dictionaryRepresentation());
         defaults.set(DK::kStages, lvp::Value(std::move(archived)));
     }
+    if (s.outputs.empty())
+        defaults.remove(DK::kOutputs);
+    else
+        defaults.set(DK::kOutputs, LVConvertOutput::archiveOfList(s.outputs));
     if (s.renameSettings.isDictionary())
         defaults.set(DK::kRenameSettings, s.renameSettings);
     else

@@ -377,6 +377,38 @@ TEST(ConverterDefaults, SaveAndLoadRoundTripAndUnknownStagesAreDropped) {
     EXPECT_FALSE(defaults.hasStoredValue(LVConvertDefaultsKey::kRenameSettings));
 }
 
+// Further outputs survive a restart as the rest of the settings do, so that a preset with them is
+// not shown as edited; a list a preset would refuse reads as none.
+TEST(ConverterDefaults, FurtherOutputsRoundTripAndAMalformedListReadsAsNone) {
+    fs::path dir = scratch("outputs");
+    lvp::UserDefaults defaults(dir / "settings.plist");
+    defaults.registerDefaults(LVBitmapConverter::userDefaultsDictionary());
+
+    LVConvertOutput web;
+    web.settings.format = LVImageFormatPNG;
+    web.subfolder = "web";
+    web.suffix = "-small";
+    web.stages.push_back(LVConvertStage::convertStageWithID(5));
+    LVBitmapConverter saved;
+    saved.setAdditionalOutputs({web});
+    saved.saveToUserDefaults(defaults);
+    EXPECT_TRUE(defaults.hasStoredValue(LVConvertDefaultsKey::kOutputs));
+
+    LVBitmapConverter loaded;
+    loaded.loadFromUserDefaults(defaults);
+    ASSERT_EQ(loaded.additionalOutputs().size(), 1u);
+    EXPECT_TRUE(loaded.additionalOutputs()[0].isEqual(web));
+    EXPECT_EQ(loaded.additionalOutputs()[0].stages[0]->targetFormat(), LVImageFormatPNG);
+
+    defaults.set(LVConvertDefaultsKey::kOutputs,
+                 Value(lvp::Array{lvp::Dictionary{{"format", 4}, {"subfolder", "../away"}}}));
+    LVBitmapConverter refused;
+    refused.loadFromUserDefaults(defaults);
+    EXPECT_TRUE(refused.additionalOutputs().empty());
+    refused.saveToUserDefaults(defaults);
+    EXPECT_FALSE(defaults.hasStoredValue(LVConvertDefaultsKey::kOutputs));
+}
+
 TEST(ConverterDefaults, AutorotateAndBackgroundComeFromTheDefaults) {
     fs::path dir = scratch("general");
     lvp::UserDefaults defaults(dir / "settings.plist");
