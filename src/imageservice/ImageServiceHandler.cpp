@@ -110,7 +110,10 @@ lvp::Dictionary ImageServiceHandler::handle(const lvp::Dictionary& message) {
                 lvp::ImageSource::createWithPath(path, &error);
             ok = source && source->createImage(0, decoded, &error);
             if (ok) {
-                std::optional<lvp::Dictionary> properties = source->properties(0);
+                // For the preview and the info shown beside it: the blocks themselves only serve
+                // writing a converted file, which reads the photo on its own.
+                std::optional<lvp::Dictionary> properties =
+                    source->properties(0, nullptr, lvp::ImageSource::SourceBlocks::Skip);
                 if (properties) metadata = std::move(*properties);
             }
         }

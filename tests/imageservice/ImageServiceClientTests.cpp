@@ -54,6 +54,9 @@ TEST_F(ImageServiceClient, ThumbnailsAreUprightAndFullImagesCarryTheirProperties
     const lvp::Value* orientation = log.replies[2].metadata.find(lvp::prop::kOrientation);
     ASSERT_TRUE(orientation);
     EXPECT_EQ(orientation->integerOr(0), 6);
+    // The entries, not the file's metadata blocks: only writing a file needs those.
+    EXPECT_TRUE(log.replies[2].metadata.find(lvp::prop::kTIFFDictionary));
+    EXPECT_FALSE(log.replies[2].metadata.find(lvp::prop::kSourceMetadataDictionary));
     EXPECT_TRUE(log.replies[1].metadata.empty());
     EXPECT_EQ(service.pendingRequestCount(), 0u);
     EXPECT_EQ(service.serviceLaunchCount(), 1u);
