@@ -348,8 +348,10 @@ bool LVBitmap::endContext(std::unique_ptr<lvp::DrawingContext> context) {
 
 // --- Layout and colour ---
 
-bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
-                                   const lvp::Color* background, LVError*) {
+std::optional<lvp::ImageFormat> LVBitmap::layoutTarget(std::uint32_t bitmapInfo,
+                                                       std::uint32_t bitsPerComponent,
+                                                       const lvp::Color* background,
+                                                       std::vector<double>& bg) const {
     lvp::ImageFormat target = imageFormat_;
     target.bitmapInfo = bitmapInfo;
     target.bitsPerComponent = bitsPerComponent;
@@ -358,10 +360,10 @@ bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsP
     target.bitsPerPixel = static_cast<std::uint32_t>(
         (comps + (lvp::BitmapInfo::hasAlphaSlot(bitmapInfo) ? 1 : 0)) * bitsPerComponent);
     if (lvp::LayoutConverter::validate(imageFormat_, target) != lvp::ImageError::kNoError)
-        return false;
+        return std::nullopt;
 
     // The background in the bitmap's components: grey and RGB colours adapt to each other.
-    std::vector<double> bg(comps, 0.0);
+    bg.assign(comps, 0.0);
     if (background && background->components.size() >= 2) {
         const auto& c = background->components;
         const std::size_t given = c.size() - 1;
@@ -373,6 +375,54 @@ bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsP
             bg[0] = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
         }
     }
+    return target;
+}
+
+std::unique_ptr<LVBitmap> LVBitmap::copyConverted(std::uint32_t bitmapInfo,
+                                                  std::uint32_t bitsPerComponent,
+                                                  const lvp::Color* background) const {
+    std::vector<double> bg;
+    std::optional<lvp::ImageFormat> target =
+        layoutTarget(bitmapInfo, bitsPerComponent, background, bg);
+    if (!target) return nullptr;
+    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    const bool planes = editMode_ == kEditModeChannels && !isSingleChannel(bpc, bpp);
+    const lvp::PixelBuffer& whole =
+        editMode_ == kEditModeChannels ? imageChannels_[0] : imageBuffer_;
+    if (whole.empty()) return nullptr;
+    lvp::PixelBuffer out =
+        lvp::PixelBuffer::allocate(whole.width(), whole.height(), target->bitsPerPixel);
+    if (out.empty()) return nullptr;
+    const lvp::ImageError err =
+        planes ? lvp::LayoutConverter::convertPlanes(views(imageChannels_), imageFormat_,
+                                                     out.view(), *target, bg.data())
+               : lvp::LayoutConverter::convert(whole.view(), imageFormat_, out.view(), *target,
+                                               bg.data());
+    if (err != lvp::ImageError::kNoError) {
+        // A layout the planes cannot give: copy, then convert.
+        std::unique_ptr<LVBitmap> copied = copy();
+        if (!copied || !copied->convertToBitmapInfo(bitmapInfo, bitsPerComponent, background))
+            return nullptr;
+        return copied;
+    }
+    auto bitmap = std::make_unique<LVBitmap>();
+    bitmap->imageBuffer_ = std::move(out);
+    bitmap->imageFormat_ = std::move(*target);
+    bitmap->scaleX_ = scaleX_;
+    bitmap->scaleY_ = scaleY_;
+    bitmap->assignedColorSpace_ = assignedColorSpace_;
+    bitmap->originalColorSpace_ = originalColorSpace_;
+    bitmap->editMode_ = kEditModeBuffer;
+    return bitmap;
+}
+
+bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
+                                   const lvp::Color* background, LVError*) {
+    std::vector<double> bg;
+    std::optional<lvp::ImageFormat> found =
+        layoutTarget(bitmapInfo, bitsPerComponent, background, bg);
+    if (!found) return false;
+    lvp::ImageFormat target = std::move(*found);
 
     // Planes are packed straight into the target layout where the converter can: no interleaved
     // copy of the whole bitmap first.

@@ -68,6 +68,12 @@ class LVBitmap : public LVDrawableImage {
                                                     lvp::Size size);
     // Deep copy of the current representation; nullptr when an allocation fails.
     std::unique_ptr<LVBitmap> copy() const;
+    // A copy in the layout convertToBitmapInfo would make, converted while copying: the current
+    // layout is never copied whole first (a float photo's 8-bit copy costs an 8-bit photo's
+    // memory). nullptr when the layout cannot be converted or an allocation fails.
+    std::unique_ptr<LVBitmap> copyConverted(std::uint32_t bitmapInfo,
+                                            std::uint32_t bitsPerComponent,
+                                            const lvp::Color* background = nullptr) const;
 
     LVBitmap() = default;
     ~LVBitmap() override = default;
@@ -375,6 +381,12 @@ class LVBitmap : public LVDrawableImage {
                           double strokeThickness, int orientation);
 
   private:
+    // The layout convertToBitmapInfo makes and the background in the bitmap's components, or
+    // nothing when the converter cannot make it.
+    std::optional<lvp::ImageFormat> layoutTarget(std::uint32_t bitmapInfo,
+                                                 std::uint32_t bitsPerComponent,
+                                                 const lvp::Color* background,
+                                                 std::vector<double>& bg) const;
     lvp::PixelBuffer imageBuffer_;
     std::array<lvp::PixelBuffer, 4> imageChannels_;
     lvp::ImageFormat imageFormat_;

@@ -368,19 +368,19 @@ bool LVConversionRun::writeOutputs(LVBitmap& bitmap, lvp::Dictionary& properties
     for (std::size_t k = 0; k < further.size(); ++k) {
         const LVConvertOutput& output = (*outputs_)[k];
         const Destination& to = further[k];
-        std::unique_ptr<LVBitmap> copy = bitmap.copy();
+        // An 8-bit output made beside a deeper one runs its own actions in 8 bits, as it would
+        // alone: cheaper, and the same result but for the shared actions' rounding. Its copy is
+        // made in 8 bits straight away.
+        const LVConvertLayout own(output.settings, false);
+        std::unique_ptr<LVBitmap> copy =
+            own.editingBitsPerComponent() != bitmap.bitsPerComponent()
+                ? bitmap.copyConverted(own.editingBitmapInfo(), own.editingBitsPerComponent())
+                : bitmap.copy();
         if (!copy)
             return LVError::fill(
                 error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
                 lv::formatText(lv::localized("“%@” could not be converted."), {to.name}),
                 lv::localized("There is not enough memory for another output."));
-        // An 8-bit output made beside a deeper one runs its own actions in 8 bits, as it would
-        // alone: cheaper, and the same result but for the shared actions' rounding.
-        const LVConvertLayout own(output.settings, false);
-        if (own.editingBitsPerComponent() != copy->bitsPerComponent() &&
-            !copy->convertToBitmapInfo(own.editingBitmapInfo(), own.editingBitsPerComponent(),
-                                       nullptr, error))
-            return false;
         lvp::Dictionary working = properties;
         seenAs(working, to.name.empty() ? to.path.filename().string() : to.name);
         if (!runStages(output.sortedStages(), *copy, working, &file, error, false, nullptr) ||

@@ -335,6 +335,46 @@ TEST(LVBitmapLayout, ConvertsDepthAndFlattensAlpha) {
     EXPECT_EQ(b->bitsPerPixel(), 64u);
 }
 
+// A copy converted while copying holds the bytes of a copy converted afterwards, from planes and
+// from the buffer, and leaves the original as it was.
+TEST(LVBitmapLayout, CopyConvertedEqualsCopyThenConvert) {
+    const lvp::Color white = lvp::Color::gray(1.0);
+    const struct {
+        const char* name;
+        std::uint32_t bpc, toInfo, toBpc;
+        bool planes;
+    } cases[] = {
+        {"float planes to 8-bit", 32, LVBitmap::kEditingBitmapInfo8, 8, true},
+        {"float buffer to 8-bit", 32, LVBitmap::kEditingBitmapInfo8, 8, false},
+        {"8-bit planes flattened", 8, BI::kAlphaNone, 8, true},
+        {"8-bit planes to float", 8, LVBitmap::kEditingBitmapInfoFloat, 32, true},
+    };
+    for (const auto& c : cases) {
+        auto b = rgbaBitmap(c.bpc);
+        ASSERT_TRUE(b) << c.name;
+        // One translucent pixel to flatten.
+        if (c.bpc == 8)
+            b->imageBuffer().row(0)[3] = 64;
+        else
+            b->imageBuffer().row<float>(0)[3] = 0.25f;
+        if (c.planes) ASSERT_TRUE(b->useImageChannels()) << c.name;
+        auto converted = b->copyConverted(c.toInfo, c.toBpc, &white);
+        auto expected = b->copy();
+        ASSERT_TRUE(converted && expected) << c.name;
+        ASSERT_TRUE(expected->convertToBitmapInfo(c.toInfo, c.toBpc, &white)) << c.name;
+        EXPECT_EQ(b->bitsPerComponent(), c.bpc) << c.name;
+        ASSERT_TRUE(converted->useImageBuffer() && expected->useImageBuffer()) << c.name;
+        EXPECT_EQ(converted->bitsPerPixel(), expected->bitsPerPixel()) << c.name;
+        EXPECT_EQ(converted->bitmapInfo(), expected->bitmapInfo()) << c.name;
+        const std::size_t bytes = 300 * expected->bitsPerPixel() / 8;
+        std::uint64_t differing = 0;
+        for (std::uint64_t y = 0; y < 200; ++y)
+            differing += std::memcmp(converted->imageBuffer().row(y),
+                                     expected->imageBuffer().row(y), bytes) != 0;
+        EXPECT_EQ(differing, 0u) << c.name;
+    }
+}
+
 TEST(LVBitmapLayout, FinalColorSpaceSameSpaceAndIdentity) {
     auto b = rgbaBitmap(32);
     ASSERT_TRUE(

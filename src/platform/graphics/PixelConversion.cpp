@@ -332,6 +332,34 @@ bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelV
     return true;
 }
 
+// One row by the general path: unpacked to floats, flattened over `bg` when the target drops
+// alpha, packed into the target layout.
+void convertRow(const detail::Layout& s, const detail::Layout& t, const std::uint8_t* in,
+                std::uint8_t* out, std::uint64_t width, const std::vector<float>& bg) {
+    const int nc = t.colorComps;
+    thread_local std::vector<float> comps, alpha;
+    comps.resize(width * static_cast<std::uint64_t>(nc));
+    alpha.resize(width);
+    detail::unpackRow(s, in, width, comps.data(), alpha.data());
+    if (s.alphaUsed && !t.alphaUsed) {
+        for (std::uint64_t x = 0; x < width; ++x) {
+            float a = std::clamp(alpha[x], 0.0f, 1.0f);
+            for (int c = 0; c < nc; ++c) {
+                float& v = comps[x * nc + c];
+                v = v * a + bg[c] * (1.0f - a);
+            }
+        }
+    }
+    detail::packRow(t, comps.data(), alpha.data(), width, out);
+}
+
+std::vector<float> backgroundOf(const detail::Layout& t, const double* background) {
+    std::vector<float> bg(static_cast<std::size_t>(t.colorComps), 0.0f);
+    if (background)
+        for (int c = 0; c < t.colorComps; ++c) bg[c] = static_cast<float>(background[c]);
+    return bg;
+}
+
 }  // namespace
 
 ImageError LayoutConverter::convertPlanes(const std::array<PixelView, 4>& planes,
@@ -340,26 +368,67 @@ ImageError LayoutConverter::convertPlanes(const std::array<PixelView, 4>& planes
                                           const double* background) {
     detail::Layout s, t;
     if (!dst.data) return ImageError::kNullPointerArgument;
+    // Whole samples of one byte or one float each, as planes hold them.
     if (!detail::parseLayout(sourceFormat, s) || !detail::parseLayout(targetFormat, t, true) ||
-        s.outComps != t.colorComps || s.samples < 1 || s.samples > 4 ||
-        !tablesPay(s, t, dst.width * dst.height))
+        s.outComps != t.colorComps || s.samples < 2 || s.samples > 4 ||
+        sourceFormat.bitsPerPixel != static_cast<std::uint32_t>(s.samples) * s.bpc ||
+        (s.bpc != 8 && !(s.bpc == 32 && s.isFloat)))
         return ImageError::kInvalidImageFormat;
     if (dst.rowBytes < t.minRowBytes(dst.width)) return ImageError::kInvalidRowBytes;
     for (int k = 0; k < s.samples; ++k) {
         if (!planes[k].data) return ImageError::kNullPointerArgument;
         if (planes[k].width != dst.width || planes[k].height != dst.height)
             return ImageError::kInvalidParameter;
-        if (planes[k].rowBytes < dst.width) return ImageError::kInvalidRowBytes;
+        if (planes[k].rowBytes < dst.width * (s.bpc / 8)) return ImageError::kInvalidRowBytes;
     }
-    std::vector<float> bg(static_cast<std::size_t>(t.colorComps), 0.0f);
-    if (background)
-        for (int c = 0; c < t.colorComps; ++c) bg[c] = static_cast<float>(background[c]);
-    const ByteTables b = byteTables(s, t, bg);
-    convertRowsByTable(s, t, b, dst.width, dst.height, dst, [&](std::uint64_t y) {
-        std::array<const std::uint8_t*, 4> rows{};
-        for (int k = 0; k < s.samples; ++k) rows[k] = planes[k].row(y);
-        return [rows](std::uint64_t x, int k) { return rows[k][x]; };
-    });
+    const std::vector<float> bg = backgroundOf(t, background);
+    if (tablesPay(s, t, dst.width * dst.height)) {
+        const ByteTables b = byteTables(s, t, bg);
+        convertRowsByTable(s, t, b, dst.width, dst.height, dst, [&](std::uint64_t y) {
+            std::array<const std::uint8_t*, 4> rows{};
+            for (int k = 0; k < s.samples; ++k) rows[k] = planes[k].row(y);
+            return [rows](std::uint64_t x, int k) { return rows[k][x]; };
+        });
+        return ImageError::kNoError;
+    }
+    // Float to 8 bits in the same plain model and sample order (an 8-bit output beside a deeper
+    // one): each sample is rounded as packRow rounds it, with no unpacking in between.
+    const bool plainModel = s.model == ColorModel::RGB || s.model == ColorModel::Monochrome ||
+                            s.model == ColorModel::CMYK;
+    if (s.isFloat && !s.bigEndian && !s.premultiplied && s.decode.empty() && plainModel &&
+        t.model == s.model && t.bpc == 8 && !t.isFloat && !t.premultiplied && !t.reversed8 &&
+        t.samples == s.samples && t.firstColor == s.firstColor && t.alphaSlot == s.alphaSlot &&
+        t.alphaUsed == s.alphaUsed) {
+        const int n = s.samples;
+        forRows(dst.height, dst.width, [&](std::uint64_t y) {
+            std::uint8_t* out = dst.row(y);
+            for (int k = 0; k < n; ++k) {
+                const float* p = planes[k].row<float>(y);
+                for (std::uint64_t x = 0; x < dst.width; ++x)
+                    out[x * n + k] =
+                        static_cast<std::uint8_t>(std::clamp(p[x], 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+        });
+        return ImageError::kNoError;
+    }
+    // Otherwise each row is interleaved into a scratch row and converted as convert() does.
+    auto run = [&]<class T>() {
+        forRows(dst.height, dst.width, [&](std::uint64_t y) {
+            thread_local std::vector<T> row;
+            row.resize(dst.width * s.samples);
+            for (int k = 0; k < s.samples; ++k) {
+                const T* p = planes[k].row<T>(y);
+                T* o = row.data() + k;
+                for (std::uint64_t x = 0; x < dst.width; ++x) o[x * s.samples] = p[x];
+            }
+            convertRow(s, t, reinterpret_cast<const std::uint8_t*>(row.data()), dst.row(y),
+                       dst.width, bg);
+        });
+    };
+    if (s.bpc == 8)
+        run.template operator()<std::uint8_t>();
+    else
+        run.template operator()<float>();
     return ImageError::kNoError;
 }
 
@@ -390,28 +459,10 @@ ImageError LayoutConverter::convert(const PixelView& src, const ImageFormat& sou
         (src.rowBytes != dst.rowBytes || !canConvertInPlace(sourceFormat, targetFormat)))
         return ImageError::kOutOfPlaceOperationRequired;
 
-    const int nc = t.colorComps;
-    const bool flatten = s.alphaUsed && !t.alphaUsed;
-    std::vector<float> bg(static_cast<std::size_t>(nc), 0.0f);
-    if (background)
-        for (int c = 0; c < nc; ++c) bg[c] = static_cast<float>(background[c]);
+    const std::vector<float> bg = backgroundOf(t, background);
     if (convertBytes(s, t, src, dst, bg)) return ImageError::kNoError;
-    forRows(src.height, src.width, [&](std::uint64_t y) {
-        thread_local std::vector<float> comps, alpha;
-        comps.resize(src.width * static_cast<std::uint64_t>(nc));
-        alpha.resize(src.width);
-        detail::unpackRow(s, src.row(y), src.width, comps.data(), alpha.data());
-        if (flatten) {
-            for (std::uint64_t x = 0; x < src.width; ++x) {
-                float a = std::clamp(alpha[x], 0.0f, 1.0f);
-                for (int c = 0; c < nc; ++c) {
-                    float& v = comps[x * nc + c];
-                    v = v * a + bg[c] * (1.0f - a);
-                }
-            }
-        }
-        detail::packRow(t, comps.data(), alpha.data(), dst.width, dst.row(y));
-    });
+    forRows(src.height, src.width,
+            [&](std::uint64_t y) { convertRow(s, t, src.row(y), dst.row(y), src.width, bg); });
     return ImageError::kNoError;
 }
 

@@ -48,9 +48,9 @@ class LayoutConverter {
                               const PixelView& dst, const ImageFormat& targetFormat,
                               const double* background = nullptr);
     // convert() of the pixels whose samples lie in planes (planes[i]: sample i of sourceFormat's
-    // pixel), written straight into dst without interleaving them first: the same bytes. Done
-    // for large 8-bit images in one plain model (RGBA → RGB for JPEG, …); kInvalidImageFormat
-    // otherwise, when the caller merges the planes and calls convert().
+    // pixel, 8-bit or float, two to four of them), written straight into dst without an
+    // interleaved copy of the whole image: the same bytes. kInvalidImageFormat for other
+    // layouts (the caller then merges the planes and calls convert()).
     static ImageError convertPlanes(const std::array<PixelView, 4>& planes,
                                     const ImageFormat& sourceFormat, const PixelView& dst,
                                     const ImageFormat& targetFormat,

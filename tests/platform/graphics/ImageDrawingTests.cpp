@@ -519,7 +519,7 @@ TEST(LayoutConverter, FlattensWidensAndRefusesGrowingInPlace) {
     EXPECT_EQ(LayoutConverter::validate(rgba8(), gray), ImageError::kInvalidImageFormat);
 }
 
-TEST(LayoutConverter, LargeByteImagesGiveTheSameBytesAsRowByRowAndFromPlanes) {
+TEST(LayoutConverter, ByteImagesGiveTheSameBytesWholeRowByRowAndFromPlanes) {
     // Large 8-bit images take a table-driven path, from interleaved pixels or from planes; single
     // rows take the general one.
     const std::uint64_t w = 1024, h = 1024;
@@ -565,16 +565,50 @@ TEST(LayoutConverter, LargeByteImagesGiveTheSameBytesAsRowByRowAndFromPlanes) {
                 << "from planes, bits per pixel " << c.target.bitsPerPixel << ", row " << y;
         }
     }
-    // Small images and other layouts are left to the caller to interleave first.
-    std::array<PixelBuffer, 4> small;
-    std::array<PixelView, 4> views;
-    for (int k = 0; k < 4; ++k) {
-        small[k] = PixelBuffer::allocate(64, 64, 8);
-        views[k] = small[k].view();
+    // Small and float images go row by row through the general path: the bytes of merging the
+    // planes first.
+    const struct {
+        const char* name;
+        ImageFormat source, target;
+    } rowCases[] = {
+        {"small 8-bit", rgba8(), cases[0].target},
+        {"float to 8-bit", rgbaF(), cases[2].target},
+        {"float flattened", rgbaF(), cases[0].target},
+    };
+    for (const auto& c : rowCases) {
+        const std::uint32_t bytes = c.source.bitsPerComponent / 8;
+        PixelBuffer merged = PixelBuffer::allocate(97, 31, c.source.bitsPerPixel);
+        std::array<PixelBuffer, 4> planes;
+        std::array<PixelView, 4> views;
+        for (int k = 0; k < 4; ++k) {
+            planes[k] = PixelBuffer::allocate(97, 31, 8 * bytes);
+            views[k] = planes[k].view();
+        }
+        for (std::uint64_t y = 0; y < 31; ++y)
+            for (std::uint64_t x = 0; x < 97; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    const double v = double((x * 7 + y * 13 + k * 61 + x * y) % 256) / 255;
+                    if (bytes == 1)
+                        merged.row(y)[x * 4 + k] = static_cast<std::uint8_t>(v * 255);
+                    else
+                        merged.row<float>(y)[x * 4 + k] = static_cast<float>(v * 1.1 - 0.05);
+                }
+        ASSERT_EQ(splitPlanes(merged.view(), 4, static_cast<int>(bytes), views),
+                  lvp::ImageError::kNoError);
+        PixelBuffer expected = PixelBuffer::allocate(97, 31, c.target.bitsPerPixel);
+        PixelBuffer packed = PixelBuffer::allocate(97, 31, c.target.bitsPerPixel);
+        ASSERT_EQ(
+            LayoutConverter::convert(merged.view(), c.source, expected.view(), c.target, grey),
+            lvp::ImageError::kNoError)
+            << c.name;
+        ASSERT_EQ(LayoutConverter::convertPlanes(views, c.source, packed.view(), c.target, grey),
+                  lvp::ImageError::kNoError)
+            << c.name;
+        for (std::uint64_t y = 0; y < 31; ++y)
+            ASSERT_EQ(std::memcmp(expected.row(y), packed.row(y), 97 * c.target.bitsPerPixel / 8),
+                      0)
+                << c.name << ", row " << y;
     }
-    PixelBuffer out = PixelBuffer::allocate(64, 64, 24);
-    EXPECT_EQ(LayoutConverter::convertPlanes(views, rgba8(), out.view(), cases[0].target),
-              lvp::ImageError::kInvalidImageFormat);
 }
 
 TEST(DrawingContext, YUpSpaceAndComponentOrder) {
