@@ -28,7 +28,7 @@ struct FileOperationRequest {
     // Copy: folders made for it (outermost first), recorded with the copy so undo removes them.
     std::vector<std::filesystem::path> createdFolders = {};
     // Folders whose trees are mirrored below `folder` (LVFileManager::setSourceBaseFolders).
-    std::vector<std::filesystem::path> baseFolders;
+    std::vector<std::filesystem::path> baseFolders = {};
 };
 
 struct FileOperationSummary {

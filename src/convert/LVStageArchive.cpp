@@ -108,8 +108,13 @@ lvp::Data pointArrayData(const lvp::Value& points) {
         for (const lvp::Value& p : *a) {
             const lvp::Array* xy = p.array();
             if (!xy || xy->size() != 2) continue;
-            strings.emplace_back("{" + number((*xy)[0].realOr(0)) + ", " +
-                                 number((*xy)[1].realOr(0)) + "}");
+            // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "{" + std::string.
+            std::string point = "{";
+            point += number((*xy)[0].realOr(0));
+            point += ", ";
+            point += number((*xy)[1].realOr(0));
+            point += '}';
+            strings.emplace_back(std::move(point));
         }
     }
     return binary(lvp::Value(std::move(strings)));

@@ -226,20 +226,22 @@ std::string LVBatchRenamePatternText::format(const LVBatchRenameSettings& settin
             }
             continue;
         }
+        // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on ":" + std::string.
         const LVBatchRenameToken& token = std::get<LVBatchRenameToken>(piece);
         const TokenName* name = tokenOfKind(token.kind());
         if (!name) {
-            out += "{?" + std::to_string(token.kind()) + "}";
+            (out += "{?") += std::to_string(token.kind()) + "}";
             continue;
         }
-        std::string written = "{" + std::string(name->name);
+        std::string written = "{";
+        written += name->name;
         switch (token.kind()) {
             case LVBatchRenameTokenIndex: {
                 const std::int64_t digits = token.integerSetting(kLVRenameNumberOfDigitsKey);
                 const std::int64_t start =
                     token.hasSettings() ? token.integerSetting(kLVRenameStartIndexKey) : 0;
-                if (digits || start != 1) written += ":" + std::to_string(digits);
-                if (start != 1) written += ":" + std::to_string(start);
+                if (digits || start != 1) (written += ':') += std::to_string(digits);
+                if (start != 1) (written += ':') += std::to_string(start);
                 break;
             }
             case LVBatchRenameTokenCaptureDate:
@@ -248,26 +250,27 @@ std::string LVBatchRenamePatternText::format(const LVBatchRenameSettings& settin
                     lv::stringFromDateFormat(token.integerSetting(kLVRenameDateFormatIDKey),
                                              token.integerSetting(kLVRenameTimeFormatIDKey));
                 if (pattern.empty()) {
-                    out += "{?" + std::to_string(token.kind()) + "}";
+                    (out += "{?") += std::to_string(token.kind()) + "}";
                     continue;
                 }
-                if (pattern != "MMM dd, yyyy") written += ":" + pattern;
+                if (pattern != "MMM dd, yyyy") (written += ':') += pattern;
                 break;
             }
             case LVBatchRenameTokenOriginalName:
                 if (token.boolSetting(kLVRenameFilenameTrimsIndexKey)) written += ":trim";
                 break;
             case LVBatchRenameTokenFindReplace:
-                written += ":" + escaped(token.stringSetting(kLVRenameFindStringKey).value_or(""));
-                written +=
-                    ":" + escaped(token.stringSetting(kLVRenameReplaceStringKey).value_or(""));
+                (written += ':') +=
+                    escaped(token.stringSetting(kLVRenameFindStringKey).value_or(""));
+                (written += ':') +=
+                    escaped(token.stringSetting(kLVRenameReplaceStringKey).value_or(""));
                 break;
             default:
                 break;
         }
         const std::int64_t caseKind = token.integerSetting(kLVRenameCaseKindKey);
         if (name->takesCase && caseKind > 0 && caseKind < std::int64_t(kCaseNames.size()))
-            written += ":" + std::string(kCaseNames[std::size_t(caseKind)]);
+            (written += ':') += std::string(kCaseNames[std::size_t(caseKind)]);
         out += written + "}";
     }
     return out;

@@ -562,7 +562,9 @@ TEST(ReducedDecoding, OpaqueAlphaSlotGivesTheSameColoursInRGBA) {
         EXPECT_EQ(slotted.format.bitsPerPixel, c.bitsPerPixel) << c.file;
         ASSERT_EQ(slotted.buffer.width(), plain.buffer.width()) << c.file;
         const std::uint32_t in = plain.format.bitsPerPixel / 8, out = c.bitsPerPixel / 8;
-        if (out == 4) EXPECT_EQ(slotted.format.bitmapInfo, lvp::BitmapInfo::kAlphaLast) << c.file;
+        if (out == 4) {
+            EXPECT_EQ(slotted.format.bitmapInfo, lvp::BitmapInfo::kAlphaLast) << c.file;
+        }
         std::uint64_t differing = 0, translucent = 0;
         for (std::uint64_t y = 0; y < plain.buffer.height(); ++y)
             for (std::uint64_t x = 0; x < plain.buffer.width(); ++x) {
