@@ -179,6 +179,8 @@ TEST(ReducedRead, OtherCodecsAndSharpeningAfterTheScale) {
         run("convert " + (dir / "photo.jpg").string() + " " + (dir / "photo.jp2").string()));
     ASSERT_TRUE(run("convert " + (dir / "photo.jpg").string() + " -quality 95 " +
                     (dir / "photo.webp").string()));
+    ASSERT_TRUE(
+        run("convert " + (dir / "photo.jpg").string() + " " + (dir / "photo.png").string()));
     const struct {
         const char* file;
         double edge;
@@ -186,10 +188,15 @@ TEST(ReducedRead, OtherCodecsAndSharpeningAfterTheScale) {
         bool reduced;      // false: the full-size path's pixels exactly
         double width, height;
     } cases[] = {
-        {"photo.jpg", 1024, 0, true, 1024, 683},      {"photo.jpg", 1024, 0.25, false, 1024, 683},
+        {"photo.jpg", 1024, 0, true, 1024, 683},
+        {"photo.jpg", 1024, 0.25, false, 1024, 683},
         {"photo.jp2", 700, 0, true, 700, 467},  // read at 1500 × 1000, not 750 × 500
-        {"photo.jp2", 700, 0.25, false, 700, 467},    {"photo.webp", 1024, 0, true, 1024, 683},
+        {"photo.jp2", 700, 0.25, false, 700, 467},
+        {"photo.webp", 1024, 0, true, 1024, 683},
         {"photo.webp", 1024, 0.25, false, 1024, 683},
+        // No reduced decoding: the rows go into the Scale at full size, the same pixels.
+        {"photo.png", 1024, 0, false, 1024, 683},
+        {"photo.png", 1024, 0.25, false, 1024, 683},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(c.file) + " → " + std::to_string(int(c.edge)) +
@@ -280,13 +287,23 @@ TEST(ReducedRead, DamagedPhotoFailsAndWritesNothing) {
     const fs::path dir = lv::test::scratchDir("convert");
     writePhoto(dir / "photo.jpg", 1);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    fs::copy_file(dir / "photo.jpg", dir / "cut.jpg");
-    fs::resize_file(dir / "cut.jpg", fs::file_size(dir / "photo.jpg") / 2);
+    ASSERT_TRUE(
+        run("convert " + (dir / "photo.jpg").string() + " " + (dir / "photo.png").string()));
+    for (const char* format : {"jpg", "png"}) {
+        const std::string cut = std::string("cut.") + format;
+        const fs::path whole = dir / (std::string("photo.") + format);
+        fs::copy_file(whole, dir / cut);
+        fs::resize_file(dir / cut, fs::file_size(whole) / 2);
+    }
     const struct {
         const char* name;
+        const char* file;
         std::vector<int> before;
         double sharpness;
-    } cases[] = {{"scale", {}, 0}, {"scale, sharpness", {}, 0.25}, {"tone, scale", {10}, 0}};
+    } cases[] = {{"scale", "cut.jpg", {}, 0},
+                 {"scale, sharpness", "cut.jpg", {}, 0.25},
+                 {"tone, scale", "cut.jpg", {10}, 0},
+                 {"PNG, scale", "cut.png", {}, 0}};
     for (const auto& c : cases) {
         LVBitmapConverter converter;
         converter.setShouldAutorotate(true);
@@ -294,9 +311,10 @@ TEST(ReducedRead, DamagedPhotoFailsAndWritesNothing) {
         addChain(converter, c.before, 500, c.sharpness);
         LVError error;
         EXPECT_FALSE(
-            converter.convertFile(LVConvertFileItem(dir / "cut.jpg"), dir / "out.jpg", &error))
+            converter.convertFile(LVConvertFileItem(dir / c.file), dir / "out.jpg", &error))
             << c.name;
-        EXPECT_EQ(error.description, "Could not load an image from “cut.jpg”.") << c.name;
+        EXPECT_EQ(error.description, std::string("Could not load an image from “") + c.file + "”.")
+            << c.name;
         EXPECT_NE(error.failureReason.find("damaged"), std::string::npos)
             << c.name << ": " << error.failureReason;
         EXPECT_FALSE(fs::exists(dir / "out.jpg")) << c.name;

@@ -46,6 +46,7 @@ struct PngJob {
     unsigned char palette[256 * 3];
     // Decoding.
     int wantIndices;
+    int alphaSlot;  // 8-bit RGB given an opaque alpha byte (RGBA)
     unsigned char** rows;
     png_uint_32 outChannels, outDepth;
 };
@@ -125,6 +126,7 @@ int pngPrepare(PngJob* job) {
         if (job->hasTRNS) png_set_tRNS_to_alpha(png);
     }
     if (job->bitDepth == 16) png_set_swap(png);
+    if (job->alphaSlot) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, job->info);
     job->outChannels = png_get_channels(png, job->info);
@@ -138,6 +140,13 @@ int pngReadRows(PngJob* job) {
     return 0;
 }
 
+// The next row of a non-interlaced image.
+int pngReadRow(PngJob* job, unsigned char* row) {
+    if (setjmp(png_jmpbuf(job->png))) return -1;
+    png_read_row(job->png, row, nullptr);
+    return 0;
+}
+
 void pngClose(PngJob* job) {
     if (job->png) png_destroy_read_struct(&job->png, job->info ? &job->info : nullptr, nullptr);
     job->png = nullptr;
@@ -146,7 +155,9 @@ void pngClose(PngJob* job) {
 
 struct JobGuard {
     PngJob* job;
-    ~JobGuard() { pngClose(job); }
+    ~JobGuard() {
+        if (job) pngClose(job);
+    }
 };
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -268,21 +279,13 @@ class PngReader final : public CodecReader {
         return true;
     }
 
-    bool decode(std::size_t, const DecodeRequest&, DecodedImage& out, std::string& error) override {
+    bool decode(std::size_t, const DecodeRequest& request, DecodedImage& out,
+                std::string& error) override {
         PngJob* job = newJob();
         JobGuard guard{job};
-        if (pngOpen(job) != 0) return fail(job, error);
-        if (!checkPixelLimit(job->width, job->height, error)) return false;
-        const bool indexed =
-            job->colorType == PNG_COLOR_TYPE_PALETTE && !job->hasTRNS && job->paletteCount > 0;
-        job->wantIndices = indexed;
-        if (pngPrepare(job) != 0) return fail(job, error);
-        const std::uint32_t channels = job->outChannels, depth = job->outDepth;
-        if ((depth != 8 && depth != 16) || channels < 1 || channels > 4) {
-            error = "The PNG layout is not supported.";
-            return false;
-        }
-        PixelBuffer buffer = PixelBuffer::allocate(job->width, job->height, channels * depth);
+        ImageFormat format;
+        if (!prepare(job, request, format, error)) return false;
+        PixelBuffer buffer = PixelBuffer::allocate(job->width, job->height, format.bitsPerPixel);
         if (buffer.empty()) {
             error = "There is not enough memory to decode the image.";
             return false;
@@ -291,27 +294,90 @@ class PngReader final : public CodecReader {
         for (png_uint_32 y = 0; y < job->height; ++y) rows[y] = buffer.row(y);
         job->rows = rows.data();
         if (pngReadRows(job) != 0) return fail(job, error);
-
-        out.format = ImageFormat{};
-        out.format.bitsPerComponent = depth;
-        out.format.bitsPerPixel = depth * channels;
-        out.format.bitmapInfo =
-            (channels == 2 || channels == 4) ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
-        if (depth == 16) out.format.bitmapInfo |= BitmapInfo::kByteOrder16Little;
-        Data icc;
-        if (job->icc) icc.assign(job->icc, job->icc + job->iccLength);
-        const Model model = (job->colorType & PNG_COLOR_MASK_COLOR) ? Model::RGB : Model::Gray;
-        out.format.colorSpace = indexed ? indexedSpace(job->palette, job->paletteCount, icc)
-                                        : spaceForModel(model, icc);
-        if (!out.format.colorSpace) {
-            error = "The PNG palette cannot be used.";
-            return false;
-        }
+        out.format = std::move(format);
         out.buffer = std::move(buffer);
         return true;
     }
 
+    std::unique_ptr<RowDecoder> decodeRows(std::size_t, const DecodeRequest& request,
+                                           std::string& error) override {
+        PngJob* job = newJob();
+        JobGuard guard{job};
+        ImageFormat format;
+        if (!prepare(job, request, format, error)) return nullptr;
+        // Interlaced rows are complete only after the last pass.
+        if (job->interlace != PNG_INTERLACE_NONE) return nullptr;
+        auto rows = std::make_unique<PngRows>(std::move(job_));
+        guard.job = nullptr;  // the rows close it
+        rows->format = std::move(format);
+        rows->width = job->width;
+        rows->height = job->height;
+        return rows;
+    }
+
   private:
+    class PngRows final : public RowDecoder {
+      public:
+        explicit PngRows(std::unique_ptr<PngJob> job) : job_(std::move(job)) {}
+        ~PngRows() override { pngClose(job_.get()); }
+
+        bool readRow(std::uint64_t y, std::uint8_t* row, std::string& error) override {
+            if (failed_ || y >= height || y < next_) {
+                error = failed_ ? "The PNG data is damaged."
+                                : "The PNG rows were asked for out of order.";
+                return false;
+            }
+            // Rows before y are read into `row` too: the last one read is row y.
+            for (; next_ <= y; ++next_) {
+                if (pngReadRow(job_.get(), row) != 0) {
+                    failed_ = true;  // libpng's state is undefined after its error jump
+                    return fail(job_.get(), error);
+                }
+            }
+            return true;
+        }
+
+      private:
+        std::unique_ptr<PngJob> job_;
+        std::uint64_t next_ = 0;
+        bool failed_ = false;
+    };
+
+    // Opens the job, sets its transforms for `request` and tells the format of its rows.
+    bool prepare(PngJob* job, const DecodeRequest& request, ImageFormat& format,
+                 std::string& error) {
+        if (pngOpen(job) != 0) return fail(job, error);
+        if (!checkPixelLimit(job->width, job->height, error)) return false;
+        const bool indexed =
+            job->colorType == PNG_COLOR_TYPE_PALETTE && !job->hasTRNS && job->paletteCount > 0;
+        job->wantIndices = indexed;
+        // The editing layout of a conversion, written by libpng in the same pass.
+        job->alphaSlot = request.opaqueAlphaSlot && job->colorType == PNG_COLOR_TYPE_RGB &&
+                         job->bitDepth == 8 && !job->hasTRNS;
+        if (pngPrepare(job) != 0) return fail(job, error);
+        const std::uint32_t channels = job->outChannels, depth = job->outDepth;
+        if ((depth != 8 && depth != 16) || channels < 1 || channels > 4) {
+            error = "The PNG layout is not supported.";
+            return false;
+        }
+        format = ImageFormat{};
+        format.bitsPerComponent = depth;
+        format.bitsPerPixel = depth * channels;
+        format.bitmapInfo =
+            (channels == 2 || channels == 4) ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
+        if (depth == 16) format.bitmapInfo |= BitmapInfo::kByteOrder16Little;
+        Data icc;
+        if (job->icc) icc.assign(job->icc, job->icc + job->iccLength);
+        const Model model = (job->colorType & PNG_COLOR_MASK_COLOR) ? Model::RGB : Model::Gray;
+        format.colorSpace = indexed ? indexedSpace(job->palette, job->paletteCount, icc)
+                                    : spaceForModel(model, icc);
+        if (!format.colorSpace) {
+            error = "The PNG palette cannot be used.";
+            return false;
+        }
+        return true;
+    }
+
     PngJob* newJob() {
         job_ = std::make_unique<PngJob>();
         std::memset(job_.get(), 0, sizeof(PngJob));

@@ -539,18 +539,21 @@ TEST(ReducedDecoding, TakesTheSmallestReductionCoveringBothSides) {
     }
 }
 
-// A conversion may ask for the editing layout: colour JPEGs then come back RGBA with alpha 255 and
-// the very colours of the RGB decode; other models and formats ignore the request.
+// A conversion may ask for the editing layout: colour JPEGs and 8-bit RGB PNGs then come back
+// RGBA with alpha 255 and the very colours of the RGB decode; other models and formats ignore the
+// request.
 TEST(ReducedDecoding, OpaqueAlphaSlotGivesTheSameColoursInRGBA) {
     const fs::path dir = scratchDir();
     ASSERT_TRUE(
         run("convert -seed 3 -size 300x200 plasma:fractal -quality 90 " + q(dir / "c.jpg")));
     ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -colorspace gray " + q(dir / "g.jpg")));
     ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.png")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " PNG48:" + q(dir / "c16.png")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.tif")));
     const struct {
         const char* file;
         std::uint32_t bitsPerPixel;  // with the request
-    } cases[] = {{"c.jpg", 32}, {"g.jpg", 8}, {"c.png", 24}};
+    } cases[] = {{"c.jpg", 32}, {"g.jpg", 8}, {"c.png", 32}, {"c16.png", 48}, {"c.tif", 24}};
     for (const auto& c : cases) {
         auto source = ImageSource::createWithPath(dir / c.file);
         ASSERT_TRUE(source);
@@ -588,13 +591,18 @@ TEST(DecodedRows, GiveTheWholeImageDecodeRowByRow) {
     ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -interlace JPEG " + q(dir / "p.jpg")));
     ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -colorspace gray " + q(dir / "g.jpg")));
     ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.png")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.tif")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -alpha set -channel A -evaluate set 50% " +
+                    q(dir / "a.png")));
+    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -interlace PNG " + q(dir / "i.png")));
     const struct {
         const char* file;
         bool alphaSlot;
         std::uint64_t minWidth, minHeight;
     } cases[] = {
-        {"c.jpg", true, 0, 0}, {"c.jpg", false, 0, 0}, {"c.jpg", true, 100, 60},
-        {"p.jpg", true, 0, 0}, {"g.jpg", true, 0, 0},
+        {"c.jpg", true, 0, 0},  {"c.jpg", false, 0, 0}, {"c.jpg", true, 100, 60},
+        {"p.jpg", true, 0, 0},  {"g.jpg", true, 0, 0},  {"c.png", true, 0, 0},
+        {"c.png", false, 0, 0}, {"a.png", true, 0, 0},
     };
     for (const auto& c : cases) {
         const std::string name =
@@ -624,25 +632,31 @@ TEST(DecodedRows, GiveTheWholeImageDecodeRowByRow) {
         LVError error;
         EXPECT_FALSE(rows->readRow(0, row.data(), &error)) << name << ": a row read twice";
     }
-    auto png = ImageSource::createWithPath(dir / "c.png");
-    ASSERT_TRUE(png);
-    EXPECT_FALSE(png->createRows(0, {}));
+    auto interlaced = ImageSource::createWithPath(dir / "i.png");
+    ASSERT_TRUE(interlaced);
+    EXPECT_FALSE(interlaced->createRows(0, {}));
+    auto tiff = ImageSource::createWithPath(dir / "c.tif");
+    ASSERT_TRUE(tiff);
+    EXPECT_FALSE(tiff->createRows(0, {}));
 
-    // The scan cut off after a third of the file.
-    const auto size = fs::file_size(dir / "c.jpg");
-    fs::copy_file(dir / "c.jpg", dir / "cut.jpg");
-    fs::resize_file(dir / "cut.jpg", size / 3);
-    auto cut = ImageSource::createWithPath(dir / "cut.jpg");
-    ASSERT_TRUE(cut);
-    auto rows = cut->createRows(0, {});
-    ASSERT_TRUE(rows);
-    std::vector<std::uint8_t> row(rows->width() * rows->format().bitsPerPixel / 8);
-    LVError error;
-    bool failed = false;
-    for (std::uint64_t y = 0; y < rows->height() && !failed; ++y)
-        failed = !rows->readRow(y, row.data(), &error);
-    EXPECT_TRUE(failed);
-    EXPECT_NE(error.failureReason.find("damaged"), std::string::npos) << error.failureReason;
+    // The pixel data cut off after a third of the file.
+    for (const char* file : {"c.jpg", "c.png"}) {
+        const fs::path cutPath = dir / (std::string("cut-") + file);
+        fs::copy_file(dir / file, cutPath);
+        fs::resize_file(cutPath, fs::file_size(dir / file) / 3);
+        auto cut = ImageSource::createWithPath(cutPath);
+        ASSERT_TRUE(cut) << file;
+        auto rows = cut->createRows(0, {});
+        ASSERT_TRUE(rows) << file;
+        std::vector<std::uint8_t> row(rows->width() * rows->format().bitsPerPixel / 8);
+        LVError error;
+        bool failed = false;
+        for (std::uint64_t y = 0; y < rows->height() && !failed; ++y)
+            failed = !rows->readRow(y, row.data(), &error);
+        EXPECT_TRUE(failed) << file;
+        EXPECT_NE(error.failureReason.find("damaged"), std::string::npos)
+            << file << ": " << error.failureReason;
+    }
 }
 
 }  // namespace
