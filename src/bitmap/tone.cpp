@@ -1,6 +1,7 @@
 // LVBitmap's tone and colour operations: contrast, exposure, gamma, HSL/HSV, RGB gains, sepia,
 // colorize, colour temperature and the automatic stretches.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,29 @@ lvp::ImageError applyGain(const lvp::PixelView& plane, bool isFloat, float f) {
     std::uint8_t table[256];
     lvp::gainTable8(f, table);
     return lvp::tableLookup8(plane, table);
+}
+
+// A hue kernel over the R, G and B planes, in bytes and in floats.
+using HueKernel = lvp::ImageError (*)(const lvp::PixelView&, const lvp::PixelView&,
+                                      const lvp::PixelView&, float, float, float);
+
+// `kernel8` or `kernelF` on the colour planes of `layout`; gray pictures take only the gain of the
+// last amount, the lightness or value (they have no hue or saturation to shift). Other layouts are
+// left as they are.
+bool runHueKernel(const std::array<lvp::PixelBuffer, 4>& p, Layout layout, HueKernel kernel8,
+                  HueKernel kernelF, float a, float b, float c) {
+    switch (layout) {
+        case Layout::Gray8:
+        case Layout::GrayFloat:
+            return applyGain(p[0].view(), lv_kernel::isFloat(layout), c) == kOK;
+        case Layout::RGBA8:
+            return kernel8(p[0].view(), p[1].view(), p[2].view(), a, b, c) == kOK;
+        case Layout::RGBAFloat:
+            return kernelF(p[0].view(), p[1].view(), p[2].view(), a, b, c) == kOK;
+        case Layout::Other:
+            break;
+    }
+    return true;
 }
 
 // The CIE 1931 2° standard observer, x̄, ȳ, z̄ at 380, 385, … 780 nm.
@@ -139,43 +163,15 @@ bool LVBitmap::adjustGamma(float exponent, LVError*) {
 bool LVBitmap::adjustHSL(float hue, float saturation, float lightness, LVError*) {
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
         return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    const auto& p = imageChannels_;
-    switch (layout) {
-        case Layout::Gray8:
-        case Layout::GrayFloat:
-            return applyGain(p[0].view(), lv_kernel::isFloat(layout), lightness) == kOK;
-        case Layout::RGBA8:
-            return lvp::adjustHSL8(p[0].view(), p[1].view(), p[2].view(), hue, saturation,
-                                   lightness) == kOK;
-        case Layout::RGBAFloat:
-            return lvp::adjustHSLF(p[0].view(), p[1].view(), p[2].view(), hue, saturation,
-                                   lightness) == kOK;
-        case Layout::Other:
-            break;
-    }
-    return true;
+    return runHueKernel(imageChannels_, lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel()),
+                        lvp::adjustHSL8, lvp::adjustHSLF, hue, saturation, lightness);
 }
 
 bool LVBitmap::adjustHSV(float hue, float saturation, float value, LVError*) {
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
         return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    const auto& p = imageChannels_;
-    switch (layout) {
-        case Layout::Gray8:
-        case Layout::GrayFloat:
-            return applyGain(p[0].view(), lv_kernel::isFloat(layout), value) == kOK;
-        case Layout::RGBA8:
-            return lvp::adjustHSV8(p[0].view(), p[1].view(), p[2].view(), hue, saturation, value) ==
-                   kOK;
-        case Layout::RGBAFloat:
-            return lvp::adjustHSVF(p[0].view(), p[1].view(), p[2].view(), hue, saturation, value) ==
-                   kOK;
-        case Layout::Other:
-            break;
-    }
-    return true;
+    return runHueKernel(imageChannels_, lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel()),
+                        lvp::adjustHSV8, lvp::adjustHSVF, hue, saturation, value);
 }
 
 bool LVBitmap::adjustRGB(float red, float green, float blue, LVError*) {
@@ -217,22 +213,8 @@ bool LVBitmap::adjustSepia(float amount, LVError*) {
 bool LVBitmap::colorize(float hue, float saturation, float lightness, LVError*) {
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
         return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    const auto& p = imageChannels_;
-    switch (layout) {
-        case Layout::Gray8:
-        case Layout::GrayFloat:
-            return applyGain(p[0].view(), lv_kernel::isFloat(layout), lightness) == kOK;
-        case Layout::RGBA8:
-            return lvp::colorize8(p[0].view(), p[1].view(), p[2].view(), hue, saturation,
-                                  lightness) == kOK;
-        case Layout::RGBAFloat:
-            return lvp::colorizeF(p[0].view(), p[1].view(), p[2].view(), hue, saturation,
-                                  lightness) == kOK;
-        case Layout::Other:
-            break;
-    }
-    return true;
+    return runHueKernel(imageChannels_, lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel()),
+                        lvp::colorize8, lvp::colorizeF, hue, saturation, lightness);
 }
 
 std::optional<std::array<float, 3>> LVBitmap::temperatureGains(double kelvin) {

@@ -3,6 +3,8 @@
 
 #include <pthread.h>
 
+#include "platform/dispatch/HandOff.hpp"
+
 namespace lvp {
 
 DispatchQueue::DispatchQueue(std::string label) : label_(std::move(label)) {
@@ -41,17 +43,7 @@ void DispatchQueue::sync(const Task& task) {
         task();
         return;
     }
-    std::mutex doneMutex;
-    std::condition_variable doneSignal;
-    bool done = false;
-    async([&] {
-        task();
-        std::lock_guard lock(doneMutex);
-        done = true;
-        doneSignal.notify_all();
-    });
-    std::unique_lock lock(doneMutex);
-    doneSignal.wait(lock, [&] { return done; });
+    detail::runAndWait([this](Task t) { async(std::move(t)); }, task);
 }
 
 void DispatchQueue::run() {

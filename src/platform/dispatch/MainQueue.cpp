@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/dispatch/HandOff.hpp"
+
 namespace lvp {
 namespace {
 
@@ -60,17 +62,7 @@ void MainQueue::sync(const Task& task) {
         task();
         return;
     }
-    std::mutex doneMutex;
-    std::condition_variable doneSignal;
-    bool done = false;
-    async([&] {
-        task();
-        std::lock_guard lock(doneMutex);
-        done = true;
-        doneSignal.notify_all();
-    });
-    std::unique_lock lock(doneMutex);
-    doneSignal.wait(lock, [&] { return done; });
+    detail::runAndWait([](Task t) { async(std::move(t)); }, task);
 }
 
 bool MainQueue::isMainThread() {
