@@ -25,6 +25,21 @@ std::array<float, 4> rgbaOf(const lvp::Color& color) {
     return {0, 0, 0, 1};
 }
 
+// A kernel over the four RGBA planes with a colour, in bytes and in floats.
+using ColorKernel = lvp::ImageError (*)(const lvp::PixelView&, const lvp::PixelView&,
+                                        const lvp::PixelView&, const lvp::PixelView&, const float*);
+
+// `kernel8` or `kernelF` with `color` on RGBA planes; other layouts are left as they are.
+bool runColorKernel(const std::array<lvp::PixelBuffer, 4>& p, Layout layout, ColorKernel kernel8,
+                    ColorKernel kernelF, const lvp::Color& color) {
+    const auto c = rgbaOf(color);
+    if (layout == Layout::RGBA8)
+        return kernel8(p[0].view(), p[1].view(), p[2].view(), p[3].view(), c.data()) == kOK;
+    if (layout == Layout::RGBAFloat)
+        return kernelF(p[0].view(), p[1].view(), p[2].view(), p[3].view(), c.data()) == kOK;
+    return true;
+}
+
 // Rows drawn at a time by the alpha mask: bounds the scratch memory for any bitmap size.
 constexpr std::uint64_t kMaskStripRows = 256;
 
@@ -98,31 +113,15 @@ bool LVBitmap::grayscaleWeighted(std::array<float, 3> weights, float gamma, LVEr
 bool LVBitmap::alphaToColor(const lvp::Color& color, LVError*) {
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
         return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    const auto c = rgbaOf(color);
-    const auto& p = imageChannels_;
-    if (layout == Layout::RGBA8)
-        return lvp::alphaToColor8(p[0].view(), p[1].view(), p[2].view(), p[3].view(), c.data()) ==
-               kOK;
-    if (layout == Layout::RGBAFloat)
-        return lvp::alphaToColorF(p[0].view(), p[1].view(), p[2].view(), p[3].view(), c.data()) ==
-               kOK;
-    return true;
+    return runColorKernel(imageChannels_, lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel()),
+                          lvp::alphaToColor8, lvp::alphaToColorF, color);
 }
 
 bool LVBitmap::colorToAlpha(const lvp::Color& color, LVError*) {
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
         return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    const auto c = rgbaOf(color);
-    const auto& p = imageChannels_;
-    if (layout == Layout::RGBA8)
-        return lvp::colorToAlpha8(p[0].view(), p[1].view(), p[2].view(), p[3].view(), c.data()) ==
-               kOK;
-    if (layout == Layout::RGBAFloat)
-        return lvp::colorToAlphaF(p[0].view(), p[1].view(), p[2].view(), p[3].view(), c.data()) ==
-               kOK;
-    return true;
+    return runColorKernel(imageChannels_, lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel()),
+                          lvp::colorToAlpha8, lvp::colorToAlphaF, color);
 }
 
 bool LVBitmap::applyAlphaMask(const LVDrawableImage& mask, LVError*) {
