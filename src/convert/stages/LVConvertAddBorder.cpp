@@ -26,25 +26,15 @@ const LVParameterTable& LVConvertAddBorder::parameterTable() {
 
 LVBitmap::EdgeInsets LVConvertAddBorder::borderInsetsForOrientation(std::int64_t orientation,
                                                                     lvp::Size imageSize) const {
-    if (orientation < 0 || orientation > 8) return {};
-    if (orientation == 0) orientation = 1;
     const bool inPercent = addsInPercent();
     auto side = [&](Parameter px, Parameter pc) {
         return inPercent ? percent(pc) : static_cast<double>(pixels(px));
     };
-    LVBitmap::EdgeInsets m =
-        LVStageSupport::storedMargins(side(kBorderLeftInPixels, kBorderLeftInPercent),
-                                      side(kBorderRightInPixels, kBorderRightInPercent),
-                                      side(kBorderTopInPixels, kBorderTopInPercent),
-                                      side(kBorderBottomInPixels, kBorderBottomInPercent),
-                                      static_cast<std::uint32_t>(orientation));
-    if (inPercent) {
-        m.left *= imageSize.width / 100;
-        m.right *= imageSize.width / 100;
-        m.top *= imageSize.height / 100;
-        m.bottom *= imageSize.height / 100;
-    }
-    return m;
+    return LVStageSupport::storedMargins(side(kBorderLeftInPixels, kBorderLeftInPercent),
+                                         side(kBorderRightInPixels, kBorderRightInPercent),
+                                         side(kBorderTopInPixels, kBorderTopInPercent),
+                                         side(kBorderBottomInPixels, kBorderBottomInPercent),
+                                         orientation, inPercent, imageSize);
 }
 
 lvp::Size LVConvertAddBorder::imageSizeForSize(lvp::Size size, std::uint32_t* orientation) const {

@@ -22,23 +22,14 @@ const LVParameterTable& LVConvertTrim::parameterTable() {
 
 LVBitmap::EdgeInsets LVConvertTrim::trimInsetsForOrientation(std::int64_t orientation,
                                                              lvp::Size imageSize) const {
-    if (orientation < 0 || orientation > 8) return {};
-    if (orientation == 0) orientation = 1;
     const bool inPercent = trimsInPercent();
     auto side = [&](Parameter px, Parameter pc) {
         return inPercent ? percent(pc) : static_cast<double>(pixels(px));
     };
-    LVBitmap::EdgeInsets m = LVStageSupport::storedMargins(
+    return LVStageSupport::storedMargins(
         side(kTrimLeftInPixels, kTrimLeftInPercent), side(kTrimRightInPixels, kTrimRightInPercent),
         side(kTrimTopInPixels, kTrimTopInPercent), side(kTrimBottomInPixels, kTrimBottomInPercent),
-        static_cast<std::uint32_t>(orientation));
-    if (inPercent) {
-        m.left *= imageSize.width / 100;
-        m.right *= imageSize.width / 100;
-        m.top *= imageSize.height / 100;
-        m.bottom *= imageSize.height / 100;
-    }
-    return m;
+        orientation, inPercent, imageSize);
 }
 
 lvp::Size LVConvertTrim::imageSizeForSize(lvp::Size size, std::uint32_t* orientation) const {

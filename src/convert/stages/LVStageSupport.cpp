@@ -60,6 +60,20 @@ LVBitmap::EdgeInsets storedMargins(double l, double r, double t, double b,
     }
 }
 
+LVBitmap::EdgeInsets storedMargins(double l, double r, double t, double b, std::int64_t orientation,
+                                   bool inPercent, lvp::Size imageSize) {
+    if (orientation < 0 || orientation > 8) return {};
+    LVBitmap::EdgeInsets m =
+        storedMargins(l, r, t, b, static_cast<std::uint32_t>(orientation == 0 ? 1 : orientation));
+    if (inPercent) {
+        m.left *= imageSize.width / 100;
+        m.right *= imageSize.width / 100;
+        m.top *= imageSize.height / 100;
+        m.bottom *= imageSize.height / 100;
+    }
+    return m;
+}
+
 std::int64_t orientationOfMetadata(const lvp::Dictionary& metadata) {
     const lvp::Value* o = metadata.find(lvp::prop::kOrientation);
     return o ? o->integerOr(0) : 0;

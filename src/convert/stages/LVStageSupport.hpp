@@ -26,6 +26,10 @@ lvp::Color colorFromValue(const lvp::Value& color);
 // orientation 1..8. `orientation` must be 1..8.
 LVBitmap::EdgeInsets storedMargins(double left, double right, double top, double bottom,
                                    std::uint32_t orientation);
+// The same for sides given in percent of `imageSize` (the stored photo's size) when `inPercent`;
+// `orientation` 0 reads as 1, and one outside 0..8 gives no margins.
+LVBitmap::EdgeInsets storedMargins(double left, double right, double top, double bottom,
+                                   std::int64_t orientation, bool inPercent, lvp::Size imageSize);
 
 // The orientation the stages see: the top-level "Orientation" entry, 0 when missing or unreadable.
 std::int64_t orientationOfMetadata(const lvp::Dictionary& metadata);
