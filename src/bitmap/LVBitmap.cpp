@@ -139,12 +139,16 @@ std::unique_ptr<LVBitmap> LVBitmap::copy() const {
         }
     }
     out->imageFormat_ = imageFormat_;
-    out->scaleX_ = scaleX_;
-    out->scaleY_ = scaleY_;
-    out->assignedColorSpace_ = assignedColorSpace_;
-    out->originalColorSpace_ = originalColorSpace_;
     out->editMode_ = editMode_;
+    copyFactsTo(*out);
     return out;
+}
+
+void LVBitmap::copyFactsTo(LVBitmap& other) const {
+    other.scaleX_ = scaleX_;
+    other.scaleY_ = scaleY_;
+    other.assignedColorSpace_ = assignedColorSpace_;
+    other.originalColorSpace_ = originalColorSpace_;
 }
 
 // --- Properties ---
@@ -408,11 +412,8 @@ std::unique_ptr<LVBitmap> LVBitmap::copyConverted(std::uint32_t bitmapInfo,
     auto bitmap = std::make_unique<LVBitmap>();
     bitmap->imageBuffer_ = std::move(out);
     bitmap->imageFormat_ = std::move(*target);
-    bitmap->scaleX_ = scaleX_;
-    bitmap->scaleY_ = scaleY_;
-    bitmap->assignedColorSpace_ = assignedColorSpace_;
-    bitmap->originalColorSpace_ = originalColorSpace_;
     bitmap->editMode_ = kEditModeBuffer;
+    copyFactsTo(*bitmap);
     return bitmap;
 }
 

@@ -381,6 +381,8 @@ class LVBitmap : public LVDrawableImage {
                           double strokeThickness, int orientation);
 
   private:
+    // The read scale and the colour spaces: what a copy keeps besides the pixels and their layout.
+    void copyFactsTo(LVBitmap& other) const;
     // The layout convertToBitmapInfo makes and the background in the bitmap's components, or
     // nothing when the converter cannot make it.
     std::optional<lvp::ImageFormat> layoutTarget(std::uint32_t bitmapInfo,

@@ -58,12 +58,35 @@ class RowDecoder {
   public:
     virtual ~RowDecoder() = default;
     // Fills `row` with row y (width × bitsPerPixel / 8 bytes), skipping rows before it not yet
-    // read; y only grows. False with a one-sentence reason when the data is damaged.
-    virtual bool readRow(std::uint64_t y, std::uint8_t* row, std::string& error) = 0;
+    // read; y only grows. False with a one-sentence reason when the data is damaged, and for every
+    // row after that (a codec's state is undefined after its error exit).
+    bool readRow(std::uint64_t y, std::uint8_t* row, std::string& error) {
+        if (failed_ || y >= height || y < next_) {
+            error =
+                failed_ ? "The image data is damaged." : "The rows were asked for out of order.";
+            return false;
+        }
+        // Rows before y are read into `row` too: the last one read is row y.
+        for (; next_ <= y; ++next_) {
+            if (!readNextRow(row, error)) {
+                failed_ = true;
+                return false;
+            }
+        }
+        return true;
+    }
 
     ImageFormat format;
     std::uint64_t width = 0;
     std::uint64_t height = 0;
+
+  protected:
+    // The next row, top to bottom; false with a one-sentence reason when the data is damaged.
+    virtual bool readNextRow(std::uint8_t* row, std::string& error) = 0;
+
+  private:
+    std::uint64_t next_ = 0;
+    bool failed_ = false;
 };
 
 class CodecReader {

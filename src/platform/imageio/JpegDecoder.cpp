@@ -274,25 +274,13 @@ class JpegReader final : public CodecReader {
         ~JpegRows() override { jpegClose(job_.get()); }
         JpegJob* job() const { return job_.get(); }
 
-        bool readRow(std::uint64_t y, std::uint8_t* row, std::string& error) override {
-            if (failed_ || y >= height || y < job_->cinfo.output_scanline) {
-                error = failed_ ? "The JPEG data is damaged."
-                                : "The JPEG rows were asked for out of order.";
-                return false;
-            }
-            // Rows before y are read into `row` too: the last one read is row y.
-            while (job_->cinfo.output_scanline <= y) {
-                if (jpegReadRow(job_.get(), row) != 0) {
-                    failed_ = true;  // libjpeg's state is undefined after its error exit
-                    return fail(job_.get(), error);
-                }
-            }
-            return true;
+      protected:
+        bool readNextRow(std::uint8_t* row, std::string& error) override {
+            return jpegReadRow(job_.get(), row) == 0 || fail(job_.get(), error);
         }
 
       private:
         std::unique_ptr<JpegJob> job_;
-        bool failed_ = false;
     };
 
     static bool componentsHandled(const jpeg_decompress_struct& c, std::string& error) {

@@ -321,26 +321,13 @@ class PngReader final : public CodecReader {
         explicit PngRows(std::unique_ptr<PngJob> job) : job_(std::move(job)) {}
         ~PngRows() override { pngClose(job_.get()); }
 
-        bool readRow(std::uint64_t y, std::uint8_t* row, std::string& error) override {
-            if (failed_ || y >= height || y < next_) {
-                error = failed_ ? "The PNG data is damaged."
-                                : "The PNG rows were asked for out of order.";
-                return false;
-            }
-            // Rows before y are read into `row` too: the last one read is row y.
-            for (; next_ <= y; ++next_) {
-                if (pngReadRow(job_.get(), row) != 0) {
-                    failed_ = true;  // libpng's state is undefined after its error jump
-                    return fail(job_.get(), error);
-                }
-            }
-            return true;
+      protected:
+        bool readNextRow(std::uint8_t* row, std::string& error) override {
+            return pngReadRow(job_.get(), row) == 0 || fail(job_.get(), error);
         }
 
       private:
         std::unique_ptr<PngJob> job_;
-        std::uint64_t next_ = 0;
-        bool failed_ = false;
     };
 
     // Opens the job, sets its transforms for `request` and tells the format of its rows.

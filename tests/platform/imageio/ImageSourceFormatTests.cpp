@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ImageTestSupport.hpp"
 #include "platform/imageio/ImageSource.hpp"
@@ -539,17 +542,29 @@ TEST(ReducedDecoding, TakesTheSmallestReductionCoveringBothSides) {
     }
 }
 
+// A colour JPEG of `size` as c.jpg, and from it `variants`: file name → the convert options that
+// make it (a format prefix such as "PNG48:" ends with a colon and goes before the name).
+void writeVariants(const fs::path& dir, const std::string& size, int seed,
+                   const std::vector<std::pair<std::string, std::string>>& variants) {
+    ASSERT_TRUE(run("convert -seed " + std::to_string(seed) + " -size " + size +
+                    " plasma:fractal -quality 90 " + q(dir / "c.jpg")));
+    for (const auto& [file, options] : variants) {
+        const bool prefix = !options.empty() && options.back() == ':';
+        ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + (prefix ? "" : options + " ") +
+                        (prefix ? options : "") + q(dir / file)))
+            << file;
+    }
+}
+
 // A conversion may ask for the editing layout: colour JPEGs and 8-bit RGB PNGs then come back
 // RGBA with alpha 255 and the very colours of the RGB decode; other models and formats ignore the
 // request.
 TEST(ReducedDecoding, OpaqueAlphaSlotGivesTheSameColoursInRGBA) {
     const fs::path dir = scratchDir();
-    ASSERT_TRUE(
-        run("convert -seed 3 -size 300x200 plasma:fractal -quality 90 " + q(dir / "c.jpg")));
-    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -colorspace gray " + q(dir / "g.jpg")));
-    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.png")));
-    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " PNG48:" + q(dir / "c16.png")));
-    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.tif")));
+    writeVariants(
+        dir, "300x200", 3,
+        {{"g.jpg", "-colorspace gray"}, {"c.png", ""}, {"c16.png", "PNG48:"}, {"c.tif", ""}});
+    ASSERT_FALSE(HasFatalFailure());
     const struct {
         const char* file;
         std::uint32_t bitsPerPixel;  // with the request
@@ -586,15 +601,14 @@ TEST(ReducedDecoding, OpaqueAlphaSlotGivesTheSameColoursInRGBA) {
 // rows, and damage shows as a failed row with the reason, never as grey rows.
 TEST(DecodedRows, GiveTheWholeImageDecodeRowByRow) {
     const fs::path dir = scratchDir();
-    ASSERT_TRUE(
-        run("convert -seed 5 -size 301x203 plasma:fractal -quality 90 " + q(dir / "c.jpg")));
-    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -interlace JPEG " + q(dir / "p.jpg")));
-    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -colorspace gray " + q(dir / "g.jpg")));
-    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.png")));
-    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " " + q(dir / "c.tif")));
-    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -alpha set -channel A -evaluate set 50% " +
-                    q(dir / "a.png")));
-    ASSERT_TRUE(run("convert " + q(dir / "c.jpg") + " -interlace PNG " + q(dir / "i.png")));
+    writeVariants(dir, "301x203", 5,
+                  {{"p.jpg", "-interlace JPEG"},
+                   {"g.jpg", "-colorspace gray"},
+                   {"c.png", ""},
+                   {"c.tif", ""},
+                   {"a.png", "-alpha set -channel A -evaluate set 50%"},
+                   {"i.png", "-interlace PNG"}});
+    ASSERT_FALSE(HasFatalFailure());
     const struct {
         const char* file;
         bool alphaSlot;
