@@ -181,6 +181,8 @@ TEST(ReducedRead, OtherCodecsAndSharpeningAfterTheScale) {
                     (dir / "photo.webp").string()));
     ASSERT_TRUE(
         run("convert " + (dir / "photo.jpg").string() + " " + (dir / "photo.png").string()));
+    ASSERT_TRUE(run("convert " + (dir / "photo.jpg").string() + " -compress LZW " +
+                    (dir / "photo.tif").string()));
     const struct {
         const char* file;
         double edge;
@@ -197,6 +199,7 @@ TEST(ReducedRead, OtherCodecsAndSharpeningAfterTheScale) {
         // No reduced decoding: the rows go into the Scale at full size, the same pixels.
         {"photo.png", 1024, 0, false, 1024, 683},
         {"photo.png", 1024, 0.25, false, 1024, 683},
+        {"photo.tif", 1024, 0.25, false, 1024, 683},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(c.file) + " → " + std::to_string(int(c.edge)) +

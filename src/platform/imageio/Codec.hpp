@@ -48,7 +48,8 @@ struct DecodeRequest {
     std::uint64_t minimumWidth = 0;
     std::uint64_t minimumHeight = 0;
     // The caller would take 8-bit RGB with an opaque alpha slot (RGBA, alpha last, all 255) as it
-    // is; a decoder that can write that directly may (JPEG, 8-bit PNG), others ignore it.
+    // is; a decoder that can write that directly may (JPEG, 8-bit PNG and TIFF), others ignore
+    // it.
     bool opaqueAlphaSlot = false;
 };
 

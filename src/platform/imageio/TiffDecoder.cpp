@@ -72,9 +72,19 @@ struct Plan {
     bool alpha = false, premultiplied = false;
     std::uint16_t bps = 8, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
     bool isFloat = false, indexed = false, minIsWhite = false, labSigned = false;
-    bool generic = false;  // through libtiff's RGBA reader
+    bool generic = false;    // through libtiff's RGBA reader
+    bool alphaSlot = false;  // 8-bit RGB given an opaque alpha byte (RGBA)
     int outBits() const { return bps < 8 ? 8 : bps; }
-    int outSamples() const { return colours + (alpha ? 1 : 0); }
+    int outSamples() const { return colours + (alpha || alphaSlot ? 1 : 0); }
+};
+
+// Where one directory's pixels are read from: strips or tiles, a band of rows at a time.
+struct Bands {
+    bool tiled = false, separate = false;
+    std::uint32_t width = 0, height = 0, bandRows = 0, tileW = 0, stripsPerPlane = 0;
+    int planes = 1;
+    std::size_t bytesPerSample = 1, chunkyRowBytes = 0;
+    std::vector<std::uint8_t> band, scratch;  // the current band, chunky; one strip or tile
 };
 
 class TiffReader final : public CodecReader {
@@ -136,39 +146,101 @@ class TiffReader final : public CodecReader {
         return true;
     }
 
-    bool decode(std::size_t index, const DecodeRequest&, DecodedImage& out,
+    bool decode(std::size_t index, const DecodeRequest& request, DecodedImage& out,
                 std::string& error) override {
         Plan p;
-        if (!select(index, p, error)) return false;
         std::uint32_t w = 0, h = 0;
+        Data icc;
+        if (!prepare(index, request, p, w, h, icc, error)) return false;
+        if (p.generic) return decodeGeneric(w, h, icc, out, error);
+        ImageFormat format;
+        if (!formatOf(p, icc, format, error)) return false;
+        PixelBuffer buffer = PixelBuffer::allocate(w, h, format.bitsPerPixel);
+        if (buffer.empty()) {
+            error = "There is not enough memory to decode the image.";
+            return false;
+        }
+        Bands bands;
+        if (!startBands(p, w, h, bands, error)) return false;
+        for (std::uint32_t y0 = 0; y0 < h; y0 += bands.bandRows) {
+            if (!readBand(p, bands, y0, error)) return false;
+            const std::uint32_t rows = std::min(bands.bandRows, h - y0);
+            for (std::uint32_t r = 0; r < rows; ++r)
+                convertRow(p, bands.band.data() + r * bands.chunkyRowBytes, buffer.row(y0 + r), w);
+        }
+        out.format = std::move(format);
+        out.buffer = std::move(buffer);
+        return true;
+    }
+
+    std::unique_ptr<RowDecoder> decodeRows(std::size_t index, const DecodeRequest& request,
+                                           std::string& error) override {
+        Plan p;
+        std::uint32_t w = 0, h = 0;
+        Data icc;
+        if (!prepare(index, request, p, w, h, icc, error) || p.generic) return nullptr;
+        auto rows = std::make_unique<TiffRows>(*this, p);
+        if (!formatOf(p, icc, rows->format, error) || !startBands(p, w, h, rows->bands, error))
+            return nullptr;
+        rows->width = w;
+        rows->height = h;
+        return rows;
+    }
+
+  private:
+    // Rows band by band from the reader's current directory; the reader must not change
+    // directory while they are read (the image source keeps it busy).
+    class TiffRows final : public RowDecoder {
+      public:
+        TiffRows(TiffReader& reader, const Plan& plan) : reader_(reader), plan_(plan) {}
+        Bands bands;
+
+      protected:
+        bool readNextRow(std::uint8_t* row, std::string& error) override {
+            const std::uint32_t r = next_ % bands.bandRows;
+            if (r == 0 && !reader_.readBand(plan_, bands, next_, error)) return false;
+            reader_.convertRow(plan_, bands.band.data() + r * bands.chunkyRowBytes, row,
+                               bands.width);
+            ++next_;
+            return true;
+        }
+
+      private:
+        TiffReader& reader_;
+        const Plan plan_;
+        std::uint32_t next_ = 0;
+    };
+
+    // Selects directory `index`, its plan for `request`, its size and its ICC profile.
+    bool prepare(std::size_t index, const DecodeRequest& request, Plan& p, std::uint32_t& w,
+                 std::uint32_t& h, Data& icc, std::string& error) {
+        if (!select(index, p, error)) return false;
         TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w);
         TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &h);
         if (!checkPixelLimit(w, h, error)) return false;
-        Data icc;
         std::uint32_t iccLength = 0;
         void* iccData = nullptr;
         if (TIFFGetField(tif_, TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData && iccLength)
             icc.assign(static_cast<std::uint8_t*>(iccData),
                        static_cast<std::uint8_t*>(iccData) + iccLength);
-        if (p.generic) return decodeGeneric(w, h, icc, out, error);
+        // The editing layout of a conversion, written in the same pass as the samples.
+        p.alphaSlot = request.opaqueAlphaSlot && !p.generic && p.model == Model::RGB &&
+                      p.colours == 3 && !p.alpha && p.bps == 8 && !p.isFloat;
+        return true;
+    }
 
+    bool formatOf(const Plan& p, const Data& icc, ImageFormat& format, std::string& error) {
         const int outBits = p.outBits(), outSamples = p.outSamples();
-        PixelBuffer buffer = PixelBuffer::allocate(w, h, std::uint32_t(outBits * outSamples));
-        if (buffer.empty()) {
-            error = "There is not enough memory to decode the image.";
-            return false;
-        }
-        if (!readPixels(p, w, h, buffer, error)) return false;
-
-        out.format = ImageFormat{};
-        out.format.bitsPerComponent = std::uint32_t(outBits);
-        out.format.bitsPerPixel = std::uint32_t(outBits * outSamples);
-        std::uint32_t info = p.alpha ? (p.premultiplied ? BitmapInfo::kAlphaPremultipliedLast
-                                                        : BitmapInfo::kAlphaLast)
-                                     : BitmapInfo::kAlphaNone;
+        format = ImageFormat{};
+        format.bitsPerComponent = std::uint32_t(outBits);
+        format.bitsPerPixel = std::uint32_t(outBits * outSamples);
+        std::uint32_t info = p.alpha       ? (p.premultiplied ? BitmapInfo::kAlphaPremultipliedLast
+                                                              : BitmapInfo::kAlphaLast)
+                             : p.alphaSlot ? BitmapInfo::kAlphaLast
+                                           : BitmapInfo::kAlphaNone;
         if (outBits == 16) info |= BitmapInfo::kByteOrder16Little;
         if (p.isFloat) info |= BitmapInfo::kFloatComponents | BitmapInfo::kByteOrder32Little;
-        out.format.bitmapInfo = info;
+        format.bitmapInfo = info;
         if (p.indexed) {
             std::uint16_t *r, *g, *b;
             if (!TIFFGetField(tif_, TIFFTAG_COLORMAP, &r, &g, &b)) {
@@ -182,16 +254,14 @@ class TiffReader final : public CodecReader {
                 table[i * 3 + 1] = std::uint8_t(g[i] >> 8);
                 table[i * 3 + 2] = std::uint8_t(b[i] >> 8);
             }
-            out.format.colorSpace = indexedSpace(table.data(), entries, icc);
+            format.colorSpace = indexedSpace(table.data(), entries, icc);
         } else {
-            out.format.colorSpace = spaceForModel(p.model, icc);
+            format.colorSpace = spaceForModel(p.model, icc);
         }
-        if (p.model == Model::Lab) out.format.decode = {0, 100, -128, 127, -128, 127};
-        out.buffer = std::move(buffer);
+        if (p.model == Model::Lab) format.decode = {0, 100, -128, 127, -128, 127};
         return true;
     }
 
-  private:
     bool fail(std::string& error) {
         error = file_.message.empty() ? std::string("The TIFF data is damaged.")
                                       : "The TIFF data is damaged (" + file_.message + ").";
@@ -359,6 +429,17 @@ class TiffReader final : public CodecReader {
             return;
         }
         const int bytes = p.bps / 8, keep = p.outSamples();
+        if (p.alphaSlot) {  // 8-bit RGB (any extra samples dropped), alpha 255 added
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const std::uint8_t* s = in + std::size_t(x) * p.spp;
+                std::uint8_t* d = out + std::size_t(x) * 4;
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                d[3] = 255;
+            }
+            return;
+        }
         for (std::uint32_t x = 0; x < w; ++x) {
             const std::uint8_t* s = in + std::size_t(x) * p.spp * bytes;
             std::uint8_t* d = out + std::size_t(x) * keep * bytes;
@@ -394,87 +475,93 @@ class TiffReader final : public CodecReader {
         }
     }
 
-    bool readPixels(const Plan& p, std::uint32_t w, std::uint32_t h, PixelBuffer& out,
-                    std::string& error) {
-        const bool tiled = TIFFIsTiled(tif_);
-        std::uint32_t bandRows = 0, tileW = 0;
-        if (tiled) {
-            TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tileW);
-            TIFFGetField(tif_, TIFFTAG_TILELENGTH, &bandRows);
-            if (tileW == 0 || bandRows == 0) return fail(error);
+    // The band geometry of the current directory and room for one band.
+    bool startBands(const Plan& p, std::uint32_t w, std::uint32_t h, Bands& b, std::string& error) {
+        b.width = w;
+        b.height = h;
+        b.tiled = TIFFIsTiled(tif_);
+        if (b.tiled) {
+            TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &b.tileW);
+            TIFFGetField(tif_, TIFFTAG_TILELENGTH, &b.bandRows);
+            if (b.tileW == 0 || b.bandRows == 0) return fail(error);
         } else {
-            TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &bandRows);
+            TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &b.bandRows);
         }
-        bandRows = std::clamp<std::uint32_t>(bandRows, 1, h);
-        const bool separate = p.planar == PLANARCONFIG_SEPARATE && p.spp > 1;
-        const std::size_t bytesPerSample = p.bps < 8 ? 1 : p.bps / 8;
+        b.bandRows = std::clamp<std::uint32_t>(b.bandRows, 1, h);
+        b.separate = p.planar == PLANARCONFIG_SEPARATE && p.spp > 1;
+        b.bytesPerSample = p.bps < 8 ? 1 : p.bps / 8;
         // A band holds bandRows chunky rows (whole bits per row for sub-byte samples).
-        const std::size_t chunkyRowBytes =
-            p.bps < 8 ? (std::size_t(w) * p.bps + 7) / 8 : std::size_t(w) * p.spp * bytesPerSample;
-        std::vector<std::uint8_t> band, scratch;
+        b.chunkyRowBytes = p.bps < 8 ? (std::size_t(w) * p.bps + 7) / 8
+                                     : std::size_t(w) * p.spp * b.bytesPerSample;
         try {
-            band.resize(chunkyRowBytes * bandRows);
-            scratch.resize(
-                std::max<std::size_t>(tiled ? TIFFTileSize(tif_) : TIFFStripSize(tif_), 1));
+            b.band.resize(b.chunkyRowBytes * b.bandRows);
+            b.scratch.resize(
+                std::max<std::size_t>(b.tiled ? TIFFTileSize(tif_) : TIFFStripSize(tif_), 1));
         } catch (const std::bad_alloc&) {
             error = "There is not enough memory to decode the image.";
             return false;
         }
-        const int planes = separate ? p.spp : 1;
-        const std::uint32_t stripsPerPlane = tiled ? 0 : TIFFNumberOfStrips(tif_) / planes;
-        for (std::uint32_t y0 = 0; y0 < h; y0 += bandRows) {
-            const std::uint32_t rows = std::min(bandRows, h - y0);
-            for (int plane = 0; plane < planes; ++plane) {
-                if (!tiled) {
-                    const std::uint32_t strip = y0 / bandRows + plane * stripsPerPlane;
-                    const tmsize_t got =
-                        TIFFReadEncodedStrip(tif_, strip, scratch.data(), tmsize_t(scratch.size()));
-                    if (got < 0) return fail(error);
-                    const std::size_t planeRowBytes =
-                        separate ? std::size_t(w) * bytesPerSample : chunkyRowBytes;
+        b.planes = b.separate ? p.spp : 1;
+        b.stripsPerPlane = b.tiled ? 0 : TIFFNumberOfStrips(tif_) / b.planes;
+        return true;
+    }
+
+    // The band of rows starting at y0, chunky, into b.band.
+    bool readBand(const Plan& p, Bands& b, std::uint32_t y0, std::string& error) {
+        const std::uint32_t w = b.width, tileW = b.tileW, bandRows = b.bandRows;
+        const bool tiled = b.tiled, separate = b.separate;
+        const std::size_t bytesPerSample = b.bytesPerSample, chunkyRowBytes = b.chunkyRowBytes;
+        std::vector<std::uint8_t>& band = b.band;
+        std::vector<std::uint8_t>& scratch = b.scratch;
+        const std::uint32_t rows = std::min(bandRows, b.height - y0);
+        for (int plane = 0; plane < b.planes; ++plane) {
+            if (!tiled) {
+                const std::uint32_t strip = y0 / bandRows + plane * b.stripsPerPlane;
+                const tmsize_t got =
+                    TIFFReadEncodedStrip(tif_, strip, scratch.data(), tmsize_t(scratch.size()));
+                if (got < 0) return fail(error);
+                const std::size_t planeRowBytes =
+                    separate ? std::size_t(w) * bytesPerSample : chunkyRowBytes;
+                for (std::uint32_t r = 0; r < rows; ++r) {
+                    const std::uint8_t* src = scratch.data() + r * planeRowBytes;
+                    if (std::size_t(got) < (r + 1) * planeRowBytes) return fail(error);
+                    scatter(separate, plane, p.spp, bytesPerSample, src, w, planeRowBytes,
+                            band.data() + r * chunkyRowBytes);
+                }
+            } else {
+                const std::size_t tileRowBytes =
+                    separate ? std::size_t(tileW) * bytesPerSample
+                             : (p.bps < 8 ? (std::size_t(tileW) * p.bps + 7) / 8
+                                          : std::size_t(tileW) * p.spp * bytesPerSample);
+                for (std::uint32_t x0 = 0; x0 < w; x0 += tileW) {
+                    const ttile_t tile = TIFFComputeTile(tif_, x0, y0, 0, std::uint16_t(plane));
+                    if (TIFFReadEncodedTile(tif_, tile, scratch.data(), tmsize_t(scratch.size())) <
+                        0)
+                        return fail(error);
+                    const std::uint32_t cols = std::min(tileW, w - x0);
                     for (std::uint32_t r = 0; r < rows; ++r) {
-                        const std::uint8_t* src = scratch.data() + r * planeRowBytes;
-                        if (std::size_t(got) < (r + 1) * planeRowBytes) return fail(error);
-                        scatter(separate, plane, p.spp, bytesPerSample, src, w, planeRowBytes,
-                                band.data() + r * chunkyRowBytes);
-                    }
-                } else {
-                    const std::size_t tileRowBytes =
-                        separate ? std::size_t(tileW) * bytesPerSample
-                                 : (p.bps < 8 ? (std::size_t(tileW) * p.bps + 7) / 8
-                                              : std::size_t(tileW) * p.spp * bytesPerSample);
-                    for (std::uint32_t x0 = 0; x0 < w; x0 += tileW) {
-                        const ttile_t tile = TIFFComputeTile(tif_, x0, y0, 0, std::uint16_t(plane));
-                        if (TIFFReadEncodedTile(tif_, tile, scratch.data(),
-                                                tmsize_t(scratch.size())) < 0)
-                            return fail(error);
-                        const std::uint32_t cols = std::min(tileW, w - x0);
-                        for (std::uint32_t r = 0; r < rows; ++r) {
-                            const std::uint8_t* src = scratch.data() + r * tileRowBytes;
-                            std::uint8_t* dst = band.data() + r * chunkyRowBytes;
-                            if (separate) {
-                                scatter(true, plane, p.spp, bytesPerSample, src, cols, tileRowBytes,
-                                        dst + std::size_t(x0) * p.spp * bytesPerSample);
-                            } else if (p.bps < 8) {
-                                // Sub-byte tiles: copy bit by bit into the band row.
-                                for (std::uint32_t c = 0; c < cols; ++c) {
-                                    const std::uint32_t sb = c * p.bps, db = (x0 + c) * p.bps;
-                                    const int mask = (1 << p.bps) - 1;
-                                    const int v = (src[sb >> 3] >> (8 - p.bps - (sb & 7))) & mask;
-                                    const int shift = 8 - p.bps - (db & 7);
-                                    dst[db >> 3] = std::uint8_t((dst[db >> 3] & ~(mask << shift)) |
-                                                                v << shift);
-                                }
-                            } else {
-                                std::memcpy(dst + std::size_t(x0) * p.spp * bytesPerSample, src,
-                                            std::size_t(cols) * p.spp * bytesPerSample);
+                        const std::uint8_t* src = scratch.data() + r * tileRowBytes;
+                        std::uint8_t* dst = band.data() + r * chunkyRowBytes;
+                        if (separate) {
+                            scatter(true, plane, p.spp, bytesPerSample, src, cols, tileRowBytes,
+                                    dst + std::size_t(x0) * p.spp * bytesPerSample);
+                        } else if (p.bps < 8) {
+                            // Sub-byte tiles: copy bit by bit into the band row.
+                            for (std::uint32_t c = 0; c < cols; ++c) {
+                                const std::uint32_t sb = c * p.bps, db = (x0 + c) * p.bps;
+                                const int mask = (1 << p.bps) - 1;
+                                const int v = (src[sb >> 3] >> (8 - p.bps - (sb & 7))) & mask;
+                                const int shift = 8 - p.bps - (db & 7);
+                                dst[db >> 3] =
+                                    std::uint8_t((dst[db >> 3] & ~(mask << shift)) | v << shift);
                             }
+                        } else {
+                            std::memcpy(dst + std::size_t(x0) * p.spp * bytesPerSample, src,
+                                        std::size_t(cols) * p.spp * bytesPerSample);
                         }
                     }
                 }
             }
-            for (std::uint32_t r = 0; r < rows; ++r)
-                convertRow(p, band.data() + r * chunkyRowBytes, out.row(y0 + r), w);
         }
         return true;
     }

@@ -556,19 +556,24 @@ void writeVariants(const fs::path& dir, const std::string& size, int seed,
     }
 }
 
-// A conversion may ask for the editing layout: colour JPEGs and 8-bit RGB PNGs then come back
-// RGBA with alpha 255 and the very colours of the RGB decode; other models and formats ignore the
-// request.
+// A conversion may ask for the editing layout: colour JPEGs and 8-bit RGB PNGs and TIFFs then come
+// back RGBA with alpha 255 and the very colours of the RGB decode; other models, depths and formats
+// ignore the request.
 TEST(ReducedDecoding, OpaqueAlphaSlotGivesTheSameColoursInRGBA) {
     const fs::path dir = scratchDir();
-    writeVariants(
-        dir, "300x200", 3,
-        {{"g.jpg", "-colorspace gray"}, {"c.png", ""}, {"c16.png", "PNG48:"}, {"c.tif", ""}});
+    writeVariants(dir, "300x200", 3,
+                  {{"g.jpg", "-colorspace gray"},
+                   {"c.png", ""},
+                   {"c16.png", "PNG48:"},
+                   {"c.tif", ""},
+                   {"c16.tif", "-depth 16"},
+                   {"c.bmp", ""}});
     ASSERT_FALSE(HasFatalFailure());
     const struct {
         const char* file;
         std::uint32_t bitsPerPixel;  // with the request
-    } cases[] = {{"c.jpg", 32}, {"g.jpg", 8}, {"c.png", 32}, {"c16.png", 48}, {"c.tif", 24}};
+    } cases[] = {{"c.jpg", 32}, {"g.jpg", 8},    {"c.png", 32}, {"c16.png", 48},
+                 {"c.tif", 32}, {"c16.tif", 48}, {"c.bmp", 24}};
     for (const auto& c : cases) {
         auto source = ImageSource::createWithPath(dir / c.file);
         ASSERT_TRUE(source);
@@ -605,7 +610,9 @@ TEST(DecodedRows, GiveTheWholeImageDecodeRowByRow) {
                   {{"p.jpg", "-interlace JPEG"},
                    {"g.jpg", "-colorspace gray"},
                    {"c.png", ""},
-                   {"c.tif", ""},
+                   {"c.tif", "-compress LZW"},
+                   {"t.tif", "-define tiff:tile-geometry=64x32"},
+                   {"s.tif", "-interlace Plane -define tiff:rows-per-strip=7"},
                    {"a.png", "-alpha set -channel A -evaluate set 50%"},
                    {"i.png", "-interlace PNG"}});
     ASSERT_FALSE(HasFatalFailure());
@@ -616,7 +623,8 @@ TEST(DecodedRows, GiveTheWholeImageDecodeRowByRow) {
     } cases[] = {
         {"c.jpg", true, 0, 0},  {"c.jpg", false, 0, 0}, {"c.jpg", true, 100, 60},
         {"p.jpg", true, 0, 0},  {"g.jpg", true, 0, 0},  {"c.png", true, 0, 0},
-        {"c.png", false, 0, 0}, {"a.png", true, 0, 0},
+        {"c.png", false, 0, 0}, {"a.png", true, 0, 0},  {"c.tif", true, 0, 0},
+        {"c.tif", false, 0, 0}, {"t.tif", true, 0, 0},  {"s.tif", true, 0, 0},
     };
     for (const auto& c : cases) {
         const std::string name =
@@ -649,19 +657,21 @@ TEST(DecodedRows, GiveTheWholeImageDecodeRowByRow) {
     auto interlaced = ImageSource::createWithPath(dir / "i.png");
     ASSERT_TRUE(interlaced);
     EXPECT_FALSE(interlaced->createRows(0, {}));
-    auto tiff = ImageSource::createWithPath(dir / "c.tif");
-    ASSERT_TRUE(tiff);
-    EXPECT_FALSE(tiff->createRows(0, {}));
 
-    // The pixel data cut off after a third of the file.
-    for (const char* file : {"c.jpg", "c.png"}) {
+    // The file cut off after a third: rows fail with the reason, or there are none and the whole
+    // decode fails too.
+    for (const char* file : {"c.jpg", "c.png", "c.tif"}) {
         const fs::path cutPath = dir / (std::string("cut-") + file);
         fs::copy_file(dir / file, cutPath);
         fs::resize_file(cutPath, fs::file_size(dir / file) / 3);
         auto cut = ImageSource::createWithPath(cutPath);
-        ASSERT_TRUE(cut) << file;
+        if (!cut) continue;  // nothing readable is left (a TIFF's directory follows its pixels)
         auto rows = cut->createRows(0, {});
-        ASSERT_TRUE(rows) << file;
+        if (!rows) {
+            DecodedImage whole;
+            EXPECT_FALSE(cut->createImage(0, whole)) << file << ": no rows, but a whole image";
+            continue;
+        }
         std::vector<std::uint8_t> row(rows->width() * rows->format().bitsPerPixel / 8);
         LVError error;
         bool failed = false;
