@@ -357,7 +357,9 @@ TEST(LVBitmapLayout, CopyConvertedEqualsCopyThenConvert) {
             b->imageBuffer().row(0)[3] = 64;
         else
             b->imageBuffer().row<float>(0)[3] = 0.25f;
-        if (c.planes) ASSERT_TRUE(b->useImageChannels()) << c.name;
+        if (c.planes) {
+            ASSERT_TRUE(b->useImageChannels()) << c.name;
+        }
         auto converted = b->copyConverted(c.toInfo, c.toBpc, &white);
         auto expected = b->copy();
         ASSERT_TRUE(converted && expected) << c.name;
