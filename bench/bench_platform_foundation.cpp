@@ -65,16 +65,20 @@ void BM_OperationQueueThroughput(benchmark::State& state) {
 BENCHMARK(BM_OperationQueueThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An archive-like list: 10 000 small dictionaries (a photo list's worth of records).
+// GCC 12 reports the values' variant payloads as maybe uninitialized (GCC bug 80635).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 lvp::Value records() {
     lvp::Array list;
     for (int i = 0; i < 10000; ++i)
-        list.push_back(lvp::Dictionary{{"name", "IMG_" + std::to_string(i) + ".JPG"},
+        list.push_back(lvp::Dictionary{{"name", (std::to_string(i) + ".JPG").insert(0, "IMG_")},
                                        {"size", 1000000 + i},
                                        {"ratio", i * 0.25},
                                        {"date", lvp::Date{6e8 + i}},
                                        {"flag", i % 2 == 0}});
     return lvp::Dictionary{{"records", list}};
 }
+#pragma GCC diagnostic pop
 
 // An image-like payload: one 24 MB data blob (an LVImage archive of a 6 MP RGBA image).
 lvp::Value image() {

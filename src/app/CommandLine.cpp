@@ -1,8 +1,10 @@
 // Dispatch of the headless command line to its subcommands.
 #include "app/CommandLine.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,14 @@ int choose(std::string_view word, std::initializer_list<std::string_view> words)
         ++i;
     }
     return -1;
+}
+
+std::string localDateText(const lvp::Date& date) {
+    const std::time_t t = static_cast<std::time_t>(std::floor(date.unixSeconds()));
+    std::tm tm{};
+    char buf[32] = "";
+    if (::localtime_r(&t, &tm)) std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
 }
 
 std::string describe(const LVError& e) {

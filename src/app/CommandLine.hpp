@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/Error.hpp"
+#include "platform/value/Value.hpp"
 
 namespace lv::cli {
 
@@ -40,6 +41,9 @@ int choose(std::string_view word, std::initializer_list<std::string_view> words)
 
 // An error as one line: its description, then its reason in parentheses when it has one.
 std::string describe(const LVError& error);
+
+// `date` in local time, "YYYY-MM-DD HH:MM:SS".
+std::string localDateText(const lvp::Date& date);
 
 // Makes `folder` (and its parents) when it does not exist. False, with `problem` naming the folder
 // and the reason, when it cannot be made or is not a folder. `created`, when given, receives the

@@ -37,14 +37,6 @@ namespace {
 
 using V = lvp::Value;
 
-std::string dateText(const lvp::Date& d) {
-    const std::time_t t = static_cast<std::time_t>(std::floor(d.unixSeconds()));
-    std::tm tm{};
-    char buf[32] = "";
-    if (::localtime_r(&t, &tm)) std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
-
 template <class T>
 V opt(const std::optional<T>& v) {
     return v ? V(*v) : V();
@@ -140,7 +132,7 @@ std::string plainText(const V& v) {
         case V::Type::String:
             return *v.string();
         case V::Type::Date:
-            return dateText(*v.date());
+            return localDateText(*v.date());
         case V::Type::Array: {
             std::string out;
             for (const V& e : *v.array()) out += (out.empty() ? "" : ", ") + plainText(e);

@@ -26,19 +26,11 @@ constexpr const char* kUsage =
     "  --list, -l      list the recent copies, newest first (* marks the one undo takes)\n"
     "  --dry-run, -n   show the copy undo would take and its files; change nothing\n";
 
-std::string localTime(lvp::Date date) {
-    const std::time_t t = std::time_t(date.unixSeconds());
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 std::string describeCopy(const LVCopyJournalOperation& op) {
     std::size_t companions = 0;
     for (const LVCopyJournalEntry& e : op.files) companions += e.companion;
-    std::string text = localTime(op.date) + "  " + std::to_string(op.files.size() - companions) +
+    std::string text = localDateText(op.date) + "  " +
+                       std::to_string(op.files.size() - companions) +
                        (op.files.size() - companions == 1 ? " file" : " files");
     if (companions)
         text +=
@@ -61,7 +53,7 @@ int list(LVCopyJournal& journal) {
         const bool next = !marked && !op.isUndone();
         marked = marked || next;
         std::string line = (next ? "* " : "  ") + describeCopy(op);
-        if (op.undoneDate) line += "  (undone " + localTime(*op.undoneDate) + ")";
+        if (op.undoneDate) line += "  (undone " + localDateText(*op.undoneDate) + ")";
         std::printf("%s\n", line.c_str());
     }
     return 0;

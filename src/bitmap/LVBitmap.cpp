@@ -389,32 +389,33 @@ std::unique_ptr<LVBitmap> LVBitmap::copyConverted(std::uint32_t bitmapInfo,
     std::optional<lvp::ImageFormat> target =
         layoutTarget(bitmapInfo, bitsPerComponent, background, bg);
     if (!target) return nullptr;
-    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
-    const bool planes = editMode_ == kEditModeChannels && !isSingleChannel(bpc, bpp);
-    const lvp::PixelBuffer& whole =
-        editMode_ == kEditModeChannels ? imageChannels_[0] : imageBuffer_;
-    if (whole.empty()) return nullptr;
-    lvp::PixelBuffer out =
-        lvp::PixelBuffer::allocate(whole.width(), whole.height(), target->bitsPerPixel);
+    lvp::PixelBuffer out = convertedPixels(*target, bg);
     if (out.empty()) return nullptr;
-    const lvp::ImageError err =
-        planes ? lvp::LayoutConverter::convertPlanes(views(imageChannels_), imageFormat_,
-                                                     out.view(), *target, bg.data())
-               : lvp::LayoutConverter::convert(whole.view(), imageFormat_, out.view(), *target,
-                                               bg.data());
-    if (err != lvp::ImageError::kNoError) {
-        // A layout the planes cannot give: copy, then convert.
-        std::unique_ptr<LVBitmap> copied = copy();
-        if (!copied || !copied->convertToBitmapInfo(bitmapInfo, bitsPerComponent, background))
-            return nullptr;
-        return copied;
-    }
     auto bitmap = std::make_unique<LVBitmap>();
     bitmap->imageBuffer_ = std::move(out);
     bitmap->imageFormat_ = std::move(*target);
     bitmap->editMode_ = kEditModeBuffer;
     copyFactsTo(*bitmap);
     return bitmap;
+}
+
+lvp::PixelBuffer LVBitmap::convertedPixels(const lvp::ImageFormat& target,
+                                           const std::vector<double>& bg) const {
+    const bool planes = editMode_ == kEditModeChannels &&
+                        !isSingleChannel(imageFormat_.bitsPerComponent, imageFormat_.bitsPerPixel);
+    const lvp::PixelBuffer& whole =
+        editMode_ == kEditModeChannels ? imageChannels_[0] : imageBuffer_;
+    if (whole.empty()) return {};
+    lvp::PixelBuffer out =
+        lvp::PixelBuffer::allocate(whole.width(), whole.height(), target.bitsPerPixel);
+    if (out.empty()) return {};
+    const lvp::ImageError err =
+        planes ? lvp::LayoutConverter::convertPlanes(views(imageChannels_), imageFormat_,
+                                                     out.view(), target, bg.data())
+               : lvp::LayoutConverter::convert(whole.view(), imageFormat_, out.view(), target,
+                                               bg.data());
+    if (err != lvp::ImageError::kNoError) return {};
+    return out;
 }
 
 bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
@@ -427,15 +428,9 @@ bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsP
 
     // Planes are packed straight into the target layout where the converter can: no interleaved
     // copy of the whole bitmap first.
-    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
-    if (editMode_ == kEditModeChannels && !isSingleChannel(bpc, bpp) &&
-        planeLayout(bpc, bpp).channels > 1) {
-        const lvp::PixelBuffer& p0 = imageChannels_[0];
-        lvp::PixelBuffer out =
-            lvp::PixelBuffer::allocate(p0.width(), p0.height(), target.bitsPerPixel);
-        if (out.empty()) return false;
-        if (lvp::LayoutConverter::convertPlanes(views(imageChannels_), imageFormat_, out.view(),
-                                                target, bg.data()) == lvp::ImageError::kNoError) {
+    if (editMode_ == kEditModeChannels &&
+        !isSingleChannel(imageFormat_.bitsPerComponent, imageFormat_.bitsPerPixel)) {
+        if (lvp::PixelBuffer out = convertedPixels(target, bg); !out.empty()) {
             imageBuffer_ = std::move(out);
             for (auto& plane : imageChannels_) plane.reset();
             editMode_ = kEditModeBuffer;

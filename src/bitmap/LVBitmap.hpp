@@ -383,6 +383,10 @@ class LVBitmap : public LVDrawableImage {
   private:
     // The read scale and the colour spaces: what a copy keeps besides the pixels and their layout.
     void copyFactsTo(LVBitmap& other) const;
+    // The pixels in `target` (a layoutTarget) in a new buffer, read from the planes or the buffer
+    // as they are; empty when an allocation fails or the converter refuses the pair.
+    lvp::PixelBuffer convertedPixels(const lvp::ImageFormat& target,
+                                     const std::vector<double>& bg) const;
     // The layout convertToBitmapInfo makes and the background in the bitmap's components, or
     // nothing when the converter cannot make it.
     std::optional<lvp::ImageFormat> layoutTarget(std::uint32_t bitmapInfo,

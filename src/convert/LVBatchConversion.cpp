@@ -103,7 +103,7 @@ bool LVBatchConversion::loadStagesFile(const fs::path& path, LVBitmapConverter& 
     };
     if (!plist) return fail(readError.description);
     if (const lvp::Array* chain = plist->array()) {
-        converter.setStagesFromArray(LVConvertOutput::stagesFromArray(*chain, warnings));
+        converter.setStagesFromArray(stagesFromArray(*chain, warnings));
         return true;
     }
     const lvp::Dictionary* dictionary = plist->dictionary();

@@ -34,7 +34,7 @@ void LVBitmapConverter::loadFromUserDefaults(lvp::UserDefaults& defaults) {
     renameSettings_ = std::move(stored.renameSettings);
     output_ = stored.output;  // before the stages enter: they take these targets
     chain_.replaceStagesSilently(std::move(stored.stages));
-    for (const LVConvertOutput& o : stored.outputs) o.applyTargets();
+    // The list read applied each output's targets already.
     outputs_ = std::make_shared<const std::vector<LVConvertOutput>>(std::move(stored.outputs));
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UndoManager.hpp"
+#include "util/Localization.hpp"
 
 namespace {
 
@@ -67,6 +68,37 @@ LVStageArray copiesOfStages(const LVStageArray& stages) {
     for (const auto& s : stages)
         if (s) out.push_back(s->copy());
     return out;
+}
+
+LVStageArray stagesFromArray(const lvp::Array& entries, std::vector<std::string>* warnings) {
+    LVStageArray stages;
+    std::size_t index = 0;
+    for (const lvp::Value& entry : entries) {
+        ++index;
+        const lvp::Dictionary* d = entry.dictionary();
+        std::shared_ptr<LVConvertStage> stage =
+            d ? LVConvertStage::stageWithDictionary(*d) : nullptr;
+        if (!stage) {
+            if (warnings)
+                warnings->push_back(lv::formatText(
+                    lv::localized("Action %@ names no known action; it is left out."),
+                    {std::to_string(index)}));
+            continue;
+        }
+        if (!stage->isImplemented() && warnings)
+            warnings->push_back(lv::formatText(
+                lv::localized("Action “%@” is not available in this version; it changes nothing."),
+                {stage->stageName()}));
+        stages.push_back(std::move(stage));
+    }
+    return stages;
+}
+
+lvp::Array archiveOfStages(const LVStageArray& stages) {
+    lvp::Array list;
+    list.reserve(stages.size());
+    for (const auto& s : stages) list.emplace_back(s->dictionaryRepresentation());
+    return list;
 }
 
 LVStageArray LVConvertChain::stagesForNotification(const lvp::Notification& notification) {

@@ -41,6 +41,11 @@ using LVStageArray = std::vector<std::shared_ptr<LVConvertStage>>;
 
 // A deep copy: every stage copied (empty entries dropped), none shared with `stages`.
 LVStageArray copiesOfStages(const LVStageArray& stages);
+// The stages of a stage list's file form, in order. Entries that make no stage are left out with a
+// warning (numbered from 1), kinds not built yet are kept with one.
+LVStageArray stagesFromArray(const lvp::Array& entries, std::vector<std::string>* warnings);
+// The file form of `stages`, in list order.
+lvp::Array archiveOfStages(const LVStageArray& stages);
 
 class LVConvertChain {
   public:

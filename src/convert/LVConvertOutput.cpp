@@ -117,7 +117,7 @@ std::optional<LVConvertOutput> outputFromEntry(const lvp::Value& value,
             problem = lv::localized("its “stages” entry is not a list");
             return std::nullopt;
         }
-        o.stages = LVConvertOutput::stagesFromArray(*v->array(), warnings);
+        o.stages = stagesFromArray(*v->array(), warnings);
     }
     o.applyTargets();
     return o;
@@ -169,8 +169,7 @@ lvp::Dictionary LVConvertOutput::dictionaryRepresentation() const {
     if (!subfolder.empty()) d.set(K::kSubfolder, subfolder);
     if (!suffix.empty()) d.set(K::kSuffix, suffix);
     if (!stages.empty()) {
-        lvp::Array list;
-        for (const auto& s : stages) list.emplace_back(s->dictionaryRepresentation());
+        lvp::Array list = archiveOfStages(stages);
         d.set("stages", std::move(list));
     }
     return d;
@@ -232,29 +231,4 @@ std::optional<std::string> LVConvertOutput::nameClash(std::int32_t mainFormat,
                                       {std::to_string(j + 1), std::to_string(i + 1)});
     }
     return std::nullopt;
-}
-
-LVStageArray LVConvertOutput::stagesFromArray(const lvp::Array& entries,
-                                              std::vector<std::string>* warnings) {
-    LVStageArray stages;
-    std::size_t index = 0;
-    for (const lvp::Value& entry : entries) {
-        ++index;
-        const lvp::Dictionary* d = entry.dictionary();
-        std::shared_ptr<LVConvertStage> stage =
-            d ? LVConvertStage::stageWithDictionary(*d) : nullptr;
-        if (!stage) {
-            if (warnings)
-                warnings->push_back(lv::formatText(
-                    lv::localized("Action %@ names no known action; it is left out."),
-                    {std::to_string(index)}));
-            continue;
-        }
-        if (!stage->isImplemented() && warnings)
-            warnings->push_back(lv::formatText(
-                lv::localized("Action “%@” is not available in this version; it changes nothing."),
-                {stage->stageName()}));
-        stages.push_back(std::move(stage));
-    }
-    return stages;
 }

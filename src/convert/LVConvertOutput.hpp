@@ -65,9 +65,4 @@ class LVConvertOutput {
     // being format `mainFormat` in the output folder, no suffix), or nothing.
     static std::optional<std::string> nameClash(std::int32_t mainFormat,
                                                 const std::vector<LVConvertOutput>& outputs);
-
-    // The stages of a stage list's file form, in order. Entries that make no stage are left out
-    // with a warning (numbered from 1), kinds not built yet are kept with one.
-    static LVStageArray stagesFromArray(const lvp::Array& entries,
-                                        std::vector<std::string>* warnings);
 };

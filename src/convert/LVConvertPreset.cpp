@@ -95,7 +95,7 @@ bool LVConvertPreset::readDictionary(const lvp::Dictionary& d, std::vector<std::
     metadataPolicy_ = lvp::MetadataPolicy::fromArchive(d.find(K::kStripMetadata));
     if (const lvp::Value* v = d.find(K::kStages)) {
         if (v->array())
-            stages_ = LVConvertOutput::stagesFromArray(*v->array(), warnings);
+            stages_ = stagesFromArray(*v->array(), warnings);
         else
             refuse(lv::localized("Its “stages” entry is not a list."));
     }
@@ -124,12 +124,7 @@ lvp::Dictionary LVConvertPreset::dictionaryRepresentation() const {
     d.set(K::kQuality, quality_);
     d.set(K::kTIFFCompression, TIFFCompression_);
     if (name_) d.set(K::kName, *name_);
-    if (!stages_.empty()) {
-        lvp::Array stages;
-        stages.reserve(stages_.size());
-        for (const auto& s : stages_) stages.emplace_back(s->dictionaryRepresentation());
-        d.set(K::kStages, std::move(stages));
-    }
+    if (!stages_.empty()) d.set(K::kStages, archiveOfStages(stages_));
     if (renameSettings_) d.set(K::kRenameSettings, *renameSettings_);
     if (!metadataPolicy_.keepsAll()) d.set(K::kStripMetadata, metadataPolicy_.archive());
     if (!outputs_.empty())

@@ -43,16 +43,10 @@ LVConvertSettingsStore::Settings LVConvertSettingsStore::read(const lvp::UserDef
     const lvp::Value strip = defaults.value(DK::kStripMetadata);
     s.output.metadataPolicy = lvp::MetadataPolicy::fromArchive(&strip);
 
-    for (const lvp::Value& entry : defaults.array(DK::kStages)) {
-        const lvp::Dictionary* d = entry.dictionary();
-        if (!d) continue;
-        if (std::shared_ptr<LVConvertStage> stage = LVConvertStage::stageWithDictionary(*d))
-            s.stages.push_back(std::move(stage));
-    }
-    const lvp::Value outputs = defaults.value(DK::kOutputs);
-    if (outputs.array())
-        if (auto list = LVConvertOutput::listFromArchive(outputs, nullptr, nullptr))
-            s.outputs = std::move(*list);
+    s.stages = stagesFromArray(defaults.array(DK::kStages), nullptr);
+    if (auto list =
+            LVConvertOutput::listFromArchive(defaults.value(DK::kOutputs), nullptr, nullptr))
+        s.outputs = std::move(*list);
     return s;
 }
 
@@ -70,9 +64,7 @@ void LVConvertSettingsStore::write(lvp::UserDefaults& defaults, const Settings& 
     if (s.stages.empty()) {
         defaults.remove(DK::kStages);
     } else {
-        lvp::Array archived;
-        for (const auto& stage : s.stages) archived.emplace_back(stage->dictionaryRepresentation());
-        defaults.set(DK::kStages, lvp::Value(std::move(archived)));
+        defaults.set(DK::kStages, lvp::Value(archiveOfStages(s.stages)));
     }
     if (s.outputs.empty())
         defaults.remove(DK::kOutputs);

@@ -4,8 +4,8 @@
 //
 // Reading never fails: a missing or mistyped entry reads as 0 / false / nothing (a non-finite
 // quality as 0.8), integers are clamped to 32 bits, and stage dictionaries that give no stage are
-// dropped, so that the next write no longer holds them; a further-outputs list that a preset would
-// refuse reads as none.
+// dropped, so that the next write no longer holds them; a further-outputs list with a malformed
+// entry reads as none.
 // Threads: as the lvp::UserDefaults given (its members may be called from any thread).
 #pragma once
 

@@ -1,5 +1,6 @@
 // The import: walk dropped files and folders, create records for new image files.
 #include "library/LVImportOperation.hpp"
+#include "platform/foundation/FileUtilities.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -136,9 +137,7 @@ void LVImportOperation::main() {
     // Absolute, without "." and ".." (records are keyed by their path), links kept as named.
     std::vector<std::string> paths;
     for (const auto& p : importPaths_) {
-        std::error_code ec;
-        std::filesystem::path absolute = std::filesystem::absolute(p, ec);
-        paths.push_back((ec ? p : absolute).lexically_normal().string());
+        paths.push_back(lvp::absoluteNormalPath(p).string());
         if (paths.back().size() > 1 && paths.back().back() == '/') paths.back().pop_back();
     }
     std::vector<char> isFolder(paths.size(), 0);

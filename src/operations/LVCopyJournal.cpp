@@ -26,10 +26,6 @@ namespace {
 constexpr std::string_view kExtension = ".plist";
 constexpr std::string_view kCorruptSuffix = ".corrupt.plist";
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // "20261213T120501.123456Z-<pid>-<n>": sorts by time, unique among programs running at once.
 std::string newIdentifier() {
     static std::atomic<unsigned> counter{0};
@@ -100,7 +96,7 @@ std::vector<fs::path> LVCopyJournal::recordFiles() const {
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         // "x.corrupt.plist" and its "x.corrupt 2.plist" are set aside, not records.
-        if (name.front() == '.' || !endsWith(name, kExtension) ||
+        if (name.front() == '.' || !name.ends_with(kExtension) ||
             name.find(".corrupt") != std::string::npos)
             continue;
         files.push_back(it->path());

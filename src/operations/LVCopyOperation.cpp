@@ -1,6 +1,7 @@
 // Copy operation: the copy step with the photo's companions, the journal record and the question
 // texts.
 #include "operations/LVCopyOperation.hpp"
+#include "platform/foundation/FileUtilities.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -19,12 +20,6 @@ std::string copyMessage(const LVFileRef& file, const std::filesystem::path& dest
     return lv::formatText(
         lv::localized("“%@” couldn’t be copied to “%@”."),
         {file ? file->fileName() : std::string(), destination.parent_path().filename().string()});
-}
-
-fs::path absolutePath(const fs::path& p) {
-    std::error_code ec;
-    fs::path a = fs::absolute(p, ec);
-    return (ec ? p : a).lexically_normal();
 }
 
 }  // namespace
@@ -72,7 +67,7 @@ bool LVCopyOperation::processItem(LVFileOperationContext& context, std::size_t i
     const LVFileRef& file = context.sourceFiles[index];
     auto outcome = LVItemOperationImpl::CopyOutcome::None;
     if (!context.operationImpl->copyFile(file, destination, error, &outcome)) return false;
-    if (record_.folder.empty()) record_.folder = absolutePath(destination.parent_path());
+    if (record_.folder.empty()) record_.folder = lvp::absoluteNormalPath(destination.parent_path());
     note(file->filePath(), destination, outcome, false);
     if (copiesCompanions_) {
         const LVResolveActionType answer = lastAnswer();
@@ -109,8 +104,8 @@ void LVCopyOperation::note(const fs::path& source, const fs::path& destination,
                            LVItemOperationImpl::CopyOutcome outcome, bool companion) {
     if (!journal_ || outcome == LVItemOperationImpl::CopyOutcome::None) return;
     LVCopyJournalEntry e;
-    e.source = absolutePath(source);
-    e.destination = absolutePath(destination);
+    e.source = lvp::absoluteNormalPath(source);
+    e.destination = lvp::absoluteNormalPath(destination);
     e.replaced = outcome == LVItemOperationImpl::CopyOutcome::Replaced;
     e.companion = companion;
     LVError error;
@@ -133,7 +128,7 @@ void LVCopyOperation::note(const fs::path& source, const fs::path& destination,
 void LVCopyOperation::didMakeFolders(const std::vector<fs::path>& folders) {
     // Mirrored trees make folders as items are written; undo removes them again when empty.
     for (const fs::path& f : folders) {
-        fs::path folder = absolutePath(f);
+        fs::path folder = lvp::absoluteNormalPath(f);
         if (std::find(record_.createdFolders.begin(), record_.createdFolders.end(), folder) ==
             record_.createdFolders.end())
             record_.createdFolders.push_back(std::move(folder));

@@ -42,9 +42,7 @@ Batch plan(const LVFileManager& manager, const LVFileArray& files, const fs::pat
 }  // namespace
 
 fs::path LVFileManager::absoluteNormalFolder(const fs::path& p) {
-    std::error_code ec;
-    fs::path a = fs::absolute(p, ec);
-    fs::path normal = (ec ? p : a).lexically_normal();
+    const fs::path normal = lvp::absoluteNormalPath(p);
     // "a/b/" and "a/b" are one folder.
     return normal.has_filename() ? normal : normal.parent_path();
 }

@@ -68,7 +68,7 @@ std::string wholeNumber(double value) {
 std::string safeFileName(std::string name) {
     for (char& c : name)
         if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-    if (name == "." || name == "..") name.insert(0, "_");
+    if (name == "." || name == "..") name.insert(name.begin(), '_');
     return name;
 }
 
@@ -231,7 +231,7 @@ std::string LVBatchRenamer::provideName(const LVBatchRenameItem& item, std::size
     }
     if (result.empty()) result = lv::localized("<Unknown>");
     result = safeFileName(std::move(result));
-    if (!extension.empty()) result += "." + safeFileName(extension);
+    if (!extension.empty()) (result += '.') += safeFileName(extension);
     return result;
 }
 

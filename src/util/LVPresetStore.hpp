@@ -137,7 +137,12 @@ class LVPresetStore {
                               Preset::presetFromDictionary(file.dictionary, w, e);
                           }) {
                 LVError refused;
-                if (!Preset::presetFromDictionary(file.dictionary, nullptr, &refused) && warnings)
+                if (auto preset =
+                        Preset::presetFromDictionary(file.dictionary, nullptr, &refused)) {
+                    out.push_back(std::move(*preset));
+                    continue;
+                }
+                if (warnings)
                     warnings->push_back(
                         lv::formatText(lv::localized("“%@”: %@ %@"),
                                        {file.path.filename().string(), refused.description,

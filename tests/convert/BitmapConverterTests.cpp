@@ -63,7 +63,7 @@ struct NotificationLog {
                                 : n.name == kLVBitmapConverterDidChangeStages  ? "Did"
                                                                                : n.name;
                 for (const auto& s : LVBitmapConverter::stagesForNotification(n))
-                    e += ":" + std::to_string(s->stageID());
+                    (e += ':') += std::to_string(s->stageID());
                 entries.push_back(e);
             });
     }

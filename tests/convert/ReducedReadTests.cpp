@@ -256,7 +256,8 @@ TEST(ReducedRead, ScalesAsStoredThenTurns) {
         {"6 after a tone stage, sharpened", 6, 0.25, {10}, true, 375, 500},
     };
     for (const auto& c : cases) {
-        const fs::path in = dir / ("o" + std::to_string(c.orientation) + ".jpg");
+        fs::path in = dir / "o";
+        in += std::to_string(c.orientation) + ".jpg";
         if (!fs::exists(in)) {
             writePhoto(in, c.orientation);
             ASSERT_FALSE(::testing::Test::HasFatalFailure());

@@ -25,7 +25,9 @@ inline fs::path scratchDir() {
 }
 
 inline std::string q(const fs::path& p) {
-    return "'" + p.string() + "'";
+    std::string quoted = "'";
+    (quoted += p.string()) += '\'';
+    return quoted;
 }
 
 // Runs a shell command (fixture tools); the test fails when it does not succeed.

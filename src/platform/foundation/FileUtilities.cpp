@@ -315,4 +315,10 @@ fs::path uniqueFilePath(const fs::path& desired) {
     }
 }
 
+std::filesystem::path absoluteNormalPath(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path a = std::filesystem::absolute(p, ec);
+    return (ec ? p : a).lexically_normal();
+}
+
 }  // namespace lvp

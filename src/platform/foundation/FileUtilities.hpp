@@ -63,6 +63,10 @@ std::filesystem::path temporaryPathBeside(const std::filesystem::path& destinati
 // processes are left alone. Returns how many were removed; errors are ignored.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
 
+// `p` made absolute (from the working folder; left relative when that fails) without "." and ".."
+// parts; links are kept as named. The one spelling under which paths are compared and recorded.
+std::filesystem::path absoluteNormalPath(const std::filesystem::path& p);
+
 // `desired` if nothing exists there, otherwise the first free "stem 2.ext", "stem 3.ext", … in the
 // same folder. Only a suggestion: another process may take the name before it is used.
 std::filesystem::path uniqueFilePath(const std::filesystem::path& desired);

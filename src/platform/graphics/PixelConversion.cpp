@@ -385,7 +385,9 @@ ImageError LayoutConverter::convertPlanes(const std::array<PixelView, 4>& planes
     if (tablesPay(s, t, dst.width * dst.height)) {
         const ByteTables b = byteTables(s, t, bg);
         convertRowsByTable(s, t, b, dst.width, dst.height, dst, [&](std::uint64_t y) {
-            std::array<const std::uint8_t*, 4> rows{};
+            // Sized for every plain layout (CMYK and alpha): the row loops are instantiated for
+            // all of them, though planes hold at most four samples.
+            std::array<const std::uint8_t*, 5> rows{};
             for (int k = 0; k < s.samples; ++k) rows[k] = planes[k].row(y);
             return [rows](std::uint64_t x, int k) { return rows[k][x]; };
         });

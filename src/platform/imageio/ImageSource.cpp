@@ -251,6 +251,19 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
     return props;
 }
 
+namespace {
+
+// What a conversion's options ask of the codec.
+DecodeRequest requestFor(const ImageSource::DecodeOptions& options) {
+    DecodeRequest request;
+    request.minimumWidth = options.minimumWidth;
+    request.minimumHeight = options.minimumHeight;
+    request.opaqueAlphaSlot = options.opaqueAlphaSlot;
+    return request;
+}
+
+}  // namespace
+
 bool ImageSource::createImage(std::size_t index, DecodedImage& out, LVError* error) const {
     return createImage(index, DecodeOptions{}, out, error);
 }
@@ -264,10 +277,7 @@ bool ImageSource::createImage(std::size_t index, const DecodeOptions& options, D
     std::string reason;
     DecodedImage image;
     bytes_->willNeedAll();
-    DecodeRequest request;
-    request.minimumWidth = options.minimumWidth;
-    request.minimumHeight = options.minimumHeight;
-    request.opaqueAlphaSlot = options.opaqueAlphaSlot;
+    const DecodeRequest request = requestFor(options);
     const bool decoded = reader_->decode(index, request, image, reason);
     if (failIfFileChanged(error)) return false;
     if (!decoded || image.buffer.empty())
@@ -306,10 +316,7 @@ std::unique_ptr<ImageSource::DecodedRows> ImageSource::createRows(
     std::unique_lock lock(mutex_);
     if (status_ != Status::Complete || index >= reader_->imageCount()) return nullptr;
     bytes_->willNeedAll();
-    DecodeRequest request;
-    request.minimumWidth = options.minimumWidth;
-    request.minimumHeight = options.minimumHeight;
-    request.opaqueAlphaSlot = options.opaqueAlphaSlot;
+    const DecodeRequest request = requestFor(options);
     std::string reason;
     std::unique_ptr<imageio::RowDecoder> decoder = reader_->decodeRows(index, request, reason);
     if (!decoder || bytes_->damaged() || decoder->width == 0 || decoder->height == 0)

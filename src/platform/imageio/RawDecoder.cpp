@@ -72,9 +72,8 @@ class RawReader final : public CodecReader {
         if (request.minimumSize > 0) {
             if (decodePreview(request.minimumSize, out)) return true;
             error.clear();
-        }
-        if (request.minimumSize > 0)
             return develop(std::max(w, h) / 2 >= request.minimumSize, out, error);
+        }
         // A half-size read (each 2 × 2 sensor cell one pixel) when both sides stay at least the
         // minimum; cameras whose pixels are not square or whose sensor is turned come out of it
         // at other sizes, so those are checked after the fact and read again at full size.

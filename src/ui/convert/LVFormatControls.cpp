@@ -102,11 +102,11 @@ std::string outputKind(const LVConvertOutputSettings& settings) {
     for (const FormatInfo& f : formats())
         if (f.format == settings.format) kind = f.title;
     if (settings.colorDepth == LVColorDepth16)
-        kind += " " + lv::localized("16-bit");
+        (kind += ' ') += lv::localized("16-bit");
     else if (settings.colorDepth == LVColorDepth32)
-        kind += " " + lv::localized("32-bit");
+        (kind += ' ') += lv::localized("32-bit");
     if (settings.colorModel != LVColorModelRGB)
-        kind += " " + modelTitle(settings.colorModel).toStdString();
+        (kind += ' ') += modelTitle(settings.colorModel).toStdString();
     return kind;
 }
 

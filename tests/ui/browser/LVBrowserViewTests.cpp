@@ -178,7 +178,7 @@ TEST_F(BrowserViewTest, IncrementalUpdatesEqualAFreshReload) {
     auto photos = [&](int n) {
         LVFileArray files;
         for (int i = 0; i < n; ++i) {
-            const fs::path path = dir / ("p" + std::to_string(next++) + ".jpg");
+            const fs::path path = dir / (std::to_string(next++) + ".jpg").insert(0, 1, 'p');
             fs::copy_file(photo, path);
             files.push_back(LVFileContainer::newFileWithPath(path));
         }

@@ -17,7 +17,7 @@ std::vector<std::string> shown(const LVPhotoGroupsSource& source, std::size_t gr
     for (std::size_t i = 0; i < source.numberOfItemsInGroup(group); ++i) {
         const LVBrowserItemRef item = source.itemAtIndex(i, group);
         std::string name = item->browserItemTitle();
-        if (item->pairedFile) name += "+" + item->pairedFile->browserItemTitle();
+        if (item->pairedFile) (name += '+') += item->pairedFile->browserItemTitle();
         out.push_back(name);
     }
     return out;

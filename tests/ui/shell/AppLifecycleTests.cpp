@@ -31,7 +31,8 @@ TEST(AppLifecycle, FilesOpenedBeforeTheWindowExistsAreImportedOnceAfterItIsShown
     lvtest::resetSharedState();
     lvtest::script();
     fs::path folder = lvtest::freshFolder("early");
-    for (int i = 0; i < 3; ++i) lvtest::makePhoto(folder / ("e" + std::to_string(i) + ".jpg"));
+    for (int i = 0; i < 3; ++i)
+        lvtest::makePhoto(folder / (std::to_string(i) + ".jpg").insert(0, 1, 'e'));
 
     int imports = 0;
     auto token = lvp::NotificationCenter::defaultCenter().addObserver(

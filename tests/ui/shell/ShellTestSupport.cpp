@@ -104,7 +104,7 @@ void resetSharedState() {
 ListFixture::ListFixture(const std::string& name, int count) {
     folder = freshFolder(name);
     for (int i = 0; i < count; ++i)
-        makePhoto(folder / ("p" + std::to_string(i) + ".jpg"), 32 + i, 24, i);
+        makePhoto(folder / (std::to_string(i) + ".jpg").insert(0, 1, 'p'), 32 + i, 24, i);
     window.show();
     window.importItemsAtURLs({folder});
     list = window.photoListViewController();
