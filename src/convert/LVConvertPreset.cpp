@@ -99,7 +99,10 @@ bool LVConvertPreset::readDictionary(const lvp::Dictionary& d, std::vector<std::
         else
             refuse(lv::localized("Its “stages” entry is not a list."));
     }
-    if (const lvp::Value* v = d.find(LVConvertOutputKey::kOutputs); v && ok) {
+    if (const lvp::Value* v = d.find(LVConvertOutputKey::kOutputs); v && !ok) {
+        // Not read beside refused stages, but kept as read: saving the list again loses nothing.
+        unusableOutputs_ = *v;
+    } else if (v) {
         LVError outputsError;
         if (auto outputs = LVConvertOutput::listFromArchive(*v, warnings, &outputsError))
             outputs_ = std::move(*outputs);

@@ -223,16 +223,22 @@ bool LVCopyJournal::undo(const LVCopyJournalOperation& operation, LVUndoReport& 
         }
         report.removedFiles.push_back(p);
     }
-    // Innermost first; rmdir removes a folder only when it is empty.
-    for (auto it = operation.createdFolders.rbegin(); it != operation.createdFolders.rend(); ++it) {
-        if (::rmdir(it->c_str()) == 0) {
-            report.removedFolders.push_back(*it);
+    // Innermost first, whatever order the folders were recorded in (a mirrored tree's folders
+    // come before the output folder made for it): rmdir removes a folder only when it is empty.
+    std::vector<fs::path> folders(operation.createdFolders.rbegin(),
+                                  operation.createdFolders.rend());
+    auto depth = [](const fs::path& p) { return std::distance(p.begin(), p.end()); };
+    std::stable_sort(folders.begin(), folders.end(),
+                     [&](const fs::path& a, const fs::path& b) { return depth(a) > depth(b); });
+    for (const fs::path& folder : folders) {
+        if (::rmdir(folder.c_str()) == 0) {
+            report.removedFolders.push_back(folder);
         } else if (errno == ENOENT) {
-            report.missing.push_back({*it, lv::localized("no longer there")});
+            report.missing.push_back({folder, lv::localized("no longer there")});
         } else if (errno == ENOTEMPTY || errno == EEXIST) {
-            keep(*it, lv::localized("not empty, kept"));
+            keep(folder, lv::localized("not empty, kept"));
         } else {
-            keep(*it, reasonForErrno(errno));
+            keep(folder, reasonForErrno(errno));
         }
     }
     LVCopyJournalOperation undone = operation;

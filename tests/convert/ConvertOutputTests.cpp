@@ -285,6 +285,19 @@ TEST(ConvertOutputs, MalformedOutputListsAreRefusedAndKeptAsRead) {
         EXPECT_EQ(loadError.description, "The stages file “p.plist” cannot be used.");
         EXPECT_EQ(converter.imageFormat(), LVImageFormatPNG);
     }
+
+    // A well-formed list beside refused stages is kept as read too.
+    const lvp::Value list(lvp::Array{lvp::Value(good)});
+    lvp::Dictionary d{{"format", LVImageFormatJPEG}, {"stages", "scale"}};
+    d.set("outputs", list);
+    LVError error;
+    EXPECT_FALSE(LVConvertPreset::presetFromDictionary(d, nullptr, &error));
+    EXPECT_NE(error.failureReason.find("“stages” entry"), std::string::npos);
+    const lvp::Dictionary saved =
+        LVConvertPreset::presetFromDictionary(d).dictionaryRepresentation();
+    const lvp::Value* kept = saved.find("outputs");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, list);
 }
 
 TEST(ConvertOutputs, ThePresetListKeepsAPresetWithAMalformedListAndSavesItAsRead) {

@@ -254,6 +254,25 @@ TEST_F(JournalTest, UndoOfAMirroredTreeRemovesTheFoldersTheCopyMade) {
     EXPECT_EQ(report.removedFolders, (std::vector<fs::path>{out / "trip" / "day1", out / "trip"}));
 }
 
+// A mirrored copy into an output folder made for it records the tree's folders while copying and
+// the output folder afterwards; undo still removes them all, deepest first.
+TEST_F(JournalTest, FoldersRecordedInAnyOrderAreRemovedDeepestFirst) {
+    const fs::path made = out / "new";
+    fs::create_directories(made);
+    writePhoto(in / "trip" / "b.png", 20);
+    manager.setSourceBaseFolders({in});
+    auto op = copy({in / "trip" / "b.png"}, made);
+    manager.setSourceBaseFolders({});
+    ASSERT_TRUE(fs::exists(made / "trip" / "b.png"));
+    ASSERT_TRUE(journal->addCreatedFolders(op->journalIdentifier(), {made}));
+
+    LVUndoReport report;
+    EXPECT_TRUE(journal->undoLast(report));
+    EXPECT_TRUE(report.kept.empty());
+    EXPECT_EQ(report.removedFolders, (std::vector<fs::path>{made / "trip", made}));
+    EXPECT_FALSE(fs::exists(made));
+}
+
 TEST_F(JournalTest, ANameThatIsNotUtf8IsRecordedAndUndone) {
     // Linux names are bytes; a property-list string must be UTF-8.
     const fs::path odd = photo("caf\xe9.png", 10), plain = photo("plain.png", 20);
