@@ -67,6 +67,7 @@ std::string profileText(cmsHPROFILE h, cmsInfoType info) {
     std::string s(n, '\0');
     cmsGetProfileInfoASCII(h, info, "en", "US", s.data(), n);
     s.resize(std::strlen(s.c_str()));
+    while (!s.empty() && s.back() == ' ') s.pop_back();  // padded by some profile makers
     return s;
 }
 
@@ -433,6 +434,12 @@ std::size_t ColorSpace::numberOfComponents() const {
         return h ? cmsChannelsOf(cmsGetColorSpace(h)) : 0;
     }
     return static_cast<std::size_t>(plainModelComponents(model_));
+}
+
+std::string ColorSpace::profileDescription(const Data& icc) {
+    if (icc.empty()) return {};
+    ProfileHandle h(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+    return h ? profileText(h.get(), cmsInfoDescription) : std::string();
 }
 
 std::string ColorSpace::description() const {

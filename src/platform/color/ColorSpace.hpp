@@ -78,6 +78,9 @@ class ColorSpace {
     static ColorSpaceRef fromICCData(const Data& icc);
     // By system name (ColorSpaceName); nullptr for unknown names.
     static ColorSpaceRef named(std::string_view name);
+    // The description an ICC profile gives itself (English where it has several), without
+    // making a colour space of it; empty when lcms cannot open it or it has none.
+    static std::string profileDescription(const Data& icc);
     // An indexed space: lastIndex + 1 entries of base->numberOfComponents() bytes each.
     static ColorSpaceRef indexed(ColorSpaceRef base, int lastIndex, const std::uint8_t* table);
 

@@ -1,10 +1,9 @@
 // ImageSource: file bytes → type, codec reader, properties dictionary, decoded images, thumbnails.
 #include "platform/imageio/ImageSource.hpp"
 
-#include <lcms2.h>
-
 #include <cmath>
 
+#include "platform/color/ColorSpace.hpp"
 #include "platform/imageio/Codec.hpp"
 #include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/MetadataReader.hpp"
@@ -17,17 +16,6 @@ namespace lvp {
 using namespace imageio;
 
 namespace {
-
-std::string iccDescription(const Data& icc) {
-    cmsHPROFILE p = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
-    if (!p) return {};
-    char buf[512] = {};
-    cmsUInt32Number n = cmsGetProfileInfoASCII(p, cmsInfoDescription, "en", "US", buf, sizeof buf);
-    cmsCloseProfile(p);
-    std::string s(buf, n > 0 ? std::min<std::size_t>(n - 1, sizeof buf - 1) : 0);
-    while (!s.empty() && (s.back() == '\0' || s.back() == ' ')) s.pop_back();
-    return s;
-}
 
 std::string_view modelName(Model m) {
     switch (m) {
@@ -240,7 +228,7 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
         }
     if (orientation != 0) props.set(prop::kOrientation, orientation);
 
-    std::string profile = h.icc.empty() ? std::string() : iccDescription(h.icc);
+    std::string profile = h.icc.empty() ? std::string() : ColorSpace::profileDescription(h.icc);
     if (profile.empty()) profile = h.profileName;
     if (!profile.empty()) props.set(prop::kProfileName, profile);
 
