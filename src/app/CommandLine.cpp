@@ -52,6 +52,9 @@ void printHelp(std::FILE* out) {
     for (const Subcommand& s : subcommands())
         std::fprintf(out, "  lumivorant %.*s %.*s\n      %.*s\n", int(s.name.size()), s.name.data(),
                      int(s.usage.size()), s.usage.data(), int(s.summary.size()), s.summary.data());
+    std::fprintf(out,
+                 "\nA subcommand's name is always the subcommand; open a folder of that name in "
+                 "the\nwindow as ./NAME.\n");
 }
 
 }  // namespace
@@ -69,6 +72,13 @@ void drawProgress(std::size_t done, std::size_t total, std::string_view label) {
 
 std::span<const Subcommand> subcommands() {
     return kSubcommands;
+}
+
+bool isSubcommandWord(std::string_view word) {
+    if (word == "help") return true;
+    for (const Subcommand& s : subcommands())
+        if (s.name == word) return true;
+    return false;
 }
 
 int choose(std::string_view word, std::initializer_list<std::string_view> words) {

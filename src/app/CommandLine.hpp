@@ -27,6 +27,8 @@ struct Subcommand {
 };
 
 std::span<const Subcommand> subcommands();
+// A subcommand's name, or "help": the words that always run the command line.
+bool isSubcommandWord(std::string_view word);
 
 // Redraws the one-line progress bar on stderr ("[=====     ] 5/10 name"); call it only when stderr
 // is a terminal, and end with a newline.

@@ -15,6 +15,9 @@
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertPresetStore.hpp"
+#include "convert/stages/LVConvertColorProfile.hpp"
+#include "convert/stages/LVConvertProofProfile.hpp"
+#include "platform/color/StandardColorSpaces.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
 #include "util/Localization.hpp"
@@ -40,9 +43,15 @@ constexpr const char* kUsage =
     "  --no-autorotate              keep the stored orientation instead of turning photos upright\n"
     "  --strip GROUPS               leave metadata groups out of the outputs, comma-separated:\n"
     "                               gps, camera, makernotes, dates, author, keywords,\n"
-    "                               thumbnails, other, icc, or all (every group but icc)\n"
+    "                               thumbnails, other, icc, or all (every group but icc);\n"
+    "                               without icc the pixels are converted to sRGB first (gray,\n"
+    "                               CMYK, Lab: their generic spaces), the colours untagged\n"
+    "                               files are read in\n"
     "  --keep GROUPS                keep only these groups (with --strip: take them back out\n"
     "                               of its list); the ICC profile is kept unless stripped\n"
+    "  --color-profile PROFILE      convert the colours into srgb, display-p3, adobe-rgb or\n"
+    "                               an ICC profile file, and tag the outputs with it (the\n"
+    "                               Convert to Profile action)\n"
     "  --stages FILE                actions from a property list: an array of action\n"
     "                               dictionaries, or a convert preset file\n"
     "  --action 'KIND:KEY=VALUE,…'  one action, after those of --stages; repeatable\n"
@@ -69,7 +78,7 @@ struct Options {
     std::optional<std::uint32_t> strip, keep;
     std::optional<fs::path> stages;
     std::vector<std::shared_ptr<LVConvertStage>> actions;
-    std::optional<std::string> preset, rename;
+    std::optional<std::string> preset, rename, colorProfile;
     int jobs = 0;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
     bool interactive = false;
@@ -144,6 +153,12 @@ int parse(CommandArgs args, Options& o) {
             auto groups = lvp::MetadataPolicy::parseGroups(v, &unknown);
             if (!groups) return usageError("unknown metadata group “" + unknown + "”");
             (a == "--strip" ? o.strip : o.keep) = *groups;
+        } else if (a == "--color-profile") {
+            if (!value(v))
+                return usageError(
+                    "--color-profile needs srgb, display-p3, adobe-rgb or "
+                    "an ICC profile file");
+            o.colorProfile = v;
         } else if (a == "--stages") {
             if (!value(v)) return usageError("--stages needs a file");
             o.stages = fs::path(v);
@@ -187,17 +202,71 @@ int parse(CommandArgs args, Options& o) {
     return 0;
 }
 
-// One line redrawn in place on a terminal.
+// --color-profile: the chain's Convert to Profile action, made or changed to convert into the
+// profile named or given as a file. nullopt when done, else the usage error.
+std::optional<std::string> applyColorProfile(const std::string& profile,
+                                             LVBitmapConverter& converter) {
+    std::string path = profile;
+    for (std::string_view name : lvp::standardColorSpaceNames()) {
+        if (profile != name) continue;
+        LVError error;
+        const auto file = LVProfileStage::standardProfileFile(name, &error);
+        if (!file) return describe(error);
+        path = file->string();
+    }
+    for (const auto& stage : converter.allStages())
+        if (auto* convert = dynamic_cast<LVConvertColorProfile*>(stage.get())) {
+            convert->setColorProfileURL(path);  // the option overrides the preset's
+            convert->setActive(true);
+            return std::nullopt;
+        }
+    auto stage = std::make_shared<LVConvertColorProfile>();
+    stage->setColorProfileURL(path);
+    converter.addStage(stage);
+    return std::nullopt;
+}
+
+// Every profile action of the chain and of the further outputs can do its work: checked before
+// any photo is read, so a missing profile file stops the run instead of failing every photo (or,
+// stripped, quietly shifting their colours). nullopt when all is well, else the usage error.
+std::optional<std::string> checkProfiles(const LVBitmapConverter& converter) {
+    std::vector<std::pair<LVStageArray, LVConvertOutputSettings>> chains{
+        {converter.allStages(), converter.outputSettings()}};
+    for (const LVConvertOutput& output : converter.additionalOutputs())
+        chains.emplace_back(output.stages, output.settings);
+    for (const auto& [stages, settings] : chains) {
+        for (const auto& stage : stages) {
+            const auto* profile = dynamic_cast<const LVProfileStage*>(stage.get());
+            if (!profile || !stage->isActive()) continue;
+            LVError error;
+            if (!profile->checkColorProfile(&error))
+                return describe(error) + " Profiles: srgb, display-p3, adobe-rgb or an ICC file.";
+            const bool converts = stage->stageID() == LVConvertColorProfile::kStageID;
+            const lvp::ColorSpaceRef space = profile->colorProfile();
+            if (converts && static_cast<std::int32_t>(space->model()) != settings.colorModel)
+                return lv::formatText(
+                    lv::localized("The profile “%@” does not suit the output colour model."),
+                    {profile->colorProfileName()});
+            // Without its profile the output is read as sRGB: a conversion or tag into another
+            // space would be undone, or its colours shift.
+            if (settings.metadataPolicy.removes(lvp::MetadataGroup::Profile) &&
+                stage->stageID() != LVConvertProofProfile::kStageID &&
+                space->iccData() != lvp::ColorSpace::sRGB()->iccData() &&
+                settings.colorModel == LVColorModelRGB)
+                return "the action “" + actionName(stage->kind()) + "” (" +
+                       profile->colorProfileName() +
+                       ") cannot be combined with --strip icc, which writes sRGB pixels without "
+                       "a profile";
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int runConvert(CommandArgs args) {
     Options o;
     if (int status = parse(args, o)) return status < 0 ? 0 : status;
-
-    if (std::string problem; !makeOutputFolder(o.output, problem)) {
-        std::fprintf(stderr, "lumivorant convert: %s\n", problem.c_str());
-        return 1;
-    }
 
     LVBitmapConverter converter;
     if (o.stages) {
@@ -274,6 +343,15 @@ int runConvert(CommandArgs args) {
         return usageError(*clash);
     converter.setShouldAutorotate(o.autorotate);
     converter.setAlphaColor(lvp::Color::rgb(1, 1, 1, 1));
+    if (o.colorProfile)
+        if (auto problem = applyColorProfile(*o.colorProfile, converter))
+            return usageError(*problem);
+    if (auto problem = checkProfiles(converter)) return usageError(*problem);
+
+    if (std::string problem; !makeOutputFolder(o.output, problem)) {
+        std::fprintf(stderr, "lumivorant convert: %s\n", problem.c_str());
+        return 1;
+    }
 
     std::vector<std::string> problems;
     std::vector<fs::path> files = LVBatchConversion::collectImageFiles(o.inputs, &problems);

@@ -33,7 +33,9 @@ constexpr const char* kUsage =
     "'{date:yyyy-MM-dd}_{counter:3}{ext}'\n"
     "  --rename-preset NAME    new names from a rename preset (see lumivorant presets rename)\n"
     "  --dry-run               print old → new names (companions as \"  + old → new\") and\n"
-    "                          warnings; copy nothing\n"
+    "                          warnings; copy nothing. A name whose {date} came from the\n"
+    "                          file's date, the photo having no capture date, is marked\n"
+    "                          \"(date missing, file date used)\"\n"
     "  --recursive, -r         mirror each folder's tree below DIR (folders made as needed)\n"
     "  --on-conflict POLICY    fail, skip, replace or keep-both (default fail)\n"
     "  --interactive, -i       ask what to do when a copy fails or its name is taken\n"
@@ -42,6 +44,8 @@ constexpr const char* kUsage =
     "                          name.ext.xmp) and RAW+JPEG partners, which otherwise come along\n"
     "                          under the matching new names\n"
     "\n"
+    "A RAW and the JPEG or HEIC beside it (same folder and name) copied together take one\n"
+    "new name and one counter value, and keep it together when a name is taken.\n"
     "Every copy is recorded so that `lumivorant undo` can remove it again.\n"
     "\n"
     "Pattern tokens (literal text is kept; {{ and }} write braces):\n"
@@ -144,6 +148,8 @@ int runCopy(CommandArgs args) {
         for (std::size_t i = 0; i < relative.size(); ++i) {
             std::string note;
             if (uses[relative[i]] > 1) note += "  (not unique)";
+            if (i < plan.check.dateMissing.size() && plan.check.dateMissing[i])
+                note += "  (date missing, file date used)";
             if (fs::exists(fs::symlink_status(output / relative[i], ec))) note += "  (exists)";
             std::printf("%s → %s%s\n", files[i].c_str(), relative[i].c_str(), note.c_str());
             if (!companions) continue;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/CommandLine.hpp"
 #include "app/LVAppDelegate.hpp"
 #include "app/LVSingleInstance.hpp"
 #include "ui/common/QtMainQueue.hpp"
@@ -27,8 +28,10 @@ bool isExistingPath(const char* argument) {
 }  // namespace
 
 bool wantsWindow(int argc, char** argv) {
+    // A subcommand's word is never a photo, even where a file or folder bears its name
+    // ("./convert" opens that folder).
     for (int i = 1; i < argc; ++i)
-        if (!isExistingPath(argv[i])) return false;
+        if (lv::cli::isSubcommandWord(argv[i]) || !isExistingPath(argv[i])) return false;
     return true;
 }
 

@@ -6,8 +6,8 @@
 namespace lv::app {
 
 // True when the arguments ask for the window: none at all, or only files and folders that
-// exist (as the file manager passes them, paths or file URLs). Anything else — a subcommand,
-// an option, a missing file — is the command line's.
+// exist (as the file manager passes them, paths or file URLs). Anything else — a subcommand
+// (whatever files share its name), an option, a missing file — is the command line's.
 bool wantsWindow(int argc, char** argv);
 
 // The file arguments of a window launch, as given.

@@ -31,17 +31,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// "normal (128 px), large (256 px), …": the sizes --size takes, from the cache's own table.
+std::string sizeList() {
+    std::string out;
+    const auto flavors = LVThumbnailCache::allFlavors();
+    for (std::size_t i = 0; i < flavors.size(); ++i) {
+        if (i) out += i + 1 == flavors.size() ? " or " : ", ";
+        out += LVThumbnailCache::folderName(flavors[i]);
+        out += " (" + std::to_string(LVThumbnailCache::pixelSize(flavors[i])) + " px)";
+    }
+    return out;
+}
+
 void printHelp() {
     std::printf(
-        "Usage: lumivorant thumbnails [--size normal|large|x-large|xx-large] [--jobs N] [--stats]\n"
-        "                             FILE-OR-FOLDER…\n"
+        "Usage: lumivorant thumbnails [--size SIZE] [--jobs N] [--stats] FILE-OR-FOLDER…\n"
         "Makes the thumbnails of the photos in the shared thumbnail cache\n"
         "($XDG_CACHE_HOME/thumbnails), where file managers and other viewers find them too.\n"
-        "Photos whose thumbnail is already there and up to date are skipped quickly.\n"
-        "  --size   128, 256, 512 or 1024 pixels (default large)\n"
+        "Photos whose thumbnail of that size is already there and up to date are skipped\n"
+        "quickly; one made from a bigger thumbnail of the cache when there is one.\n"
+        "  --size   %s;\n"
+        "           default large\n"
         "  --jobs   decoding services at once (default: one per processor)\n"
         "  --stats  print the time to the first thumbnail, the throughput and the services'\n"
-        "           peak memory\n");
+        "           peak memory\n",
+        sizeList().c_str());
 }
 
 // Peak resident memory of a process in kB (0 when it is gone).
@@ -92,8 +106,8 @@ int runThumbnails(CommandArgs args) {
         if (a == "--size" && i + 1 < args.size()) {
             const std::optional<LVThumbnailFlavor> f = LVThumbnailCache::flavorNamed(args[++i]);
             if (!f)
-                return reportUsageError("thumbnails",
-                                        "unknown size “" + std::string(args[i]) + "”");
+                return reportUsageError("thumbnails", "unknown size “" + std::string(args[i]) +
+                                                          "”; sizes: " + sizeList());
             flavor = *f;
         } else if (a == "--jobs" && i + 1 < args.size()) {
             const int n = std::atoi(args[++i]);

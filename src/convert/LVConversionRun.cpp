@@ -323,6 +323,12 @@ bool LVConversionRun::finishOutput(const LVConvertOutputSettings& output, LVBitm
         return false;
     if (lvp::ColorSpaceRef assigned = bitmap.assignedColorSpace()) {
         if (!bitmap.assignColorSpace(assigned, error)) return false;
+        // The tag goes with the stripped profile: the pixels are brought from the assigned space
+        // into the one they will be read in.
+        if (layout.stripsProfile() &&
+            !bitmap.convertToFinalColorSpace(layout.untaggedColorSpace(), layout.finalBitmapInfo(),
+                                             layout.finalBitsPerComponent(), &background, error))
+            return false;
     }
 
     prepareMetadata(output, working, preview);

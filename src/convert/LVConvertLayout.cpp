@@ -127,8 +127,19 @@ std::int32_t LVConvertLayout::finalColorSpaceModel() const {
 
 lvp::ColorSpaceRef LVConvertLayout::finalColorSpace(const lvp::ColorSpaceRef& original) const {
     std::int32_t model = finalColorSpaceModel();
+    if (stripsProfile()) return untaggedColorSpace();
     if (original && modelNumber(original) == model) return original;
     return genericColorSpaceForModel(model);
+}
+
+bool LVConvertLayout::stripsProfile() const {
+    return output_.metadataPolicy.removes(lvp::MetadataGroup::Profile);
+}
+
+lvp::ColorSpaceRef LVConvertLayout::untaggedColorSpace() const {
+    // As the decoders read files without a profile (imageio's spaceForModel).
+    if (finalColorSpaceModel() == LVColorModelRGB) return lvp::ColorSpace::sRGB();
+    return genericColorSpaceForModel(finalColorSpaceModel());
 }
 
 lvp::Color LVConvertLayout::finalBackgroundColor(const lvp::Color& alphaColor,

@@ -9,6 +9,9 @@
 // its model is the output's, else the generic space of the output model. For the preview
 // everything is 8-bit. A colour model or depth outside the enumerations gives 0 (or model −1, no
 // colour space) where it decides the value.
+// An output whose metadata policy strips the ICC profile is written in the space readers assume
+// for untagged pixels of its model (untaggedColorSpace: sRGB for RGB), so its colours survive
+// losing the profile.
 // Threads: a plain value; concurrent reads are safe.
 #pragma once
 
@@ -40,6 +43,11 @@ class LVConvertLayout {
     std::uint32_t finalBitsPerPixel() const;
     std::int32_t finalColorSpaceModel() const;
     lvp::ColorSpaceRef finalColorSpace(const lvp::ColorSpaceRef& originalColorSpace) const;
+    // True when the output is written without its ICC profile.
+    bool stripsProfile() const;
+    // The space an untagged file of the output model is read in: sRGB for RGB, else the generic
+    // space of the model (null outside the enumeration).
+    lvp::ColorSpaceRef untaggedColorSpace() const;
     // `alphaColor` (gray + alpha or RGB + alpha) as a colour of `colorSpace`, the space the
     // bitmap is in when it is brought into the output layout (always RGB).
     lvp::Color finalBackgroundColor(const lvp::Color& alphaColor,

@@ -72,13 +72,25 @@ lvp::Dictionary ImageServiceHandler::handle(const lvp::Dictionary& message) {
                 isInside(path, cache_.base()) ? std::nullopt : LVThumbnailCache::factsForFile(path);
             const std::optional<LVThumbnailFlavor> flavor =
                 LVThumbnailCache::flavorForSize(request->maxPixelSize);
-            // A valid shared entry serves any size up to its flavour's.
+            // A valid shared entry serves any size up to its flavour's. Asked for a flavour's
+            // exact size, the entry of that flavour is written from a bigger one when it is
+            // missing, so every size asked for ends up in the cache.
             if (facts && flavor) {
                 if (std::optional<std::filesystem::path> entry = cache_.lookup(*facts, *flavor)) {
                     std::unique_ptr<lvp::ImageSource> cached =
                         lvp::ImageSource::createWithPath(*entry);
                     ok = cached &&
                          cached->createThumbnail(0, request->maxPixelSize, decoded, nullptr, false);
+                    const std::optional<LVThumbnailFlavor> exact =
+                        LVThumbnailCache::flavorOfSize(request->maxPixelSize);
+                    if (ok && exact && request->writeSharedThumbnail &&
+                        *entry != cache_.entryPath(*facts, *exact)) {
+                        LVError writeError;
+                        if (!cache_.store(*facts, *exact, decoded, &writeError))
+                            std::fprintf(stderr, "lumivorant-imageservice: %s (%s)\n",
+                                         writeError.description.c_str(),
+                                         writeError.failureReason.c_str());
+                    }
                 }
             }
             if (!ok && facts && cache_.hasFailed(*facts)) {

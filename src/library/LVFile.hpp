@@ -185,9 +185,13 @@ class LVFile {
     // ---- Filter keys ----
     // Every key of the predicate filter with its value for this record (never null): strings,
     // integers, reals, booleans, dates, arrays of strings. See filterKeys() for the names.
+    // A value the photo lacks (no capture date, no exposure time, no camera maker) still reads as
+    // its stand-in (the distant past, 0, ""), and `present` tells it apart; keys whose stand-in is
+    // itself a meaning ("not rated", no label, no keywords) have no `present` test.
     struct FilterKey {
         std::string_view name;  // "filteredFileName", "filteredRating", …
         lvp::Value (*value)(const LVFile&);
+        bool (*present)(const LVFile&) = nullptr;  // null: always present
     };
     static std::span<const FilterKey> filterKeys();
     // Null for an unknown key.

@@ -31,14 +31,52 @@ std::uint64_t truncated(double v) {
     return v > 0 && v < 1.8e19 ? static_cast<std::uint64_t>(v) : 0;
 }
 
-// A key whose value comes from the metadata snapshot alone.
-#define LV_INFO_KEY(name, ...)                            \
-    {                                                     \
-        name, [](const LVFile& f) {                       \
-            const auto snapshot = f.fileInfo().values();  \
-            [[maybe_unused]] const Values& v = *snapshot; \
-            return V(__VA_ARGS__);                        \
-        }                                                 \
+// ---- Presence: whether the photo has the value a key stands in for ----
+
+template <auto member>
+bool hasInfo(const LVFile& f) {
+    const auto snapshot = f.fileInfo().values();
+    return ((*snapshot).*member).has_value();
+}
+
+// Texts: an empty one is no value either.
+template <auto member>
+bool hasText(const LVFile& f) {
+    const auto snapshot = f.fileInfo().values();
+    const std::optional<std::string>& s = (*snapshot).*member;
+    return s && !s->empty();
+}
+
+bool hasCaptureDate(const LVFile& f) {
+    return f.captureDate() || f.fileInfo().values()->dateTimeOriginal;
+}
+
+// The image's header was read: its size, and with it resolution and layout, are known.
+bool hasImageSize(const LVFile& f) {
+    const auto v = f.fileInfo().values();
+    return v->width.value_or(0) > 0 && v->height.value_or(0) > 0;
+}
+
+bool hasFileSize(const LVFile& f) {
+    return f.fileSize().has_value();
+}
+bool hasCreationDate(const LVFile& f) {
+    return f.fileCreationDate().has_value();
+}
+bool hasModificationDate(const LVFile& f) {
+    return f.fileModificationDate().has_value();
+}
+
+// A key whose value comes from the metadata snapshot alone, present when `present` says so.
+#define LV_INFO_KEY(name, present, ...)                       \
+    {                                                         \
+        name,                                                 \
+            [](const LVFile& f) {                             \
+                const auto snapshot = f.fileInfo().values();  \
+                [[maybe_unused]] const Values& v = *snapshot; \
+                return V(__VA_ARGS__);                        \
+            },                                                \
+            present                                           \
     }
 
 constexpr LVFile::FilterKey kKeys[] = {
@@ -49,12 +87,13 @@ constexpr LVFile::FilterKey kKeys[] = {
      [](const LVFile& f) {
          const auto cached = f.captureDate();
          return date(cached ? cached : f.fileInfo().values()->dateTimeOriginal);
-     }},
+     },
+     &hasCaptureDate},
     {"filteredIsFlagged", [](const LVFile& f) { return V(f.fileIsFlagged()); }},
     {"filteredIsRejected", [](const LVFile& f) { return V(f.fileIsRejected()); }},
     {"filteredIsMarked", [](const LVFile& f) { return V(f.fileIsMarked()); }},
     {"filteredIsLocked", [](const LVFile& f) { return V(f.fileIsLocked()); }},
-    LV_INFO_KEY("filteredRating", v.rating.value_or(0)),
+    LV_INFO_KEY("filteredRating", nullptr, v.rating.value_or(0)),
     {"filteredLabel", [](const LVFile& f) { return V(f.fileLabel().value_or(0)); }},
     {"filteredKeywords",
      [](const LVFile& f) {
@@ -71,10 +110,11 @@ constexpr LVFile::FilterKey kKeys[] = {
     {"filteredIsPDFFile", &typeTest<LVResourceManager::isPDFImageType>},
     {"filteredIsPNGFile", &typeTest<LVResourceManager::isPNGImageType>},
     {"filteredIsTIFFFile", &typeTest<LVResourceManager::isTIFFImageType>},
-    {"filteredFileSize", [](const LVFile& f) { return V(f.fileSize().value_or(0)); }},
-    {"filteredFileCreationDate", [](const LVFile& f) { return date(f.fileCreationDate()); }},
-    {"filteredFileModificationDate",
-     [](const LVFile& f) { return date(f.fileModificationDate()); }},
+    {"filteredFileSize", [](const LVFile& f) { return V(f.fileSize().value_or(0)); }, &hasFileSize},
+    {"filteredFileCreationDate", [](const LVFile& f) { return date(f.fileCreationDate()); },
+     &hasCreationDate},
+    {"filteredFileModificationDate", [](const LVFile& f) { return date(f.fileModificationDate()); },
+     &hasModificationDate},
     {"filteredParentFolderName",
      [](const LVFile& f) {
          const std::string folder = f.folderPath();
@@ -82,40 +122,53 @@ constexpr LVFile::FilterKey kKeys[] = {
          if (folder == "/") return V("/");
          return V(slash == std::string::npos ? folder : folder.substr(slash + 1));
      }},
-    LV_INFO_KEY("filteredImageWidth", truncated(v.imageSizeRotated().first)),
-    LV_INFO_KEY("filteredImageHeight", truncated(v.imageSizeRotated().second)),
-    LV_INFO_KEY("filteredCanvasFormat",
+    LV_INFO_KEY("filteredImageWidth", &hasImageSize, truncated(v.imageSizeRotated().first)),
+    LV_INFO_KEY("filteredImageHeight", &hasImageSize, truncated(v.imageSizeRotated().second)),
+    LV_INFO_KEY("filteredCanvasFormat", &hasImageSize,
                 [&] {
                     auto [w, h] = v.imageSizeRotated();
                     return std::int64_t{w == h ? 2 : (h > w ? 1 : 0)};
                 }()),
-    LV_INFO_KEY("filteredImageDPI",
+    LV_INFO_KEY("filteredImageDPI", &hasImageSize,
                 [&] {
                     const double dpi = v.imageDPIRotated().first;
                     return dpi == 0 ? 72.0 : dpi;
                 }()),
-    LV_INFO_KEY("filteredImageColorMode", v.colorModel.value_or("RGB")),
-    LV_INFO_KEY("filteredImageColorDepth", v.depth.value_or(8)),
-    LV_INFO_KEY("filteredImageHasAlpha", v.hasAlpha.value_or(false)),
-    LV_INFO_KEY("filteredImageExposureTime", v.exposureTime.value_or(0.0)),
+    LV_INFO_KEY("filteredImageColorMode", &hasInfo<&Values::colorModel>,
+                v.colorModel.value_or("RGB")),
+    LV_INFO_KEY("filteredImageColorDepth", &hasInfo<&Values::depth>, v.depth.value_or(8)),
+    LV_INFO_KEY("filteredImageHasAlpha", &hasInfo<&Values::hasAlpha>, v.hasAlpha.value_or(false)),
+    LV_INFO_KEY("filteredImageExposureTime", &hasInfo<&Values::exposureTime>,
+                v.exposureTime.value_or(0.0)),
     {"filteredImageFNumber",
-     [](const LVFile& f) { return roundedToTenth(f.fileInfo().values()->FNumber); }},
+     [](const LVFile& f) { return roundedToTenth(f.fileInfo().values()->FNumber); },
+     &hasInfo<&Values::FNumber>},
     {"filteredImageFocalLength",
-     [](const LVFile& f) { return roundedToTenth(f.fileInfo().values()->focalLength); }},
-    LV_INFO_KEY("filteredImageISOSpeedRating", v.ISOSpeedRating.value_or(0.0)),
-    LV_INFO_KEY("filteredImageIsFlashFired", (v.flash.value_or(0) & 1) != 0),
+     [](const LVFile& f) { return roundedToTenth(f.fileInfo().values()->focalLength); },
+     &hasInfo<&Values::focalLength>},
+    LV_INFO_KEY("filteredImageISOSpeedRating", &hasInfo<&Values::ISOSpeedRating>,
+                v.ISOSpeedRating.value_or(0.0)),
+    LV_INFO_KEY("filteredImageIsFlashFired", &hasInfo<&Values::flash>,
+                (v.flash.value_or(0) & 1) != 0),
     {"filteredEditingSoftware",
-     [](const LVFile& f) { return text(f.fileInfo().values()->editingSoftware); }},
+     [](const LVFile& f) { return text(f.fileInfo().values()->editingSoftware); },
+     &hasText<&Values::editingSoftware>},
     {"filteredCameraMaker",
-     [](const LVFile& f) { return text(f.fileInfo().values()->cameraMaker); }},
+     [](const LVFile& f) { return text(f.fileInfo().values()->cameraMaker); },
+     &hasText<&Values::cameraMaker>},
     {"filteredCameraModel",
-     [](const LVFile& f) { return text(f.fileInfo().values()->cameraModel); }},
+     [](const LVFile& f) { return text(f.fileInfo().values()->cameraModel); },
+     &hasText<&Values::cameraModel>},
     {"filteredCameraLensModel",
-     [](const LVFile& f) { return text(f.fileInfo().values()->cameraLensModel); }},
+     [](const LVFile& f) { return text(f.fileInfo().values()->cameraLensModel); },
+     &hasText<&Values::cameraLensModel>},
     {"filteredProfileName",
-     [](const LVFile& f) { return text(f.fileInfo().values()->profileName); }},
-    {"filteredCopyright", [](const LVFile& f) { return text(f.fileInfo().values()->copyright); }},
-    {"filteredOwner", [](const LVFile& f) { return text(f.fileInfo().values()->owner); }},
+     [](const LVFile& f) { return text(f.fileInfo().values()->profileName); },
+     &hasText<&Values::profileName>},
+    {"filteredCopyright", [](const LVFile& f) { return text(f.fileInfo().values()->copyright); },
+     &hasText<&Values::copyright>},
+    {"filteredOwner", [](const LVFile& f) { return text(f.fileInfo().values()->owner); },
+     &hasText<&Values::owner>},
 };
 
 #undef LV_INFO_KEY

@@ -100,8 +100,8 @@ bool isWholeNumber(std::string_view s) {
     return number(s) && trim(s).empty();
 }
 
-// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" in the current time zone.
-std::optional<lvp::Date> parseDate(std::string_view s) {
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" in the current time zone; `dayOnly` tells which.
+std::optional<lvp::Date> parseDate(std::string_view s, bool& dayOnly) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
     char tail = 0;
     const std::string text(trim(s));
@@ -123,7 +123,16 @@ std::optional<lvp::Date> parseDate(std::string_view s) {
     // Refuse dates that mktime had to normalise (31 February).
     if (check.tm_year != tm.tm_year || check.tm_mon != tm.tm_mon || check.tm_mday != tm.tm_mday)
         return std::nullopt;
+    dayOnly = n == 3;
     return lvp::Date::fromUnixSeconds(static_cast<double>(t));
+}
+
+std::tm localDay(lvp::Date date) {
+    const auto t = static_cast<std::time_t>(std::floor(date.unixSeconds()));
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+    return tm;
 }
 
 bool parseDateRow(std::string_view rest, LVFilterRowValues& v, const LVFilterProperty& p,
@@ -162,10 +171,18 @@ bool parseDateRow(std::string_view rest, LVFilterRowValues& v, const LVFilterPro
         {"on", kLVDateRowOn}, {"before", kLVDateRowBefore}, {"after", kLVDateRowAfter}};
     for (const auto& [word, kind] : kWithDate) {
         if (!beginsWithWord(l, word)) continue;
-        const auto date = parseDate(rest.substr(word.size()));
+        bool dayOnly = false;
+        const auto date = parseDate(rest.substr(word.size()), dayOnly);
         if (!date) return refuse();
         v.tag = kind;
         v.date = *date;
+        // "after 2024-05-01" is after that day, as the filter bar's date menu means it.
+        if (kind == kLVDateRowAfter && dayOnly) {
+            std::tm next = localDay(*date);
+            next.tm_mday += 1;
+            next.tm_isdst = -1;
+            v.date = lvp::Date::fromUnixSeconds(static_cast<double>(std::mktime(&next)) - 0.001);
+        }
         return true;
     }
     static constexpr std::pair<std::string_view, std::int64_t> kAlone[] = {
@@ -185,6 +202,19 @@ bool parseDateRow(std::string_view rest, LVFilterRowValues& v, const LVFilterPro
 
 std::optional<LVFilterRowParser::Row> LVFilterRowParser::parse(std::string_view text,
                                                                std::string* message) {
+    std::optional<Row> row = parseRow(text, message);
+    // A broken pattern would match nothing without a word; say what is wrong instead.
+    if (row)
+        if (const std::optional<LVPredicate> p = predicate(*row))
+            if (std::optional<std::string> problem = p->problem()) {
+                fail(message, cat({"“", trim(text), "”: ", *problem}));
+                return std::nullopt;
+            }
+    return row;
+}
+
+std::optional<LVFilterRowParser::Row> LVFilterRowParser::parseRow(std::string_view text,
+                                                                  std::string* message) {
     const std::string_view row = trim(text);
     const std::string lowered = lowerCase(row);
     const LVFilterProperty* property = nullptr;

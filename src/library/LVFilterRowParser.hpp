@@ -8,7 +8,9 @@
 //
 // Properties and comparisons are matched ignoring case, longest first; text comparisons ignore case
 // and accents. A row that does not parse gives nullopt and a message that lists the properties
-// (or the comparisons and values the property takes).
+// (or the comparisons and values the property takes); so does a row whose value is no valid
+// regular expression (matches) or like pattern, with the reason. A date without a time means its
+// whole day: "after 2024-05-01" starts on 2 May, "before" ends on 30 April.
 // Threads: pure, thread-safe.
 #pragma once
 
@@ -34,4 +36,7 @@ class LVFilterRowParser {
     static std::string help();
 
     LVFilterRowParser() = delete;
+
+  private:
+    static std::optional<Row> parseRow(std::string_view text, std::string* message);
 };

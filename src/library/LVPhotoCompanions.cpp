@@ -2,23 +2,14 @@
 #include "library/LVPhotoCompanions.hpp"
 
 #include <algorithm>
-#include <map>
 #include <string>
 
-#include "library/LVUTType.hpp"
-#include "platform/imageio/TypeIdentifiers.hpp"
+#include "platform/imageio/ShotFiles.hpp"
 #include "platform/imageio/XmpSidecar.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool conformsByExtension(const fs::path& file, std::string_view identifier) {
-    const std::string ext = file.extension().string();
-    if (ext.size() < 2) return false;
-    LVUTType::Ref type = LVUTType::typeForExtension(ext);
-    return type && type->comformsToIdentifier(identifier);
-}
 
 void addOnce(std::vector<fs::path>& list, const fs::path& p) {
     if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
@@ -27,11 +18,11 @@ void addOnce(std::vector<fs::path>& list, const fs::path& p) {
 }  // namespace
 
 bool LVPhotoCompanions::isRaw(const fs::path& file) {
-    return conformsByExtension(file, lvp::UTType::kCameraRawImage);
+    return lvp::isCameraRawFileName(file);
 }
 
 bool LVPhotoCompanions::isJpeg(const fs::path& file) {
-    return conformsByExtension(file, lvp::UTType::kJPEG);
+    return lvp::isRawPartnerFileName(file);
 }
 
 std::vector<fs::path> LVPhotoCompanions::sidecars(const fs::path& photo) {
@@ -65,22 +56,16 @@ std::vector<fs::path> LVPhotoCompanions::companions(const fs::path& photo) {
 }
 
 std::vector<LVPhotoCompanions::Pair> LVPhotoCompanions::pairs(const std::vector<fs::path>& photos) {
-    // (folder, stem) → the first RAW and the first JPEG listed.
-    std::map<std::pair<fs::path, std::string>, Pair> byStem;
-    std::vector<std::pair<fs::path, std::string>> order;
-    for (const fs::path& p : photos) {
-        const bool raw = isRaw(p);
-        if (!raw && !isJpeg(p)) continue;
-        auto key = std::make_pair(p.parent_path(), p.stem().string());
-        auto [it, inserted] = byStem.try_emplace(key);
-        if (inserted) order.push_back(key);
-        fs::path& slot = raw ? it->second.raw : it->second.jpeg;
-        if (slot.empty()) slot = p;
-    }
+    const std::vector<std::size_t> leaders = lvp::shotLeaders(photos);
+    // In the order of each pair's first photo.
+    std::vector<std::pair<std::size_t, std::size_t>> found;  // (first, second)
+    for (std::size_t i = 0; i < photos.size(); ++i)
+        if (leaders[i] != i) found.emplace_back(leaders[i], i);
+    std::sort(found.begin(), found.end());
     std::vector<Pair> out;
-    for (const auto& key : order)
-        if (const Pair& pair = byStem[key]; !pair.raw.empty() && !pair.jpeg.empty())
-            out.push_back(pair);
+    for (const auto& [first, second] : found)
+        out.push_back(isRaw(photos[first]) ? Pair{photos[first], photos[second]}
+                                           : Pair{photos[second], photos[first]});
     return out;
 }
 

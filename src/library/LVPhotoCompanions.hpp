@@ -1,11 +1,11 @@
 // LVPhotoCompanions: the files that belong with a photo on disk — its XMP sidecars
 // ("name.ext.xmp", "name.xmp") and its RAW+JPEG partner (the same name stem in the same folder,
-// one a camera RAW, the other a JPEG) — and the names they take when the photo is copied under
-// a new name.
+// one a camera RAW, the other a JPEG or HEIC: lvp::shotLeaders, ShotFiles.hpp) — and the names
+// they take when the photo is copied under a new name.
 //
-// Types come from the extension (LVUTType::typeForExtension), not the content: a pair is what the
-// camera wrote side by side, and looking at names needs no reading. Stems match exactly (Linux
-// names are case-sensitive); extensions in any case.
+// Types come from the extension, not the content: a pair is what the camera wrote side by side,
+// and looking at names needs no reading. Stems match exactly (Linux names are case-sensitive);
+// extensions in any case.
 // Errors: folders that cannot be read give no partner. Threads: no shared state.
 #pragma once
 
@@ -16,10 +16,11 @@
 class LVPhotoCompanions {
   public:
     struct Pair {
-        std::filesystem::path raw, jpeg;
+        std::filesystem::path raw, jpeg;  // `jpeg` may be a HEIC
     };
 
     static bool isRaw(const std::filesystem::path& file);
+    // A JPEG or HEIC, the picture a camera writes beside its RAW.
     static bool isJpeg(const std::filesystem::path& file);
 
     // The photo's XMP sidecars that exist, the more specific ("name.ext.xmp") first.

@@ -12,14 +12,18 @@ struct LVPredicate::Node {
     Kind kind = Kind::True;
     std::string key;
     lvp::Value (*read)(const LVFile&) = nullptr;  // the filter key's reader, resolved once
+    bool (*present)(const LVFile&) = nullptr;     // and its presence test, when it has one
     std::int32_t op = 0;
     lvp::Value value;
     LVComparisonModifier modifier = LVComparisonModifier::Direct;
     LVTextOptions options = LVTextOptions::None;
     std::vector<LVPredicate> subpredicates;
-    // Prepared forms of a string constant for the string operators.
+    // Prepared forms of a string constant for the string operators: the text, a like pattern's
+    // characters with which of them are wildcards, a compiled expression.
     std::u32string textForm;
+    std::vector<bool> wildcard;
     std::shared_ptr<const lvp::RegularExpression> expression;
+    std::string problem;  // why the constant is no pattern (matches, like); empty when it is
 };
 
 namespace {
@@ -62,14 +66,36 @@ std::optional<int> compareValues(const lvp::Value& a, const lvp::Value& b, LVTex
     return std::nullopt;
 }
 
-// Wildcard match of whole texts: * any run, ? any one character.
-bool like(const std::u32string& text, const std::u32string& pattern) {
+// A like pattern read into its characters and which of them are wildcards (* any run, ? any one
+// character; "\" makes the next character literal). False when it ends inside an escape.
+bool readLikePattern(const std::u32string& written, std::u32string& chars,
+                     std::vector<bool>& wildcard) {
+    chars.clear();
+    wildcard.clear();
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        char32_t c = written[i];
+        bool wild = c == U'*' || c == U'?';
+        if (c == U'\\') {
+            if (++i == written.size()) return false;
+            c = written[i];
+            wild = false;
+        }
+        chars.push_back(c);
+        wildcard.push_back(wild);
+    }
+    return true;
+}
+
+// Wildcard match of whole texts.
+bool like(const std::u32string& text, const std::u32string& pattern,
+          const std::vector<bool>& wildcard) {
+    auto is = [&](std::size_t p, char32_t w) { return wildcard[p] && pattern[p] == w; };
     std::size_t t = 0, p = 0, star = std::u32string::npos, mark = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == text[t])) {
+        if (p < pattern.size() && !is(p, U'*') && (is(p, U'?') || pattern[p] == text[t])) {
             ++t;
             ++p;
-        } else if (p < pattern.size() && pattern[p] == U'*') {
+        } else if (p < pattern.size() && is(p, U'*')) {
             star = p++;
             mark = t;
         } else if (star != std::u32string::npos) {
@@ -79,7 +105,7 @@ bool like(const std::u32string& text, const std::u32string& pattern) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == U'*') ++p;
+    while (p < pattern.size() && is(p, U'*')) ++p;
     return p == pattern.size();
 }
 
@@ -98,7 +124,7 @@ bool compareOne(const lvp::Value& left, const LVPredicate::Node& n) {
             case kLVContainsPredicateOperator:
                 return text.find(part) != std::u32string::npos;
             case kLVLikePredicateOperator:
-                return like(text, part);
+                return n.problem.empty() && like(text, part, n.wildcard);
             default:
                 return false;
         }
@@ -124,6 +150,8 @@ bool compareOne(const lvp::Value& left, const LVPredicate::Node& n) {
 }
 
 bool evaluateComparison(const LVPredicate::Node& n, const LVFile& file) {
+    // A photo without the value is never less, more, equal or like anything: only "is not".
+    if (n.present && !n.present(file)) return n.op == kLVNotEqualToPredicateOperator;
     const lvp::Value left = n.read ? n.read(file) : lvp::Value();
     if (n.modifier == LVComparisonModifier::Direct) return compareOne(left, n);
     const bool any = n.modifier == LVComparisonModifier::Any;
@@ -189,16 +217,26 @@ LVPredicate LVPredicate::comparison(std::string_view key, std::int32_t operatorT
     n->kind = Kind::Comparison;
     n->key = std::string(key);
     for (const LVFile::FilterKey& k : LVFile::filterKeys())
-        if (k.name == key) n->read = k.value;
+        if (k.name == key) {
+            n->read = k.value;
+            n->present = k.present;
+        }
     n->op = operatorType;
     n->value = std::move(value);
     n->modifier = modifier;
     n->options = options;
     if (const std::string* text = n->value.string()) {
-        if (operatorType == kLVMatchesPredicateOperator)
-            n->expression = lvp::RegularExpression::create(*text, options);
-        else if (isStringOperator(operatorType))
+        if (operatorType == kLVMatchesPredicateOperator) {
+            LVError error;
+            n->expression = lvp::RegularExpression::create(*text, options, &error);
+            if (!n->expression) n->problem = error.description + " (" + error.failureReason + ")";
+        } else if (operatorType == kLVLikePredicateOperator) {
+            if (!readLikePattern(lvp::textComparisonForm(*text, options), n->textForm, n->wildcard))
+                n->problem = "The pattern “" + *text +
+                             "” ends with a lone “\\”; write “\\\\” for a backslash.";
+        } else if (isStringOperator(operatorType)) {
             n->textForm = lvp::textComparisonForm(*text, options);
+        }
     }
     return LVPredicate(std::move(n));
 }
@@ -244,6 +282,13 @@ LVTextOptions LVPredicate::options() const {
 }
 const std::vector<LVPredicate>& LVPredicate::subpredicates() const {
     return node_->subpredicates;
+}
+
+std::optional<std::string> LVPredicate::problem() const {
+    if (!node_->problem.empty()) return node_->problem;
+    for (const LVPredicate& p : node_->subpredicates)
+        if (auto found = p.problem()) return found;
+    return std::nullopt;
 }
 
 bool LVPredicate::evaluate(const LVFile& file) const {

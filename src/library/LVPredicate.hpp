@@ -10,11 +10,16 @@
 //   - Numbers (integers, reals, booleans) compare by value across their kinds; dates by instant.
 //   - Strings: < <= > >= = != by Unicode code point after the options (case-insensitive folds
 //     case, diacritic-insensitive drops accents); begins with, ends with, contains on the same
-//     forms; like matches the whole text against a pattern where * is any run and ? any one
-//     character; matches is a full-text ICU regular expression (an invalid expression matches
-//     nothing; the options apply as the expression's flags).
+//     forms; like matches the whole text against a pattern where * is any run, ? any one
+//     character and \ makes the next character literal; matches is a full-text ICU regular
+//     expression (the options apply as the expression's flags). A constant that is no valid
+//     expression or like pattern matches nothing, and problem() says why: the faces refuse such a
+//     row instead of showing an empty result.
 //   - Values of different kinds, and string operators on non-strings, are false for every
 //     operator except != (true).
+//   - A photo that lacks the key's value (LVFile::FilterKey::present) matches no comparison but
+//     != : "exposure time < 1/1000" leaves out photos without an exposure time, "camera maker is
+//     not Canon" keeps them.
 //   - Modifier Any: true when some element of an array-valued key satisfies the comparison (false
 //     for an empty array); All: when every element does (true for an empty array); Direct
 //     compares the value itself (an array then only with = and !=).
@@ -26,6 +31,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +84,10 @@ class LVPredicate {
     LVTextOptions options() const;
     // And / Or / Not parts.
     const std::vector<LVPredicate>& subpredicates() const;
+    // Why the predicate cannot work as written (the first comparison whose constant is no valid
+    // regular expression or like pattern: "The regular expression “[a” is not valid (…)");
+    // nullopt when it can.
+    std::optional<std::string> problem() const;
 
     bool evaluate(const LVFile& file) const;
     // Forwards to the item's photo (false for an item without one).

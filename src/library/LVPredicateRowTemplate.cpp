@@ -227,6 +227,12 @@ std::optional<LVPredicate> LVPredicateRowTemplate::predicate(LVRowTemplateKind k
                 {compare(row, "filteredParentFolderName", V(row.text))});
         case LVRowTemplateKind::Keywords:
             if (row.text.empty()) return LVPredicate();
+            // "is not beach": no keyword is "beach" (a photo without keywords included), not
+            // "some keyword is something else".
+            if (row.operatorType == kLVNotEqualToPredicateOperator)
+                return LVPredicate::notPredicate(
+                    LVPredicate::comparison("filteredKeywords", kLVEqualToPredicateOperator,
+                                            V(row.text), LVComparisonModifier::Any, row.options));
             return LVPredicate::comparison("filteredKeywords", row.operatorType, V(row.text),
                                            LVComparisonModifier::Any, row.options);
         case LVRowTemplateKind::Number:

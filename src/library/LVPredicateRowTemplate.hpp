@@ -28,7 +28,7 @@
 enum class LVRowTemplateKind {
     AvoidEmptyString,  // text field: key ⟨op⟩ text
     ParentFolder,      // text field: filteredParentFolderName ⟨op⟩ text, inside an "or"
-    Keywords,          // text field: ANY filteredKeywords ⟨op⟩ text
+    Keywords,          // text field: ANY filteredKeywords ⟨op⟩ text; != is NOT ANY … == text
     Number,            // text field: key ⟨op⟩ numberFromString(text)
     FileSize,          // text field + unit menu (tags 1 KB, 2 MB, 3 GB; ≤ 0 bytes): decimal units
     ConstantNumber,    // menu of constant texts: key ⟨op⟩ the constant's decimal value
@@ -81,7 +81,9 @@ struct LVFilterRowValues {
     std::string text;       // text field, chosen constant, or the number of kLVDateRowInLast
     std::int64_t tag = 0;   // value menu: menu tag, colour mode, file type, date kind
     std::int64_t unit = 0;  // file-size unit tag or LVDateRowUnit
-    lvp::Date date;         // date menu of kLVDateRowOn / Before / After
+    lvp::Date date;         // date menu of kLVDateRowOn / Before / After; a day chosen for
+                            // "after" is passed as its last instant, so the day itself is not
+                            // after it
 };
 
 class LVPredicateRowTemplate {

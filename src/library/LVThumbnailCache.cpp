@@ -72,6 +72,10 @@ std::string_view LVThumbnailCache::folderName(LVThumbnailFlavor flavor) {
     return "normal";
 }
 
+std::span<const LVThumbnailFlavor> LVThumbnailCache::allFlavors() {
+    return kFlavors;
+}
+
 std::optional<LVThumbnailFlavor> LVThumbnailCache::flavorNamed(std::string_view name) {
     for (LVThumbnailFlavor f : kFlavors)
         if (folderName(f) == name) return f;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,8 @@ class LVThumbnailCache {
         return static_cast<std::uint32_t>(flavor);
     }
     static std::string_view folderName(LVThumbnailFlavor flavor);
+    // Every flavour, smallest first.
+    static std::span<const LVThumbnailFlavor> allFlavors();
     static std::optional<LVThumbnailFlavor> flavorNamed(std::string_view name);
     // The smallest flavour at least `maxPixelSize` big; nullopt above 1024.
     static std::optional<LVThumbnailFlavor> flavorForSize(std::uint32_t maxPixelSize);

@@ -8,7 +8,9 @@
 #include <optional>
 #include <system_error>
 
+#include "library/LVPhotoCompanions.hpp"
 #include "operations/LVCopyJournal.hpp"
+#include "platform/imageio/ShotFiles.hpp"
 #include "util/Checksum.hpp"
 #include "util/Localization.hpp"
 
@@ -58,6 +60,9 @@ void LVCopyOperation::willProcessContext(LVFileOperationContext&) {
         for (const LVFileRef& f : context->sourceFiles)
             if (f) items.emplace_back(f->filePath());
     companions_ = LVCompanionSelection(items);
+    const std::vector<std::size_t> leaders = lvp::shotLeaders(items);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (leaders[i] != i) shotFirst_[items[i]] = items[leaders[i]];
     record_.date = lvp::Date::now();
     lastRecorded_ = std::chrono::steady_clock::now();
 }
@@ -65,8 +70,17 @@ void LVCopyOperation::willProcessContext(LVFileOperationContext&) {
 bool LVCopyOperation::processItem(LVFileOperationContext& context, std::size_t index,
                                   std::filesystem::path& destination, LVError* error) {
     const LVFileRef& file = context.sourceFiles[index];
+    const fs::path planned = destination;
+    if (auto first = shotFirst_.find(file->filePath()); first != shotFirst_.end())
+        if (auto placed = placedFirsts_.find(first->second); placed != placedFirsts_.end()) {
+            const auto& [firstPlanned, firstFinal] = placed->second;
+            if (firstFinal != firstPlanned && planned.parent_path() == firstPlanned.parent_path())
+                destination =
+                    LVPhotoCompanions::renamedCompanion(planned, firstPlanned, firstFinal);
+        }
     auto outcome = LVItemOperationImpl::CopyOutcome::None;
     if (!context.operationImpl->copyFile(file, destination, error, &outcome)) return false;
+    placedFirsts_[file->filePath()] = {planned, destination};
     if (record_.folder.empty()) record_.folder = lvp::absoluteNormalPath(destination.parent_path());
     note(file->filePath(), destination, outcome, false);
     if (copiesCompanions_) {

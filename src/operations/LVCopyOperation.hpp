@@ -6,6 +6,10 @@
 // (LVCompanionSelection: a partner that is an item is copied as that item). A companion's failure
 // goes to the resolver like a photo's (the same answers, "Apply to All" shared) and is kept in
 // companionResults(); the photo still counts as copied.
+// Shots: of two items that are photos of one shot (a RAW and its JPEG or HEIC, lvp::shotLeaders),
+// the second follows the first's final name when the first's was changed on the way ("Keep Both
+// Files": "trip_001 2.JPG" brings "trip_001 2.NEF"), so a pair copied together stays together.
+// A name taken for the second alone is resolved as any photo's.
 // Journal: with a journal set, every file written (photos and companions: where from, where to,
 // size and checksum of what was written, whether it replaced a file) is recorded at the end of each
 // batch, also when stopped, and every two seconds during a long one (a copy killed half-way loses
@@ -16,6 +20,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,6 +72,10 @@ class LVCopyOperation final : public LVFileOperation {
     std::shared_ptr<LVCopyJournal> journal_;
     // Worker thread only, until the run ends.
     LVCompanionSelection companions_;
+    std::map<std::filesystem::path, std::filesystem::path> shotFirst_;  // second → first photo
+    // Photos copied so far: (planned destination, final destination).
+    std::map<std::filesystem::path, std::pair<std::filesystem::path, std::filesystem::path>>
+        placedFirsts_;
     std::chrono::steady_clock::time_point lastRecorded_;
     LVCopyJournalOperation record_;
     bool recordStarted_ = false;

@@ -1,8 +1,12 @@
 // The text form of rename patterns: one table of token names drives reading and writing.
 #include "rename/LVBatchRenamePatternText.hpp"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <limits>
+#include <variant>
 #include <vector>
 
 #include "util/Dates.hpp"
@@ -51,29 +55,11 @@ const TokenName* tokenOfKind(std::int32_t kind) {
     return nullptr;
 }
 
-// The (date, time) format identifiers whose combined pattern is `pattern`.
-std::optional<std::pair<std::int64_t, std::int64_t>> formatIDs(std::string_view pattern) {
-    const auto dates = lv::dateFormats();
-    const auto times = lv::timeFormats();
-    for (std::size_t d = 0; d < dates.size(); ++d)
-        for (std::size_t t = 0; t < times.size(); ++t)
-            if ((d || t) && lv::stringFromDateFormat(std::int64_t(d), std::int64_t(t)) == pattern)
-                return std::pair{std::int64_t(d), std::int64_t(t)};
-    return std::nullopt;
-}
-
 bool parseNumber(std::string_view text, std::int64_t& out, std::int64_t min, std::int64_t max) {
-    if (text.empty() || text.size() > 12) return false;
-    std::int64_t value = 0;
-    bool negative = text.front() == '-';
-    if (negative) text.remove_prefix(1);
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    out = negative ? -value : value;
-    return out >= min && out <= max;
+    if (!text.empty() && text.front() == '+') return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && out >= min &&
+           out <= max;
 }
 
 std::string escaped(std::string_view option) {
@@ -83,6 +69,134 @@ std::string escaped(std::string_view option) {
         out += c;
     }
     return out;
+}
+
+// ---- Reading: the text split into literal text and token texts, then each token read ----
+
+// One "{…}" of the text: its fields (split at unescaped colons, escapes resolved) and the text as
+// written, for messages.
+struct TokenText {
+    std::vector<std::string> fields;
+    std::string written;
+};
+using TextPiece = std::variant<std::string, TokenText>;
+
+// Literal text ("{{" and "}}" are braces) and token texts in order; nullopt with the reason when a
+// brace is unmatched.
+std::optional<std::vector<TextPiece>> splitText(std::string_view text, std::string& reason) {
+    std::vector<TextPiece> pieces;
+    std::string literal;
+    auto flush = [&] {
+        if (!literal.empty()) pieces.emplace_back(std::move(literal));
+        literal.clear();
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const bool doubled = i + 1 < text.size() && text[i + 1] == c;
+        if ((c == '{' || c == '}') && doubled) {
+            literal += c;
+            i += 2;
+        } else if (c == '}') {
+            reason = lv::localized("A “}” has no “{” before it; write “}}” for a brace.");
+            return std::nullopt;
+        } else if (c != '{') {
+            literal += c;
+            ++i;
+        } else {
+            TokenText token{{std::string()}, {}};
+            std::size_t j = i + 1;
+            bool closed = false;
+            for (; j < text.size() && !closed; ++j) {
+                if (text[j] == '\\' && j + 1 < text.size())
+                    token.fields.back() += text[++j];
+                else if (text[j] == ':')
+                    token.fields.emplace_back();
+                else if (text[j] == '}')
+                    closed = true;
+                else
+                    token.fields.back() += text[j];
+            }
+            token.written = std::string(text.substr(i, j - i));
+            if (!closed) {
+                reason =
+                    lv::formatText(lv::localized("“%@” is not closed by “}”."), {token.written});
+                return std::nullopt;
+            }
+            flush();
+            pieces.emplace_back(std::move(token));
+            i = j;
+        }
+    }
+    flush();
+    return pieces;
+}
+
+// The last option when it is a case name: taken off `options` into `settings`.
+void takeCase(std::vector<std::string>& options, lvp::Dictionary& settings) {
+    if (options.empty()) return;
+    for (std::size_t k = 1; k < kCaseNames.size(); ++k)
+        if (options.back() == kCaseNames[k]) {
+            settings.set(kLVRenameCaseKindKey, static_cast<std::int64_t>(k));
+            options.pop_back();
+            return;
+        }
+}
+
+// The settings of a token from its options; false when they are not understood, with `reason`
+// set when there is more to say than that.
+bool readOptions(const TokenName& name, std::vector<std::string> options, lvp::Dictionary& settings,
+                 std::string& reason) {
+    switch (name.kind) {
+        case LVBatchRenameTokenIndex: {
+            std::int64_t digits = 0, start = 1;
+            if (options.size() > 2) return false;
+            if (!options.empty() && !parseNumber(options[0], digits, 0, 255)) return false;
+            if (options.size() > 1 &&
+                !parseNumber(options[1], start, std::numeric_limits<std::int64_t>::min(),
+                             std::numeric_limits<std::int64_t>::max()))
+                return false;
+            settings.set(kLVRenameNumberOfDigitsKey, digits);
+            settings.set(kLVRenameStartIndexKey, start);
+            return true;
+        }
+        case LVBatchRenameTokenCaptureDate:
+        case LVBatchRenameTokenCurrentDate: {
+            takeCase(options, settings);
+            // Time patterns hold colons: the fields left over are one pattern.
+            std::string pattern;
+            for (std::size_t k = 0; k < options.size(); ++k)
+                (pattern += k ? ":" : "") += options[k];
+            std::pair<std::int64_t, std::int64_t> ids{2, 0};
+            if (!options.empty()) {
+                const auto found = lv::dateFormatIDs(pattern);
+                if (!found) {
+                    reason = lv::formatText(
+                        lv::localized("“%@” is not one of the date and time patterns."), {pattern});
+                    return false;
+                }
+                ids = *found;
+            }
+            settings.set(kLVRenameDateFormatIDKey, ids.first);
+            settings.set(kLVRenameTimeFormatIDKey, ids.second);
+            return true;
+        }
+        case LVBatchRenameTokenOriginalName:
+            takeCase(options, settings);
+            if (options.size() > 1 || (options.size() == 1 && options[0] != "trim")) return false;
+            if (!options.empty()) settings.set(kLVRenameFilenameTrimsIndexKey, true);
+            return true;
+        case LVBatchRenameTokenFindReplace:
+            // FIND and REPLACE are any texts (FIND may be empty: the name as it is), so a case
+            // is only a third option.
+            if (options.size() == 3) takeCase(options, settings);
+            if (options.size() != 2) return false;
+            settings.set(kLVRenameFindStringKey, options[0]);
+            settings.set(kLVRenameReplaceStringKey, options[1]);
+            return true;
+        default:
+            if (name.takesCase) takeCase(options, settings);
+            return options.empty();
+    }
 }
 
 }  // namespace
@@ -96,123 +210,33 @@ std::optional<LVBatchRenameSettings> LVBatchRenamePatternText::parse(std::string
             reason);
         return std::nullopt;
     };
+    std::string reason;
+    const std::optional<std::vector<TextPiece>> split = splitText(text, reason);
+    if (!split) return fail(reason);
     std::vector<LVBatchRenamePiece> pieces;
-    std::string literal;
-    auto flush = [&] {
-        if (!literal.empty()) pieces.emplace_back(std::move(literal));
-        literal.clear();
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (c == '}') {
-            if (i + 1 < text.size() && text[i + 1] == '}') {
-                literal += '}';
-                i += 2;
-                continue;
-            }
-            return fail(lv::localized("A “}” has no “{” before it; write “}}” for a brace."));
-        }
-        if (c != '{') {
-            literal += c;
-            ++i;
+    for (std::size_t i = 0; i < split->size(); ++i) {
+        if (const auto* literal = std::get_if<std::string>(&(*split)[i])) {
+            pieces.emplace_back(*literal);
             continue;
         }
-        if (i + 1 < text.size() && text[i + 1] == '{') {
-            literal += '{';
-            i += 2;
-            continue;
-        }
-        // A token: fields split at unescaped colons, up to the unescaped closing brace.
-        std::vector<std::string> fields(1);
-        std::size_t j = i + 1;
-        bool closed = false;
-        for (; j < text.size(); ++j) {
-            if (text[j] == '\\' && j + 1 < text.size()) {
-                fields.back() += text[++j];
-            } else if (text[j] == ':') {
-                fields.emplace_back();
-            } else if (text[j] == '}') {
-                closed = true;
-                break;
-            } else {
-                fields.back() += text[j];
-            }
-        }
-        const std::string written(text.substr(i, j + 1 - i));
-        if (!closed)
-            return fail(lv::formatText(lv::localized("“%@” is not closed by “}”."), {written}));
-        i = j + 1;
-
-        if (fields[0] == "ext") {
-            if (i != text.size() || fields.size() != 1)
+        const TokenText& token = std::get<TokenText>((*split)[i]);
+        if (token.fields[0] == "ext") {
+            if (i + 1 != split->size() || token.fields.size() != 1)
                 return fail(lv::localized("{ext} may only stand at the very end."));
             continue;
         }
-        const TokenName* name = tokenNamed(fields[0]);
-        if (!name) return fail(lv::formatText(lv::localized("“%@” names no token."), {written}));
-        std::vector<std::string> options(fields.begin() + 1, fields.end());
+        const TokenName* name = tokenNamed(token.fields[0]);
+        if (!name)
+            return fail(lv::formatText(lv::localized("“%@” names no token."), {token.written}));
         lvp::Dictionary settings;
-        auto bad = [&] {
-            return fail(lv::formatText(lv::localized("The options of “%@” are not understood."),
-                                       {written}));
-        };
-        if (name->takesCase && !options.empty()) {
-            for (std::size_t k = 1; k < kCaseNames.size(); ++k)
-                if (options.back() == kCaseNames[k]) {
-                    settings.set(kLVRenameCaseKindKey, static_cast<std::int64_t>(k));
-                    options.pop_back();
-                    break;
-                }
-        }
-        switch (name->kind) {
-            case LVBatchRenameTokenIndex: {
-                std::int64_t digits = 0, start = 1;
-                if (options.size() > 2) return bad();
-                if (!options.empty() && !parseNumber(options[0], digits, 0, 255)) return bad();
-                if (options.size() > 1 &&
-                    !parseNumber(options[1], start, -999999999999, 999999999999))
-                    return bad();
-                settings.set(kLVRenameNumberOfDigitsKey, digits);
-                settings.set(kLVRenameStartIndexKey, start);
-                break;
-            }
-            case LVBatchRenameTokenCaptureDate:
-            case LVBatchRenameTokenCurrentDate: {
-                // Time patterns hold colons: the fields left over are one pattern.
-                std::string pattern;
-                for (std::size_t k = 0; k < options.size(); ++k)
-                    pattern += (k ? ":" : "") + options[k];
-                std::pair<std::int64_t, std::int64_t> ids{2, 0};
-                if (!options.empty()) {
-                    auto found = formatIDs(pattern);
-                    if (!found)
-                        return fail(lv::formatText(
-                            lv::localized("“%@” is not one of the date and time patterns."),
-                            {pattern}));
-                    ids = *found;
-                }
-                settings.set(kLVRenameDateFormatIDKey, ids.first);
-                settings.set(kLVRenameTimeFormatIDKey, ids.second);
-                break;
-            }
-            case LVBatchRenameTokenOriginalName:
-                if (options.size() > 1 || (options.size() == 1 && options[0] != "trim"))
-                    return bad();
-                if (!options.empty()) settings.set(kLVRenameFilenameTrimsIndexKey, true);
-                break;
-            case LVBatchRenameTokenFindReplace:
-                if (options.size() != 2 || options[0].empty()) return bad();
-                settings.set(kLVRenameFindStringKey, options[0]);
-                settings.set(kLVRenameReplaceStringKey, options[1]);
-                break;
-            default:
-                if (!options.empty()) return bad();
-                break;
-        }
-        flush();
+        if (!readOptions(*name, {token.fields.begin() + 1, token.fields.end()}, settings, reason))
+            return fail(
+                !reason.empty()
+                    ? reason
+                    : lv::formatText(lv::localized("The options of “%@” are not understood."),
+                                     {token.written}));
         pieces.emplace_back(LVBatchRenameToken(name->kind, std::move(settings)));
     }
-    flush();
     return LVBatchRenameSettings(std::move(pieces));
 }
 
@@ -237,9 +261,10 @@ std::string LVBatchRenamePatternText::format(const LVBatchRenameSettings& settin
         written += name->name;
         switch (token.kind()) {
             case LVBatchRenameTokenIndex: {
-                const std::int64_t digits = token.integerSetting(kLVRenameNumberOfDigitsKey);
-                const std::int64_t start =
-                    token.hasSettings() ? token.integerSetting(kLVRenameStartIndexKey) : 0;
+                // The values the renamer uses (LVBatchRenameToken::normalized).
+                const std::int64_t digits = std::clamp<std::int64_t>(
+                    token.integerSetting(kLVRenameNumberOfDigitsKey), 0, 255);
+                const std::int64_t start = token.integerSetting(kLVRenameStartIndexKey);
                 if (digits || start != 1) (written += ':') += std::to_string(digits);
                 if (start != 1) (written += ':') += std::to_string(start);
                 break;

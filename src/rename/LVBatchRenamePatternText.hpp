@@ -16,7 +16,8 @@
 //   {number}                      the trailing number of the original name; alias
 //                                  {original-index}
 //   {folder}                      name of the folder holding the photo
-//   {replace:FIND:REPLACE}        original name with every FIND (ignoring case) made REPLACE
+//   {replace:FIND:REPLACE}        original name with every FIND (ignoring case) made REPLACE;
+//                                  an empty FIND leaves the name as it is
 //   {width} {height} {dpi}        image size in pixels, resolution in dots per inch
 //   {profile} {maker} {model} {lens} {keywords} {copyright} {owner}   colour profile, camera
 //                                  maker, camera model, lens model, IPTC keywords, copyright,
@@ -24,7 +25,9 @@
 //   {ext}                         the extension; allowed only at the very end, where it changes
 //                                  nothing (the extension is always added)
 // Text tokens (date, now, name, folder, replace and the metadata fields) also take one case
-// option, written last: upper, lower or capitalized ({name:trim:lower}, {maker:upper}).
+// option, written last: upper, lower or capitalized ({name:trim:lower}, {maker:upper},
+// {replace:a:b:upper}; in replace only as a third option, so {replace:a:upper} replaces "a" by
+// "upper").
 // "{{" and "}}" write a brace; inside a token "\" makes the next character literal (\: \} \\).
 //
 // Threads: pure functions.
@@ -42,9 +45,10 @@ class LVBatchRenamePatternText {
     // nullopt with the error (naming the faulty token) for text that is not a pattern.
     static std::optional<LVBatchRenameSettings> parse(std::string_view text,
                                                       LVError* error = nullptr);
-    // The text form of a pattern; parse(format(p)) == p for every pattern the text form can
-    // write. Settings it cannot express (a date format identifier outside the tables, a token of
-    // an unknown kind) are written as {?kind}, which parse refuses.
+    // The text form of a pattern. Reading it back gives the same tokens, as the renamer sees
+    // them (LVBatchRenameToken::normalized), for every token the text form can write: tokens of
+    // an unknown kind, and a date token with neither a date nor a time part, are written as
+    // {?kind}, which parse refuses.
     static std::string format(const LVBatchRenameSettings& settings);
 
     LVBatchRenamePatternText() = delete;

@@ -74,3 +74,11 @@ std::vector<LVBatchRenamePiece> LVBatchRenameSettings::piecesFromClipboard(
     if (plainText.empty()) return {};
     return {LVBatchRenamePiece(std::string(plainText))};
 }
+
+bool LVBatchRenameSettings::usesCaptureDate() const {
+    for (const LVBatchRenamePiece& piece : tokens())
+        if (const auto* token = std::get_if<LVBatchRenameToken>(&piece);
+            token && token->kind() == LVBatchRenameTokenCaptureDate)
+            return true;
+    return false;
+}

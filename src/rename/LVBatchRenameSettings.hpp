@@ -42,6 +42,9 @@ class LVBatchRenameSettings {
     const std::vector<LVBatchRenamePiece>& tokens() const { return tokens_; }
     void setTokens(std::vector<LVBatchRenamePiece> tokens) { tokens_ = std::move(tokens); }
 
+    // The pattern holds a Capture Date token.
+    bool usesCaptureDate() const;
+
     // Element-wise: text by string equality, tokens by token equality.
     friend bool operator==(const LVBatchRenameSettings&, const LVBatchRenameSettings&) = default;
 

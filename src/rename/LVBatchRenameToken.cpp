@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -199,6 +200,54 @@ LVBatchRenameTokenEditor LVBatchRenameToken::editor() const {
         default:
             return LVBatchRenameTokenEditor::None;
     }
+}
+
+LVBatchRenameToken LVBatchRenameToken::normalized() const {
+    if (!isKnownKind()) return *this;
+    lvp::Dictionary out;
+    auto caseKind = [&] {
+        const std::int64_t k = integerSetting(kLVRenameCaseKindKey);
+        out.set(kLVRenameCaseKindKey, k >= LVRenameCaseUpper && k <= LVRenameCaseCapitalized
+                                          ? k
+                                          : std::int64_t{LVRenameCaseUnchanged});
+    };
+    switch (kind_) {
+        case LVBatchRenameTokenIndex:
+            out.set(kLVRenameNumberOfDigitsKey,
+                    std::clamp<std::int64_t>(integerSetting(kLVRenameNumberOfDigitsKey), 0, 255));
+            out.set(kLVRenameStartIndexKey, integerSetting(kLVRenameStartIndexKey));
+            break;
+        case LVBatchRenameTokenCaptureDate:
+        case LVBatchRenameTokenCurrentDate: {
+            const std::string pattern = lv::stringFromDateFormat(
+                integerSetting(kLVRenameDateFormatIDKey), integerSetting(kLVRenameTimeFormatIDKey));
+            std::int64_t date = 0, time = 0;
+            if (const auto ids = lv::dateFormatIDs(pattern)) std::tie(date, time) = *ids;
+            out.set(kLVRenameDateFormatIDKey, date);
+            out.set(kLVRenameTimeFormatIDKey, time);
+            caseKind();
+            break;
+        }
+        case LVBatchRenameTokenOriginalName:
+            out.set(kLVRenameFilenameTrimsIndexKey, boolSetting(kLVRenameFilenameTrimsIndexKey));
+            caseKind();
+            break;
+        case LVBatchRenameTokenFindReplace:
+            out.set(kLVRenameFindStringKey, stringSetting(kLVRenameFindStringKey).value_or(""));
+            out.set(kLVRenameReplaceStringKey,
+                    stringSetting(kLVRenameReplaceStringKey).value_or(""));
+            caseKind();
+            break;
+        case LVBatchRenameTokenOriginalIndex:
+        case LVBatchRenameTokenImageWidth:
+        case LVBatchRenameTokenImageHeight:
+        case LVBatchRenameTokenImageDPI:
+            break;  // no settings: not even the case
+        default:
+            caseKind();
+            break;
+    }
+    return LVBatchRenameToken(kind_, std::move(out));
 }
 
 bool operator==(const LVBatchRenameToken& a, const LVBatchRenameToken& b) {

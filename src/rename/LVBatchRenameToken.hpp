@@ -102,6 +102,13 @@ class LVBatchRenameToken {
     // least `numberOfDigits` digits (≤ 0: no padding; capped at 255, a file name's length).
     static std::string indexString(std::int64_t number, std::int64_t numberOfDigits);
 
+    // The same token as the renamer sees it: exactly the settings its kind uses, each at the
+    // value the renamer reads (an absent number as 0, an absent string as "", a case kind outside
+    // 1…3 as 0, a number of digits clamped to 0…255, a date and time format by its first pair of
+    // identifiers in the tables with the same pattern). Two tokens name every photo alike when
+    // their normalised forms are equal. Unknown kinds are returned as they are.
+    LVBatchRenameToken normalized() const;
+
     // Same kind and equal settings; numbers compare by value (2 == 2.0, true == 1), as the
     // archive may store either form.
     friend bool operator==(const LVBatchRenameToken& a, const LVBatchRenameToken& b);

@@ -8,6 +8,7 @@
 
 #include "convert/LVBitmapConverter.hpp"
 #include "platform/foundation/UnicodeText.hpp"
+#include "platform/imageio/ShotFiles.hpp"
 #include "rename/LVBatchRenameFileItem.hpp"
 #include "util/Dates.hpp"
 #include "util/LVPathManager.hpp"
@@ -144,6 +145,31 @@ std::string tokenText(const LVBatchRenameToken& token, const LVBatchRenameItem& 
     }
 }
 
+// Photos of one shot among `items` (ShotFiles.hpp): for each item the item it is named after
+// (itself, or the first of its shot) and the index it is named with, counting shots.
+struct Shots {
+    std::vector<std::size_t> leaders, indexes;
+};
+
+Shots shotsOf(const std::vector<std::shared_ptr<const LVBatchRenameItem>>& items) {
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(items.size());
+    for (const auto& item : items) paths.push_back(item->filePath());
+    Shots shots{lvp::shotLeaders(paths), std::vector<std::size_t>(items.size())};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        shots.indexes[i] = shots.leaders[i] == i ? next++ : shots.indexes[shots.leaders[i]];
+    return shots;
+}
+
+// The second photo of a shot: the first one's new name with its own extension.
+std::string partnerName(const std::string& firstName, const LVBatchRenameItem& item) {
+    std::string name = std::filesystem::path(firstName).stem().string();
+    std::string extension = item.filePath().extension().string();
+    if (!extension.empty()) (name += '.') += safeFileName(extension.substr(1));
+    return name;
+}
+
 bool isValidSize(lvp::Size s) {
     return s.width >= 1 && s.height >= 1 && s.width <= kLVMaxOutputSide &&
            s.height <= kLVMaxOutputSide && s.width * s.height <= kLVMaxOutputArea;
@@ -240,8 +266,16 @@ std::vector<std::string> LVBatchRenamer::resultNames(
     const LVBatchRenameSettings& settings, const LVBitmapConverter* converter) {
     std::vector<std::string> names;
     names.reserve(items.size());
+    if (converter) {  // conversions write one type: a shot's two photos are two outputs
+        for (std::size_t i = 0; i < items.size(); ++i)
+            names.push_back(provideName(*items[i], i, settings, converter));
+        return names;
+    }
+    const Shots shots = shotsOf(items);
     for (std::size_t i = 0; i < items.size(); ++i)
-        names.push_back(provideName(*items[i], i, settings, converter));
+        names.push_back(shots.leaders[i] == i
+                            ? provideName(*items[i], shots.indexes[i], settings, nullptr)
+                            : partnerName(names[shots.leaders[i]], *items[i]));
     return names;
 }
 
@@ -259,9 +293,14 @@ std::optional<LVBatchRenameCheck> LVBatchRenamer::checkNames(
     const LVBatchRenameSettings pattern =
         converterPattern ? LVBatchRenameSettings::settingsFromDictionary(*converterPattern)
                          : settings;
+    const Shots shots = converter ? Shots{} : shotsOf(items);
+    const bool datesUsed = (!converter || converterPattern) && pattern.usesCaptureDate();
+    check.dateMissing.assign(items.size(), false);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const LVBatchRenameItem& item = *items[i];
         std::string name;
+        const std::size_t first = converter ? i : shots.leaders[i];
+        check.dateMissing[i] = datesUsed && !items[first]->browserItemDate();
         if (converter) {
             const lvp::Size size = imageSizeForItem(item, converter);
             if (!isValidSize(size)) {
@@ -278,7 +317,8 @@ std::optional<LVBatchRenameCheck> LVBatchRenamer::checkNames(
                        converter->imageFileExtension();
             }
         } else {
-            name = provideName(item, i, pattern, nullptr);
+            name = first == i ? provideName(item, shots.indexes[i], pattern, nullptr)
+                              : partnerName(check.names[first], item);
         }
         if (++check.counts[name] > 1) check.namesUnique = false;
         check.names.push_back(std::move(name));

@@ -10,6 +10,9 @@
 // the converter's forecasts when one is given.
 // Names stay inside their folder: "/" and control characters in a produced name become "_", and
 // a name that would be "." or ".." gets a "_" in front.
+// Photos of one shot (a RAW and the JPEG or HEIC beside it, lvp::shotLeaders) in one list are
+// named as one when there is no converter: the second takes the first's new name with its own
+// extension, and the index counts shots ("trip_001.JPG", "trip_001.NEF", "trip_002.JPG").
 //
 // Ownership: the shared renamer lives for the whole process; items and converters are borrowed
 // for the duration of a call.
@@ -48,6 +51,9 @@ struct LVBatchRenameCheck {
     std::vector<std::string> names;             // item i's new name
     std::map<std::string, std::size_t> counts;  // how often each name occurs
     std::vector<LVBatchRenameFault> faults;     // per item
+    // Per item: the name has a capture date, but the photo has none and the file's own date
+    // stood in for it.
+    std::vector<bool> dateMissing;
     bool namesUnique = true;
     bool sizesValid = true;
 
@@ -83,7 +89,8 @@ class LVBatchRenamer {
     static std::string provideName(const LVBatchRenameItem& item, std::size_t index,
                                    const LVBatchRenameSettings& settings,
                                    const LVBitmapConverter* converter = nullptr);
-    // Names of a whole list, item i with index i; not made unique.
+    // Names of a whole list, item i with index i (photos of one shot named as one, see above);
+    // not made unique.
     static std::vector<std::string> resultNames(
         const std::vector<std::shared_ptr<const LVBatchRenameItem>>& items,
         const LVBatchRenameSettings& settings, const LVBitmapConverter* converter = nullptr);

@@ -93,7 +93,8 @@ TEST(ProfileStages, AChosenProfileSurvivesAChainOfItsModelOnly) {
     EXPECT_EQ(profile->colorProfileURL(), cmyk);
 }
 
-TEST(ProfileStages, AnUnreadableProfileActsAsNoProfile) {
+// A profile that cannot be used fails the stage with the reason; the pixels stay as they were.
+TEST(ProfileStages, AnUnreadableProfileFailsTheStage) {
     const char* base = std::getenv("LV_TEST_TMPDIR");
     const fs::path dir = fs::path(base ? base : "/tmp") / "profile-stages";
     fs::create_directories(dir);
@@ -103,14 +104,30 @@ TEST(ProfileStages, AnUnreadableProfileActsAsNoProfile) {
          {LVConvertStage::convertStageWithID(8), LVConvertStage::convertStageWithID(34),
           LVConvertStage::convertStageWithID(35)}) {
         auto& p = dynamic_cast<LVProfileStage&>(*stage);
-        for (const fs::path& path : {broken, dir / "missing.icc"}) {
-            p.setColorProfileURL(path.string());
+        const struct {
+            fs::path path;
+            const char* reason;
+        } cases[] = {
+            {broken, "It is no ICC profile"},
+            {dir / "missing.icc", "No such file or directory"},
+            {"sRGB", "No such file or directory"},  // a name, not a file
+        };
+        for (const auto& c : cases) {
+            p.setColorProfileURL(c.path.string());
             EXPECT_EQ(p.colorProfileName(), "No profile");
+            LVError checked;
+            EXPECT_FALSE(p.checkColorProfile(&checked));
             auto bitmap =
                 kb::makeRGBA<std::uint8_t>(2, 1, {{10, 20, 30, 255}, {200, 100, 50, 255}});
             const auto before = kb::pixels<std::uint8_t>(*bitmap);
             lvp::Dictionary m;
-            EXPECT_TRUE(stage->convertBitmap(*bitmap, m, nullptr, nullptr));
+            LVError error;
+            EXPECT_FALSE(stage->convertBitmap(*bitmap, m, nullptr, &error)) << c.path;
+            EXPECT_EQ(error.code, 2);
+            EXPECT_EQ(error.description,
+                      "The colour profile “" + c.path.string() + "” cannot be used.");
+            EXPECT_NE(error.failureReason.find(c.reason), std::string::npos) << error.failureReason;
+            EXPECT_EQ(checked.failureReason, error.failureReason);
             EXPECT_EQ(kb::pixels<std::uint8_t>(*bitmap), before);
             EXPECT_TRUE(m.empty());
             EXPECT_EQ(bitmap->assignedColorSpace(), nullptr);

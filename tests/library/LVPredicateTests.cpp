@@ -345,6 +345,117 @@ TEST(LVFilterRowParser, RowsAsText) {
     EXPECT_FALSE(LVFilterRowParser::predicate(*big)->evaluate(*photo({.size = 2'000'000})));
 }
 
+// A photo whose metadata holds these shooting facts (or none of them).
+LVFileRef shot(bool withFacts) {
+    static std::uint64_t nextID = 5000;
+    const std::uint64_t id = ++nextID;
+    auto f = LVFile::fileWithID(id, "/photos/shot" + std::to_string(id) + ".jpg");
+    lvp::Dictionary d{{"PixelWidth", 4000}, {"PixelHeight", 3000}};
+    if (withFacts) {
+        d.set("{Exif}", lvp::Dictionary{{"DateTimeOriginal", "2010:01:20 10:00:00"},
+                                        {"ExposureTime", 1.0 / 2000},
+                                        {"FNumber", 1.8},
+                                        {"FocalLength", 35.0},
+                                        {"ISOSpeedRatings", lvp::Array{Value(100)}},
+                                        {"Flash", 0}});
+        d.set("{TIFF}", lvp::Dictionary{{"Make", "Canon"}, {"Model", "EOS 5D"}});
+        d.set("{IPTC}", lvp::Dictionary{{"Keywords", lvp::Array{Value("beach")}}});
+    }
+    f->fileInfo().reloadAllProperties(d);
+    f->setFileType("public.jpeg");
+    f->setFileSize(1000);
+    return f;
+}
+
+// A row about a value never keeps a photo that lacks it, except "is not" and rows that ask for
+// the absence itself (not rated, no label).
+TEST(LVFilterRowParser, RowsNeverMatchPhotosWithoutTheValue) {
+    const LVFileRef with = shot(true), without = shot(false);
+    struct Case {
+        const char* row;
+        bool keepsWith, keepsWithout;
+    } cases[] = {
+        {"exposure time < 1/1000", true, false},
+        {"exposure time > 1/1000", false, false},
+        {"f-number < 2", true, false},
+        {"focal length <= 50", true, false},
+        {"iso <= 100", true, false},
+        {"flash is no", true, false},
+        {"capture date before 2011-01-01", true, false},
+        {"capture date in last 100 years", true, false},
+        {"camera maker is Canon", true, false},
+        {"camera maker like *", true, false},
+        {"camera maker matches .*", true, false},
+        // Absence is what these ask for.
+        {"camera maker is not Nikon", true, true},
+        {"exposure time is not 1/2000", false, true},
+        {"keywords is not beach", false, true},
+        {"keywords is not sea", true, true},
+        {"rating is 0", true, true},
+        {"label is none", true, true},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        const auto row = LVFilterRowParser::parse(c.row, &message);
+        ASSERT_TRUE(row) << c.row << ": " << message;
+        const auto p = LVFilterRowParser::predicate(*row);
+        ASSERT_TRUE(p) << c.row;
+        EXPECT_EQ(p->evaluate(*with), c.keepsWith) << c.row << " on a photo with the value";
+        EXPECT_EQ(p->evaluate(*without), c.keepsWithout) << c.row << " on a photo without it";
+    }
+}
+
+// A day without a time is the whole day: "after" the 14th starts on the 15th.
+// (In the process's own time zone: photo dates are read through ICU, which keeps the zone it
+// found first.)
+TEST(LVFilterRowParser, DaysAreWholeDays) {
+    const auto after = LVFilterRowParser::parse("capture date after 2010-01-14");
+    const auto before = LVFilterRowParser::parse("capture date before 2010-01-14");
+    ASSERT_TRUE(after && before);
+    struct Case {
+        const char* date;
+        bool isAfter, isBefore;
+    } cases[] = {
+        {"2010:01:13 23:59:59", false, true},
+        {"2010:01:14 00:00:00", false, false},
+        {"2010:01:14 23:59:59", false, false},
+        {"2010:01:15 00:00:00", true, false},
+    };
+    for (const auto& c : cases) {
+        const auto f = photo({.date = c.date});
+        EXPECT_EQ(LVFilterRowParser::predicate(*after)->evaluate(*f), c.isAfter) << c.date;
+        EXPECT_EQ(LVFilterRowParser::predicate(*before)->evaluate(*f), c.isBefore) << c.date;
+    }
+    // With a time it is that instant.
+    const auto afterTen = LVFilterRowParser::parse("capture date after 2010-01-14 10:00");
+    EXPECT_TRUE(LVFilterRowParser::predicate(*afterTen)->evaluate(*photo({.date = "2010:01:14 "
+                                                                                  "10:00:01"})));
+}
+
+// Patterns that cannot work are refused with the reason instead of matching nothing.
+TEST(LVFilterRowParser, BrokenPatternsAreRefused) {
+    struct Case {
+        const char* text;
+        const char* mentions;
+    } cases[] = {
+        {"file name matches [unclosed", "“[” is not closed by “]”"},
+        {"camera model matches (EOS", "parentheses do not pair up"},
+        {"lens matches *mm", "is not valid"},
+        {"folder like 2020\\", "ends with a lone “\\”"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        EXPECT_FALSE(LVFilterRowParser::parse(c.text, &message)) << c.text;
+        EXPECT_NE(message.find(c.mentions), std::string::npos) << c.text << " → " << message;
+    }
+    // Escaped wildcards are literal; sound patterns still parse.
+    const auto star = LVFilterRowParser::parse("file name like a\\*b*");
+    ASSERT_TRUE(star);
+    EXPECT_TRUE(LVFilterRowParser::predicate(*star)->evaluate(*photo({.path = "/p/a*b1.jpg"})));
+    EXPECT_FALSE(LVFilterRowParser::predicate(*star)->evaluate(*photo({.path = "/p/axb1.jpg"})));
+    EXPECT_TRUE(LVFilterRowParser::parse("file name matches IMG_[0-9]+\\.JPG"));
+}
+
 TEST(LVFilterRowParser, RefusedRowsSayWhatIsAccepted) {
     struct Case {
         const char* text;

@@ -136,6 +136,38 @@ TEST_F(CompanionCopyTest, APhotoKeptUnderAnotherNameTakesItsCompanionsAlong) {
     EXPECT_EQ(op->itemResults().at(0).answer, T::KeepBoth);
 }
 
+// Both photos of a shot are items: when the first's name is taken and it is kept under another,
+// the second follows it (and with it the sidecars), with or without new names.
+TEST_F(CompanionCopyTest, TheSecondPhotoOfAShotFollowsTheFirstsKeptName) {
+    const struct {
+        std::vector<std::string> names;  // empty: kept
+        const char* taken;
+        std::set<std::string> files;
+    } cases[] = {
+        {{"Trip_001.JPG", "Trip_001.CR2"},
+         "Trip_001.JPG",
+         {"Trip_001.JPG", "Trip_001 2.JPG", "Trip_001 2.JPG.xmp", "Trip_001 2.xmp",
+          "Trip_001 2.CR2", "Trip_001 2.CR2.xmp"}},
+        {{},
+         "IMG_1.JPG",
+         {"IMG_1.JPG", "IMG_1 2.JPG", "IMG_1 2.JPG.xmp", "IMG_1 2.xmp", "IMG_1 2.CR2",
+          "IMG_1 2.CR2.xmp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken);
+        fs::remove_all(out);
+        writeText(out / c.taken, "already here");
+        manager.setCopiesCompanionFiles(true);
+        auto resolver = std::make_shared<ScriptedResolver>(std::vector{answer(T::KeepBoth)});
+        auto op = copy({in / "IMG_1.JPG", in / "IMG_1.CR2"}, c.names, resolver);
+        EXPECT_EQ(resolver->asked.size(), 1u);  // the taken name only
+        EXPECT_EQ(entries(out), c.files);
+        EXPECT_EQ(readText(out / (fs::path(c.taken).stem().string() + " 2.CR2")),
+                  readText(in / "IMG_1.CR2"));
+        EXPECT_EQ(op->itemResults().at(1).status, Status::Succeeded);
+    }
+}
+
 TEST_F(CompanionCopyTest, ACompanionsConflictIsAnsweredLikeAPhotos) {
     struct Case {
         LVResolveAction answer;

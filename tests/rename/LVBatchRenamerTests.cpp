@@ -269,6 +269,49 @@ TEST(LVBatchRenamer, ChecksFindDuplicatesAndOutputSizesOutOfRange) {
     EXPECT_EQ(polls, 1);
 }
 
+// A RAW and the JPEG or HEIC beside it are one shot: one name, one counter value, the first
+// one's date; a photo of the same name elsewhere, or a second RAW of that name, stays apart.
+TEST(LVBatchRenamer, PhotosOfOneShotTakeOneName) {
+    auto dated = [](const char* exif) {
+        lvp::Dictionary p = cameraProperties();
+        p.set(prop::kExifDictionary,
+              lvp::Dictionary{{std::string(prop::exif::kDateTimeOriginal), exif}});
+        return p;
+    };
+    Items items = {item("/card/DSC_0042.JPG", dated("2021:07:04 10:00:00")),
+                   item("/card/DSC_0042.NEF"),  // no date of its own
+                   item("/card/DSC_0043.JPG", dated("2021:07:05 10:00:00")),
+                   item("/card/IMG_7.HEIC", dated("2021:07:06 10:00:00")),
+                   item("/card/IMG_7.DNG", dated("2021:07:07 10:00:00")),
+                   item("/card/IMG_7.CR2"),
+                   item("/other/DSC_0042.NEF"),
+                   item("/card/DSC_0043.png")};
+    const LVBatchRenameSettings counter = pattern({std::string("trip_"), index(1, 3)});
+    const std::vector<std::string> expected = {"trip_001.JPG",  "trip_001.NEF", "trip_002.JPG",
+                                               "trip_003.HEIC", "trip_003.DNG", "trip_004.CR2",
+                                               "trip_005.NEF",  "trip_006.png"};
+    EXPECT_EQ(LVBatchRenamer::resultNames(items, counter), expected);
+    const auto check = LVBatchRenamer::checkNames(items, counter, nullptr);
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->names, expected);
+    EXPECT_TRUE(check->namesUnique);
+
+    const LVBatchRenameSettings byDate =
+        pattern({token(1, {{"RenameDateFormatID", 5}, {"RenameTimeFormatID", 0}}), std::string("_"),
+                 index(1, 2)});
+    const auto dates = LVBatchRenamer::checkNames(items, byDate, nullptr);
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->names[0], "2021-07-04_01.JPG");
+    EXPECT_EQ(dates->names[1], "2021-07-04_01.NEF");
+    // Photos without a capture date are named by their file's date, and marked.
+    EXPECT_EQ(dates->dateMissing,
+              (std::vector<bool>{false, false, false, false, false, true, true, true}));
+    // A conversion writes one type: each photo is an output of its own.
+    LVBitmapConverter converter;
+    converter.setImageFormat(LVImageFormatPNG);
+    EXPECT_EQ(LVBatchRenamer::resultNames(items, counter, &converter)[1], "trip_002.png");
+}
+
 TEST(LVBatchRenamePreview, EachEditCancelsTheRunningComputationAndOnlyTheLastReports) {
     Items many;
     for (int i = 0; i < 20000; ++i) many.push_back(item("/p/IMG_" + std::to_string(i) + ".jpg"));

@@ -15,10 +15,10 @@ std::string LVConvertAssignProfile::colorProfileNameForName(const std::string& n
 }
 
 bool LVConvertAssignProfile::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& metadata,
-                                           const LVConvertItem*, LVError*) {
+                                           const LVConvertItem*, LVError* error) {
     if (!isActive()) return true;
     lvp::ColorSpaceRef space = colorProfile();
-    if (!space) return true;
+    if (!space) return checkColorProfile(error);  // fails, saying why
     writeProfileName(metadata);
     bitmap.setAssignedColorSpace(space);
     return true;

@@ -21,7 +21,7 @@ bool LVConvertColorProfile::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& met
                                           const LVConvertItem*, LVError* error) {
     if (!isActive()) return true;
     lvp::ColorSpaceRef space = colorProfile();
-    if (!space) return true;
+    if (!space) return checkColorProfile(error);  // fails, saying why
     writeProfileName(metadata);
     const std::int32_t model = targetColorModel();
     if (model >= 0 && model <= 3 && static_cast<std::int32_t>(space->model()) != model) {

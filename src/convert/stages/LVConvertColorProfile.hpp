@@ -5,7 +5,8 @@
 // colour model), renderingIntent (0 default, 1 absolute colorimetric, 2 relative colorimetric,
 // 3 perceptual, 4 saturation) and blackPointCompensation. Unique, runs after every other stage,
 // not resettable. Forecast: the profile's name when active. A profile that cannot be opened
-// changes nothing and succeeds; one of another colour model than the output is refused.
+// fails the stage with the reason (LVProfileStage::checkColorProfile); one of another colour
+// model than the output is refused.
 // Threads and ownership: see LVProfileStage.
 #pragma once
 

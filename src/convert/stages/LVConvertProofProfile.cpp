@@ -16,7 +16,7 @@ bool LVConvertProofProfile::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& met
                                           const LVConvertItem*, LVError* error) {
     if (!isActive()) return true;
     lvp::ColorSpaceRef space = colorProfile();
-    if (!space) return true;
+    if (!space) return checkColorProfile(error);  // fails, saying why
     const int intent = renderingIntent();
     if (!bitmap.proofWithColorSpace(
             space, static_cast<lvp::RenderingIntent>(intent >= 0 && intent <= 4 ? intent : 0),

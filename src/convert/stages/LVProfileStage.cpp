@@ -4,10 +4,19 @@
 
 #include <algorithm>
 
+#include "platform/color/StandardColorSpaces.hpp"
 #include "platform/foundation/FileUtilities.hpp"
 #include "platform/foundation/UnicodeText.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
+#include "util/LVPathManager.hpp"
 #include "util/Localization.hpp"
+
+namespace {
+
+// ICC profiles are small; anything far larger is not one.
+constexpr std::uint64_t kMaxProfileSize = 64u << 20;
+
+}  // namespace
 
 std::vector<lvp::InstalledProfile> LVProfileStage::systemColorProfiles() {
     // Handed out as copies: a list still empty may be filled by another thread meanwhile.
@@ -81,12 +90,30 @@ lvp::ColorSpaceRef LVProfileStage::colorProfile() const {
     openedPath_ = path;
     profile_.reset();
     if (path.empty()) return nullptr;
-    // ICC profiles are small; anything far larger is not one.
-    constexpr std::uint64_t kMaxProfileSize = 64u << 20;
     if (std::optional<std::vector<std::uint8_t>> data =
             lvp::readFileContents(path, nullptr, kMaxProfileSize))
         profile_ = lvp::ColorSpace::fromICCData(*data);
     return profile_;
+}
+
+bool LVProfileStage::checkColorProfile(LVError* error) const {
+    if (colorProfile()) return true;
+    const std::string path = colorProfileURL();
+    std::string reason;
+    if (path.empty()) {
+        reason = lv::localized("No colour profile is installed.");
+    } else {
+        LVError readError;
+        if (!lvp::readFileContents(path, &readError, kMaxProfileSize))
+            reason =
+                readError.failureReason.empty() ? readError.description : readError.failureReason;
+        else
+            reason = lv::localized("It is no ICC profile of a grey, RGB, CMYK or Lab space.");
+    }
+    return LVError::fill(
+        error, LVErrorDomain, 2,
+        lv::formatText(lv::localized("The colour profile “%@” cannot be used."), {path}), reason,
+        lv::localized("Choose an installed profile or the path of an ICC profile file."));
 }
 
 std::string LVProfileStage::colorProfileName() const {
@@ -107,6 +134,32 @@ void LVProfileStage::setTargetColorModel(std::int32_t model) {
     lvp::ColorSpaceRef profile = colorProfile();
     if (profile && static_cast<std::int32_t>(profile->model()) == model) return;
     setColorProfileURL(std::nullopt);
+}
+
+std::optional<std::filesystem::path> LVProfileStage::standardProfileFile(std::string_view name,
+                                                                         LVError* error) {
+    const lvp::ColorSpaceRef space = lvp::standardColorSpace(name);
+    if (!space) {
+        LVError::fill(error, LVErrorDomain, 2,
+                      lv::formatText(lv::localized("“%@” names no standard colour space."),
+                                     {std::string(name)}));
+        return std::nullopt;
+    }
+    const std::filesystem::path file =
+        LVPathManager::defaultManager().cachesFolder() / "profiles" / (std::string(name) + ".icc");
+    // Written again only when its bytes differ (a file damaged or from another version).
+    if (std::optional<std::vector<std::uint8_t>> existing =
+            lvp::readFileContents(file, nullptr, kMaxProfileSize);
+        existing && *existing == space->iccData())
+        return file;
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    LVError writeError;
+    if (!lvp::writeFileAtomically(file, space->iccData(), &writeError)) {
+        if (error) *error = writeError;
+        return std::nullopt;
+    }
+    return file;
 }
 
 void LVProfileStage::writeProfileName(lvp::Dictionary& metadata) const {

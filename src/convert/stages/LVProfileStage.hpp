@@ -2,6 +2,9 @@
 // list offered for the target colour model, the chosen profile (a file reference) opened on first
 // use, and its name.
 //
+// A profile that cannot be used fails the stage (checkColorProfile) instead of leaving the
+// pixels as they were.
+//
 // The chosen profile is the parameter `colorProfileURL` (a file path; absent means "the first
 // offered profile"). Convert to Profile and Assign Profile offer the profiles of their target
 // colour model; when that model changes they drop a chosen profile that does not fit it, so a
@@ -10,6 +13,7 @@
 // stage's lock, so previews and conversions may ask at once. Ownership as LVConvertStage.
 #pragma once
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,8 +46,19 @@ class LVProfileStage : public LVConvertStage {
     std::string colorProfileName() const;
     // The opened profile as a colour space, or nullptr.
     lvp::ColorSpaceRef colorProfile() const;
+    // True when the profile can be used; otherwise false with the reason (the file is missing or
+    // unreadable, no ICC profile of a grey, RGB, CMYK or Lab space, or no profile is chosen and
+    // none installed). Running the stage fails the same way, so a conversion never goes on
+    // without the colours asked for; faces check it before reading any photo.
+    bool checkColorProfile(LVError* error = nullptr) const;
 
     void setTargetColorModel(std::int32_t model) override;
+
+    // An ICC file holding one of the standard spaces (lvp::standardColorSpace: "srgb",
+    // "display-p3", "adobe-rgb"), for a stage to point at: written once into the program's cache
+    // folder. nullopt with the reason for another name or when it cannot be written.
+    static std::optional<std::filesystem::path> standardProfileFile(std::string_view name,
+                                                                    LVError* error = nullptr);
 
   protected:
     LVProfileStage(std::int32_t stageID, const LVParameterTable& table, int urlParameter,

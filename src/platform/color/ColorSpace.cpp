@@ -1,6 +1,7 @@
 // Colour spaces over Little CMS: generic spaces, spaces from ICC data, indexed spaces and the
 // discovery of installed profiles.
 #include "platform/color/ColorSpace.hpp"
+#include "platform/color/StandardColorSpaces.hpp"
 
 #include <lcms2.h>
 
@@ -118,25 +119,47 @@ const cmsCIExyYTRIPLE& srgbPrimaries() {
     return p;
 }
 
-Data buildRGB(cmsToneCurve* curve, const char* description) {
+Data buildRGB(cmsToneCurve* curve, const char* description,
+              const cmsCIExyYTRIPLE& primaries = srgbPrimaries()) {
     cmsToneCurve* curves[3] = {curve, curve, curve};
-    ProfileHandle h(cmsCreateRGBProfile(&d65(), &srgbPrimaries(), curves));
+    ProfileHandle h(cmsCreateRGBProfile(&d65(), &primaries, curves));
     cmsFreeToneCurve(curve);
     if (!h) return {};
     describe(h.get(), description);
     return saveProfile(h.get());
 }
 
-Data buildSRGB() {
-    // The IEC 61966-2.1 curve: linear below 0.04045, a 2.4 power above.
+// The IEC 61966-2.1 curve: linear below 0.04045, a 2.4 power above.
+cmsToneCurve* srgbCurve() {
     const double params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    Data icc = buildRGB(cmsBuildParametricToneCurve(nullptr, 4, params), "sRGB IEC61966-2.1");
-    // lcms stamps the header with the current time; this profile is embedded in every untagged
-    // photo we write, so a fixed date (2000-01-01) keeps outputs identical from run to run.
-    // The profile ID (bytes 84-99) stays zero: lcms computes none unless asked.
+    return cmsBuildParametricToneCurve(nullptr, 4, params);
+}
+
+// lcms stamps the header with the current time; the profiles we build are embedded in the
+// photos we write, so a fixed date (2000-01-01) keeps outputs identical from run to run.
+// The profile ID (bytes 84-99) stays zero: lcms computes none unless asked.
+Data withFixedDate(Data icc) {
     constexpr std::uint8_t kDate[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
     if (icc.size() >= 128) std::copy(std::begin(kDate), std::end(kDate), icc.begin() + 24);
     return icc;
+}
+
+Data buildSRGB() {
+    return withFixedDate(buildRGB(srgbCurve(), "sRGB IEC61966-2.1"));
+}
+
+// Display P3: the DCI-P3 primaries with D65 white and the sRGB curve.
+Data buildDisplayP3() {
+    static const cmsCIExyYTRIPLE p3{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    return withFixedDate(buildRGB(srgbCurve(), "Display P3", p3));
+}
+
+// The Adobe RGB (1998) encoding: its primaries, D65 white, a pure 563/256 power curve.
+Data buildAdobeRGB() {
+    static const cmsCIExyYTRIPLE adobe{
+        {0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0}, {0.1500, 0.0600, 1.0}};
+    return withFixedDate(
+        buildRGB(cmsBuildGamma(nullptr, 563.0 / 256.0), "Compatible with Adobe RGB (1998)", adobe));
 }
 
 Data buildGray() {
@@ -401,6 +424,24 @@ ColorSpaceRef ColorSpace::fromICCData(const Data& icc) {
     cs->icc_ = icc;
     cs->profile_ = h.release();
     return cs;
+}
+
+std::span<const std::string_view> standardColorSpaceNames() {
+    static constexpr std::string_view kNames[] = {"srgb", "display-p3", "adobe-rgb"};
+    return kNames;
+}
+
+ColorSpaceRef standardColorSpace(std::string_view name) {
+    if (name == "srgb") return ColorSpace::sRGB();
+    if (name == "display-p3") {
+        static const ColorSpaceRef cs = ColorSpace::fromICCData(buildDisplayP3());
+        return cs;
+    }
+    if (name == "adobe-rgb") {
+        static const ColorSpaceRef cs = ColorSpace::fromICCData(buildAdobeRGB());
+        return cs;
+    }
+    return nullptr;
 }
 
 ColorSpaceRef ColorSpace::named(std::string_view name) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace lvp {
 
@@ -15,6 +16,31 @@ icu::UnicodeString fromCodePoints(const std::u32string& s) {
     icu::UnicodeString out;
     for (char32_t c : s) out.append(static_cast<UChar32>(c));
     return out;
+}
+
+// What is wrong, in words, for the commonest mistakes; ICU's own name for the rest.
+std::string problemText(UErrorCode status) {
+    switch (status) {
+        case U_REGEX_MISSING_CLOSE_BRACKET:
+            return "a “[” is not closed by “]”";
+        case U_REGEX_MISMATCHED_PAREN:
+            return "the parentheses do not pair up";
+        case U_REGEX_RULE_SYNTAX:
+            return "a character stands where it cannot (write “\\” before it to mean itself)";
+        case U_REGEX_BAD_ESCAPE_SEQUENCE:
+            return "a “\\” escape is not known";
+        case U_REGEX_BAD_INTERVAL:
+        case U_REGEX_MAX_LT_MIN:
+            return "a “{…}” repetition is not valid";
+        case U_REGEX_INVALID_RANGE:
+            return "a range in “[…]” runs backwards";
+        case U_REGEX_PROPERTY_SYNTAX:
+            return "a “\\p{…}” property is not valid";
+        case U_REGEX_INVALID_BACK_REF:
+            return "a back reference names no group";
+        default:
+            return u_errorName(status);
+    }
 }
 
 // Enough for any sensible expression on a photo's texts; see uregex_setTimeLimit.
@@ -50,8 +76,8 @@ std::shared_ptr<const RegularExpression> RegularExpression::create(std::string_v
     if (U_FAILURE(status) || !compiled) {
         LVError::fill(error, LVErrorDomain, 0,
                       "The regular expression “" + std::string(pattern) + "” is not valid.",
-                      std::string(u_errorName(status)) + " at offset " +
-                          std::to_string(std::max(parseError.offset, 0)));
+                      problemText(status) + ", at character " +
+                          std::to_string(std::max(parseError.offset, 0) + 1));
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();

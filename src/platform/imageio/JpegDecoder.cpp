@@ -47,9 +47,22 @@ void jpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(job->jump, 1);
 }
 
-// A truncated file is a failure, not a grey lower half; other warnings are tolerated.
+// Warnings that some of the picture was never decoded fail the decode, instead of giving a grey
+// or smeared rest: the file ends early, the scan data stops before the picture does, or is garbled
+// (the decoder loses its place). Others (extra bytes before a marker, odd ICC chunks) are
+// tolerated.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpegErrorExit(cinfo);
+    if (level != -1) return;
+    switch (cinfo->err->msg_code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_MUST_RESYNC:
+        case JWRN_HUFF_BAD_CODE:
+            jpegErrorExit(cinfo);
+            break;
+        default:
+            break;
+    }
 }
 
 int jpegOpen(JpegJob* job) {

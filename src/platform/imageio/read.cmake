@@ -22,6 +22,7 @@ lv_library(lv_platform_imageio_read
     ${LV_IMAGEIO_READ_DIR}/CodecTable.cpp
     ${LV_IMAGEIO_READ_DIR}/MetadataReader.cpp
     ${LV_IMAGEIO_READ_DIR}/XmpSidecar.cpp
+    ${LV_IMAGEIO_READ_DIR}/ShotFiles.cpp
     ${LV_IMAGEIO_READ_DIR}/Thumbnail.cpp
     ${LV_IMAGEIO_READ_DIR}/JpegDecoder.cpp
     ${LV_IMAGEIO_READ_DIR}/PngDecoder.cpp

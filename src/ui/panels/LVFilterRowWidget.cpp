@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QToolButton>
 #include <array>
 #include <span>
@@ -54,8 +56,17 @@ LVFilterRowWidget::LVFilterRowWidget(QWidget* parent)
       propertyMenu_(new QComboBox),
       operatorMenu_(new QComboBox),
       valueLayout_(new QHBoxLayout),
+      problemMark_(new QLabel),
       removeButton_(new QToolButton),
       addButton_(new QToolButton) {
+    // Menus as wide as their longest item, whichever property they show now ("is greater than
+    // or equal to" after "contains").
+    for (QComboBox* menu : {propertyMenu_, operatorMenu_})
+        menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    problemMark_->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
+    problemMark_->setVisible(false);
     for (const LVFilterProperty& p : LVFilterProperty::all()) {
         propertyMenu_->addItem(text(p.title), QString::fromUtf8(p.key.data(), p.key.size()));
     }
@@ -72,6 +83,7 @@ LVFilterRowWidget::LVFilterRowWidget(QWidget* parent)
     layout->addWidget(propertyMenu_);
     layout->addWidget(operatorMenu_);
     layout->addLayout(valueLayout_, 1);
+    layout->addWidget(problemMark_);
     layout->addWidget(removeButton_);
     layout->addWidget(addButton_);
 
@@ -82,6 +94,7 @@ LVFilterRowWidget::LVFilterRowWidget(QWidget* parent)
     connect(operatorMenu_, &QComboBox::currentIndexChanged, this, &LVFilterRowWidget::changed);
     connect(removeButton_, &QToolButton::clicked, this, &LVFilterRowWidget::removeRequested);
     connect(addButton_, &QToolButton::clicked, this, &LVFilterRowWidget::addRequested);
+    connect(this, &LVFilterRowWidget::changed, this, &LVFilterRowWidget::updateProblemMark);
     setPropertyKey(LVFilterProperty::all().front().key);
 }
 
@@ -101,6 +114,9 @@ bool LVFilterRowWidget::setPropertyKey(std::string_view key) {
         for (std::int32_t op : property_->operators) {
             operatorMenu_->addItem(text(LVPredicateOperatorTitle(op)), op);
         }
+        // Date rows say their comparison in the kind menu ("is in the last", "is before"): a
+        // lone "is" before it would read "is is before".
+        operatorMenu_->setVisible(property_->templateKind != LVRowTemplateKind::Date);
     }
     rebuildValueControls();
     return true;
@@ -122,6 +138,7 @@ void LVFilterRowWidget::rebuildValueControls() {
         connect(text_, &QLineEdit::textChanged, this, &LVFilterRowWidget::changed);
         if (kind == LVRowTemplateKind::FileSize) {
             unitMenu_ = new QComboBox;
+            unitMenu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             fill(unitMenu_, property_->constants);
             unitMenu_->setCurrentIndex(unitMenu_->findData(QVariant::fromValue<qint64>(2)));  // MB
             valueLayout_->addWidget(unitMenu_);
@@ -130,6 +147,7 @@ void LVFilterRowWidget::rebuildValueControls() {
         return;
     }
     valueMenu_ = new QComboBox;
+    valueMenu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     valueLayout_->addWidget(valueMenu_, kind == LVRowTemplateKind::Date ? 0 : 1);
     if (kind == LVRowTemplateKind::Date) {
         fill(valueMenu_, property_->constants);
@@ -137,10 +155,15 @@ void LVFilterRowWidget::rebuildValueControls() {
         text_ = new QLineEdit;
         text_->setPlaceholderText(QStringLiteral("1"));
         unitMenu_ = new QComboBox;
+        unitMenu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         fill(unitMenu_, kDateUnits);
         date_ = new QDateEdit(QDate::currentDate());
         date_->setCalendarPopup(true);
-        date_->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        // The locale's short form, but with the whole year: photos span more than a century.
+        QString format = QLocale().dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QStringLiteral("yyyy")))
+            format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+        date_->setDisplayFormat(format);
         valueLayout_->addWidget(text_, 1);
         valueLayout_->addWidget(unitMenu_);
         valueLayout_->addWidget(date_, 1);
@@ -187,13 +210,45 @@ LVFilterRowValues LVFilterRowWidget::values() const {
         }
     }
     if (date_ != nullptr) {
-        // The start of the chosen day in the local time zone; the templates take it from there.
-        const QDateTime start = date_->date().startOfDay();
-        row.date = lvp::Date{static_cast<double>(start.toSecsSinceEpoch())};
+        // The chosen day in the local time zone: its start, or for "after" its last instant, so
+        // that the day itself is not after it.
+        const QDate day = date_->date();
+        const QDateTime instant = row.tag == kLVDateRowAfter ? day.endOfDay() : day.startOfDay();
+        row.date =
+            lvp::Date::fromUnixSeconds(static_cast<double>(instant.toMSecsSinceEpoch()) / 1000.0);
     }
     return row;
 }
 
 std::optional<LVPredicate> LVFilterRowWidget::predicate() const {
-    return LVPredicateRowTemplate::predicate(property_->templateKind, values());
+    std::optional<LVPredicate> p =
+        LVPredicateRowTemplate::predicate(property_->templateKind, values());
+    // A row that cannot work as written (a broken pattern) is marked and left out, not run to
+    // match nothing.
+    if (p && p->problem()) return std::nullopt;
+    return p;
+}
+
+std::optional<std::string> LVFilterRowWidget::problem() const {
+    const std::optional<LVPredicate> p =
+        LVPredicateRowTemplate::predicate(property_->templateKind, values());
+    return p ? p->problem() : std::nullopt;
+}
+
+void LVFilterRowWidget::updateProblemMark() {
+    const std::optional<std::string> reason = problem();
+    const QString tip = reason ? QString::fromStdString(*reason) : QString();
+    problemMark_->setToolTip(tip);
+    problemMark_->setVisible(reason.has_value());
+    if (text_ != nullptr) {
+        text_->setToolTip(tip);
+        // The field itself shows it too: the mark alone is easy to miss in a long row.
+        QPalette palette;  // inherited, unless marked
+        if (reason) {
+            palette = text_->palette();
+            palette.setColor(QPalette::Base, QColor(255, 220, 220));
+            palette.setColor(QPalette::Text, Qt::black);
+        }
+        text_->setPalette(palette);
+    }
 }

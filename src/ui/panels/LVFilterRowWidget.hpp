@@ -13,6 +13,7 @@
 class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -26,8 +27,13 @@ class LVFilterRowWidget : public QWidget {
     // Shows the row of the property with that filter key; false for an unknown key.
     bool setPropertyKey(std::string_view key);
     LVFilterRowValues values() const;
-    // The row's predicate (nullopt: the row gives none and is left out).
+    // The row's predicate (nullopt: the row gives none and is left out). A row whose value is no
+    // valid regular expression or like pattern gives none either: it is marked (problemMark(),
+    // with the reason as its tooltip) instead of hiding every photo.
     std::optional<LVPredicate> predicate() const;
+    // Why the row cannot work as written; nullopt when it can.
+    std::optional<std::string> problem() const;
+    QLabel* problemMark() const { return problemMark_; }
 
     QComboBox* propertyMenu() const { return propertyMenu_; }
     QComboBox* operatorMenu() const { return operatorMenu_; }
@@ -45,6 +51,7 @@ class LVFilterRowWidget : public QWidget {
   private:
     void rebuildValueControls();
     void updateDateControls();
+    void updateProblemMark();
 
     const LVFilterProperty* property_ = nullptr;
     QComboBox* propertyMenu_;
@@ -54,6 +61,7 @@ class LVFilterRowWidget : public QWidget {
     QComboBox* valueMenu_ = nullptr;
     QComboBox* unitMenu_ = nullptr;
     QDateEdit* date_ = nullptr;
+    QLabel* problemMark_;
     QToolButton* removeButton_;
     QToolButton* addButton_;
 };

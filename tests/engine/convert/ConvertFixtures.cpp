@@ -3,12 +3,15 @@
 //   convert_fixtures make DIR     writes the fixture photos into DIR
 //   convert_fixtures probe FILE   prints "WIDTHxHEIGHT orientation=N compression=N software=S
 //                                 corner=R,G,B" of the first image (corner: top-left pixel)
+//   convert_fixtures dng FILE     writes a DNG (lossless JPEG mosaic) and prints where its
+//                                 preview and mosaic start: "preview=OFFSET mosaic=OFFSET"
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "../../support/DngWriter.hpp"
 #include "platform/color/ColorSpace.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
@@ -103,9 +106,19 @@ int probe(const fs::path& file) {
 
 }  // namespace
 
+int dng(const fs::path& file) {
+    lv::test::DngSpec spec;
+    spec.losslessJpeg = true;
+    const lv::test::DngLayout layout = lv::test::writeDng(file, spec);
+    std::printf("preview=%llu mosaic=%llu\n", static_cast<unsigned long long>(layout.previewOffset),
+                static_cast<unsigned long long>(layout.rawOffset));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "make") == 0) return make(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "probe") == 0) return probe(argv[2]);
-    std::fprintf(stderr, "usage: convert_fixtures make DIR | probe FILE\n");
+    if (argc == 3 && std::strcmp(argv[1], "dng") == 0) return dng(argv[2]);
+    std::fprintf(stderr, "usage: convert_fixtures make DIR | probe FILE | dng FILE\n");
     return 2;
 }

@@ -192,6 +192,62 @@ metadata-policy)
     expect_status 2
     expect_stderr_has "unknown metadata group “faces”"
     ;;
+damaged-raw)
+    # A DNG cut short converts to nothing, saying why, instead of to an all-black picture.
+    layout=$("$FIX" dng "$WORK/whole.dng") || fail "cannot make a DNG"
+    mosaic=${layout#*mosaic=}
+    run "$WORK/whole.dng" --format png --output "$OUT/whole"
+    expect_status 0
+    expect_stdout "1 converted, 0 failed"
+    head -c "$mosaic" "$WORK/whole.dng" >"$WORK/cut.dng"
+    head -c $((mosaic + 300)) "$WORK/whole.dng" >"$WORK/half.dng"
+    run "$WORK/cut.dng" "$WORK/half.dng" --format png --output "$OUT/cut"
+    expect_status 1
+    expect_stdout "0 converted, 2 failed"
+    for f in cut.dng half.dng; do
+        grep -F "$WORK/$f:" <<<"$stderr" | grep -qF "cut short" || fail "$f: not said to be cut short: $stderr"
+    done
+    expect_files "$OUT/cut"
+    ;;
+color-profile)
+    # The standard profiles are written into the program's cache: this test's own.
+    export XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+    convert -size 16x16 'xc:rgb(250,0,0)' "$WORK/red.png" || fail "cannot make a photo"
+    pixel() { convert "$1" -crop 1x1+8+8 -depth 8 txt:- | grep -o '([0-9]*,[0-9]*,[0-9]*' | tr -d '('; }
+    description() { exiftool -s -s -s -ICC_Profile:ProfileDescription "$1"; }
+    # A profile action that cannot work stops the run before any photo is read.
+    for url in /nonexistent.icc sRGB; do
+        run "$WORK/red.png" --action "colorprofile:colorProfileURL=$url" --output "$OUT/never"
+        expect_status 2
+        expect_stderr_has "$url” cannot be used."  # a relative name is read as a path
+        [ -e "$OUT/never" ] && fail "the output folder was made for a run refused"
+    done
+    run "$WORK/red.png" --color-profile nowhere.icc --output "$OUT/never"
+    expect_status 2
+    expect_stderr_has "The colour profile “nowhere.icc” cannot be used."
+    # The simple way: a named space, converted into and tagged.
+    run "$WORK/red.png" --color-profile adobe-rgb --format png --output "$OUT/adobe"
+    expect_status 0
+    [ "$(description "$OUT/adobe/red.png")" = "Compatible with Adobe RGB (1998)" ] ||
+        fail "adobe-rgb output tagged “$(description "$OUT/adobe/red.png")”"
+    adobe=$(pixel "$OUT/adobe/red.png")
+    [ "${adobe%%,*}" -lt 230 ] || fail "red was not converted into Adobe RGB: $adobe"
+    run "$WORK/red.png" --color-profile display-p3 --format png --output "$OUT/p3"
+    expect_status 0
+    [ "$(description "$OUT/p3/red.png")" = "Display P3" ] || fail "display-p3 output not tagged"
+    # Stripped of its profile, an Adobe RGB photo is written in sRGB: the same red.
+    run "$OUT/adobe/red.png" --strip icc --format png --output "$OUT/stripped"
+    expect_status 0
+    [ -z "$(description "$OUT/stripped/red.png")" ] || fail "--strip icc kept the profile"
+    stripped=$(pixel "$OUT/stripped/red.png")
+    [ "${stripped%%,*}" -ge 246 ] || fail "the stripped photo's red shifted: $stripped (from $adobe)"
+    # Converting into a space and stripping it would undo the conversion: refused.
+    run "$WORK/red.png" --color-profile adobe-rgb --strip icc --output "$OUT/never"
+    expect_status 2
+    expect_stderr_has "cannot be combined with --strip icc"
+    run "$WORK/red.png" --color-profile srgb --strip icc --format png --output "$OUT/srgb"
+    expect_status 0
+    ;;
 *)
     echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac

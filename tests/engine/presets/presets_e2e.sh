@@ -79,6 +79,14 @@ list-and-show)
     expect_status 1
     run presets show convert
     expect_status 2
+    # A subcommand's word is the subcommand, even among folders of that name (and without a
+    # display: no window is tried).
+    mkdir -p "$WORK/named/presets" "$WORK/named/convert"
+    stdout=$(cd "$WORK/named" && env -u DISPLAY -u WAYLAND_DISPLAY "$LUMI" presets convert 2>"$WORK/stderr")
+    status=$?
+    stderr=$(cat "$WORK/stderr")
+    expect_status 0
+    expect_stdout_has "Web JPEG 2048 px"
     ;;
 convert-preset)
     # Every shipped preset converts a real photo, by name (one photo each: the web preset makes
@@ -187,6 +195,61 @@ $WORK/photos/z.jpg → 2021.jpg"
     expect_stdout "1 copied, 0 failed"
     run copy --on-conflict skip "$WORK/photos/x.jpg" --output "$OUT/k"
     expect_stdout "0 copied, 0 failed, 1 skipped"
+    ;;
+copy-pairs)
+    # A RAW and its JPEG from one card: one new name and one counter value, whatever the pattern
+    # and whatever name is taken.
+    mkdir -p "$WORK/card"
+    photo "$WORK/card/DSC_0042.JPG" "2021:07:04 10:00:00" &&
+        photo "$WORK/card/DSC_0043.JPG" "2021:07:05 11:00:00" ||
+        fail "cannot make photos"
+    "$FIX" dng "$WORK/card/DSC_0042.DNG" >/dev/null &&
+        exiftool -q -overwrite_original "-DateTimeOriginal=2021:07:04 10:00:00" \
+            "$WORK/card/DSC_0042.DNG" || fail "cannot make a DNG"
+    printf '<x:xmpmeta/>' >"$WORK/card/DSC_0042.xmp"
+    run copy --rename 'trip_{counter:3}' --dry-run "$WORK/card" --output "$OUT/c"
+    expect_status 0
+    expect_stdout_has "DSC_0042.JPG → trip_001.JPG"
+    expect_stdout_has "DSC_0042.DNG → trip_001.DNG"
+    expect_stdout_has "DSC_0043.JPG → trip_002.JPG"
+    run copy --rename 'trip_{counter:3}' "$WORK/card" --output "$OUT/c"
+    expect_status 0
+    expect_files "$OUT/c" trip_001.JPG trip_001.DNG trip_001.xmp trip_002.JPG
+    cmp -s "$WORK/card/DSC_0042.DNG" "$OUT/c/trip_001.DNG" || fail "trip_001.DNG is not the RAW"
+    run copy --rename '{date:yyyy-MM-dd}_{counter:2}' "$WORK/card" --output "$OUT/d"
+    expect_status 0
+    expect_files "$OUT/d" 2021-07-04_01.JPG 2021-07-04_01.DNG 2021-07-04_01.xmp 2021-07-05_02.JPG
+    # The card copied again: the RAW (listed first) is kept as “trip_001 2.DNG”, and its JPEG
+    # and sidecar follow it.
+    mkdir -p "$OUT/k" && printf 'older' >"$OUT/k/trip_001.JPG" && printf 'older' >"$OUT/k/trip_001.DNG"
+    run copy --rename 'trip_{counter:3}' --on-conflict keep-both "$WORK/card" --output "$OUT/k"
+    expect_status 0
+    expect_files "$OUT/k" trip_001.JPG trip_001.DNG "trip_001 2.JPG" "trip_001 2.DNG" \
+        "trip_001 2.xmp" trip_002.JPG
+    cmp -s "$WORK/card/DSC_0042.JPG" "$OUT/k/trip_001 2.JPG" || fail "trip_001 2.JPG is not the JPEG"
+    # A photo without a capture date is named by its file's date, and the dry run says so.
+    convert -size 8x8 xc:gray "$WORK/card/undated.jpg" || fail "cannot make a photo"
+    run copy --rename '{date:yyyy}_{name}' --dry-run "$WORK/card" --output "$OUT/u"
+    expect_status 0
+    grep -F "undated.jpg → " <<<"$stdout" | grep -qF "(date missing, file date used)" ||
+        fail "the undated photo is not marked: $stdout"
+    grep -F "DSC_0043.JPG → " <<<"$stdout" | grep -qF "date missing" &&
+        fail "a dated photo is marked: $stdout"
+    # A find-and-replace with nothing to find, as presets store it, is printed and read alike.
+    mkdir -p "$PRESETS/Rename"
+    cat >"$PRESETS/Rename/006_Odd.renamepreset" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>Name</key><string>Odd</string><key>Settings</key><dict>
+<key>Tokens</key><array><dict><key>kind</key><integer>6</integer><key>settings</key><dict>
+<key>RenameFindString</key><string></string><key>RenameReplaceString</key><string>zzz</string>
+</dict></dict></array></dict></dict></plist>
+PLIST
+    run presets show rename Odd
+    expect_status 0
+    expect_stdout_has "Pattern: {replace::zzz}"
+    run copy --rename '{replace::zzz}' --dry-run "$WORK/card/DSC_0043.JPG" --output "$OUT/r"
+    expect_status 0
+    expect_stdout "$WORK/card/DSC_0043.JPG → DSC_0043.JPG"
     ;;
 copy-usage)
     run copy "$IN" --rename '{counter'

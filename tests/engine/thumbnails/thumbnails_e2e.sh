@@ -44,6 +44,24 @@ fill)
   status=0; "$lumivorant" thumbnails --size huge photos 2> err3.txt || status=$?
   [ "$status" = 2 ] || fail "unknown size: status $status"
   ;;
+sizes)
+  # Each size asked for is written, whatever bigger entries the cache holds already.
+  for i in 1 2; do convert -size 900x600 "gradient:red-blue" "photos/photo $i.jpg"; done
+  "$lumivorant" thumbnails --size large photos > out.txt 2> err.txt || fail "large: $(cat err.txt)"
+  for size in normal x-large; do
+    "$lumivorant" thumbnails --size $size photos > out.txt 2> err.txt || fail "$size: $(cat err.txt)"
+    grep -qF "2 thumbnails ($size)" out.txt || fail "summary: $(cat out.txt)"
+    [ "$(ls cache/thumbnails/$size | wc -l)" = 2 ] || fail "$size entries: $(ls cache/thumbnails/$size)"
+  done
+  [ "$(identify -format '%wx%h' "cache/thumbnails/normal/$(md5 "$(uri "$work/photos/photo 1.jpg")").png")" = 128x85 ] ||
+    fail "size of the normal entry"
+  # The help offers exactly the sizes --size takes (a size is checked before --help runs).
+  offered=$("$lumivorant" thumbnails --help | grep -A1 -- '--size ' | grep -o '[a-z-]\+ (' | tr -d ' (' | tr '\n' ' ')
+  [ "$offered" = "normal large x-large xx-large " ] || fail "sizes offered: “$offered”"
+  for size in $offered; do
+    "$lumivorant" thumbnails --size "$size" --help > /dev/null || fail "--size $size refused"
+  done
+  ;;
 killed)
   # Each photo keeps its service busy for 0.4 s (a test switch of the service), so the kill lands
   # in the middle of a request.

@@ -1,8 +1,8 @@
-// Camera RAW through LibRaw on a DNG written here with libtiff: a flat grey Bayer mosaic with a red
-// embedded preview, so a full decode and a preview-based thumbnail are told apart by colour.
+// Camera RAW through LibRaw on a DNG written here: a flat grey Bayer mosaic with a red embedded
+// preview, so a full decode and a preview-based thumbnail are told apart by colour.
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
+#include "../../support/DngWriter.hpp"
 #include "ImageTestSupport.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -18,52 +18,13 @@ namespace prop = lvp::prop;
 constexpr int kRawW = 256, kRawH = 192, kPreviewW = 128, kPreviewH = 96;
 
 void writeDng(const fs::path& path, int orientation) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    ASSERT_TRUE(tif);
-    // IFD0: the preview, as cameras store it.
-    std::uint64_t subIfd = 0;
-    const std::uint8_t version[4] = {1, 4, 0, 0}, backward[4] = {1, 1, 0, 0};
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kPreviewW);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kPreviewH);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
-    TIFFSetField(tif, TIFFTAG_MAKE, "Lumivorant");
-    TIFFSetField(tif, TIFFTAG_MODEL, "Test Body");
-    TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, backward);
-    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Lumivorant Test Body");
-    const float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, matrix);
-    const float neutral[3] = {1, 1, 1};
-    TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-    TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
-    TIFFSetField(tif, TIFFTAG_SUBIFD, 1, &subIfd);
-    std::vector<std::uint8_t> red(kPreviewW * 3);
-    for (int x = 0; x < kPreviewW; ++x) red[x * 3] = 230, red[x * 3 + 1] = 10, red[x * 3 + 2] = 10;
-    for (int y = 0; y < kPreviewH; ++y) TIFFWriteScanline(tif, red.data(), y, 0);
-    ASSERT_TRUE(TIFFWriteDirectory(tif));
-    // The raw mosaic: an even grey.
-    const std::uint16_t dim[2] = {2, 2};
-    const std::uint8_t pattern[4] = {0, 1, 1, 2};
-    const std::uint32_t white = 65535;
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kRawW);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kRawH);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 32803);  // colour filter array
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, dim);
-    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, pattern);
-    TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
-    std::vector<std::uint16_t> row(kRawW, 12000);
-    for (int y = 0; y < kRawH; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
-    ASSERT_TRUE(TIFFWriteDirectory(tif));
-    TIFFClose(tif);
+    lv::test::DngSpec spec;
+    spec.rawWidth = kRawW;
+    spec.rawHeight = kRawH;
+    spec.previewWidth = kPreviewW;
+    spec.previewHeight = kPreviewH;
+    spec.orientation = orientation;
+    lv::test::writeDng(path, spec);
 }
 
 TEST(RawDecoding, DngFullDecodePreviewThumbnailAndOrientation) {

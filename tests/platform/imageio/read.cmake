@@ -1,6 +1,7 @@
 # Tests of the reading half of image I/O (fixtures are made by the tests themselves).
 lv_test(imageio_read_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/DamagedFilesTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageSourceFormatTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageSourceInputTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RawDecoderTests.cpp

@@ -184,6 +184,7 @@ TEST(GuiEntry, OnlyFilesOrNothingOpenTheWindow) {
         {{file, "--output"}, false},
         {{(folder / "missing.jpg").string()}, false},
         {{"info"}, false},
+        {{"help"}, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> storage = c.args;
@@ -194,6 +195,36 @@ TEST(GuiEntry, OnlyFilesOrNothingOpenTheWindow) {
         EXPECT_EQ(lv::app::wantsWindow(int(storage.size()), argv.data()), c.window)
             << (c.args.empty() ? "(none)" : c.args.front());
     }
+}
+
+// In a folder holding folders named after subcommands, their words still run the subcommands;
+// "./convert" is the folder.
+TEST(GuiEntry, SubcommandWordsWinOverFoldersOfThatName) {
+    const fs::path folder = lvtest::freshFolder("entry-words");
+    for (const char* name : {"presets", "convert", "help"}) fs::create_directory(folder / name);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    struct Case {
+        std::vector<std::string> args;
+        bool window;
+    } cases[] = {
+        {{"presets", "convert"}, false},
+        {{"convert"}, false},
+        {{"help"}, false},
+        {{"./convert"}, true},
+        {{"./presets", "./convert"}, true},
+        {{"./presets", "convert"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> storage = c.args;
+        storage.insert(storage.begin(), "lumivorant");
+        std::vector<char*> argv;
+        for (std::string& s : storage) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(lv::app::wantsWindow(int(storage.size()), argv.data()), c.window)
+            << c.args.front();
+    }
+    fs::current_path(before);
 }
 
 }  // namespace
