@@ -150,10 +150,13 @@ int parse(CommandArgs args, Options& o) {
         } else if (a == "--action") {
             if (!value(v)) return usageError("--action needs a value such as 'scale:scaleMode=1'");
             std::string message;
-            if (auto stage = stageFromActionArgument(v, &message))
+            std::vector<std::string> notes;
+            if (auto stage = stageFromActionArgument(v, &message, &notes))
                 o.actions.push_back(std::move(stage));
             else
                 return usageError(message);
+            for (const std::string& note : notes)
+                std::fprintf(stderr, "lumivorant convert: %s\n", note.c_str());
         } else if (a == "--preset") {
             if (!value(v)) return usageError("--preset needs a preset name or file");
             o.preset = v;

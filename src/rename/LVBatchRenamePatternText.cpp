@@ -7,6 +7,7 @@
 
 #include "util/Dates.hpp"
 #include "util/Localization.hpp"
+#include "util/TokenText.hpp"
 
 namespace {
 
@@ -51,17 +52,6 @@ const TokenName* tokenOfKind(std::int32_t kind) {
     return nullptr;
 }
 
-// The (date, time) format identifiers whose combined pattern is `pattern`.
-std::optional<std::pair<std::int64_t, std::int64_t>> formatIDs(std::string_view pattern) {
-    const auto dates = lv::dateFormats();
-    const auto times = lv::timeFormats();
-    for (std::size_t d = 0; d < dates.size(); ++d)
-        for (std::size_t t = 0; t < times.size(); ++t)
-            if ((d || t) && lv::stringFromDateFormat(std::int64_t(d), std::int64_t(t)) == pattern)
-                return std::pair{std::int64_t(d), std::int64_t(t)};
-    return std::nullopt;
-}
-
 bool parseNumber(std::string_view text, std::int64_t& out, std::int64_t min, std::int64_t max) {
     if (text.empty() || text.size() > 12) return false;
     std::int64_t value = 0;
@@ -76,15 +66,6 @@ bool parseNumber(std::string_view text, std::int64_t& out, std::int64_t min, std
     return out >= min && out <= max;
 }
 
-std::string escaped(std::string_view option) {
-    std::string out;
-    for (char c : option) {
-        if (c == ':' || c == '}' || c == '\\' || c == '{') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::optional<LVBatchRenameSettings> LVBatchRenamePatternText::parse(std::string_view text,
@@ -96,55 +77,20 @@ std::optional<LVBatchRenameSettings> LVBatchRenamePatternText::parse(std::string
             reason);
         return std::nullopt;
     };
+    std::string reason;
+    std::optional<std::vector<lv::TokenTextPiece>> scanned = lv::scanTokenText(text, &reason);
+    if (!scanned) return fail(reason);
     std::vector<LVBatchRenamePiece> pieces;
-    std::string literal;
-    auto flush = [&] {
-        if (!literal.empty()) pieces.emplace_back(std::move(literal));
-        literal.clear();
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (c == '}') {
-            if (i + 1 < text.size() && text[i + 1] == '}') {
-                literal += '}';
-                i += 2;
-                continue;
-            }
-            return fail(lv::localized("A “}” has no “{” before it; write “}}” for a brace."));
-        }
-        if (c != '{') {
-            literal += c;
-            ++i;
+    for (std::size_t p = 0; p < scanned->size(); ++p) {
+        lv::TokenTextPiece& piece = (*scanned)[p];
+        if (!piece.isToken()) {
+            pieces.emplace_back(std::move(piece.literal));
             continue;
         }
-        if (i + 1 < text.size() && text[i + 1] == '{') {
-            literal += '{';
-            i += 2;
-            continue;
-        }
-        // A token: fields split at unescaped colons, up to the unescaped closing brace.
-        std::vector<std::string> fields(1);
-        std::size_t j = i + 1;
-        bool closed = false;
-        for (; j < text.size(); ++j) {
-            if (text[j] == '\\' && j + 1 < text.size()) {
-                fields.back() += text[++j];
-            } else if (text[j] == ':') {
-                fields.emplace_back();
-            } else if (text[j] == '}') {
-                closed = true;
-                break;
-            } else {
-                fields.back() += text[j];
-            }
-        }
-        const std::string written(text.substr(i, j + 1 - i));
-        if (!closed)
-            return fail(lv::formatText(lv::localized("“%@” is not closed by “}”."), {written}));
-        i = j + 1;
-
+        const std::vector<std::string>& fields = piece.fields;
+        const std::string& written = piece.written;
         if (fields[0] == "ext") {
-            if (i != text.size() || fields.size() != 1)
+            if (p + 1 != scanned->size() || fields.size() != 1)
                 return fail(lv::localized("{ext} may only stand at the very end."));
             continue;
         }
@@ -184,7 +130,7 @@ std::optional<LVBatchRenameSettings> LVBatchRenamePatternText::parse(std::string
                     pattern += (k ? ":" : "") + options[k];
                 std::pair<std::int64_t, std::int64_t> ids{2, 0};
                 if (!options.empty()) {
-                    auto found = formatIDs(pattern);
+                    auto found = lv::dateFormatIDs(pattern);
                     if (!found)
                         return fail(lv::formatText(
                             lv::localized("“%@” is not one of the date and time patterns."),
@@ -209,10 +155,8 @@ std::optional<LVBatchRenameSettings> LVBatchRenamePatternText::parse(std::string
                 if (!options.empty()) return bad();
                 break;
         }
-        flush();
         pieces.emplace_back(LVBatchRenameToken(name->kind, std::move(settings)));
     }
-    flush();
     return LVBatchRenameSettings(std::move(pieces));
 }
 
@@ -220,10 +164,7 @@ std::string LVBatchRenamePatternText::format(const LVBatchRenameSettings& settin
     std::string out;
     for (const LVBatchRenamePiece& piece : settings.tokens()) {
         if (const auto* text = std::get_if<std::string>(&piece)) {
-            for (char c : *text) {
-                out += c;
-                if (c == '{' || c == '}') out += c;
-            }
+            out += lv::tokenTextLiteral(*text);
             continue;
         }
         // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on ":" + std::string.
@@ -261,9 +202,9 @@ std::string LVBatchRenamePatternText::format(const LVBatchRenameSettings& settin
                 break;
             case LVBatchRenameTokenFindReplace:
                 (written += ':') +=
-                    escaped(token.stringSetting(kLVRenameFindStringKey).value_or(""));
-                (written += ':') +=
-                    escaped(token.stringSetting(kLVRenameReplaceStringKey).value_or(""));
+                    lv::tokenTextOption(token.stringSetting(kLVRenameFindStringKey).value_or(""));
+                (written += ':') += lv::tokenTextOption(
+                    token.stringSetting(kLVRenameReplaceStringKey).value_or(""));
                 break;
             default:
                 break;

@@ -76,6 +76,14 @@ std::string stringFromDateFormat(std::int64_t dateFormat, std::int64_t timeForma
     return pattern;
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> dateFormatIDs(std::string_view pattern) {
+    for (std::size_t d = 0; d < kDateFormats.size(); ++d)
+        for (std::size_t t = 0; t < kTimeFormats.size(); ++t)
+            if ((d || t) && stringFromDateFormat(std::int64_t(d), std::int64_t(t)) == pattern)
+                return std::pair{std::int64_t(d), std::int64_t(t)};
+    return std::nullopt;
+}
+
 std::string stringFromDate(lvp::Date date, std::int64_t dateFormat, std::int64_t timeFormat,
                            std::string_view localeIdentifier) {
     const std::string pattern = stringFromDateFormat(dateFormat, timeFormat);

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lv {
 
@@ -33,6 +34,10 @@ std::span<const std::string_view> timeFormats();
 // The combined pattern: the date pattern, a space when both parts are non-empty, the time pattern.
 // An identifier outside its table (from a damaged preset) counts as 0.
 std::string stringFromDateFormat(std::int64_t dateFormat, std::int64_t timeFormat);
+
+// The (date, time) format identifiers whose combined pattern is `pattern` ("yyyy-MM-dd",
+// "HH:mm", "dd MMM yyyy HH:mm"), or nullopt when no pair gives it (nor the empty pattern).
+std::optional<std::pair<std::int64_t, std::int64_t>> dateFormatIDs(std::string_view pattern);
 
 // The date formatted with stringFromDateFormat's pattern in the user's locale (or the given one)
 // and the current time zone; "" when both identifiers select no part.

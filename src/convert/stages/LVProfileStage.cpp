@@ -9,6 +9,14 @@
 #include "platform/imageio/PropertyKeys.hpp"
 #include "util/Localization.hpp"
 
+std::vector<LVParameterMode> LVProfileStage::renderingIntentModes() {
+    return {{0, "Default"},
+            {1, "Absolute Colorimetric"},
+            {2, "Relative Colorimetric"},
+            {3, "Perceptual"},
+            {4, "Saturation"}};
+}
+
 std::vector<lvp::InstalledProfile> LVProfileStage::systemColorProfiles() {
     // Handed out as copies: a list still empty may be filled by another thread meanwhile.
     static std::mutex lock;
