@@ -466,8 +466,8 @@ bool requireInUse(LVConvertStage& stage, int index, std::set<int>& fixed,
                                       ? lvp::Value(using_.front()->value != 0)
                                       : lvp::Value(using_.front()->value));
             if (notes)
-                notes->push_back(shortName + ": " + key + "=" + using_.front()->name +
-                                 ", the setting that " + field + " needs (it was " + current + ")");
+                notes->push_back(shortName + ": set " + key + "=" + using_.front()->name +
+                                 ", which " + field + " needs (it was " + current + ")");
         }
         fixed.insert(g);
         if (!requireInUse(stage, g, fixed, shortName, message, notes)) return false;

@@ -169,9 +169,25 @@ void LVStageEditor::build() {
     form_ = new QFormLayout(this);
     form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     if (QWidget* curves = makeCurvesEditor()) form_->addRow(curves);
+    // Rows in table order, except that the fields a mode uses follow the mode's row (the
+    // offset right under "Horizontal offset in"), once all their modes' rows are there.
     const LVParameterTable& table = stage_->parameters();
+    std::vector<bool> placed(table.size(), false);
+    std::function<void(int)> place = [&](int index) {
+        placed[std::size_t(index)] = true;
+        if (QWidget* control = makeControl(index)) addRow(index, control);
+        for (std::size_t f = 0; f < table.size(); ++f) {
+            const std::vector<int>& governors = table.governorsOf(f);
+            if (placed[f] ||
+                std::find(governors.begin(), governors.end(), index) == governors.end())
+                continue;
+            if (std::all_of(governors.begin(), governors.end(),
+                            [&](int g) { return placed[std::size_t(g)]; }))
+                place(int(f));
+        }
+    };
     for (std::size_t i = 0; i < table.size(); ++i)
-        if (QWidget* control = makeControl(int(i))) addRow(int(i), control);
+        if (!placed[i] && table.governorsOf(i).empty()) place(int(i));
     refreshAll();
 }
 
