@@ -148,7 +148,9 @@ int parse(CommandArgs args, Options& o) {
             if (!value(v)) return usageError("--stages needs a file");
             o.stages = fs::path(v);
         } else if (a == "--action") {
-            if (!value(v)) return usageError("--action needs a value such as 'scale:scaleMode=1'");
+            if (!value(v))
+                return usageError(
+                    "--action needs a value such as 'scale:scaleMode=long-edge,scaleToEdge=2048'");
             std::string message;
             std::vector<std::string> notes;
             if (auto stage = stageFromActionArgument(v, &message, &notes))
