@@ -119,7 +119,7 @@ struct LVStageParameter {
     std::string_view fallbackKey;  // read (as a path string) when the archive key is missing
     unsigned flags = LVParameterFlag::kDefault;
     LVMissingKey missingKey = LVMissingKey::ReadsZero;
-    // Presentation (English; the faces localise).
+    // Presentation (English; the faces localise). The texts are string literals.
     std::string_view labelText;             // "Long edge"
     std::string_view unitText;              // "pixels", "percent", "degrees"; "" for plain numbers
     std::vector<LVParameterMode> modeList;  // the modes of an integer mode or a switch

@@ -11,6 +11,9 @@
 
 namespace {
 
+// "", upper, lower, capitalized by case kind.
+const std::span<const std::string_view> caseOptions = lv::tokenTextCaseOptions();
+
 struct TokenName {
     std::int32_t kind;
     std::string_view name;
@@ -38,8 +41,6 @@ constexpr std::array<TokenName, 17> kNames = {{
     {LVBatchRenameTokenCopyright, "copyright", "", true},
     {LVBatchRenameTokenOwner, "owner", "", true},
 }};
-
-constexpr std::array<std::string_view, 4> kCaseNames = {"", "upper", "lower", "capitalized"};
 
 const TokenName* tokenNamed(std::string_view name) {
     for (const TokenName& t : kNames)
@@ -103,8 +104,8 @@ std::optional<LVBatchRenameSettings> LVBatchRenamePatternText::parse(std::string
                                        {written}));
         };
         if (name->takesCase && !options.empty()) {
-            for (std::size_t k = 1; k < kCaseNames.size(); ++k)
-                if (options.back() == kCaseNames[k]) {
+            for (std::size_t k = 1; k < caseOptions.size(); ++k)
+                if (options.back() == caseOptions[k]) {
                     settings.set(kLVRenameCaseKindKey, static_cast<std::int64_t>(k));
                     options.pop_back();
                     break;
@@ -210,8 +211,8 @@ std::string LVBatchRenamePatternText::format(const LVBatchRenameSettings& settin
                 break;
         }
         const std::int64_t caseKind = token.integerSetting(kLVRenameCaseKindKey);
-        if (name->takesCase && caseKind > 0 && caseKind < std::int64_t(kCaseNames.size()))
-            (written += ':') += std::string(kCaseNames[std::size_t(caseKind)]);
+        if (name->takesCase && caseKind > 0 && caseKind < std::int64_t(caseOptions.size()))
+            (written += ':') += std::string(caseOptions[std::size_t(caseKind)]);
         out += written + "}";
     }
     return out;

@@ -79,4 +79,9 @@ std::string tokenTextOption(std::string_view option) {
     return out;
 }
 
+std::span<const std::string_view> tokenTextCaseOptions() {
+    static constexpr std::string_view kOptions[] = {"", "upper", "lower", "capitalized"};
+    return kOptions;
+}
+
 }  // namespace lv

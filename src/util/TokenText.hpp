@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +29,8 @@ std::optional<std::vector<TokenTextPiece>> scanTokenText(std::string_view text,
 std::string tokenTextLiteral(std::string_view text);
 // An option written so that it scans back as it is inside a token.
 std::string tokenTextOption(std::string_view option);
+// The case options of text tokens by their case kind 0…3: "" (unchanged), "upper", "lower",
+// "capitalized".
+std::span<const std::string_view> tokenTextCaseOptions();
 
 }  // namespace lv

@@ -9,7 +9,7 @@ const LVParameterTable& LVConvertResolution::parameterTable() {
             .limits(1, 99999)
             .label("Resolution")
             .unit("dpi")
-            .suggests({72, 96, 150, 200, 240, 300, 360, 600, 720, 1200}),
+            .suggests(std::vector<double>(commonResolutions().begin(), commonResolutions().end())),
     };
     return table;
 }

@@ -13,6 +13,9 @@
 
 namespace {
 
+// "", upper, lower, capitalized by case kind.
+const std::span<const std::string_view> caseOptions = lv::tokenTextCaseOptions();
+
 using T = LVWatermarkTextToken;
 
 struct TokenName {
@@ -39,8 +42,6 @@ constexpr std::array<TokenName, 16> kNames = {{
     {T::kOriginalFolder, "folder", "originalfolder"},
     {T::kIPTCTitle, "title", "iptctitle"},
 }};
-
-constexpr std::array<std::string_view, 4> kCaseNames = {"", "upper", "lower", "capitalized"};
 
 // The watermark's default date: "MMMM dd, yyyy".
 constexpr std::int64_t kDefaultDateFormat = 1;
@@ -112,8 +113,8 @@ std::optional<lvp::Value> LVWatermarkTextPattern::parse(std::string_view text,
         lvp::Dictionary settings;
         const T probe(name->kind, {});
         if (probe.changesCase() && !options.empty()) {
-            for (std::size_t k = 1; k < kCaseNames.size(); ++k)
-                if (folded(options.back()) == kCaseNames[k]) {
+            for (std::size_t k = 1; k < caseOptions.size(); ++k)
+                if (folded(options.back()) == caseOptions[k]) {
                     settings.set("CaseKind", lvp::Value(std::int64_t(k)));
                     options.pop_back();
                     break;
@@ -178,8 +179,8 @@ std::string LVWatermarkTextPattern::format(const lvp::Value& tokens) {
             written += ":trim";
         }
         const std::int64_t caseKind = token->setting("CaseKind");
-        if (token->changesCase() && caseKind > 0 && caseKind < std::int64_t(kCaseNames.size()))
-            (written += ':') += kCaseNames[std::size_t(caseKind)];
+        if (token->changesCase() && caseKind > 0 && caseKind < std::int64_t(caseOptions.size()))
+            (written += ':') += caseOptions[std::size_t(caseKind)];
         out += written + "}";
     }
     return out;
