@@ -23,7 +23,8 @@ namespace {
 
 // One row per subcommand, in the order the help lists them.
 const std::vector<Subcommand> kSubcommands = {
-    {"actions", "", "list the actions of --action with their settings and limits", &runActions},
+    {"actions", "[KIND]", "list the actions of --action with their settings and limits",
+     &runActions},
     {"convert", "[options] FILE-OR-FOLDER… --output DIR", "convert photos into a folder",
      &runConvert},
     {"copy",

@@ -163,12 +163,17 @@ int parse(CommandArgs args, Options& o) {
             if (!value(v)) return usageError("--stages needs a file");
             o.stages = fs::path(v);
         } else if (a == "--action") {
-            if (!value(v)) return usageError("--action needs a value such as 'scale:scaleMode=1'");
+            if (!value(v))
+                return usageError(
+                    "--action needs a value such as 'scale:scaleMode=long-edge,scaleToEdge=2048'");
             std::string message;
-            if (auto stage = stageFromActionArgument(v, &message))
+            std::vector<std::string> notes;
+            if (auto stage = stageFromActionArgument(v, &message, &notes))
                 o.actions.push_back(std::move(stage));
             else
                 return usageError(message);
+            for (const std::string& note : notes)
+                std::fprintf(stderr, "lumivorant convert: %s\n", note.c_str());
         } else if (a == "--preset") {
             if (!value(v)) return usageError("--preset needs a preset name or file");
             o.preset = v;

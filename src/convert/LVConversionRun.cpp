@@ -3,7 +3,6 @@
 #include "convert/LVConversionRun.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -29,16 +28,6 @@ lvp::Dictionary& subDictionary(lvp::Dictionary& d, std::string_view key) {
     if (!v.isDictionary()) v = lvp::Value(lvp::Dictionary{});
     return *v.dictionary();
 }
-
-// Kinds that only edit the metadata: they neither read nor change pixels or sizes, so a Scale
-// after them sees the same photo whether it was read full size or reduced. Any other kind before
-// the Scale (a kind added later included) keeps the full-size read.
-constexpr std::array<std::int32_t, 8> kMetadataOnlyStageIDs = {3, 7, 26, 28, 29, 30, 31, 32};
-
-// Kinds that bring out fine detail (Sharpness). After the Scale they amplify the differences a
-// codec's reducing filter leaves, and the rounding between the stages, beyond what stays close to
-// the full-size read at any reduction (bench/lv_reduced_psnr), so such chains read full size.
-constexpr std::array<std::int32_t, 1> kDetailStageIDs = {13};
 
 // A positive integer entry of the properties, 0 when missing or not one.
 std::uint64_t dimension(const lvp::Dictionary& properties, std::string_view key) {
@@ -84,9 +73,9 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
     for (auto it = stages_.begin(); it != stages_.end(); ++it) {
         const auto& stage = *it;
         if (!stage->isActive()) continue;
-        if (std::ranges::find(kMetadataOnlyStageIDs, stage->stageID()) !=
-            kMetadataOnlyStageIDs.end())
-            continue;
+        // The registry's traits decide: a metadata-only kind before the Scale leaves the reduced
+        // read possible (any other kind, one added later included, keeps the full-size read).
+        if (stage->kind().has(LVStageTrait::kMetadataOnly)) continue;
         const auto* scale = dynamic_cast<const LVConvertScale*>(stage.get());
         if (!scale) return {};
         const lvp::Size size = scale->scaledImageSizeForBitmapSize(upright, 1, 1);
@@ -95,8 +84,10 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
             size == upright)
             return {};
         const bool detailFollows = std::any_of(std::next(it), stages_.end(), [](const auto& s) {
-            return s->isActive() &&
-                   std::ranges::find(kDetailStageIDs, s->stageID()) != kDetailStageIDs.end();
+            // Sharpening after the Scale amplifies the differences a codec's reducing filter
+            // leaves, and the rounding between the stages, beyond what stays close to the
+            // full-size read at any reduction (bench/lv_reduced_psnr): such chains read full size.
+            return s->isActive() && s->kind().has(LVStageTrait::kSharpening);
         });
         // Nothing before the Scale sees the photo's orientation either, so the photo is scaled
         // as stored to the turned size and the small result turned: the resampler is separable,

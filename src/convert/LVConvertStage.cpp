@@ -55,7 +55,8 @@ std::shared_ptr<LVConvertStage> LVConvertStage::stageWithDictionary(
     const lvp::Dictionary& dictionary) {
     const lvp::Value* id = dictionary.find(K::kStageID);
     std::int64_t stageID = id ? id->integerOr(0) : 0;
-    if (stageID < -1 || stageID > 38) return nullptr;
+    // Out of 32 bits: no kind (a cast could wrap onto one).
+    if (stageID != static_cast<std::int32_t>(stageID)) return nullptr;
     return convertStageWithID(static_cast<std::int32_t>(stageID), &dictionary);
 }
 
@@ -191,6 +192,32 @@ std::optional<double> LVConvertStage::maximumForKey(std::string_view key) const 
     return i < 0 ? std::nullopt : (*table_)[std::size_t(i)].maximum;
 }
 
+bool LVConvertStage::isParameterInUse(int index) const {
+    if (index < 0 || std::size_t(index) >= table_->size()) return false;
+    for (int g : table_->governorsOf(std::size_t(index))) {
+        const LVParameterMode* mode =
+            (*table_)[std::size_t(g)].modeForValue(values_[std::size_t(g)]);
+        if (!mode || !mode->usesField(index) || !isParameterInUse(g)) return false;
+    }
+    return true;
+}
+
+std::string_view LVConvertStage::parameterLabel(int index) const {
+    if (index < 0 || std::size_t(index) >= table_->size()) return {};
+    for (int g : table_->governorsOf(std::size_t(index))) {
+        const LVParameterMode* mode =
+            (*table_)[std::size_t(g)].modeForValue(values_[std::size_t(g)]);
+        if (!mode) continue;
+        for (const LVParameterUse& use : mode->uses)
+            if (use.index == index && !use.label.empty()) return use.label;
+    }
+    return (*table_)[std::size_t(index)].labelText;
+}
+
+bool LVConvertStage::editParameter(int index, const lvp::Value& value) {
+    return setParameter(index, value);
+}
+
 void LVConvertStage::resetToDefaults() {
     if (!isResettable()) return;
     for (std::size_t i = 0; i < table_->size(); ++i) {
@@ -219,9 +246,10 @@ std::vector<std::string> LVConvertStage::keyPathsForObserver() const {
 }
 
 std::vector<std::string> LVConvertStage::resizeKeyPathsForObserver() const {
+    // A mode that shows or hides fields changes the editor's height too.
     std::vector<std::string> keys{std::string(K::kExpanded)};
     for (const LVStageParameter& p : *table_)
-        if (p.has(LVParameterFlag::kResizesEditor)) keys.emplace_back(p.name);
+        if (p.has(LVParameterFlag::kResizesEditor) || p.governsFields()) keys.emplace_back(p.name);
     return keys;
 }
 

@@ -4,9 +4,9 @@
 // A stage kind is a subclass that declares its parameters once in an LVParameterTable and
 // overrides convertBitmap() (and the forecasts it changes); archiving, reading, copying, equality,
 // hashing, reset, limits, key-value access, undo and observation all come from this base class
-// walking the table. The registry (LVConvertStageRegistry.cpp) is one explicit table mapping each
-// identifier −1…38 to its name, order, uniqueness, resettability and factory; docs/stages.md
-// describes it and the archive form.
+// walking the table. The registry (LVConvertStageRegistry.cpp) is one explicit table with a row
+// per kind: identifier, name, menu group, traits (resettable, runs last, once per chain,
+// metadata-only, sharpening) and factory; docs/stages.md describes it and the archive form.
 //
 // Ownership: stages are shared (std::shared_ptr); a converter's chain holds them, undo steps and
 // presets may hold them too. A stage does not own its undo manager; the converter that holds the
@@ -50,18 +50,48 @@ inline constexpr std::string_view kActive = "active";
 inline constexpr std::string_view kExpanded = "expanded";
 }  // namespace LVConvertStageKey
 
+// The add-action menu's groups, in menu order (None: the base stage, offered nowhere).
+enum class LVStageGroup : std::uint8_t {
+    None,
+    ToneAndColor,
+    Geometry,
+    Watermarks,
+    Metadata,
+    ProfilesAndTransparency,
+};
+// The English title of a group ("Tone and Color"); the localisation key.
+std::string_view stageGroupTitle(LVStageGroup group);
+// Every group that holds kinds, in menu order.
+std::span<const LVStageGroup> stageMenuGroups();
+
+// What a kind is, besides its parameters.
+namespace LVStageTrait {
+inline constexpr unsigned kResettable = 1u << 0;    // offers a reset to its defaults
+inline constexpr unsigned kRunsLast = 1u << 1;      // runs after every other kind (order 1)
+inline constexpr unsigned kOncePerChain = 1u << 2;  // at most one in a chain
+// Edits only the metadata: neither reads nor changes pixels or sizes, so a Scale after it sees
+// the same photo whether it was read full size or reduced.
+inline constexpr unsigned kMetadataOnly = 1u << 3;
+// Brings out fine detail: after a Scale it amplifies what a reduced read changes.
+inline constexpr unsigned kSharpening = 1u << 4;
+}  // namespace LVStageTrait
+
 // One row of the registry: the class-level attributes of a kind and how to make one.
 struct LVStageKind {
     std::int32_t stageID;
     std::string_view className;
     std::string_view stageName;  // English display name; the localisation key
-    std::int32_t stageOrder;
-    bool isUnique;
-    bool isResettable;
+    LVStageGroup group;
+    unsigned traits;  // LVStageTrait bits
     // A new stage of the kind with its defaults; nullptr for kinds not built yet, which then get
     // the base stage's behaviour (no parameters, no effect) but keep their identity.
     std::shared_ptr<LVConvertStage> (*create)();
 
+    bool has(unsigned trait) const { return (traits & trait) != 0; }
+    // Sort key of the run order: 1 for kinds that run last, else 0.
+    std::int32_t stageOrder() const { return has(LVStageTrait::kRunsLast) ? 1 : 0; }
+    bool isUnique() const { return has(LVStageTrait::kOncePerChain); }
+    bool isResettable() const { return has(LVStageTrait::kResettable); }
     bool isImplemented() const { return create != nullptr || stageID == -1; }
 };
 
@@ -77,14 +107,15 @@ class LVConvertStage : public std::enable_shared_from_this<LVConvertStage> {
     // --- Registry ---
 
     // A new stage of kind `stageID` (read from `dictionary` when given), or nullptr for an
-    // identifier outside −1…38 or for 4.
+    // identifier the registry has no row for (4, or beyond the last kind).
     static std::shared_ptr<LVConvertStage> convertStageWithID(
         std::int32_t stageID, const lvp::Dictionary* dictionary = nullptr);
     // Reads "stageID" (missing → 0) and builds the stage from the whole dictionary.
     static std::shared_ptr<LVConvertStage> stageWithDictionary(const lvp::Dictionary& dictionary);
     // The registry row of an identifier, or nullptr.
     static const LVStageKind* kindForID(std::int32_t stageID);
-    // Every row, in identifier order (−1 first).
+    // Every row in registry order: the base stage first, then the kinds group by group in the
+    // order of the add-action menu.
     static std::span<const LVStageKind> allKinds();
     // A factory for registry rows: a default-constructed kind.
     template <class Kind>
@@ -103,9 +134,9 @@ class LVConvertStage : public std::enable_shared_from_this<LVConvertStage> {
     const LVStageKind& kind() const { return *kind_; }
     std::int32_t stageID() const { return kind_->stageID; }
     std::string stageName() const;  // localised
-    std::int32_t stageOrder() const { return kind_->stageOrder; }
-    bool isUnique() const { return kind_->isUnique; }
-    bool isResettable() const { return kind_->isResettable; }
+    std::int32_t stageOrder() const { return kind_->stageOrder(); }
+    bool isUnique() const { return kind_->isUnique(); }
+    bool isResettable() const { return kind_->isResettable(); }
     // False for kinds whose behaviour is not built yet (they act as the base stage).
     bool isImplemented() const { return kind_->isImplemented(); }
 
@@ -147,6 +178,18 @@ class LVConvertStage : public std::enable_shared_from_this<LVConvertStage> {
     // The limit operations of a parameter (nullopt when it has none or the key is unknown).
     std::optional<double> minimumForKey(std::string_view key) const;
     std::optional<double> maximumForKey(std::string_view key) const;
+
+    // Whether the parameter takes part with the current modes: a field named by the modes of
+    // some parameter (its governor) is in use while every governor is in use and in a mode that
+    // uses it; any other parameter always is. Editors show only the fields in use.
+    bool isParameterInUse(int index) const;
+    // The English label of the parameter in the current modes ("Width" for Scale's edge in the
+    // width-and-height mode); the localisation key.
+    std::string_view parameterLabel(int index) const;
+    // A person's edit of a parameter (the editors, the command line): setParameter, and what the
+    // kind does with related parameters on such an edit (Watermark Image keeps its picture's
+    // proportions and takes a new picture's size). Programs restoring values use setParameter.
+    virtual bool editParameter(int index, const lvp::Value& value);
 
     // Sets every resettable parameter of a resettable kind back to its reset value through the
     // ordinary setters (so it is undoable). Flags are not touched. Does nothing for other kinds.

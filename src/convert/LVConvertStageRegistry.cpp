@@ -1,11 +1,15 @@
-// The registry of stage kinds: one row per identifier −1…38 (4 is not assigned).
+// The registry of stage kinds: one row per kind, the base stage (−1) first, then the kinds group
+// by group in the order of the add-action menu (identifier 4 is not assigned).
 //
-// A kind joins by its two files and by naming its factory in its row
-// (`&LVConvertStage::make<LVConvertContrast>`); a row whose factory is nullptr would be a kind not
-// built yet, which behaves as the base stage but keeps its identity, name, order, uniqueness and
-// resettability (every kind is built now). No self-registering statics: this table is the whole
-// registry.
-#include <array>
+// A kind joins by its two files and by its row here: identifier, class and display name, menu
+// group, traits and factory (`&LVConvertStage::make<LVConvertContrast>`). A row whose factory is
+// nullptr would be a kind not built yet, which behaves as the base stage but keeps its identity,
+// name, group and traits (every kind is built now). No self-registering statics: this table is
+// the whole registry; the lookup by identifier and the largest identifier come from it.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "convert/LVConvertStage.hpp"
 #include "convert/stages/LVConvertAWB.hpp"
@@ -49,63 +53,103 @@
 
 namespace {
 
-constexpr bool kUnique = true;
-constexpr bool kNotUnique = false;
-constexpr bool kResettable = true;
-constexpr bool kNotResettable = false;
+using G = LVStageGroup;
+using namespace LVStageTrait;
 
 // clang-format off
-const std::array<LVStageKind, 39> kStageKinds = {{
-    // id  class                                  display name                     order  unique      resettable      factory
-    {-1, "LVConvertStage",                     "<Unknown Stage>",                 0, kNotUnique, kNotResettable, nullptr},
-    { 0, "LVConvertAutoContrast",              "Auto Contrast",                   0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertAutoContrast>},
-    { 1, "LVConvertCrop",                      "Crop",                            0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertCrop>},
-    { 2, "LVConvertCurves",                    "Curves",                          0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertCurves>},
-    { 3, "LVConvertRemovePrivateTags",         "Remove Private Tags",             0, kNotUnique, kNotResettable, &LVConvertStage::make<LVConvertRemovePrivateTags>},
-    { 5, "LVConvertScale",                     "Scale",                           0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertScale>},
-    { 6, "LVConvertTrim",                      "Trim",                            0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertTrim>},
-    { 7, "LVConvertResolution",                "Change Resolution",               0, kUnique,    kResettable,    &LVConvertStage::make<LVConvertResolution>},
-    { 8, "LVConvertColorProfile",              "Convert to Profile",              1, kUnique,    kNotResettable, &LVConvertStage::make<LVConvertColorProfile>},
-    { 9, "LVConvertGamma",                     "Gamma",                           0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertGamma>},
-    {10, "LVConvertExposure",                  "Exposure",                        0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertExposure>},
-    {11, "LVConvertHSV",                       "Adjust HSV",                      0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertHSV>},
-    {12, "LVConvertHSL",                       "Adjust HSL",                      0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertHSL>},
-    {13, "LVConvertSharpness",                 "Sharpness",                       0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertSharpness>},
-    {14, "LVConvertWatermarkText",             "Watermark Text",                  0, kNotUnique, kNotResettable, &LVConvertStage::make<LVConvertWatermarkText>},
-    {15, "LVConvertWatermarkImage",            "Watermark Image",                 0, kNotUnique, kNotResettable, &LVConvertStage::make<LVConvertWatermarkImage>},
-    {16, "LVConvertSepia",                     "Sepia",                           0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertSepia>},
-    {17, "LVConvertAWB",                       "Auto White Balance",              0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertAWB>},
-    {18, "LVConvertTemperature",               "Temperature",                     0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertTemperature>},
-    {19, "LVConvertRGB",                       "Adjust RGB",                      0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertRGB>},
-    {20, "LVConvertContrast",                  "Contrast",                        0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertContrast>},
-    {21, "LVConvertColorize",                  "Colorize",                        0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertColorize>},
-    {22, "LVConvertGrayscale",                 "Grayscale",                       0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertGrayscale>},
-    {23, "LVConvertAlphaMask",                 "Alpha Mask",                      0, kNotUnique, kNotResettable, &LVConvertStage::make<LVConvertAlphaMask>},
-    {24, "LVConvertColorToAlpha",              "Color to Alpha",                  0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertColorToAlpha>},
-    {25, "LVConvertAlphaToColor",              "Alpha to Color",                  0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertAlphaToColor>},
-    {26, "LVConvertSetCaptureDate",            "Set Capture Date",                0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertSetCaptureDate>},
-    {27, "LVConvertTrimColor",                 "Trim Color",                      0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertTrimColor>},
-    {28, "LVConvertShiftCaptureDate",          "Shift Capture Date",              0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertShiftCaptureDate>},
-    {29, "LVConvertSetCaptureDateFromCreated", "File Creation to Capture Date",   0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertSetCaptureDateFromCreated>},
-    {30, "LVConvertAddKeyword",                "Add Keywords",                    0, kNotUnique, kNotResettable, &LVConvertStage::make<LVConvertAddKeyword>},
-    {31, "LVConvertSetCopyrightAndOwner",      "Set Copyright and Owner",         0, kNotUnique, kNotResettable, &LVConvertStage::make<LVConvertSetCopyrightAndOwner>},
-    {32, "LVConvertSetRating",                 "Set Rating",                      0, kNotUnique, kNotResettable, &LVConvertStage::make<LVConvertSetRating>},
-    {33, "LVConvertRotate",                    "Rotate & Flip",                   0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertRotate>},
-    {34, "LVConvertAssignProfile",             "Assign Profile",                  1, kUnique,    kNotResettable, &LVConvertStage::make<LVConvertAssignProfile>},
-    {35, "LVConvertProofProfile",              "Proof with Profile",              0, kNotUnique, kNotResettable, &LVConvertStage::make<LVConvertProofProfile>},
-    {36, "LVConvertAddBorder",                 "Add Borders",                     0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertAddBorder>},
-    {37, "LVConvertWatermarkRect",             "Watermark Rectangle",             0, kNotUnique, kNotResettable, &LVConvertStage::make<LVConvertWatermarkRect>},
-    {38, "LVConvertBlur",                      "Blur",                            0, kNotUnique, kResettable,    &LVConvertStage::make<LVConvertBlur>},
-}};
+const LVStageKind kStageKinds[] = {
+    // id  class                               display name                     menu group, traits, factory
+    {-1, "LVConvertStage",                     "<Unknown Stage>",                G::None, 0, nullptr},
+    {10, "LVConvertExposure",                  "Exposure",                       G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertExposure>},
+    {20, "LVConvertContrast",                  "Contrast",                       G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertContrast>},
+    { 9, "LVConvertGamma",                     "Gamma",                          G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertGamma>},
+    { 2, "LVConvertCurves",                    "Curves",                         G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertCurves>},
+    { 0, "LVConvertAutoContrast",              "Auto Contrast",                  G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertAutoContrast>},
+    {17, "LVConvertAWB",                       "Auto White Balance",             G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertAWB>},
+    {18, "LVConvertTemperature",               "Temperature",                    G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertTemperature>},
+    {19, "LVConvertRGB",                       "Adjust RGB",                     G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertRGB>},
+    {11, "LVConvertHSV",                       "Adjust HSV",                     G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertHSV>},
+    {12, "LVConvertHSL",                       "Adjust HSL",                     G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertHSL>},
+    {21, "LVConvertColorize",                  "Colorize",                       G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertColorize>},
+    {16, "LVConvertSepia",                     "Sepia",                          G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertSepia>},
+    {22, "LVConvertGrayscale",                 "Grayscale",                      G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertGrayscale>},
+    {13, "LVConvertSharpness",                 "Sharpness",                      G::ToneAndColor, kResettable | kSharpening, &LVConvertStage::make<LVConvertSharpness>},
+    {38, "LVConvertBlur",                      "Blur",                           G::ToneAndColor, kResettable, &LVConvertStage::make<LVConvertBlur>},
+    { 5, "LVConvertScale",                     "Scale",                          G::Geometry, kResettable, &LVConvertStage::make<LVConvertScale>},
+    { 1, "LVConvertCrop",                      "Crop",                           G::Geometry, kResettable, &LVConvertStage::make<LVConvertCrop>},
+    {33, "LVConvertRotate",                    "Rotate & Flip",                  G::Geometry, kResettable, &LVConvertStage::make<LVConvertRotate>},
+    { 6, "LVConvertTrim",                      "Trim",                           G::Geometry, kResettable, &LVConvertStage::make<LVConvertTrim>},
+    {27, "LVConvertTrimColor",                 "Trim Color",                     G::Geometry, kResettable, &LVConvertStage::make<LVConvertTrimColor>},
+    {36, "LVConvertAddBorder",                 "Add Borders",                    G::Geometry, kResettable, &LVConvertStage::make<LVConvertAddBorder>},
+    { 7, "LVConvertResolution",                "Change Resolution",              G::Geometry, kResettable | kOncePerChain | kMetadataOnly, &LVConvertStage::make<LVConvertResolution>},
+    {14, "LVConvertWatermarkText",             "Watermark Text",                 G::Watermarks, 0, &LVConvertStage::make<LVConvertWatermarkText>},
+    {15, "LVConvertWatermarkImage",            "Watermark Image",                G::Watermarks, 0, &LVConvertStage::make<LVConvertWatermarkImage>},
+    {37, "LVConvertWatermarkRect",             "Watermark Rectangle",            G::Watermarks, 0, &LVConvertStage::make<LVConvertWatermarkRect>},
+    {26, "LVConvertSetCaptureDate",            "Set Capture Date",               G::Metadata, kResettable | kMetadataOnly, &LVConvertStage::make<LVConvertSetCaptureDate>},
+    {28, "LVConvertShiftCaptureDate",          "Shift Capture Date",             G::Metadata, kResettable | kMetadataOnly, &LVConvertStage::make<LVConvertShiftCaptureDate>},
+    {29, "LVConvertSetCaptureDateFromCreated", "File Creation to Capture Date",  G::Metadata, kResettable | kMetadataOnly, &LVConvertStage::make<LVConvertSetCaptureDateFromCreated>},
+    {30, "LVConvertAddKeyword",                "Add Keywords",                   G::Metadata, kMetadataOnly, &LVConvertStage::make<LVConvertAddKeyword>},
+    {31, "LVConvertSetCopyrightAndOwner",      "Set Copyright and Owner",        G::Metadata, kMetadataOnly, &LVConvertStage::make<LVConvertSetCopyrightAndOwner>},
+    {32, "LVConvertSetRating",                 "Set Rating",                     G::Metadata, kMetadataOnly, &LVConvertStage::make<LVConvertSetRating>},
+    { 3, "LVConvertRemovePrivateTags",         "Remove Private Tags",            G::Metadata, kMetadataOnly, &LVConvertStage::make<LVConvertRemovePrivateTags>},
+    { 8, "LVConvertColorProfile",              "Convert to Profile",             G::ProfilesAndTransparency, kRunsLast | kOncePerChain, &LVConvertStage::make<LVConvertColorProfile>},
+    {34, "LVConvertAssignProfile",             "Assign Profile",                 G::ProfilesAndTransparency, kRunsLast | kOncePerChain, &LVConvertStage::make<LVConvertAssignProfile>},
+    {35, "LVConvertProofProfile",              "Proof with Profile",             G::ProfilesAndTransparency, 0, &LVConvertStage::make<LVConvertProofProfile>},
+    {23, "LVConvertAlphaMask",                 "Alpha Mask",                     G::ProfilesAndTransparency, 0, &LVConvertStage::make<LVConvertAlphaMask>},
+    {24, "LVConvertColorToAlpha",              "Color to Alpha",                 G::ProfilesAndTransparency, kResettable, &LVConvertStage::make<LVConvertColorToAlpha>},
+    {25, "LVConvertAlphaToColor",              "Alpha to Color",                 G::ProfilesAndTransparency, kResettable, &LVConvertStage::make<LVConvertAlphaToColor>},
+};
 // clang-format on
+
+constexpr LVStageGroup kMenuGroups[] = {G::ToneAndColor, G::Geometry, G::Watermarks, G::Metadata,
+                                        G::ProfilesAndTransparency};
+
+// Row of each identifier −1…largest (nullptr for unassigned ones), built once from the table.
+const std::vector<const LVStageKind*>& rowsByID() {
+    static const std::vector<const LVStageKind*> rows = [] {
+        std::int32_t largest = -1;
+        for (const LVStageKind& k : kStageKinds) largest = std::max(largest, k.stageID);
+        std::vector<const LVStageKind*> out(std::size_t(largest) + 2, nullptr);
+        for (const LVStageKind& k : kStageKinds) {
+            if (k.stageID < -1 || out[std::size_t(k.stageID + 1)]) {
+                std::fprintf(stderr, "lumivorant: stage identifier %d listed twice\n", k.stageID);
+                std::abort();
+            }
+            out[std::size_t(k.stageID + 1)] = &k;
+        }
+        return out;
+    }();
+    return rows;
+}
 
 }  // namespace
 
+std::string_view stageGroupTitle(LVStageGroup group) {
+    switch (group) {
+        case LVStageGroup::None:
+            return {};
+        case LVStageGroup::ToneAndColor:
+            return "Tone and Color";
+        case LVStageGroup::Geometry:
+            return "Geometry";
+        case LVStageGroup::Watermarks:
+            return "Watermarks";
+        case LVStageGroup::Metadata:
+            return "Metadata";
+        case LVStageGroup::ProfilesAndTransparency:
+            return "Profiles and Transparency";
+    }
+    return {};
+}
+
+std::span<const LVStageGroup> stageMenuGroups() {
+    return kMenuGroups;
+}
+
 const LVStageKind* LVConvertStage::kindForID(std::int32_t stageID) {
-    // Rows are in identifier order with 4 missing: −1..3 sit at id + 1, 5..38 at id.
-    if (stageID < -1 || stageID > 38 || stageID == 4) return nullptr;
-    const LVStageKind& row = kStageKinds[std::size_t(stageID < 4 ? stageID + 1 : stageID)];
-    return &row;
+    const std::vector<const LVStageKind*>& rows = rowsByID();
+    if (stageID < -1 || std::size_t(stageID + 1) >= rows.size()) return nullptr;
+    return rows[std::size_t(stageID + 1)];
 }
 
 std::span<const LVStageKind> LVConvertStage::allKinds() {

@@ -3,6 +3,7 @@
 #include "convert/LVStageParameter.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +71,40 @@ bool isPointArrayLoose(const Value& v) {
     return true;
 }
 
+// "Long Edge" → "long-edge", "90° Left" → "90-left": letters and digits in lower case, any other
+// run of characters one hyphen.
+std::string nameFromTitle(std::string_view title) {
+    std::string out;
+    bool gap = false;
+    for (char c : title) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80 && std::isalnum(u)) {
+            if (gap && !out.empty()) out += '-';
+            out += char(std::tolower(u));
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return out;
+}
+
+[[noreturn]] void malformed(std::string_view name, std::size_t i, const char* what) {
+    std::fprintf(stderr, "lumivorant: malformed stage parameter table at “%.*s” (%zu): %s\n",
+                 int(name.size()), name.data(), i, what);
+    std::abort();
+}
+
 }  // namespace
+
+LVParameterMode::LVParameterMode(std::int64_t v, std::string_view t, std::vector<LVParameterUse> u,
+                                 std::string_view n)
+    : value(v), title(t), name(n.empty() ? nameFromTitle(t) : std::string(n)), uses(std::move(u)) {}
+
+bool LVParameterMode::usesField(int index) const {
+    return std::any_of(uses.begin(), uses.end(),
+                       [index](const LVParameterUse& u) { return u.index == index; });
+}
 
 LVStageParameter LVStageParameter::boolean(int index, std::string_view name, bool value) {
     return make(index, name, LVParameterType::Boolean, Value(value));
@@ -169,6 +203,90 @@ LVStageParameter LVStageParameter::alsoReads(std::string_view k) const {
     LVStageParameter p = *this;
     p.fallbackKey = k;
     return p;
+}
+
+LVStageParameter LVStageParameter::label(std::string_view text) const {
+    LVStageParameter p = *this;
+    p.labelText = text;
+    return p;
+}
+LVStageParameter LVStageParameter::unit(std::string_view text) const {
+    LVStageParameter p = *this;
+    p.unitText = text;
+    return p;
+}
+LVStageParameter LVStageParameter::modes(std::vector<LVParameterMode> list) const {
+    LVStageParameter p = *this;
+    p.modeList = std::move(list);
+    return p;
+}
+LVStageParameter LVStageParameter::whenOn(std::vector<LVParameterUse> uses) const {
+    LVStageParameter p = *this;
+    p.modeList.emplace_back(1, "", std::move(uses), "yes");
+    return p;
+}
+LVStageParameter LVStageParameter::whenOff(std::vector<LVParameterUse> uses) const {
+    LVStageParameter p = *this;
+    p.modeList.emplace_back(0, "", std::move(uses), "no");
+    return p;
+}
+LVStageParameter LVStageParameter::hint(LVEditorHint h) const {
+    LVStageParameter p = *this;
+    p.editorHint = h;
+    return p;
+}
+LVStageParameter LVStageParameter::pictures(std::string_view folder) const {
+    LVStageParameter p = hint(LVEditorHint::Picture);
+    p.pictureFolder = folder;
+    return p;
+}
+LVStageParameter LVStageParameter::suggests(std::vector<double> values) const {
+    LVStageParameter p = hint(LVEditorHint::Suggestions);
+    p.suggestedValues = std::move(values);
+    return p;
+}
+
+bool LVStageParameter::isInteger() const {
+    switch (type) {
+        case LVParameterType::Int32:
+        case LVParameterType::Int64:
+        case LVParameterType::UInt64:
+        case LVParameterType::IntegerAsReal:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool LVStageParameter::governsFields() const {
+    return std::any_of(modeList.begin(), modeList.end(),
+                       [](const LVParameterMode& m) { return !m.uses.empty(); });
+}
+
+const LVParameterMode* LVStageParameter::modeForValue(const Value& value) const {
+    std::optional<std::int64_t> v =
+        type == LVParameterType::Boolean
+            ? (value.toBool() ? std::optional<std::int64_t>(*value.toBool() ? 1 : 0) : std::nullopt)
+            : value.toInteger();
+    if (!v) return nullptr;
+    for (const LVParameterMode& m : modeList)
+        if (m.value == *v) return &m;
+    return nullptr;
+}
+
+const LVParameterMode* LVStageParameter::modeNamed(std::string_view name) const {
+    for (const LVParameterMode& m : modeList)
+        if (m.name == name) return &m;
+    return nullptr;
+}
+
+std::string LVStageParameter::modeNames() const {
+    std::string out;
+    for (const LVParameterMode& m : modeList) {
+        if (!out.empty()) out += ", ";
+        out += m.name;
+    }
+    return out;
 }
 
 bool LVStageParameter::isNumeric() const {
@@ -323,17 +441,41 @@ Value LVStageParameter::zeroValue() const {
 }
 
 LVParameterTable::LVParameterTable(std::initializer_list<LVStageParameter> parameters)
-    : parameters_(parameters) {
+    : parameters_(parameters), governors_(parameters_.size()) {
     for (std::size_t i = 0; i < parameters_.size(); ++i) {
         const LVStageParameter& p = parameters_[i];
         bool bad = p.index != static_cast<int>(i) || p.name.empty();
         for (std::size_t j = 0; j < i && !bad; ++j)
             bad = parameters_[j].name == p.name || parameters_[j].archiveName() == p.archiveName();
         if (!p.normalized(p.defaultValue)) bad = true;
-        if (bad) {
-            std::fprintf(stderr, "lumivorant: malformed stage parameter table at “%.*s” (%zu)\n",
-                         int(p.name.size()), p.name.data(), i);
-            std::abort();
+        if (bad) malformed(p.name, i, "index, name or default");
+        if (!p.modeList.empty() && !p.isInteger() && p.type != LVParameterType::Boolean)
+            malformed(p.name, i, "modes of a parameter that is neither an integer nor a switch");
+        if (p.isInteger() && !p.modeList.empty() && !p.modeForValue(p.defaultValue))
+            malformed(p.name, i, "a default that is none of the modes");
+        for (std::size_t m = 0; m < p.modeList.size(); ++m) {
+            const LVParameterMode& mode = p.modeList[m];
+            if (mode.name.empty()) malformed(p.name, i, "a mode without a name");
+            for (std::size_t n = 0; n < m; ++n)
+                if (p.modeList[n].value == mode.value || p.modeList[n].name == mode.name)
+                    malformed(p.name, i, "two modes with one value or name");
+            for (const LVParameterUse& use : mode.uses) {
+                if (use.index < 0 || std::size_t(use.index) >= parameters_.size() ||
+                    std::size_t(use.index) == i)
+                    malformed(p.name, i, "a mode uses a field that is not in the table");
+                std::vector<int>& g = governors_[std::size_t(use.index)];
+                if (std::find(g.begin(), g.end(), int(i)) == g.end()) g.push_back(int(i));
+            }
+        }
+    }
+    // A governor must not depend on what it governs (directly or through others).
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        std::vector<int> pending = governors_[i];
+        for (std::size_t seen = 0; seen < pending.size(); ++seen) {
+            if (std::size_t(pending[seen]) == i) malformed(parameters_[i].name, i, "a mode cycle");
+            if (pending.size() > parameters_.size() * parameters_.size())
+                malformed(parameters_[i].name, i, "a mode cycle");
+            for (int g : governors_[std::size_t(pending[seen])]) pending.push_back(g);
         }
     }
 }

@@ -6,6 +6,12 @@
 // copying, equality, hashing, reset, limits, key-value access and the observation key paths.
 // Kinds add typed accessors over the table and their pixel work, nothing else.
 //
+// The table also says what every face needs to present a parameter: its label and unit, the
+// modes of an integer mode or a switch (each mode's value name, title and the fields it uses;
+// a field named by the modes of some parameter is in use only while that parameter is in use and
+// in one of those modes), and an editor hint. The editors, `lumivorant actions` and --action
+// read these; nothing is restated beside the table.
+//
 // In-memory forms (what LVConvertStage::parameter() returns), by type:
 //   Boolean        Value bool
 //   Int32, Int64   Value integer (Int32 clamped to 32 bits)
@@ -64,8 +70,42 @@ inline constexpr unsigned kResizesEditor = 1u << 3;  // in resizeKeyPathsForObse
 inline constexpr unsigned kDefault = kArchived | kAffectsOutput | kResettable;
 }  // namespace LVParameterFlag
 
+// How an editor shows a parameter where its type alone does not say.
+enum class LVEditorHint : std::uint8_t {
+    Automatic,      // by type: check box or pop-up of the modes, slider and field, text field, …
+    Hidden,         // editor state only (folded groups): no control
+    Position,       // a position mask: the 3 × 3 position control
+    Suggestions,    // a number typed or picked from the suggested values
+    FontFamily,     // the installed font families
+    WatermarkText,  // literal text with metadata tokens
+    Profile,        // the offered colour profiles of a profile kind
+    Picture,        // a picture file: the picker, offering the pictures of `pictureFolder`
+    Curve,          // edited by the kind's curves editor
+};
+
+// A field used by a mode, with the label it takes in that mode ("" keeps its own).
+struct LVParameterUse {
+    int index;
+    std::string_view label = {};
+};
+
+// One value of a mode parameter: an integer mode ("long-edge") or one side of a switch (a
+// boolean; value 0 or 1). `title` is the English editor label, "" for a switch shown as a check
+// box; `name` is the command-line word, derived from the title (lower case, words joined by
+// hyphens: "Long Edge" → "long-edge") unless given.
+struct LVParameterMode {
+    std::int64_t value = 0;
+    std::string_view title;
+    std::string name;
+    std::vector<LVParameterUse> uses;
+
+    LVParameterMode(std::int64_t value, std::string_view title,
+                    std::vector<LVParameterUse> uses = {}, std::string_view name = {});
+    bool usesField(int index) const;
+};
+
 // One parameter. Build with the factories and refine with the modifiers, e.g.
-//   LVStageParameter::real(kGamma, "gamma", 2.2).limits(1.0, 4.4)
+//   LVStageParameter::real(kGamma, "gamma", 2.2).limits(1.0, 4.4).label("Gamma")
 struct LVStageParameter {
     int index = 0;                // the kind's enumerator; must equal the position in the table
     std::string_view name;        // property name (key-value access, observation)
@@ -79,6 +119,13 @@ struct LVStageParameter {
     std::string_view fallbackKey;  // read (as a path string) when the archive key is missing
     unsigned flags = LVParameterFlag::kDefault;
     LVMissingKey missingKey = LVMissingKey::ReadsZero;
+    // Presentation (English; the faces localise). The texts are string literals.
+    std::string_view labelText;             // "Long edge"
+    std::string_view unitText;              // "pixels", "percent", "degrees"; "" for plain numbers
+    std::vector<LVParameterMode> modeList;  // the modes of an integer mode or a switch
+    LVEditorHint editorHint = LVEditorHint::Automatic;
+    std::string_view pictureFolder;       // Picture: the resource folder offered ("Masks")
+    std::vector<double> suggestedValues;  // Suggestions: the values offered, ascending
 
     static LVStageParameter boolean(int index, std::string_view name, bool value);
     static LVStageParameter int32(int index, std::string_view name, std::int32_t value);
@@ -106,9 +153,26 @@ struct LVStageParameter {
     LVStageParameter resizesEditor() const;  // editor-only and in resizeKeyPathsForObserver
     LVStageParameter notResettable() const;
     LVStageParameter alsoReads(std::string_view fallbackKey) const;
+    LVStageParameter label(std::string_view text) const;
+    LVStageParameter unit(std::string_view text) const;
+    LVStageParameter modes(std::vector<LVParameterMode> modes) const;
+    // A switch: the fields used while it is on, and those used while it is off.
+    LVStageParameter whenOn(std::vector<LVParameterUse> uses) const;
+    LVStageParameter whenOff(std::vector<LVParameterUse> uses) const;
+    LVStageParameter hint(LVEditorHint hint) const;
+    LVStageParameter pictures(std::string_view resourceFolder) const;  // hint Picture
+    LVStageParameter suggests(std::vector<double> values) const;       // hint Suggestions
 
     bool has(unsigned flag) const { return (flags & flag) != 0; }
     bool isNumeric() const;
+    bool isInteger() const;
+    // Whether some mode of the parameter uses fields (so that changing it shows or hides them).
+    bool governsFields() const;
+    // The mode of an in-memory value, or of a command-line name; nullptr when none.
+    const LVParameterMode* modeForValue(const lvp::Value& value) const;
+    const LVParameterMode* modeNamed(std::string_view name) const;
+    // The names of the modes, joined by ", " (for messages).
+    std::string modeNames() const;
     std::string_view archiveName() const { return archiveKey.empty() ? name : archiveKey; }
     lvp::Value initialValue() const { return makeDefault ? makeDefault() : defaultValue; }
     lvp::Value valueForReset() const { return resetValue ? *resetValue : initialValue(); }
@@ -125,7 +189,8 @@ struct LVStageParameter {
 };
 
 // A kind's parameters in declaration order. Aborts at start-up when an entry's index does not
-// match its position or two entries share a name (a programming error in a kind's table).
+// match its position, two entries share a name, a mode names a field that is not there or two
+// modes share a value or a name (programming errors in a kind's table).
 class LVParameterTable {
   public:
     LVParameterTable() = default;
@@ -138,12 +203,15 @@ class LVParameterTable {
     auto end() const { return parameters_.end(); }
     // Index of the parameter with that property name, or -1.
     int indexOf(std::string_view name) const;
+    // The parameters whose modes name field `index` (its governors), in table order.
+    const std::vector<int>& governorsOf(std::size_t index) const { return governors_[index]; }
 
     // The table of kinds without parameters.
     static const LVParameterTable& none();
 
   private:
     std::vector<LVStageParameter> parameters_;
+    std::vector<std::vector<int>> governors_;
 };
 
 // Archive forms shared by every kind with such parameters (documented in docs/stages.md).

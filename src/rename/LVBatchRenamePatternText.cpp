@@ -11,8 +11,12 @@
 
 #include "util/Dates.hpp"
 #include "util/Localization.hpp"
+#include "util/TokenText.hpp"
 
 namespace {
+
+// "", upper, lower, capitalized by case kind.
+const std::span<const std::string_view> caseOptions = lv::tokenTextCaseOptions();
 
 struct TokenName {
     std::int32_t kind;
@@ -42,8 +46,6 @@ constexpr std::array<TokenName, 17> kNames = {{
     {LVBatchRenameTokenOwner, "owner", "", true},
 }};
 
-constexpr std::array<std::string_view, 4> kCaseNames = {"", "upper", "lower", "capitalized"};
-
 const TokenName* tokenNamed(std::string_view name) {
     for (const TokenName& t : kNames)
         if (t.name == name || (!t.alias.empty() && t.alias == name)) return &t;
@@ -62,80 +64,11 @@ bool parseNumber(std::string_view text, std::int64_t& out, std::int64_t min, std
            out <= max;
 }
 
-std::string escaped(std::string_view option) {
-    std::string out;
-    for (char c : option) {
-        if (c == ':' || c == '}' || c == '\\' || c == '{') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-// ---- Reading: the text split into literal text and token texts, then each token read ----
-
-// One "{…}" of the text: its fields (split at unescaped colons, escapes resolved) and the text as
-// written, for messages.
-struct TokenText {
-    std::vector<std::string> fields;
-    std::string written;
-};
-using TextPiece = std::variant<std::string, TokenText>;
-
-// Literal text ("{{" and "}}" are braces) and token texts in order; nullopt with the reason when a
-// brace is unmatched.
-std::optional<std::vector<TextPiece>> splitText(std::string_view text, std::string& reason) {
-    std::vector<TextPiece> pieces;
-    std::string literal;
-    auto flush = [&] {
-        if (!literal.empty()) pieces.emplace_back(std::move(literal));
-        literal.clear();
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        const bool doubled = i + 1 < text.size() && text[i + 1] == c;
-        if ((c == '{' || c == '}') && doubled) {
-            literal += c;
-            i += 2;
-        } else if (c == '}') {
-            reason = lv::localized("A “}” has no “{” before it; write “}}” for a brace.");
-            return std::nullopt;
-        } else if (c != '{') {
-            literal += c;
-            ++i;
-        } else {
-            TokenText token{{std::string()}, {}};
-            std::size_t j = i + 1;
-            bool closed = false;
-            for (; j < text.size() && !closed; ++j) {
-                if (text[j] == '\\' && j + 1 < text.size())
-                    token.fields.back() += text[++j];
-                else if (text[j] == ':')
-                    token.fields.emplace_back();
-                else if (text[j] == '}')
-                    closed = true;
-                else
-                    token.fields.back() += text[j];
-            }
-            token.written = std::string(text.substr(i, j - i));
-            if (!closed) {
-                reason =
-                    lv::formatText(lv::localized("“%@” is not closed by “}”."), {token.written});
-                return std::nullopt;
-            }
-            flush();
-            pieces.emplace_back(std::move(token));
-            i = j;
-        }
-    }
-    flush();
-    return pieces;
-}
-
 // The last option when it is a case name: taken off `options` into `settings`.
 void takeCase(std::vector<std::string>& options, lvp::Dictionary& settings) {
     if (options.empty()) return;
-    for (std::size_t k = 1; k < kCaseNames.size(); ++k)
-        if (options.back() == kCaseNames[k]) {
+    for (std::size_t k = 1; k < caseOptions.size(); ++k)
+        if (options.back() == caseOptions[k]) {
             settings.set(kLVRenameCaseKindKey, static_cast<std::int64_t>(k));
             options.pop_back();
             return;
@@ -211,17 +144,17 @@ std::optional<LVBatchRenameSettings> LVBatchRenamePatternText::parse(std::string
         return std::nullopt;
     };
     std::string reason;
-    const std::optional<std::vector<TextPiece>> split = splitText(text, reason);
-    if (!split) return fail(reason);
+    std::optional<std::vector<lv::TokenTextPiece>> scanned = lv::scanTokenText(text, &reason);
+    if (!scanned) return fail(reason);
     std::vector<LVBatchRenamePiece> pieces;
-    for (std::size_t i = 0; i < split->size(); ++i) {
-        if (const auto* literal = std::get_if<std::string>(&(*split)[i])) {
-            pieces.emplace_back(*literal);
+    for (std::size_t p = 0; p < scanned->size(); ++p) {
+        lv::TokenTextPiece& token = (*scanned)[p];
+        if (!token.isToken()) {
+            pieces.emplace_back(std::move(token.literal));
             continue;
         }
-        const TokenText& token = std::get<TokenText>((*split)[i]);
         if (token.fields[0] == "ext") {
-            if (i + 1 != split->size() || token.fields.size() != 1)
+            if (p + 1 != scanned->size() || token.fields.size() != 1)
                 return fail(lv::localized("{ext} may only stand at the very end."));
             continue;
         }
@@ -244,10 +177,7 @@ std::string LVBatchRenamePatternText::format(const LVBatchRenameSettings& settin
     std::string out;
     for (const LVBatchRenamePiece& piece : settings.tokens()) {
         if (const auto* text = std::get_if<std::string>(&piece)) {
-            for (char c : *text) {
-                out += c;
-                if (c == '{' || c == '}') out += c;
-            }
+            out += lv::tokenTextLiteral(*text);
             continue;
         }
         // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on ":" + std::string.
@@ -286,16 +216,16 @@ std::string LVBatchRenamePatternText::format(const LVBatchRenameSettings& settin
                 break;
             case LVBatchRenameTokenFindReplace:
                 (written += ':') +=
-                    escaped(token.stringSetting(kLVRenameFindStringKey).value_or(""));
-                (written += ':') +=
-                    escaped(token.stringSetting(kLVRenameReplaceStringKey).value_or(""));
+                    lv::tokenTextOption(token.stringSetting(kLVRenameFindStringKey).value_or(""));
+                (written += ':') += lv::tokenTextOption(
+                    token.stringSetting(kLVRenameReplaceStringKey).value_or(""));
                 break;
             default:
                 break;
         }
         const std::int64_t caseKind = token.integerSetting(kLVRenameCaseKindKey);
-        if (name->takesCase && caseKind > 0 && caseKind < std::int64_t(kCaseNames.size()))
-            (written += ':') += std::string(kCaseNames[std::size_t(caseKind)]);
+        if (name->takesCase && caseKind > 0 && caseKind < std::int64_t(caseOptions.size()))
+            (written += ':') += std::string(caseOptions[std::size_t(caseKind)]);
         out += written + "}";
     }
     return out;

@@ -170,7 +170,7 @@ TEST(ConvertStage, KindsNotBuiltYetKeepTheirIdentityAndTheirEntries) {
     ASSERT_NE(stage, nullptr);
     EXPECT_FALSE(stage->isImplemented());
     EXPECT_EQ(stage->stageName(), pending->stageName);
-    EXPECT_EQ(stage->isResettable(), pending->isResettable);
+    EXPECT_EQ(stage->isResettable(), pending->isResettable());
     EXPECT_EQ(stage->dictionaryRepresentation(), archive);
     EXPECT_TRUE(stage->isEqual(*LVConvertStage::stageWithDictionary(archive)));
     EXPECT_TRUE(stage->copy()->isEqual(*stage));

@@ -47,10 +47,10 @@ const std::vector<Entry>& catalogue() {
         {17, "strength", T::Real, 0.5, 0.0, 1.0, {}},
         {13, "sharpness", T::Real, 0.25, 0.0, 1.0, {}},
         {38, "radius", T::Real, 8, 1, 32, {}},
-        {2, "pointsA", T::Data, {}, {}, {}, {}},
-        {2, "pointsR", T::Data, {}, {}, {}, {}},
-        {2, "pointsG", T::Data, {}, {}, {}, {}},
-        {2, "pointsB", T::Data, {}, {}, {}, {}},
+        {2, "pointsA", T::Data, {}, 0, 255, {}},
+        {2, "pointsR", T::Data, {}, 0, 255, {}},
+        {2, "pointsG", T::Data, {}, 0, 255, {}},
+        {2, "pointsB", T::Data, {}, 0, 255, {}},
         {2, "currentChannel", T::Integer, 0, {}, {}, {}},
         {22, "method", T::Real, 7, {}, {}, Value(0)},
         {5, "scaleMode", T::Integer, 0, {}, {}, {}},
@@ -58,6 +58,7 @@ const std::vector<Entry>& catalogue() {
         {5, "scaleToEdge", T::Real, 2048.0, 1.0, 30000.0, {}},
         {5, "scaleToEdge2", T::Real, 2048.0, 1.0, 30000.0, {}},
         {5, "scaleToMegapixels", T::Real, 5.0, 0.1, 1000.0, {}},
+        {5, "enlarges", T::Bool, true, {}, {}, {}},
         {1, "cropMethod", T::Integer, 0, {}, {}, {}},
         {1, "cropSide1", T::Integer, 3, 1, 30000, {}},
         {1, "cropSide2", T::Integer, 2, 1, 30000, {}},
@@ -90,7 +91,7 @@ const std::vector<Entry>& catalogue() {
         {36, "borderTopInPercent", T::Real, 2.0, 0.0, 100.0, {}},
         {36, "borderBottomInPercent", T::Real, 2.0, 0.0, 100.0, {}},
         {36, "borderColor", T::Data, {}, {}, {}, {}},
-        {7, "resolutionDPI", T::Integer, 72, {}, {}, {}},
+        {7, "resolutionDPI", T::Integer, 72, 1, 99999, {}},
     };
     return entries;
 }
@@ -238,12 +239,12 @@ TEST(StageCatalogue, EveryKindReadsBackChangedValuesAndResets) {
         }
         changed->resetToDefaults();
         for (const LVStageParameter& p : changed->parameters()) {
-            if (kind.isResettable && p.has(LVParameterFlag::kResettable) && p.makeDefault &&
+            if (kind.isResettable() && p.has(LVParameterFlag::kResettable) && p.makeDefault &&
                 p.type == LVParameterType::Date)  // "now" again: within the test's run time
                 EXPECT_NEAR(changed->parameter(p.index).date()->unixSeconds(),
                             p.valueForReset().date()->unixSeconds(), 60)
                     << p.name;
-            else if (kind.isResettable && p.has(LVParameterFlag::kResettable))
+            else if (kind.isResettable() && p.has(LVParameterFlag::kResettable))
                 EXPECT_EQ(changed->parameter(p.index), p.valueForReset()) << p.name;
             else
                 EXPECT_EQ(changed->parameter(p.index), movedValue(p)) << p.name;

@@ -5,21 +5,60 @@
 
 #include "convert/stages/LVStageSupport.hpp"
 
+namespace {
+using P = LVStageParameter;
+}  // namespace
+
 const LVParameterTable& LVConvertAddBorder::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::boolean(kAddsInPercent, "addsInPercent", false),
-        LVStageParameter::boolean(kBorderPosition, "borderPosition", false),
-        LVStageParameter::uint64(kBorderLeftInPixels, "borderLeftInPixels", 20).limits(0, 10000),
-        LVStageParameter::uint64(kBorderRightInPixels, "borderRightInPixels", 20).limits(0, 10000),
-        LVStageParameter::uint64(kBorderTopInPixels, "borderTopInPixels", 20).limits(0, 10000),
-        LVStageParameter::uint64(kBorderBottomInPixels, "borderBottomInPixels", 20)
-            .limits(0, 10000),
-        LVStageParameter::real(kBorderLeftInPercent, "borderLeftInPercent", 2.0).limits(0, 100),
-        LVStageParameter::real(kBorderRightInPercent, "borderRightInPercent", 2.0).limits(0, 100),
-        LVStageParameter::real(kBorderTopInPercent, "borderTopInPercent", 2.0).limits(0, 100),
-        LVStageParameter::real(kBorderBottomInPercent, "borderBottomInPercent", 2.0).limits(0, 100),
-        LVStageParameter::color(kBorderColor, "borderColor",
-                                LVStageArchive::makeColor("calibratedWhite", {1.0, 1.0})),
+        LVStageSupport::pixelsOrPercent(kAddsInPercent, "addsInPercent", false,
+                                        {{kBorderLeftInPixels},
+                                         {kBorderRightInPixels},
+                                         {kBorderTopInPixels},
+                                         {kBorderBottomInPixels}},
+                                        {{kBorderLeftInPercent},
+                                         {kBorderRightInPercent},
+                                         {kBorderTopInPercent},
+                                         {kBorderBottomInPercent}})
+            .label("Sizes in"),
+        P::boolean(kBorderPosition, "borderPosition", false)
+            .label("Borders")
+            .modes({{0, "Inside the Photo", {}, "inside"}, {1, "Around the Photo", {}, "around"}}),
+        P::uint64(kBorderLeftInPixels, "borderLeftInPixels", 20)
+            .limits(0, 10000)
+            .label("Left")
+            .unit("pixels"),
+        P::uint64(kBorderRightInPixels, "borderRightInPixels", 20)
+            .limits(0, 10000)
+            .label("Right")
+            .unit("pixels"),
+        P::uint64(kBorderTopInPixels, "borderTopInPixels", 20)
+            .limits(0, 10000)
+            .label("Top")
+            .unit("pixels"),
+        P::uint64(kBorderBottomInPixels, "borderBottomInPixels", 20)
+            .limits(0, 10000)
+            .label("Bottom")
+            .unit("pixels"),
+        P::real(kBorderLeftInPercent, "borderLeftInPercent", 2.0)
+            .limits(0, 100)
+            .label("Left")
+            .unit("percent"),
+        P::real(kBorderRightInPercent, "borderRightInPercent", 2.0)
+            .limits(0, 100)
+            .label("Right")
+            .unit("percent"),
+        P::real(kBorderTopInPercent, "borderTopInPercent", 2.0)
+            .limits(0, 100)
+            .label("Top")
+            .unit("percent"),
+        P::real(kBorderBottomInPercent, "borderBottomInPercent", 2.0)
+            .limits(0, 100)
+            .label("Bottom")
+            .unit("percent"),
+        P::color(kBorderColor, "borderColor",
+                 LVStageArchive::makeColor("calibratedWhite", {1.0, 1.0}))
+            .label("Color"),
     };
     return table;
 }

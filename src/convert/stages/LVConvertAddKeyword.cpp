@@ -19,8 +19,11 @@ lvp::Value applicationName() {
 const LVParameterTable& LVConvertAddKeyword::parameterTable() {
     static const LVParameterTable table{
         LVStageParameter::string(kKeywords, "keywords", "Lumivorant")
-            .computedDefault(&applicationName),
-        LVStageParameter::boolean(kRemovesExistingKeywords, "removesExistingKeywords", false),
+            .computedDefault(&applicationName)
+            .label("Keywords")
+            .unit("separated by commas"),
+        LVStageParameter::boolean(kRemovesExistingKeywords, "removesExistingKeywords", false)
+            .label("Remove existing keywords"),
     };
     return table;
 }

@@ -18,7 +18,9 @@ const LVParameterTable& LVConvertAlphaMask::parameterTable() {
     static const LVParameterTable table{
         LVStageParameter::fileURL(kImageURL, "imageURL", std::nullopt)
             .computedDefault(&defaultMask)
-            .alsoReads("imagePath"),
+            .alsoReads("imagePath")
+            .label("Mask")
+            .pictures("Masks"),
     };
     return table;
 }

@@ -6,9 +6,9 @@
 
 const LVParameterTable& LVConvertAlphaToColor::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::real(kRed, "red", 0.5).limits(0.0, 1.0),
-        LVStageParameter::real(kGreen, "green", 0.5).limits(0.0, 1.0),
-        LVStageParameter::real(kBlue, "blue", 0.5).limits(0.0, 1.0),
+        LVStageParameter::real(kRed, "red", 0.5).limits(0.0, 1.0).label("Red"),
+        LVStageParameter::real(kGreen, "green", 0.5).limits(0.0, 1.0).label("Green"),
+        LVStageParameter::real(kBlue, "blue", 0.5).limits(0.0, 1.0).label("Blue"),
     };
     return table;
 }

@@ -5,7 +5,9 @@
 
 const LVParameterTable& LVConvertAssignProfile::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::fileURL(kColorProfileURL, "colorProfileURL", std::nullopt),
+        LVStageParameter::fileURL(kColorProfileURL, "colorProfileURL", std::nullopt)
+            .label("Profile")
+            .hint(LVEditorHint::Profile),
     };
     return table;
 }

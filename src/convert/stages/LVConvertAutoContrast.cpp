@@ -5,7 +5,10 @@
 
 const LVParameterTable& LVConvertAutoContrast::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::real(kStrength, "strength", 0.5).limits(0.0, 1.0),
+        LVStageParameter::real(kStrength, "strength", 0.5)
+            .limits(0.0, 1.0)
+            .label("Strength")
+            .unit("percent"),
     };
     return table;
 }

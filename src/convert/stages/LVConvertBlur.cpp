@@ -9,7 +9,10 @@
 
 const LVParameterTable& LVConvertBlur::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::integerAsReal(kRadius, "radius", 8).limits(1, 32),
+        LVStageParameter::integerAsReal(kRadius, "radius", 8)
+            .limits(1, 32)
+            .label("Radius")
+            .unit("pixels"),
     };
     return table;
 }

@@ -6,9 +6,14 @@
 
 const LVParameterTable& LVConvertColorProfile::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::fileURL(kColorProfileURL, "colorProfileURL", std::nullopt),
-        LVStageParameter::int32(kRenderingIntent, "renderingIntent", 0).limits(0, 4),
-        LVStageParameter::boolean(kBlackPointCompensation, "blackPointCompensation", false),
+        LVStageParameter::fileURL(kColorProfileURL, "colorProfileURL", std::nullopt)
+            .label("Profile")
+            .hint(LVEditorHint::Profile),
+        LVStageParameter::int32(kRenderingIntent, "renderingIntent", 0)
+            .label("Rendering intent")
+            .modes(LVProfileStage::renderingIntentModes()),
+        LVStageParameter::boolean(kBlackPointCompensation, "blackPointCompensation", false)
+            .label("Black point compensation"),
     };
     return table;
 }

@@ -5,8 +5,8 @@
 
 const LVParameterTable& LVConvertContrast::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::real(kContrast, "contrast", 1.0).limits(0.0, 2.0),
-        LVStageParameter::real(kShift, "shift", 0.5).limits(0.0, 1.0),
+        LVStageParameter::real(kContrast, "contrast", 1.0).limits(0.0, 2.0).label("Contrast"),
+        LVStageParameter::real(kShift, "shift", 0.5).limits(0.0, 1.0).label("Midpoint"),
     };
     return table;
 }

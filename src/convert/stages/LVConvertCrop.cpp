@@ -7,10 +7,13 @@
 
 const LVParameterTable& LVConvertCrop::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::int32(kCropMethod, "cropMethod", 0),
-        LVStageParameter::uint64(kCropSide1, "cropSide1", 3).limits(1, 30000),
-        LVStageParameter::uint64(kCropSide2, "cropSide2", 2).limits(1, 30000),
-        LVStageParameter::uint64(kAnchor, "anchor", 0),
+        LVStageParameter::int32(kCropMethod, "cropMethod", 0)
+            .label("Ratio")
+            .modes(
+                {{0, "Turns with the Photo", {}, "turns-with-photo"}, {1, "Fixed", {}, "fixed"}}),
+        LVStageParameter::uint64(kCropSide1, "cropSide1", 3).limits(1, 30000).label("Ratio width"),
+        LVStageParameter::uint64(kCropSide2, "cropSide2", 2).limits(1, 30000).label("Ratio height"),
+        LVStageSupport::position(kAnchor, "anchor", 0).label("Keep"),
     };
     return table;
 }

@@ -14,14 +14,34 @@ lvp::Value identityCurve() {
 const LVParameterTable& LVConvertCurves::parameterTable() {
     static const LVParameterTable table{
         LVStageParameter::pointArray(kPointsA, "pointsA", identityCurve())
-            .keepsDefaultWhenMissing(),
+            .keepsDefaultWhenMissing()
+            .limits(0, 255)
+            .label("RGB curve")
+            .unit("levels")
+            .hint(LVEditorHint::Curve),
         LVStageParameter::pointArray(kPointsR, "pointsR", identityCurve())
-            .keepsDefaultWhenMissing(),
+            .keepsDefaultWhenMissing()
+            .limits(0, 255)
+            .label("Red curve")
+            .unit("levels")
+            .hint(LVEditorHint::Curve),
         LVStageParameter::pointArray(kPointsG, "pointsG", identityCurve())
-            .keepsDefaultWhenMissing(),
+            .keepsDefaultWhenMissing()
+            .limits(0, 255)
+            .label("Green curve")
+            .unit("levels")
+            .hint(LVEditorHint::Curve),
         LVStageParameter::pointArray(kPointsB, "pointsB", identityCurve())
-            .keepsDefaultWhenMissing(),
-        LVStageParameter::int32(kCurrentChannel, "currentChannel", 0).editorOnly(),
+            .keepsDefaultWhenMissing()
+            .limits(0, 255)
+            .label("Blue curve")
+            .unit("levels")
+            .hint(LVEditorHint::Curve),
+        LVStageParameter::int32(kCurrentChannel, "currentChannel", 0)
+            .editorOnly()
+            .label("Channel")
+            .modes({{0, "RGB"}, {1, "Red"}, {2, "Green"}, {3, "Blue"}})
+            .hint(LVEditorHint::Curve),
     };
     return table;
 }

@@ -5,7 +5,7 @@
 
 const LVParameterTable& LVConvertExposure::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::real(kExposure, "exposure", 1.0).limits(0.5, 2.0),
+        LVStageParameter::real(kExposure, "exposure", 1.0).limits(0.5, 2.0).label("Exposure"),
     };
     return table;
 }

@@ -7,7 +7,7 @@
 
 const LVParameterTable& LVConvertGamma::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::real(kGamma, "gamma", 2.2).limits(1.0, 4.4),
+        LVStageParameter::real(kGamma, "gamma", 2.2).limits(1.0, 4.4).label("Gamma"),
     };
     return table;
 }

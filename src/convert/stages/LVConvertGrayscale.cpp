@@ -5,7 +5,18 @@
 
 const LVParameterTable& LVConvertGrayscale::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::integerAsReal(kMethod, "method", 7).resetTo(lvp::Value(0)),
+        LVStageParameter::integerAsReal(kMethod, "method", 7)
+            .resetTo(lvp::Value(0))
+            .label("Method")
+            .modes({{0, "Average"},
+                    {1, "Minimum"},
+                    {2, "Maximum"},
+                    {3, "Red Channel", {}, "red"},
+                    {4, "Green Channel", {}, "green"},
+                    {5, "Blue Channel", {}, "blue"},
+                    {6, "Lightness"},
+                    {7, "Luma BT.601", {}, "bt601"},
+                    {8, "Luma BT.709", {}, "bt709"}}),
     };
     return table;
 }

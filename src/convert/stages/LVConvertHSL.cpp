@@ -5,9 +5,9 @@
 
 const LVParameterTable& LVConvertHSL::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::real(kHue, "hue", 0.0).limits(0.0, 360.0),
-        LVStageParameter::real(kSaturation, "saturation", 1.0).limits(0.0, 2.0),
-        LVStageParameter::real(kLightness, "lightness", 1.0).limits(0.0, 2.0),
+        LVStageParameter::real(kHue, "hue", 0.0).limits(0.0, 360.0).label("Hue").unit("degrees"),
+        LVStageParameter::real(kSaturation, "saturation", 1.0).limits(0.0, 2.0).label("Saturation"),
+        LVStageParameter::real(kLightness, "lightness", 1.0).limits(0.0, 2.0).label("Lightness"),
     };
     return table;
 }

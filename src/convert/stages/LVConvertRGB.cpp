@@ -5,9 +5,9 @@
 
 const LVParameterTable& LVConvertRGB::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::real(kRed, "red", 1.0).limits(0.0, 2.0),
-        LVStageParameter::real(kGreen, "green", 1.0).limits(0.0, 2.0),
-        LVStageParameter::real(kBlue, "blue", 1.0).limits(0.0, 2.0),
+        LVStageParameter::real(kRed, "red", 1.0).limits(0.0, 2.0).label("Red"),
+        LVStageParameter::real(kGreen, "green", 1.0).limits(0.0, 2.0).label("Green"),
+        LVStageParameter::real(kBlue, "blue", 1.0).limits(0.0, 2.0).label("Blue"),
     };
     return table;
 }

@@ -9,10 +9,12 @@
 
 const LVParameterTable& LVConvertRemovePrivateTags::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::boolean(kRemovesGPS, "removesGPS", true),
-        LVStageParameter::boolean(kRemovesCameraInfo, "removesCameraInfo", true),
-        LVStageParameter::boolean(kRemovesOwnerCopyrightInfo, "removesOwnerCopyrightInfo", true),
-        LVStageParameter::boolean(kRemovesIPTC, "removesIPTC", true),
+        LVStageParameter::boolean(kRemovesGPS, "removesGPS", true).label("Remove the GPS position"),
+        LVStageParameter::boolean(kRemovesCameraInfo, "removesCameraInfo", true)
+            .label("Remove camera and lens details"),
+        LVStageParameter::boolean(kRemovesOwnerCopyrightInfo, "removesOwnerCopyrightInfo", true)
+            .label("Remove owner, copyright and notes"),
+        LVStageParameter::boolean(kRemovesIPTC, "removesIPTC", true).label("Remove IPTC"),
     };
     return table;
 }

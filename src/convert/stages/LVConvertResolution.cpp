@@ -5,7 +5,11 @@
 
 const LVParameterTable& LVConvertResolution::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::uint64(kResolutionDPI, "resolutionDPI", 72),
+        LVStageParameter::uint64(kResolutionDPI, "resolutionDPI", 72)
+            .limits(1, 99999)
+            .label("Resolution")
+            .unit("dpi")
+            .suggests(std::vector<double>(commonResolutions().begin(), commonResolutions().end())),
     };
     return table;
 }

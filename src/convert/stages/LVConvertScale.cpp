@@ -6,29 +6,49 @@
 
 #include "bitmap/LVBitmap.hpp"
 
-namespace {
-
-// The mode changes which fields the editor shows, and the result as well.
-LVStageParameter resizing(LVStageParameter p) {
-    p.flags |= LVParameterFlag::kResizesEditor;
-    return p;
-}
-
-}  // namespace
-
 const LVParameterTable& LVConvertScale::parameterTable() {
     static const LVParameterTable table{
-        resizing(LVStageParameter::int32(kScaleMode, "scaleMode", 0)),
-        LVStageParameter::real(kScaleInPercentage, "scaleInPercentage", 50.0).limits(1.0, 1000.0),
-        LVStageParameter::real(kScaleToEdge, "scaleToEdge", 2048.0).limits(1.0, 30000.0),
-        LVStageParameter::real(kScaleToEdge2, "scaleToEdge2", 2048.0).limits(1.0, 30000.0),
-        LVStageParameter::real(kScaleToMegapixels, "scaleToMegapixels", 5.0).limits(0.1, 1000.0),
+        LVStageParameter::int32(kScaleMode, "scaleMode", 0)
+            .label("Scale by")
+            .modes({{0, "Percent", {{kScaleInPercentage}}},
+                    {1, "Long Edge", {{kScaleToEdge, "Long edge"}}},
+                    {2, "Short Edge", {{kScaleToEdge, "Short edge"}}},
+                    {3, "Megapixels", {{kScaleToMegapixels}}},
+                    {4,
+                     "Long and Short Edge",
+                     {{kScaleToEdge, "Long edge"}, {kScaleToEdge2, "Short edge"}}},
+                    {5, "Width and Height", {{kScaleToEdge, "Width"}, {kScaleToEdge2, "Height"}}}}),
+        LVStageParameter::real(kScaleInPercentage, "scaleInPercentage", 50.0)
+            .limits(1.0, 1000.0)
+            .label("Scale to")
+            .unit("percent"),
+        LVStageParameter::real(kScaleToEdge, "scaleToEdge", 2048.0)
+            .limits(1.0, 30000.0)
+            .label("Edge")
+            .unit("pixels"),
+        LVStageParameter::real(kScaleToEdge2, "scaleToEdge2", 2048.0)
+            .limits(1.0, 30000.0)
+            .label("Second edge")
+            .unit("pixels"),
+        LVStageParameter::real(kScaleToMegapixels, "scaleToMegapixels", 5.0)
+            .limits(0.1, 1000.0)
+            .label("Scale to")
+            .unit("megapixels"),
+        // Our addition: a stored Scale without the key enlarges, as every Scale did before it.
+        LVStageParameter::boolean(kEnlarges, "enlarges", true)
+            .keepsDefaultWhenMissing()
+            .label("Enlarge smaller photos"),
     };
     return table;
 }
 
 double LVConvertScale::scaleFactorForBitmapSize(lvp::Size size, double scaleX,
                                                 double scaleY) const {
+    const double f = modeFactor(size, scaleX, scaleY);
+    return enlarges() ? f : std::min(f, 1.0);
+}
+
+double LVConvertScale::modeFactor(lvp::Size size, double scaleX, double scaleY) const {
     const double W = size.width, H = size.height;
     const double w = W / scaleX, h = H / scaleY;
     const double e1 = scaleToEdge(), e2 = scaleToEdge2();
@@ -69,6 +89,12 @@ bool LVConvertScale::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& metadata,
     if (!(size.width >= 1 && size.height >= 1) || !std::isfinite(size.width) ||
         !std::isfinite(size.height))
         return false;
+    // A photo left at its size (already inside a target it may not exceed, or 100 %) is not
+    // resampled: the resampler would only blur it by its rounding.
+    if (size == bitmap.size()) {
+        updateSizeMetadata(metadata, bitmap);
+        return true;
+    }
     return scaleBitmapToSize(bitmap, metadata, size, error);
 }
 

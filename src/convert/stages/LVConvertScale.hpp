@@ -1,11 +1,11 @@
 // LVConvertScale ("Scale", identifier 5): resamples the photo to a size chosen by one of six
 // modes.
 //
-// Parameters: scaleMode (0 percent, 1 long edge, 2 short edge, 3 megapixels, 4 box turned with
-// the photo, 5 fixed box; also resizes the editor), scaleInPercentage 1..1000 (50),
-// scaleToEdge and scaleToEdge2 1..30000 pixels (2048), scaleToMegapixels 0.1..1000 (5). Every
-// mode enlarges as well as reduces. Lengths refer to the full-size photo; a preview bitmap is
-// scaled by the same factor. Forecasts its size; updates the size metadata. Resettable.
+// Parameters (the table in LVConvertScale.cpp): a mode (percent, long edge, short edge,
+// megapixels, a box turned with the photo, a fixed box) and the lengths each mode uses, and
+// "enlarges" (our addition): when off, a photo already inside the target keeps its size. Lengths
+// refer to the full-size photo; a preview bitmap is scaled by the same factor. Forecasts its size;
+// updates the size metadata. Resettable.
 // Threads and ownership as LVConvertStage.
 #pragma once
 
@@ -19,7 +19,8 @@ class LVConvertScale final : public LVConvertStage {
         kScaleInPercentage,
         kScaleToEdge,
         kScaleToEdge2,
-        kScaleToMegapixels
+        kScaleToMegapixels,
+        kEnlarges
     };
     static const LVParameterTable& parameterTable();
 
@@ -35,8 +36,11 @@ class LVConvertScale final : public LVConvertStage {
     void setScaleToEdge2(double v) { setParameter(kScaleToEdge2, lvp::Value(v)); }
     double scaleToMegapixels() const { return real(kScaleToMegapixels); }
     void setScaleToMegapixels(double v) { setParameter(kScaleToMegapixels, lvp::Value(v)); }
+    bool enlarges() const { return boolean(kEnlarges); }
+    void setEnlarges(bool v) { setParameter(kEnlarges, lvp::Value(v)); }
 
-    // The factor for a bitmap of `size` read with factors scaleX × scaleY (0 for unknown modes).
+    // The factor for a bitmap of `size` read with factors scaleX × scaleY (0 for unknown modes;
+    // at most 1 when the stage does not enlarge).
     double scaleFactorForBitmapSize(lvp::Size size, double scaleX, double scaleY) const;
     // size × factor, each side rounded half away from zero.
     lvp::Size scaledImageSizeForBitmapSize(lvp::Size size, double scaleX, double scaleY) const;
@@ -49,4 +53,8 @@ class LVConvertScale final : public LVConvertStage {
     // photo reduced and forecast the size from the full one).
     bool scaleBitmapToSize(LVBitmap& bitmap, lvp::Dictionary& metadata, lvp::Size size,
                            LVError* error) const;
+
+  private:
+    // The factor of the mode alone, enlarging or not.
+    double modeFactor(lvp::Size size, double scaleX, double scaleY) const;
 };

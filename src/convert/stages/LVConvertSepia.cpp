@@ -5,7 +5,7 @@
 
 const LVParameterTable& LVConvertSepia::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::real(kSepia, "sepia", 1.0).limits(0.0, 1.0),
+        LVStageParameter::real(kSepia, "sepia", 1.0).limits(0.0, 1.0).label("Amount"),
     };
     return table;
 }

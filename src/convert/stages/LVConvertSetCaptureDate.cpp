@@ -18,7 +18,9 @@ lvp::Value now() {
 
 const LVParameterTable& LVConvertSetCaptureDate::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::date(kDate, "date", lvp::Date::fromUnixSeconds(0)).computedDefault(&now),
+        LVStageParameter::date(kDate, "date", lvp::Date::fromUnixSeconds(0))
+            .computedDefault(&now)
+            .label("Capture date"),
     };
     return table;
 }

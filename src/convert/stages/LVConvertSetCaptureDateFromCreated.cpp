@@ -7,7 +7,8 @@
 
 const LVParameterTable& LVConvertSetCaptureDateFromCreated::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::boolean(kSetsOnlyIfMissing, "setsOnlyIfMissing", true),
+        LVStageParameter::boolean(kSetsOnlyIfMissing, "setsOnlyIfMissing", true)
+            .label("Only photos without a capture date"),
     };
     return table;
 }

@@ -25,8 +25,9 @@ lvp::Value defaultOwner() {
 const LVParameterTable& LVConvertSetCopyrightAndOwner::parameterTable() {
     static const LVParameterTable table{
         LVStageParameter::string(kCopyright, "copyright", "All rights reserved")
-            .computedDefault(&defaultCopyright),
-        LVStageParameter::string(kOwner, "owner", "").computedDefault(&defaultOwner),
+            .computedDefault(&defaultCopyright)
+            .label("Copyright"),
+        LVStageParameter::string(kOwner, "owner", "").computedDefault(&defaultOwner).label("Owner"),
     };
     return table;
 }

@@ -6,7 +6,7 @@
 
 const LVParameterTable& LVConvertSetRating::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::int64(kRating, "rating", 5).limits(0, 5),
+        LVStageParameter::int64(kRating, "rating", 5).limits(0, 5).label("Rating").unit("stars"),
     };
     return table;
 }

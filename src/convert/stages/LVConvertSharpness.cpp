@@ -5,7 +5,7 @@
 
 const LVParameterTable& LVConvertSharpness::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::real(kSharpness, "sharpness", 0.25).limits(0.0, 1.0),
+        LVStageParameter::real(kSharpness, "sharpness", 0.25).limits(0.0, 1.0).label("Amount"),
     };
     return table;
 }

@@ -12,13 +12,14 @@
 
 const LVParameterTable& LVConvertShiftCaptureDate::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::int64(kYears, "years", 0).limits(-1000, 1000),
-        LVStageParameter::int64(kMonths, "months", 0).limits(-1000, 1000),
-        LVStageParameter::int64(kDays, "days", 0).limits(-1000, 1000),
-        LVStageParameter::int64(kHours, "hours", 0).limits(-1000, 1000),
-        LVStageParameter::int64(kMinutes, "minutes", 0).limits(-1000, 1000),
-        LVStageParameter::int64(kSeconds, "seconds", 0).limits(-1000, 1000),
-        LVStageParameter::boolean(kUsesCreatedDateIfMissing, "usesCreatedDateIfMissing", true),
+        LVStageParameter::int64(kYears, "years", 0).limits(-1000, 1000).label("Years"),
+        LVStageParameter::int64(kMonths, "months", 0).limits(-1000, 1000).label("Months"),
+        LVStageParameter::int64(kDays, "days", 0).limits(-1000, 1000).label("Days"),
+        LVStageParameter::int64(kHours, "hours", 0).limits(-1000, 1000).label("Hours"),
+        LVStageParameter::int64(kMinutes, "minutes", 0).limits(-1000, 1000).label("Minutes"),
+        LVStageParameter::int64(kSeconds, "seconds", 0).limits(-1000, 1000).label("Seconds"),
+        LVStageParameter::boolean(kUsesCreatedDateIfMissing, "usesCreatedDateIfMissing", true)
+            .label("Without a capture date, use the file's creation date"),
     };
     return table;
 }

@@ -5,7 +5,10 @@
 
 const LVParameterTable& LVConvertTemperature::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::uint64(kTemperature, "temperature", 6500).limits(2000, 20000),
+        LVStageParameter::uint64(kTemperature, "temperature", 6500)
+            .limits(2000, 20000)
+            .label("Temperature")
+            .unit("kelvin"),
     };
     return table;
 }

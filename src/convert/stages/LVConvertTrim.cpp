@@ -5,17 +5,52 @@
 
 #include "convert/stages/LVStageSupport.hpp"
 
+namespace {
+using P = LVStageParameter;
+}  // namespace
+
 const LVParameterTable& LVConvertTrim::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::boolean(kTrimsInPercent, "trimsInPercent", false),
-        LVStageParameter::uint64(kTrimLeftInPixels, "trimLeftInPixels", 0).limits(0, 10000),
-        LVStageParameter::uint64(kTrimRightInPixels, "trimRightInPixels", 0).limits(0, 10000),
-        LVStageParameter::uint64(kTrimTopInPixels, "trimTopInPixels", 0).limits(0, 10000),
-        LVStageParameter::uint64(kTrimBottomInPixels, "trimBottomInPixels", 0).limits(0, 10000),
-        LVStageParameter::real(kTrimLeftInPercent, "trimLeftInPercent", 0.0).limits(0.0, 100.0),
-        LVStageParameter::real(kTrimRightInPercent, "trimRightInPercent", 0.0).limits(0.0, 100.0),
-        LVStageParameter::real(kTrimTopInPercent, "trimTopInPercent", 0.0).limits(0.0, 100.0),
-        LVStageParameter::real(kTrimBottomInPercent, "trimBottomInPercent", 0.0).limits(0.0, 100.0),
+        LVStageSupport::pixelsOrPercent(
+            kTrimsInPercent, "trimsInPercent", false,
+            {{kTrimLeftInPixels}, {kTrimRightInPixels}, {kTrimTopInPixels}, {kTrimBottomInPixels}},
+            {{kTrimLeftInPercent},
+             {kTrimRightInPercent},
+             {kTrimTopInPercent},
+             {kTrimBottomInPercent}})
+            .label("Sizes in"),
+        P::uint64(kTrimLeftInPixels, "trimLeftInPixels", 0)
+            .limits(0, 10000)
+            .label("Left")
+            .unit("pixels"),
+        P::uint64(kTrimRightInPixels, "trimRightInPixels", 0)
+            .limits(0, 10000)
+            .label("Right")
+            .unit("pixels"),
+        P::uint64(kTrimTopInPixels, "trimTopInPixels", 0)
+            .limits(0, 10000)
+            .label("Top")
+            .unit("pixels"),
+        P::uint64(kTrimBottomInPixels, "trimBottomInPixels", 0)
+            .limits(0, 10000)
+            .label("Bottom")
+            .unit("pixels"),
+        P::real(kTrimLeftInPercent, "trimLeftInPercent", 0.0)
+            .limits(0.0, 100.0)
+            .label("Left")
+            .unit("percent"),
+        P::real(kTrimRightInPercent, "trimRightInPercent", 0.0)
+            .limits(0.0, 100.0)
+            .label("Right")
+            .unit("percent"),
+        P::real(kTrimTopInPercent, "trimTopInPercent", 0.0)
+            .limits(0.0, 100.0)
+            .label("Top")
+            .unit("percent"),
+        P::real(kTrimBottomInPercent, "trimBottomInPercent", 0.0)
+            .limits(0.0, 100.0)
+            .label("Bottom")
+            .unit("percent"),
     };
     return table;
 }

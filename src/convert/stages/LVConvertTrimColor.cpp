@@ -5,12 +5,16 @@
 
 const LVParameterTable& LVConvertTrimColor::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::uint64(kTrimMode, "trimMode", 0),
-        LVStageParameter::boolean(kShouldTrimLeft, "shouldTrimLeft", true),
-        LVStageParameter::boolean(kShouldTrimRight, "shouldTrimRight", true),
-        LVStageParameter::boolean(kShouldTrimTop, "shouldTrimTop", true),
-        LVStageParameter::boolean(kShouldTrimBottom, "shouldTrimBottom", true),
-        LVStageParameter::real(kTolerance, "tolerance", 0.0).limits(0.0, 1.0),
+        LVStageParameter::uint64(kTrimMode, "trimMode", 0)
+            .label("Trim")
+            .modes({{0, "Transparent Pixels", {}, "transparent"},
+                    {1, "Color of the Top Left Pixel", {}, "top-left-color"},
+                    {2, "Color of the Bottom Right Pixel", {}, "bottom-right-color"}}),
+        LVStageParameter::boolean(kShouldTrimLeft, "shouldTrimLeft", true).label("Left"),
+        LVStageParameter::boolean(kShouldTrimRight, "shouldTrimRight", true).label("Right"),
+        LVStageParameter::boolean(kShouldTrimTop, "shouldTrimTop", true).label("Top"),
+        LVStageParameter::boolean(kShouldTrimBottom, "shouldTrimBottom", true).label("Bottom"),
+        LVStageParameter::real(kTolerance, "tolerance", 0.0).limits(0.0, 1.0).label("Tolerance"),
     };
     return table;
 }

@@ -6,6 +6,7 @@
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "convert/stages/LVStageSupport.hpp"
+#include "platform/foundation/UndoManager.hpp"
 
 namespace {
 
@@ -20,32 +21,94 @@ lvp::Value defaultPicture() {
 
 const LVParameterTable& LVConvertWatermarkImage::parameterTable() {
     static const LVParameterTable table{
-        P::fileURL(kImageURL, "imageURL", std::nullopt).computedDefault(&defaultPicture),
-        P::int32(kImageSizeMethod, "imageSizeMethod", 4),
+        P::fileURL(kImageURL, "imageURL", std::nullopt)
+            .computedDefault(&defaultPicture)
+            .label("Picture")
+            .pictures("Watermarks"),
+        P::int32(kImageSizeMethod, "imageSizeMethod", 4)
+            .label("Size by")
+            .modes(LVStageSupport::sizeMethods({{kImageWidth}, {kImageHeight}},
+                                               {{kImageWidthInPercent}, {kImageHeightInPercent}})),
         // The size of the shipped default picture.
-        P::uint64(kImageWidth, "imageWidth", 400).limits(1, 10000),
-        P::uint64(kImageHeight, "imageHeight", 200).limits(1, 10000),
-        P::real(kImageWidthInPercent, "imageWidthInPercent", 10.0).limits(0.5, 200),
-        P::real(kImageHeightInPercent, "imageHeightInPercent", 10.0).limits(0.5, 200),
-        P::uint64(kImagePositionMask, "imagePositionMask", 10),
-        P::boolean(kImageOffsetXCalculatesInPercent, "imageOffsetXCalculatesInPercent", false),
-        P::boolean(kImageOffsetYCalculatesInPercent, "imageOffsetYCalculatesInPercent", false),
-        P::real(kImageOffsetXInPercent, "imageOffsetXInPercent", 1.0).limits(-100, 100),
-        P::real(kImageOffsetYInPercent, "imageOffsetYInPercent", 1.0).limits(-100, 100),
-        P::real(kImageOffsetXInPixels, "imageOffsetXInPixels", 20.0).limits(-10000, 10000),
-        P::real(kImageOffsetYInPixels, "imageOffsetYInPixels", 20.0).limits(-10000, 10000),
-        P::real(kImageRotation, "imageRotation", 0.0).limits(0, 359),
-        P::real(kOpacity, "opacity", 0.8).min(0),
-        P::boolean(kTiles, "tiles", false),
-        P::boolean(kTileOffsetXCalculatesInPercent, "tileOffsetXCalculatesInPercent", false),
-        P::boolean(kTileOffsetYCalculatesInPercent, "tileOffsetYCalculatesInPercent", false),
-        P::real(kTileOffsetXInPercent, "tileOffsetXInPercent", 2.0).limits(0, 100),
-        P::real(kTileOffsetYInPercent, "tileOffsetYInPercent", 2.0).limits(0, 100),
-        P::real(kTileOffsetXInPixels, "tileOffsetXInPixels", 50.0).limits(0, 10000),
-        P::real(kTileOffsetYInPixels, "tileOffsetYInPixels", 50.0).limits(0, 10000),
-        P::boolean(kCollapsedPositionGroup, "collapsedPositionGroup", true).resizesEditor(),
-        P::boolean(kCollapsedOpacityGroup, "collapsedOpacityGroup", true).resizesEditor(),
-        P::boolean(kCollapsedTileGroup, "collapsedTileGroup", true).resizesEditor(),
+        P::uint64(kImageWidth, "imageWidth", 400).limits(1, 10000).label("Width").unit("pixels"),
+        P::uint64(kImageHeight, "imageHeight", 200).limits(1, 10000).label("Height").unit("pixels"),
+        P::real(kImageWidthInPercent, "imageWidthInPercent", 10.0)
+            .limits(0.5, 200)
+            .label("Width")
+            .unit("percent"),
+        P::real(kImageHeightInPercent, "imageHeightInPercent", 10.0)
+            .limits(0.5, 200)
+            .label("Height")
+            .unit("percent"),
+        LVStageSupport::position(kImagePositionMask, "imagePositionMask", 10).label("Position"),
+        LVStageSupport::pixelsOrPercent(kImageOffsetXCalculatesInPercent,
+                                        "imageOffsetXCalculatesInPercent", false,
+                                        {{kImageOffsetXInPixels}}, {{kImageOffsetXInPercent}})
+            .label("Horizontal offset in"),
+        LVStageSupport::pixelsOrPercent(kImageOffsetYCalculatesInPercent,
+                                        "imageOffsetYCalculatesInPercent", false,
+                                        {{kImageOffsetYInPixels}}, {{kImageOffsetYInPercent}})
+            .label("Vertical offset in"),
+        P::real(kImageOffsetXInPercent, "imageOffsetXInPercent", 1.0)
+            .limits(-100, 100)
+            .label("Horizontal offset")
+            .unit("percent"),
+        P::real(kImageOffsetYInPercent, "imageOffsetYInPercent", 1.0)
+            .limits(-100, 100)
+            .label("Vertical offset")
+            .unit("percent"),
+        P::real(kImageOffsetXInPixels, "imageOffsetXInPixels", 20.0)
+            .limits(-10000, 10000)
+            .label("Horizontal offset")
+            .unit("pixels"),
+        P::real(kImageOffsetYInPixels, "imageOffsetYInPixels", 20.0)
+            .limits(-10000, 10000)
+            .label("Vertical offset")
+            .unit("pixels"),
+        P::real(kImageRotation, "imageRotation", 0.0)
+            .limits(0, 359)
+            .label("Rotation")
+            .unit("degrees"),
+        P::real(kOpacity, "opacity", 0.8).limits(0, 1).label("Opacity"),
+        P::boolean(kTiles, "tiles", false)
+            .label("Repeat over the photo")
+            .whenOn({{kTileOffsetXCalculatesInPercent}, {kTileOffsetYCalculatesInPercent}}),
+        LVStageSupport::pixelsOrPercent(kTileOffsetXCalculatesInPercent,
+                                        "tileOffsetXCalculatesInPercent", false,
+                                        {{kTileOffsetXInPixels}}, {{kTileOffsetXInPercent}})
+            .label("Horizontal spacing in"),
+        LVStageSupport::pixelsOrPercent(kTileOffsetYCalculatesInPercent,
+                                        "tileOffsetYCalculatesInPercent", false,
+                                        {{kTileOffsetYInPixels}}, {{kTileOffsetYInPercent}})
+            .label("Vertical spacing in"),
+        P::real(kTileOffsetXInPercent, "tileOffsetXInPercent", 2.0)
+            .limits(0, 100)
+            .label("Horizontal spacing")
+            .unit("percent"),
+        P::real(kTileOffsetYInPercent, "tileOffsetYInPercent", 2.0)
+            .limits(0, 100)
+            .label("Vertical spacing")
+            .unit("percent"),
+        P::real(kTileOffsetXInPixels, "tileOffsetXInPixels", 50.0)
+            .limits(0, 10000)
+            .label("Horizontal spacing")
+            .unit("pixels"),
+        P::real(kTileOffsetYInPixels, "tileOffsetYInPixels", 50.0)
+            .limits(0, 10000)
+            .label("Vertical spacing")
+            .unit("pixels"),
+        P::boolean(kCollapsedPositionGroup, "collapsedPositionGroup", true)
+            .resizesEditor()
+            .label("Position group folded")
+            .hint(LVEditorHint::Hidden),
+        P::boolean(kCollapsedOpacityGroup, "collapsedOpacityGroup", true)
+            .resizesEditor()
+            .label("Opacity group folded")
+            .hint(LVEditorHint::Hidden),
+        P::boolean(kCollapsedTileGroup, "collapsedTileGroup", true)
+            .resizesEditor()
+            .label("Tile group folded")
+            .hint(LVEditorHint::Hidden),
     };
     return table;
 }
@@ -58,6 +121,39 @@ void LVConvertWatermarkImage::resetSizeToImageSize() {
     setParameter(kImageHeight, lvp::Value(std::uint64_t(h)));
     setParameter(kImageHeightInPercent,
                  lvp::Value(w > 0 ? number(kImageWidthInPercent) * h / w : 0.0));
+}
+
+bool LVConvertWatermarkImage::editParameter(int index, const lvp::Value& value) {
+    const lvp::Value before = parameter(index);
+    std::optional<lvp::UndoGroup> group;
+    if (undoManager()) group.emplace(*undoManager());
+    if (!setParameter(index, value)) return false;
+    if (parameter(index) == before) return true;
+    if (index == kImageURL) {
+        resetSizeToImageSize();
+        return true;
+    }
+    std::shared_ptr<LVImage> picture = image();
+    if (!picture || picture->width() == 0 || picture->height() == 0) return true;
+    // The partner follows in the picture's proportions (whole pixels rounded up).
+    const double ratio = double(picture->width()) / double(picture->height());
+    switch (index) {
+        case kImageWidth:
+            setParameter(kImageHeight, lvp::Value(std::uint64_t(std::ceil(real(index) / ratio))));
+            break;
+        case kImageHeight:
+            setParameter(kImageWidth, lvp::Value(std::uint64_t(std::ceil(real(index) * ratio))));
+            break;
+        case kImageWidthInPercent:
+            setParameter(kImageHeightInPercent, lvp::Value(real(index) / ratio));
+            break;
+        case kImageHeightInPercent:
+            setParameter(kImageWidthInPercent, lvp::Value(real(index) * ratio));
+            break;
+        default:
+            break;
+    }
+    return true;
 }
 
 lvp::Size LVConvertWatermarkImage::watermarkSize(lvp::Size photo, lvp::Size picture) const {

@@ -67,6 +67,11 @@ class LVConvertWatermarkImage final : public LVConvertStage {
     // imageWidthInPercent in the picture's aspect ratio (0 for a picture of width 0).
     void resetSizeToImageSize();
 
+    // A person's edit keeps the picture's proportions: a new picture sets the size to its own
+    // (resetSizeToImageSize), a new width (pixels or percent) sets the height to match and a new
+    // height the width, as one undo step.
+    bool editParameter(int index, const lvp::Value& value) override;
+
     // The drawn size in full-size pixels for a displayed photo of `photo` (zero: nothing drawn).
     lvp::Size watermarkSize(lvp::Size photo, lvp::Size picture) const;
 

@@ -33,34 +33,101 @@ double bySizeMethod(std::int32_t method, double fixed, double percent, lvp::Size
 
 const LVParameterTable& LVConvertWatermarkRect::parameterTable() {
     static const LVParameterTable table{
-        P::uint64(kRectPositionMask, "rectPositionMask", 8),
-        P::boolean(kRectOffsetXCalculatesInPercent, "rectOffsetXCalculatesInPercent", false),
-        P::boolean(kRectOffsetYCalculatesInPercent, "rectOffsetYCalculatesInPercent", false),
-        P::real(kRectOffsetXInPercent, "rectOffsetXInPercent", 0.0).limits(-100, 100),
-        P::real(kRectOffsetYInPercent, "rectOffsetYInPercent", 0.0).limits(-100, 100),
-        P::real(kRectOffsetXInPixels, "rectOffsetXInPixels", 0.0).limits(-10000, 10000),
-        P::real(kRectOffsetYInPixels, "rectOffsetYInPixels", 0.0).limits(-10000, 10000),
-        P::real(kRectRotation, "rectRotation", 0.0).limits(0, 359),
-        P::int32(kRectLengthValue, "rectLengthValue", 1),
-        P::real(kRectLengthFixed, "rectLengthFixed", 250.0).limits(1, 30000),
-        P::real(kRectLengthInPercent, "rectLengthInPercent", 100.0).limits(0.1, 100),
-        P::int32(kRectThicknessValue, "rectThicknessValue", 4),
-        P::real(kRectThicknessFixed, "rectThicknessFixed", 250.0).limits(1, 30000),
-        P::real(kRectThicknessInPercent, "rectThicknessInPercent", 10.0).limits(0.1, 100),
-        P::color(kFillColor, "fillColor", LVStageArchive::makeColor("calibratedWhite", {0.0, 0.5})),
-        P::boolean(kHasStroke, "hasStroke", false),
-        P::real(kStrokeThickness, "strokeThickness", 10.0).limits(1, 1000),
+        LVStageSupport::position(kRectPositionMask, "rectPositionMask", 8).label("Position"),
+        LVStageSupport::pixelsOrPercent(kRectOffsetXCalculatesInPercent,
+                                        "rectOffsetXCalculatesInPercent", false,
+                                        {{kRectOffsetXInPixels}}, {{kRectOffsetXInPercent}})
+            .label("Horizontal offset in"),
+        LVStageSupport::pixelsOrPercent(kRectOffsetYCalculatesInPercent,
+                                        "rectOffsetYCalculatesInPercent", false,
+                                        {{kRectOffsetYInPixels}}, {{kRectOffsetYInPercent}})
+            .label("Vertical offset in"),
+        P::real(kRectOffsetXInPercent, "rectOffsetXInPercent", 0.0)
+            .limits(-100, 100)
+            .label("Horizontal offset")
+            .unit("percent"),
+        P::real(kRectOffsetYInPercent, "rectOffsetYInPercent", 0.0)
+            .limits(-100, 100)
+            .label("Vertical offset")
+            .unit("percent"),
+        P::real(kRectOffsetXInPixels, "rectOffsetXInPixels", 0.0)
+            .limits(-10000, 10000)
+            .label("Horizontal offset")
+            .unit("pixels"),
+        P::real(kRectOffsetYInPixels, "rectOffsetYInPixels", 0.0)
+            .limits(-10000, 10000)
+            .label("Vertical offset")
+            .unit("pixels"),
+        P::real(kRectRotation, "rectRotation", 0.0)
+            .limits(0, 359)
+            .label("Rotation")
+            .unit("degrees"),
+        P::int32(kRectLengthValue, "rectLengthValue", 1)
+            .label("Width by")
+            .modes(LVStageSupport::sizeMethods({{kRectLengthFixed}}, {{kRectLengthInPercent}})),
+        P::real(kRectLengthFixed, "rectLengthFixed", 250.0)
+            .limits(1, 30000)
+            .label("Width")
+            .unit("pixels"),
+        P::real(kRectLengthInPercent, "rectLengthInPercent", 100.0)
+            .limits(0.1, 100)
+            .label("Width")
+            .unit("percent"),
+        P::int32(kRectThicknessValue, "rectThicknessValue", 4)
+            .label("Height by")
+            .modes(
+                LVStageSupport::sizeMethods({{kRectThicknessFixed}}, {{kRectThicknessInPercent}})),
+        P::real(kRectThicknessFixed, "rectThicknessFixed", 250.0)
+            .limits(1, 30000)
+            .label("Height")
+            .unit("pixels"),
+        P::real(kRectThicknessInPercent, "rectThicknessInPercent", 10.0)
+            .limits(0.1, 100)
+            .label("Height")
+            .unit("percent"),
+        P::color(kFillColor, "fillColor", LVStageArchive::makeColor("calibratedWhite", {0.0, 0.5}))
+            .label("Fill color"),
+        P::boolean(kHasStroke, "hasStroke", false)
+            .label("Stroke")
+            .whenOn({{kStrokeThickness}, {kStrokeColor}}),
+        P::real(kStrokeThickness, "strokeThickness", 10.0)
+            .limits(1, 1000)
+            .label("Stroke width")
+            .unit("pixels"),
         P::color(kStrokeColor, "strokeColor",
-                 LVStageArchive::makeColor("calibratedWhite", {1.0, 1.0})),
-        P::boolean(kIsRounded, "isRounded", false),
-        P::int32(kRectRadiusValue, "rectRadiusValue", 0),
-        P::real(kRectRadiusFixed, "rectRadiusFixed", 50.0).limits(0, 30000),
-        P::real(kRectRadiusInPercent, "rectRadiusInPercent", 2.0).limits(0, 100),
-        P::real(kOpacity, "opacity", 1.0).min(0),
-        P::boolean(kCollapsedPositionGroup, "collapsedPositionGroup", true).resizesEditor(),
-        P::boolean(kCollapsedStrokeGroup, "collapsedStrokeGroup", true).resizesEditor(),
-        P::boolean(kCollapsedRoundedGroup, "collapsedRoundedGroup", true).resizesEditor(),
-        P::boolean(kCollapsedOpacityGroup, "collapsedOpacityGroup", false).resizesEditor(),
+                 LVStageArchive::makeColor("calibratedWhite", {1.0, 1.0}))
+            .label("Stroke color"),
+        P::boolean(kIsRounded, "isRounded", false)
+            .label("Rounded corners")
+            .whenOn({{kRectRadiusValue}}),
+        P::int32(kRectRadiusValue, "rectRadiusValue", 0)
+            .label("Radius by")
+            .modes(LVStageSupport::sizeMethods({{kRectRadiusFixed}}, {{kRectRadiusInPercent}})),
+        P::real(kRectRadiusFixed, "rectRadiusFixed", 50.0)
+            .limits(0, 30000)
+            .label("Radius")
+            .unit("pixels"),
+        P::real(kRectRadiusInPercent, "rectRadiusInPercent", 2.0)
+            .limits(0, 100)
+            .label("Radius")
+            .unit("percent"),
+        P::real(kOpacity, "opacity", 1.0).limits(0, 1).label("Opacity"),
+        P::boolean(kCollapsedPositionGroup, "collapsedPositionGroup", true)
+            .resizesEditor()
+            .label("Position group folded")
+            .hint(LVEditorHint::Hidden),
+        P::boolean(kCollapsedStrokeGroup, "collapsedStrokeGroup", true)
+            .resizesEditor()
+            .label("Stroke group folded")
+            .hint(LVEditorHint::Hidden),
+        P::boolean(kCollapsedRoundedGroup, "collapsedRoundedGroup", true)
+            .resizesEditor()
+            .label("Rounded group folded")
+            .hint(LVEditorHint::Hidden),
+        P::boolean(kCollapsedOpacityGroup, "collapsedOpacityGroup", false)
+            .resizesEditor()
+            .label("Opacity group folded")
+            .hint(LVEditorHint::Hidden),
     };
     return table;
 }

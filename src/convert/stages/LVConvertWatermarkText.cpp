@@ -47,46 +47,138 @@ std::string trimmedName(const LVWatermarkTextToken& token, std::string name) {
 
 const LVParameterTable& LVConvertWatermarkText::parameterTable() {
     static const LVParameterTable table{
-        P::array(kTokens, "tokens", defaultTokens()),
-        P::uint64(kTextPositionMask, "textPositionMask", 10),
-        P::boolean(kTextOffsetXCalculatesInPercent, "textOffsetXCalculatesInPercent", true),
-        P::boolean(kTextOffsetYCalculatesInPercent, "textOffsetYCalculatesInPercent", true),
-        P::real(kTextOffsetXInPercent, "textOffsetXInPercent", 2.0).limits(-100, 100),
-        P::real(kTextOffsetYInPercent, "textOffsetYInPercent", 2.0).limits(-100, 100),
-        P::real(kTextOffsetXInPixels, "textOffsetXInPixels", 20.0).limits(-10000, 10000),
-        P::real(kTextOffsetYInPixels, "textOffsetYInPixels", 20.0).limits(-10000, 10000),
-        P::real(kTextRotation, "textRotation", 0.0).limits(0, 359),
-        P::boolean(kTiles, "tiles", false),
-        P::boolean(kTileOffsetXCalculatesInPercent, "tileOffsetXCalculatesInPercent", true),
-        P::boolean(kTileOffsetYCalculatesInPercent, "tileOffsetYCalculatesInPercent", true),
-        P::real(kTileOffsetXInPercent, "tileOffsetXInPercent", 2.0).limits(0, 100),
-        P::real(kTileOffsetYInPercent, "tileOffsetYInPercent", 2.0).limits(0, 100),
-        P::real(kTileOffsetXInPixels, "tileOffsetXInPixels", 20.0).limits(0, 10000),
-        P::real(kTileOffsetYInPixels, "tileOffsetYInPixels", 20.0).limits(0, 10000),
-        P::string(kFontFamilyName, "fontFamilyName", "Helvetica").keepsDefaultWhenMissing(),
-        P::int32(kFontSizeMethod, "fontSizeMethod", 4),
-        P::real(kFontSizeFixed, "fontSizeFixed", 96.0).limits(8, 10000),
-        P::real(kFontSizeInPercent, "fontSizeInPercent", 5.0).limits(0.5, 200),
-        P::boolean(kIsBold, "isBold", true),
-        P::boolean(kIsItalic, "isItalic", true),
-        P::color(kColor, "color", LVStageArchive::makeColor("calibratedWhite", {0.0, 1.0})),
-        P::uint64(kTextAlignment, "textAlignment", 0),
-        P::boolean(kHasOutline, "hasOutline", true),
-        P::real(kOutlineWidth, "outlineWidth", 3.0).limits(0, 100),
+        P::array(kTokens, "tokens", defaultTokens())
+            .label("Text")
+            .hint(LVEditorHint::WatermarkText),
+        LVStageSupport::position(kTextPositionMask, "textPositionMask", 10).label("Position"),
+        LVStageSupport::pixelsOrPercent(kTextOffsetXCalculatesInPercent,
+                                        "textOffsetXCalculatesInPercent", true,
+                                        {{kTextOffsetXInPixels}}, {{kTextOffsetXInPercent}})
+            .label("Horizontal offset in"),
+        LVStageSupport::pixelsOrPercent(kTextOffsetYCalculatesInPercent,
+                                        "textOffsetYCalculatesInPercent", true,
+                                        {{kTextOffsetYInPixels}}, {{kTextOffsetYInPercent}})
+            .label("Vertical offset in"),
+        P::real(kTextOffsetXInPercent, "textOffsetXInPercent", 2.0)
+            .limits(-100, 100)
+            .label("Horizontal offset")
+            .unit("percent"),
+        P::real(kTextOffsetYInPercent, "textOffsetYInPercent", 2.0)
+            .limits(-100, 100)
+            .label("Vertical offset")
+            .unit("percent"),
+        P::real(kTextOffsetXInPixels, "textOffsetXInPixels", 20.0)
+            .limits(-10000, 10000)
+            .label("Horizontal offset")
+            .unit("pixels"),
+        P::real(kTextOffsetYInPixels, "textOffsetYInPixels", 20.0)
+            .limits(-10000, 10000)
+            .label("Vertical offset")
+            .unit("pixels"),
+        P::real(kTextRotation, "textRotation", 0.0)
+            .limits(0, 359)
+            .label("Rotation")
+            .unit("degrees"),
+        P::boolean(kTiles, "tiles", false)
+            .label("Repeat over the photo")
+            .whenOn({{kTileOffsetXCalculatesInPercent}, {kTileOffsetYCalculatesInPercent}}),
+        LVStageSupport::pixelsOrPercent(kTileOffsetXCalculatesInPercent,
+                                        "tileOffsetXCalculatesInPercent", true,
+                                        {{kTileOffsetXInPixels}}, {{kTileOffsetXInPercent}})
+            .label("Horizontal spacing in"),
+        LVStageSupport::pixelsOrPercent(kTileOffsetYCalculatesInPercent,
+                                        "tileOffsetYCalculatesInPercent", true,
+                                        {{kTileOffsetYInPixels}}, {{kTileOffsetYInPercent}})
+            .label("Vertical spacing in"),
+        P::real(kTileOffsetXInPercent, "tileOffsetXInPercent", 2.0)
+            .limits(0, 100)
+            .label("Horizontal spacing")
+            .unit("percent"),
+        P::real(kTileOffsetYInPercent, "tileOffsetYInPercent", 2.0)
+            .limits(0, 100)
+            .label("Vertical spacing")
+            .unit("percent"),
+        P::real(kTileOffsetXInPixels, "tileOffsetXInPixels", 20.0)
+            .limits(0, 10000)
+            .label("Horizontal spacing")
+            .unit("pixels"),
+        P::real(kTileOffsetYInPixels, "tileOffsetYInPixels", 20.0)
+            .limits(0, 10000)
+            .label("Vertical spacing")
+            .unit("pixels"),
+        P::string(kFontFamilyName, "fontFamilyName", "Helvetica")
+            .keepsDefaultWhenMissing()
+            .label("Font")
+            .hint(LVEditorHint::FontFamily),
+        P::int32(kFontSizeMethod, "fontSizeMethod", 4)
+            .label("Font size by")
+            .modes(LVStageSupport::sizeMethods({{kFontSizeFixed}}, {{kFontSizeInPercent}})),
+        P::real(kFontSizeFixed, "fontSizeFixed", 96.0)
+            .limits(8, 10000)
+            .label("Font size")
+            .unit("pixels"),
+        P::real(kFontSizeInPercent, "fontSizeInPercent", 5.0)
+            .limits(0.5, 200)
+            .label("Font size")
+            .unit("percent"),
+        P::boolean(kIsBold, "isBold", true).label("Bold"),
+        P::boolean(kIsItalic, "isItalic", true).label("Italic"),
+        P::color(kColor, "color", LVStageArchive::makeColor("calibratedWhite", {0.0, 1.0}))
+            .label("Color"),
+        P::uint64(kTextAlignment, "textAlignment", 0)
+            .label("Alignment")
+            .modes({{0, "Left"}, {1, "Right"}, {2, "Center"}}),
+        // An outline draws the letters hollow (stroked, not filled), so the text colour then
+        // shows nowhere: the outline's colour is the letters' colour.
+        P::boolean(kHasOutline, "hasOutline", true)
+            .label("Outline")
+            .whenOn({{kOutlineWidth}, {kOutlineColor}})
+            .whenOff({{kColor}}),
+        P::real(kOutlineWidth, "outlineWidth", 3.0)
+            .limits(0, 100)
+            .label("Outline width")
+            .unit("percent of the font size"),
         P::color(kOutlineColor, "outlineColor",
-                 LVStageArchive::makeColor("calibratedWhite", {1.0, 1.0})),
-        P::boolean(kHasShadow, "hasShadow", true),
-        P::color(kShadowColor, "shadowColor",
-                 LVStageArchive::makeColor("deviceWhite", {0.0, 0.75})),
-        P::real(kShadowBlur, "shadowBlur", 3.0).limits(0, 100),
-        P::real(kShadowDistance, "shadowDistance", 4.0).limits(0, 100),
-        P::real(kShadowAngle, "shadowAngle", 300.0).limits(0, 359),
-        P::real(kOpacity, "opacity", 1.0).min(0),
-        P::boolean(kCollapsedPositionGroup, "collapsedPositionGroup", false).resizesEditor(),
-        P::boolean(kCollapsedOpacityGroup, "collapsedOpacityGroup", false).resizesEditor(),
-        P::boolean(kCollapsedOutlineGroup, "collapsedOutlineGroup", true).resizesEditor(),
-        P::boolean(kCollapsedShadowGroup, "collapsedShadowGroup", true).resizesEditor(),
-        P::boolean(kCollapsedTileGroup, "collapsedTileGroup", true).resizesEditor(),
+                 LVStageArchive::makeColor("calibratedWhite", {1.0, 1.0}))
+            .label("Outline color"),
+        P::boolean(kHasShadow, "hasShadow", true)
+            .label("Shadow")
+            .whenOn({{kShadowColor}, {kShadowBlur}, {kShadowDistance}, {kShadowAngle}}),
+        P::color(kShadowColor, "shadowColor", LVStageArchive::makeColor("deviceWhite", {0.0, 0.75}))
+            .label("Shadow color"),
+        P::real(kShadowBlur, "shadowBlur", 3.0)
+            .limits(0, 100)
+            .label("Shadow blur")
+            .unit("percent of the font size"),
+        P::real(kShadowDistance, "shadowDistance", 4.0)
+            .limits(0, 100)
+            .label("Shadow distance")
+            .unit("percent of the font size"),
+        P::real(kShadowAngle, "shadowAngle", 300.0)
+            .limits(0, 359)
+            .label("Shadow angle")
+            .unit("degrees"),
+        P::real(kOpacity, "opacity", 1.0).limits(0, 1).label("Opacity"),
+        P::boolean(kCollapsedPositionGroup, "collapsedPositionGroup", false)
+            .resizesEditor()
+            .label("Position group folded")
+            .hint(LVEditorHint::Hidden),
+        P::boolean(kCollapsedOpacityGroup, "collapsedOpacityGroup", false)
+            .resizesEditor()
+            .label("Opacity group folded")
+            .hint(LVEditorHint::Hidden),
+        P::boolean(kCollapsedOutlineGroup, "collapsedOutlineGroup", true)
+            .resizesEditor()
+            .label("Outline group folded")
+            .hint(LVEditorHint::Hidden),
+        P::boolean(kCollapsedShadowGroup, "collapsedShadowGroup", true)
+            .resizesEditor()
+            .label("Shadow group folded")
+            .hint(LVEditorHint::Hidden),
+        P::boolean(kCollapsedTileGroup, "collapsedTileGroup", true)
+            .resizesEditor()
+            .label("Tile group folded")
+            .hint(LVEditorHint::Hidden),
     };
     return table;
 }

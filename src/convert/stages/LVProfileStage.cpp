@@ -18,6 +18,14 @@ constexpr std::uint64_t kMaxProfileSize = 64u << 20;
 
 }  // namespace
 
+std::vector<LVParameterMode> LVProfileStage::renderingIntentModes() {
+    return {{0, "Default"},
+            {1, "Absolute Colorimetric"},
+            {2, "Relative Colorimetric"},
+            {3, "Perceptual"},
+            {4, "Saturation"}};
+}
+
 std::vector<lvp::InstalledProfile> LVProfileStage::systemColorProfiles() {
     // Handed out as copies: a list still empty may be filled by another thread meanwhile.
     static std::mutex lock;

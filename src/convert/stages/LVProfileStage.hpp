@@ -27,6 +27,8 @@ class LVProfileStage : public LVConvertStage {
     // Every installed ICC profile (the freedesktop folders), read once per run; recomputed on the
     // next call while none is found.
     static std::vector<lvp::InstalledProfile> systemColorProfiles();
+    // The modes of the rendering intent (0 default … 4 saturation) for the kinds' tables.
+    static std::vector<LVParameterMode> renderingIntentModes();
 
     // The profiles offered: visible ones sorted by description without regard to case.
     std::vector<lvp::InstalledProfile> colorProfiles() const;

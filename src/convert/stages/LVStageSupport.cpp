@@ -14,6 +14,36 @@
 
 namespace LVStageSupport {
 
+LVStageParameter position(int index, std::string_view name, std::uint64_t value) {
+    return LVStageParameter::uint64(index, name, value)
+        .modes({{5, "Top Left"},
+                {4, "Top"},
+                {6, "Top Right"},
+                {1, "Left"},
+                {0, "Center"},
+                {2, "Right"},
+                {9, "Bottom Left"},
+                {8, "Bottom"},
+                {10, "Bottom Right"}})
+        .hint(LVEditorHint::Position);
+}
+
+std::vector<LVParameterMode> sizeMethods(const std::vector<LVParameterUse>& fixed,
+                                         const std::vector<LVParameterUse>& percent) {
+    return {{0, "Fixed Size", fixed, "fixed"},
+            {1, "Percent of Width", percent},
+            {2, "Percent of Height", percent},
+            {3, "Percent of Longer Side", percent},
+            {4, "Percent of Shorter Side", percent}};
+}
+
+LVStageParameter pixelsOrPercent(int index, std::string_view name, bool value,
+                                 std::vector<LVParameterUse> pixels,
+                                 std::vector<LVParameterUse> percent) {
+    return LVStageParameter::boolean(index, name, value)
+        .modes({{0, "Pixels", std::move(pixels)}, {1, "Percent", std::move(percent)}});
+}
+
 lvp::Color colorFromValue(const lvp::Value& color) {
     lvp::Color out;
     if (const lvp::Value* components = color.find("components");

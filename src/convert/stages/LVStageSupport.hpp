@@ -1,4 +1,5 @@
-// Helpers the stage kinds share: stage colours as drawing colours, the displayed-to-stored
+// Helpers the stage kinds share: table entries several kinds declare alike (positions, size
+// methods, pixel-or-percent switches), stage colours as drawing colours, the displayed-to-stored
 // mapping of margins, the photo's orientation in the metadata, the full-size dimensions behind a
 // preview, the metadata's sub-dictionaries and capture date, and the application's resources.
 //
@@ -12,10 +13,25 @@
 #include <string_view>
 
 #include "bitmap/LVBitmap.hpp"
+#include "convert/LVStageParameter.hpp"
 #include "platform/graphics/Color.hpp"
 #include "platform/value/Value.hpp"
 
 namespace LVStageSupport {
+
+// --- Table entries ---
+
+// A position mask (1 left, 2 right, 4 top, 8 bottom; no bit on an axis: centred) with its nine
+// modes "top-left" … "bottom-right", shown as the 3 × 3 position control.
+LVStageParameter position(int index, std::string_view name, std::uint64_t value);
+// The size methods of the watermarks: 0 a fixed size (the `fixed` fields), 1…4 a percentage of
+// the photo's width, height, longer or shorter side (the `percent` fields).
+std::vector<LVParameterMode> sizeMethods(const std::vector<LVParameterUse>& fixed,
+                                         const std::vector<LVParameterUse>& percent);
+// A switch between lengths in pixels (off) and in percent (on), shown as a pop-up of the two.
+LVStageParameter pixelsOrPercent(int index, std::string_view name, bool value,
+                                 std::vector<LVParameterUse> pixels,
+                                 std::vector<LVParameterUse> percent);
 
 // A colour parameter (in-memory form {"colorSpace", "components"}) as a colour for the pixel
 // operations: "sRGB", "calibratedRGB", "deviceRGB", "calibratedWhite" and "deviceWhite" name

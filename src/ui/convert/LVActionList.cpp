@@ -2,10 +2,6 @@
 
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -20,15 +16,17 @@
 #include "ui/convert/LVStageRow.hpp"
 #include "util/Localization.hpp"
 
-static void initConvertResources() {
-    Q_INIT_RESOURCE(convert);
-}
-
 namespace lv::ui {
 namespace {
 
 QString localizedQ(std::string_view english) {
     return QString::fromStdString(lv::localized(english));
+}
+
+// A menu item's text: "&" is a mnemonic marker in menus ("Rotate & Flip" would show as
+// "Rotate _Flip"), so a literal one is doubled.
+QString menuText(std::string_view english) {
+    return localizedQ(english).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 QString mimeType() {
@@ -39,7 +37,6 @@ QString mimeType() {
 
 LVActionList::LVActionList(LVBitmapConverter& converter, QWidget* parent)
     : QWidget(parent), converter_(converter) {
-    initConvertResources();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     add_ = new QToolButton(this);
@@ -76,19 +73,16 @@ LVActionList::LVActionList(LVBitmapConverter& converter, QWidget* parent)
 
 LVActionList::~LVActionList() = default;
 
+// The menu's groups and their kinds come from the registry, in its order.
 void LVActionList::buildAddMenu() {
-    QFile file(QStringLiteral(":/convert/ActionMenu.json"));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QJsonArray groups = QJsonDocument::fromJson(file.readAll()).object()["groups"].toArray();
-    for (const QJsonValue& g : groups) {
-        QMenu* sub = menu_->addMenu(localizedQ(g["title"].toString().toStdString()));
-        for (const QJsonValue& id : g["stages"].toArray()) {
-            const LVStageKind* kind = LVConvertStage::kindForID(id.toInt(-2));
-            if (!kind || !kind->isImplemented()) continue;
-            QAction* action = sub->addAction(localizedQ(kind->stageName));
-            action->setData(kind->stageID);
+    for (LVStageGroup group : stageMenuGroups()) {
+        QMenu* sub = menu_->addMenu(menuText(stageGroupTitle(group)));
+        for (const LVStageKind& kind : LVConvertStage::allKinds()) {
+            if (kind.group != group || !kind.isImplemented()) continue;
+            QAction* action = sub->addAction(menuText(kind.stageName));
+            action->setData(kind.stageID);
             connect(action, &QAction::triggered, this,
-                    [this, stageID = kind->stageID] { addStageOfKind(stageID); });
+                    [this, stageID = kind.stageID] { addStageOfKind(stageID); });
         }
     }
 }

@@ -1,5 +1,5 @@
 // LVActionList: the converter's stage chain as a column of LVStageRow, one per stage in list
-// order, with the add-action pop-up above it (grouped as in the ActionMenu.json resource).
+// order, with the add-action pop-up above it (the registry's menu groups and kinds, in its order).
 // Rows are dragged by their headers to reorder; holding Ctrl at the drop duplicates the first
 // dragged stage instead. Every change is one undoable converter step (LVActionListRules); the list
 // follows the converter's chain notifications, keeping the rows of stages that stay. A refused

@@ -16,8 +16,10 @@ LVCurvesEditor::LVCurvesEditor(std::shared_ptr<LVConvertStage> stage, QWidget* p
     layout->setContentsMargins(0, 0, 0, 0);
     channel_ = new QComboBox(this);
     channel_->setObjectName(QStringLiteral("currentChannel"));
-    for (const char* title : {"RGB", "Red", "Green", "Blue"})
-        channel_->addItem(QString::fromStdString(lv::localized(title)));
+    // The channels in the order of their values 0…3, titled by the table.
+    const LVStageParameter& channels = stage_->parameters()[LVConvertCurves::kCurrentChannel];
+    for (const LVParameterMode& m : channels.modeList)
+        channel_->addItem(QString::fromStdString(lv::localized(m.title)));
     view_ = new LVCurvesView(this);
     layout->addWidget(channel_, 0, Qt::AlignLeft);
     layout->addWidget(view_, 0, Qt::AlignHCenter);

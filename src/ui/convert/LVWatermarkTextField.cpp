@@ -30,6 +30,7 @@ LVWatermarkTextField::LVWatermarkTextField(QWidget* parent) : QWidget(parent) {
          kind <= LVWatermarkTextToken::kIPTCTitle; ++kind) {
         const LVWatermarkTextToken token(kind, {});
         menu->addAction(nameOf(token), this, [this, token] {
+            endTyping();
             field_->insert(nameOf(token));
             commit();
         });
@@ -37,7 +38,23 @@ LVWatermarkTextField::LVWatermarkTextField(QWidget* parent) : QWidget(parent) {
     insert_->setMenu(menu);
     layout->addWidget(field_, 1);
     layout->addWidget(insert_);
-    connect(field_, &QLineEdit::editingFinished, this, &LVWatermarkTextField::commit);
+    connect(field_, &QLineEdit::textEdited, this, [this] {
+        if (!typing_) {
+            typing_ = true;
+            emit typingStarted();
+        }
+        commit();
+    });
+    connect(field_, &QLineEdit::editingFinished, this, [this] {
+        commit();
+        endTyping();
+    });
+}
+
+void LVWatermarkTextField::endTyping() {
+    if (!typing_) return;
+    typing_ = false;
+    emit typingEnded();
 }
 
 void LVWatermarkTextField::setValue(const lvp::Value& tokens) {

@@ -1,7 +1,9 @@
 // LVWatermarkTextField: the text of a text watermark — literal text with metadata tokens between
 // it. Tokens show as their display names ("<Capture Date>") in the field and are inserted from the
 // token menu; typing edits the literal text around them. The value is the stage's "tokens" array
-// (strings and token dictionaries).
+// (strings and token dictionaries). Every keystroke reports the new value, so that the preview
+// follows the typing; typingStarted and typingEnded frame a run of typing (ended by Return or
+// leaving the field), which the editor records as one undo step.
 // Threads: main thread only.
 #pragma once
 
@@ -30,13 +32,17 @@ class LVWatermarkTextField : public QWidget {
 
   signals:
     void valueEdited(const lvp::Value& tokens);
+    void typingStarted();
+    void typingEnded();
 
   private:
     void commit();
+    void endTyping();
 
     QLineEdit* field_;
     QToolButton* insert_;
     lvp::Value value_;
+    bool typing_ = false;
 };
 
 }  // namespace lv::ui

@@ -41,28 +41,49 @@ got() { sed -n "s/^$1 *: //p" "$WORK/tags.txt" | head -1 | sed 's/^-$//'; }
 "$LUMI" actions >"$WORK/actions.txt" || fail "lumivorant actions failed"
 grep -q "^39 kinds of action" "$WORK/actions.txt" || fail "actions does not list 39 kinds"
 grep -q "not built" "$WORK/actions.txt" && fail "actions lists a kind not built"
-grep -q "^watermarktext (14" "$WORK/actions.txt" || fail "actions lacks watermarktext"
-grep -q "rating  integer, default 5, from 0 to 5" "$WORK/actions.txt" || fail "actions lacks rating limits"
+grep -q "^  watermarktext (14" "$WORK/actions.txt" || fail "actions lacks watermarktext"
+grep -q "rating  Rating: a whole number from 0 to 5 stars, default 5" "$WORK/actions.txt" ||
+    fail "actions lacks rating limits"
+grep -q "long-and-short-edge (4): scaleToEdge, scaleToEdge2" "$WORK/actions.txt" ||
+    fail "actions does not say which settings a scale mode uses"
+# One kind with an example, which converts.
+"$LUMI" actions scale >"$WORK/scale.txt" || fail "lumivorant actions scale failed"
+example=$(sed -n "s/.*--action '\(.*\)'$/\1/p" "$WORK/scale.txt")
+[ "$example" = "scale:scaleMode=long-edge,scaleToEdge=2048" ] || fail "the scale example is “$example”"
+"$LUMI" actions scaling >/dev/null 2>&1; [ $? -eq 2 ] || fail "actions of an unknown kind is no usage error"
 
-# --- Refused arguments name the action, the setting and what it takes ---
+# --- Refused arguments: a usage error before any photo is read, naming the choices ---
 refused() {
     local want=$1; shift
-    if "$LUMI" convert "$WORK/in/photo.jpg" --output "$WORK" --action "$@" 2>"$WORK/refused.txt"; then
-        fail "--action $* was accepted"
+    rm -rf "$WORK/refused" && mkdir -p "$WORK/refused"
+    "$LUMI" convert "$WORK/in/photo.jpg" --output "$WORK/refused" --action "$@" 2>"$WORK/refused.txt"
+    local status=$?
+    if [ $status -ne 2 ]; then
+        fail "--action $* ended with $status, not 2"
     elif ! grep -q -- "$want" "$WORK/refused.txt"; then
         fail "--action $*: message lacks “$want”: $(cat "$WORK/refused.txt")"
     fi
+    [ -z "$(ls -A "$WORK/refused")" ] || fail "--action $*: something was written"
 }
 refused "from 0 to 5" 'setrating:rating=9'
 refused "has no setting “amount”; its settings are sharpness" 'sharpness:amount=0.25'
 refused "unknown action “sharpen”" 'sharpen:sharpness=0.5'
-refused "takes yes or no, not “maybe”" 'watermarktext:tiles=maybe'
-refused "a whole number" 'scale:scaleMode=1.5'
+refused "takes percent, long-edge, short-edge, megapixels, long-and-short-edge or width-and-height" 'scale:scaleMode=6'
+refused "is used only when scaleMode is long-edge" 'scale:scaleToEdge=2048'
+refused "takes none, 90-left, 180 or 90-right" 'rotate:rotate=90'
+refused "for levels write 0:0/127.5:178.5/255:255" 'curves:pointsA=0:0/0.5:0.7/1:1'
+
+# --- Scale enlarges, or leaves a smaller photo as it is ---
+run enlarge photo.jpg tiff --action 'scale:scaleMode=long-edge,scaleToEdge=900'
+run keep photo.jpg tiff --action 'scale:scaleMode=long-edge,scaleToEdge=900,enlarges=no'
+[ "$(tag "$(out enlarge photo.jpg tiff)" ImageHeight)" = 900 ] || fail "a Scale enlarges by default"
+[ "$(tag "$(out keep photo.jpg tiff)" ImageHeight)" = 600 ] || fail "enlarges=no enlarged the photo"
 
 # --- Watermarks (photo.jpg displays as 400 × 600) ---
 run base photo.jpg tiff
 B=$(out base photo.jpg tiff)
-run text photo.jpg tiff --action 'watermarktext:tokens=Shot {capturedate:1:0},fontSizeMethod=0,fontSizeFixed=40,hasOutline=no,hasShadow=no,color=#FF0000,textPositionMask=10,textOffsetXCalculatesInPercent=no,textOffsetYCalculatesInPercent=no,textOffsetXInPixels=10,textOffsetYInPixels=10'
+run text photo.jpg tiff --action 'watermarktext:tokens=Shot {date:MMM dd, yyyy},fontSizeMethod=fixed,fontSizeFixed=40,hasShadow=no,color=#FF0000,textPositionMask=bottom-right,textOffsetXInPixels=10,textOffsetYInPixels=10'
+grep -q "hasOutline=no" "$WORK/text.stderr" || fail "the outline turned off for the colour without a note" 
 T=$(out text photo.jpg tiff)
 expect "the text is drawn in red at the bottom right" "$(r x "$T" 150 540 250 60 mean 1) > $(r x "$B" 150 540 250 60 mean 1) + 8"
 expect "the top left keeps the photo" "$(r x "$T" 0 0 200 200 mean 1) - $(r x "$B" 0 0 200 200 mean 1) < 1 && $(r x "$B" 0 0 200 200 mean 1) - $(r x "$T" 0 0 200 200 mean 1) < 1"

@@ -1,8 +1,10 @@
 // A small program that shows the convert view with several actions (exposure, curves, a text
 // watermark, scaling) on a photo, for screenshots under Xvfb:
 //   convert_view_demo PHOTO… [--before-after] [--collapse] [--picker] [--metadata] [--outputs]
+//                            [--editors]
 // --picker adds a Watermark Image action and opens its picture grid; --metadata keeps all
-// metadata except a few groups, so the checklist shows; --outputs adds two further outputs.
+// metadata except a few groups, so the checklist shows; --outputs adds two further outputs;
+// --editors shows a Scale to width and height, a Crop and the watermark actions instead.
 // Presets are kept in a scratch folder under /tmp so the user's own are not touched.
 #include <QApplication>
 #include <QTimer>
@@ -28,7 +30,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     lv::ui::driveMainQueueFromQt();
     LVFileArray items;
-    bool beforeAfter = false, collapse = false, picker = false, metadata = false, outputs = false;
+    bool beforeAfter = false, collapse = false, picker = false, metadata = false, outputs = false,
+         editors = false;
     std::uint64_t id = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -42,6 +45,8 @@ int main(int argc, char** argv) {
             metadata = true;
         else if (arg == "--outputs")
             outputs = true;
+        else if (arg == "--editors")
+            editors = true;
         else
             items.push_back(LVFile::fileWithID(id++, std::filesystem::absolute(arg).string()));
     }
@@ -55,14 +60,28 @@ int main(int argc, char** argv) {
     presets.loadPresetsFromUserDefaults();
 
     LVBitmapConverter converter;
+    if (editors) {
+        auto scale = std::make_shared<LVConvertScale>();
+        scale->setScaleMode(5);
+        scale->setScaleToEdge(1600);
+        scale->setScaleToEdge2(1200);
+        scale->setEnlarges(false);
+        converter.addStage(scale);
+        converter.addStage(LVConvertStage::convertStageWithID(1));   // Crop
+        converter.addStage(LVConvertStage::convertStageWithID(14));  // Watermark Text
+        converter.addStage(LVConvertStage::convertStageWithID(15));  // Watermark Image
+        converter.addStage(LVConvertStage::convertStageWithID(37));  // Watermark Rectangle
+    }
     auto exposure = std::make_shared<LVConvertExposure>();
     exposure->setParameter(LVConvertExposure::kExposure, lvp::Value(1.2));
     auto curves = std::make_shared<LVConvertCurves>();
     curves->setPoints(LVConvertCurves::kPointsA, {{0, 0}, {70, 45}, {180, 215}, {255, 255}});
-    converter.addStage(exposure);
-    converter.addStage(curves);
-    converter.addStage(LVConvertStage::convertStageWithID(14));  // Watermark Text
-    converter.addStage(std::make_shared<LVConvertScale>());
+    if (!editors) {
+        converter.addStage(exposure);
+        converter.addStage(curves);
+        converter.addStage(LVConvertStage::convertStageWithID(14));  // Watermark Text
+        converter.addStage(std::make_shared<LVConvertScale>());
+    }
     if (picker) {
         for (std::size_t i = 0; i < converter.numberOfStages(); ++i)
             converter.stageAtIndex(i)->setExpanded(false);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -151,7 +152,20 @@ TEST_F(ActionList, TheAddMenuOffersEveryKindOnceInGroups) {
         ASSERT_TRUE(group->menu());
         for (QAction* item : group->menu()->actions()) offered.push_back(item->data().toInt());
     }
-    std::sort(offered.begin(), offered.end());
+    // The groups are the registry's, in its order, and no item shows a stray mnemonic marker
+    // ("Rotate & Flip" must not read "Rotate _Flip").
+    const QList<QAction*> groups = list->addMenu()->actions();
+    ASSERT_EQ(std::size_t(groups.size()), stageMenuGroups().size());
+    for (std::size_t g = 0; g < stageMenuGroups().size(); ++g) {
+        EXPECT_EQ(groups[qsizetype(g)]->text().toStdString(),
+                  stageGroupTitle(stageMenuGroups()[g]));
+        for (QAction* item : groups[qsizetype(g)]->menu()->actions()) {
+            EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty())
+                << item->text().toStdString();
+            EXPECT_EQ(LVConvertStage::kindForID(item->data().toInt())->group, stageMenuGroups()[g]);
+        }
+    }
+    // Every kind once, in the registry's order.
     std::vector<int> all;
     for (const LVStageKind& k : LVConvertStage::allKinds())
         if (k.stageID >= 0) all.push_back(k.stageID);

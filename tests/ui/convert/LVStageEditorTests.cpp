@@ -3,23 +3,29 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 #include "TestApplication.hpp"
 #include "TestPhotos.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertStage.hpp"
+#include "convert/stages/LVConvertWatermarkImage.hpp"
 #include "convert/stages/LVWatermarkTextToken.hpp"
 #include "operations/LVDefaults.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/convert/LVColorWell.hpp"
 #include "ui/convert/LVImagePicker.hpp"
+#include "ui/convert/LVPositionControl.hpp"
 #include "ui/convert/LVStageEditor.hpp"
 #include "ui/convert/LVWatermarkTextField.hpp"
+#include "util/Localization.hpp"
 
 namespace {
 
@@ -45,10 +51,21 @@ TEST_F(Fixture, EveryKindGetsAGeneratedEditor) {
         ASSERT_TRUE(stage) << kind.className;
         LVStageEditor editor(stage);
         for (const LVStageParameter& p : stage->parameters()) {
-            if (p.name.starts_with("collapsed") || kind.stageID == 2) continue;
-            if (p.type == LVParameterType::PointArray || p.type == LVParameterType::Data) continue;
+            // Folded groups have no control; the curves editor edits the curves.
+            if (p.editorHint == LVEditorHint::Hidden || p.editorHint == LVEditorHint::Curve) {
+                EXPECT_EQ(editor.controlForParameter(p.name), nullptr) << p.name;
+                continue;
+            }
             EXPECT_NE(editor.controlForParameter(p.name), nullptr)
                 << kind.className << "." << p.name;
+            // Every shown row is labelled from the table (check boxes carry their own label).
+            if (editor.isParameterShown(p.name) &&
+                !qobject_cast<QCheckBox*>(editor.controlForParameter(p.name))) {
+                EXPECT_EQ(
+                    editor.labelForParameter(p.name),
+                    QString::fromStdString(lv::localized(stage->parameterLabel(p.index))) + ":")
+                    << p.name;
+            }
         }
     }
 }
@@ -204,4 +221,135 @@ TEST_F(Fixture, ImagePickerOffersThePhotosAndTheBundledPictures) {
         EXPECT_EQ(stage->valueForKey("imageURL"), before);
         EXPECT_EQ(picker->path(), before.stringOr(""));
     }
+}
+
+// The Scale editor shows the fields of its mode only, labelled as the mode calls them, and follows
+// a change of mode made in the editor or elsewhere (undo).
+TEST_F(Fixture, TheScaleEditorShowsTheFieldsOfItsMode) {
+    auto stage = add(5);
+    LVStageEditor editor(stage);
+    editor.resize(400, 400);
+    editor.show();
+    struct Case {
+        int mode;
+        std::vector<const char*> shown;
+        QString edgeLabel;
+    };
+    const std::vector<Case> cases = {
+        {0, {"scaleInPercentage"}, {}},
+        {1, {"scaleToEdge"}, QStringLiteral("Long edge:")},
+        {2, {"scaleToEdge"}, QStringLiteral("Short edge:")},
+        {3, {"scaleToMegapixels"}, {}},
+        {4, {"scaleToEdge", "scaleToEdge2"}, QStringLiteral("Long edge:")},
+        {5, {"scaleToEdge", "scaleToEdge2"}, QStringLiteral("Width:")},
+    };
+    const std::vector<const char*> modal = {"scaleInPercentage", "scaleToEdge", "scaleToEdge2",
+                                            "scaleToMegapixels"};
+    auto* popup = static_cast<QComboBox*>(editor.controlForParameter("scaleMode"));
+    ASSERT_EQ(popup->count(), 6);
+    EXPECT_EQ(popup->itemText(5), QStringLiteral("Width and Height"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        popup->setCurrentIndex(c.mode);
+        emit popup->activated(c.mode);
+        for (const char* name : modal) {
+            const bool expected =
+                std::find(c.shown.begin(), c.shown.end(), std::string_view(name)) != c.shown.end();
+            EXPECT_EQ(editor.isParameterShown(name), expected) << name;
+            EXPECT_EQ(editor.controlForParameter(name)->isVisibleTo(&editor), expected) << name;
+        }
+        if (!c.edgeLabel.isEmpty()) {
+            EXPECT_EQ(editor.labelForParameter("scaleToEdge"), c.edgeLabel);
+        }
+        EXPECT_TRUE(editor.isParameterShown("enlarges"));
+    }
+    converter.undoManager().undo();  // back to mode 4
+    EXPECT_EQ(popup->currentIndex(), 4);
+    EXPECT_EQ(editor.labelForParameter("scaleToEdge"), QStringLiteral("Long edge:"));
+    EXPECT_TRUE(editor.isParameterShown("scaleToEdge2"));
+}
+
+// The watermark text editor: offsets in the unit chosen only, tile spacing only while tiling,
+// the text colour only without the (hollow) outline, and the 3 × 3 position control.
+TEST_F(Fixture, TheWatermarkTextEditorShowsWhatApplies) {
+    auto stage = add(14);
+    LVStageEditor editor(stage);
+    EXPECT_TRUE(editor.isParameterShown("textOffsetXInPercent"));
+    EXPECT_FALSE(editor.isParameterShown("textOffsetXInPixels"));
+    EXPECT_FALSE(editor.isParameterShown("tileOffsetXInPercent"));
+    EXPECT_FALSE(editor.isParameterShown("color"));
+    EXPECT_TRUE(editor.isParameterShown("outlineColor"));
+
+    auto* unit =
+        static_cast<QComboBox*>(editor.controlForParameter("textOffsetXCalculatesInPercent"));
+    unit->setCurrentIndex(0);
+    emit unit->activated(0);  // pixels
+    EXPECT_EQ(stage->valueForKey("textOffsetXCalculatesInPercent"), lvp::Value(false));
+    EXPECT_TRUE(editor.isParameterShown("textOffsetXInPixels"));
+    EXPECT_FALSE(editor.isParameterShown("textOffsetXInPercent"));
+
+    static_cast<QCheckBox*>(editor.controlForParameter("tiles"))->setChecked(true);
+    EXPECT_TRUE(editor.isParameterShown("tileOffsetXInPercent"));
+    static_cast<QCheckBox*>(editor.controlForParameter("hasOutline"))->setChecked(false);
+    EXPECT_TRUE(editor.isParameterShown("color"));
+    EXPECT_FALSE(editor.isParameterShown("outlineWidth"));
+
+    auto* position =
+        qobject_cast<lv::ui::LVPositionControl*>(editor.controlForParameter("textPositionMask"));
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(position->button(2, 2)->isChecked());  // the default: bottom right (10)
+    position->button(0, 0)->click();
+    EXPECT_EQ(stage->valueForKey("textPositionMask"), lvp::Value(5));  // top left
+    position->button(1, 1)->click();
+    EXPECT_EQ(stage->valueForKey("textPositionMask"), lvp::Value(0));  // centre
+    converter.undoManager().undo();
+    EXPECT_TRUE(position->button(0, 0)->isChecked());
+}
+
+// Typing in the watermark text updates the stage (and so the preview) at every keystroke; the run
+// of typing is one undo step.
+TEST_F(Fixture, WatermarkTextFollowsTypingAsOneUndoStep) {
+    auto stage = add(14);
+    const lvp::Value before = stage->valueForKey("tokens");
+    LVStageEditor editor(stage);
+    int changes = 0;
+    QObject::connect(&editor, &LVStageEditor::stageChanged, [&] { ++changes; });
+    auto* field = qobject_cast<lv::ui::LVWatermarkTextField*>(editor.controlForParameter("tokens"));
+    ASSERT_NE(field, nullptr);
+    QLineEdit* line = field->lineEdit();
+    line->setFocus();
+    line->end(false);
+    QTest::keyClicks(line, QStringLiteral(" ©"));
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(stage->valueForKey("tokens").array());
+    EXPECT_EQ(stage->valueForKey("tokens").array()->back(), lvp::Value(" ©"));
+    emit line->editingFinished();
+    converter.undoManager().undo();
+    EXPECT_EQ(stage->valueForKey("tokens"), before);
+    EXPECT_FALSE(converter.undoManager().canUndo());
+}
+
+// Choosing a picture takes its size, so a fixed-size watermark is not drawn distorted; a new
+// width brings the height along.
+TEST_F(Fixture, ChoosingAWatermarkPictureTakesItsProportions) {
+    auto stage = add(15);
+    stage->setValueForKey("imageSizeMethod", lvp::Value(0));
+    converter.undoManager().removeAllActions();
+    const auto logo = lv::ui::test::makePhoto("wide-logo.jpg", 300, 100);
+    LVStageEditor editor(stage);
+    editor.setPickerPhotos({logo});
+    auto* picker = qobject_cast<lv::ui::LVImagePicker*>(editor.controlForParameter("imageURL"));
+    ASSERT_NE(picker, nullptr);
+    picker->showGrid();
+    emit picker->grid()->itemClicked(picker->grid()->item(0));
+    EXPECT_EQ(stage->valueForKey("imageWidth"), lvp::Value(300));
+    EXPECT_EQ(stage->valueForKey("imageHeight"), lvp::Value(100));
+    auto* width = editor.controlForParameter("imageWidth")->findChild<QSpinBox*>("spin");
+    ASSERT_NE(width, nullptr);
+    width->setValue(150);
+    EXPECT_EQ(stage->valueForKey("imageHeight"), lvp::Value(50));
+    EXPECT_EQ(editor.controlForParameter("imageHeight")->findChild<QSpinBox*>("spin")->value(), 50);
+    converter.undoManager().undo();
+    EXPECT_EQ(stage->valueForKey("imageWidth"), lvp::Value(300));
+    EXPECT_EQ(stage->valueForKey("imageHeight"), lvp::Value(100));
 }
