@@ -238,6 +238,7 @@ struct ImageDestination::State {
     std::optional<OutputRequest> output;
     PackedLayout outputLayout;
     Dictionary properties;
+    std::vector<std::string> warnings;
 };
 
 ImageDestination::~ImageDestination() = default;
@@ -348,13 +349,20 @@ bool ImageDestination::finalize(LVError* error) {
     // exiv2 0.27 cannot rewrite BigTIFF; an image that large keeps its pixels and TIFF tags only.
     const bool bigTIFF = encoder.typeIdentifier == ImageType::kTIFF &&
                          std::filesystem::file_size(temp.path(), ec) > 0xFFFFFFFFull;
+    std::vector<std::string> unplaced;
     if (!bigTIFF && hasMetadataToWrite(s.properties, facts) &&
-        !writeMetadata(temp.path(), s.properties, facts, &why))
+        !writeMetadata(temp.path(), s.properties, facts, &why, &unplaced))
         return fail(error, s.path, destinationWording(why, temp.path(), s.path));
+    for (const std::string& entry : unplaced)
+        s.warnings.push_back("The metadata entry \u201c" + entry + "\u201d could not be written.");
 
     if (!temp.commit(s.path, &err))
         return fail(error, s.path, systemReason(err), suggestionFor(err));
     return true;
+}
+
+const std::vector<std::string>& ImageDestination::warnings() const {
+    return state_->warnings;
 }
 
 bool ImageDestination::write(const std::filesystem::path& path, std::string_view type,

@@ -103,6 +103,10 @@ class ImageDestination {
 
     // Encodes, writes the metadata and moves the file into place. Once only.
     bool finalize(LVError* error = nullptr);
+    // After a successful finalize(): what the file was written without, one sentence each — a
+    // metadata entry the properties changed that no tag of the format could hold ("The metadata
+    // entry “{IPTC} Urgency” could not be written."). Empty when the file holds everything.
+    const std::vector<std::string>& warnings() const;
 
     // create + addImage + finalize.
     static bool write(const std::filesystem::path& path, std::string_view type,
