@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -59,9 +60,11 @@ LVInfoPanel::LVInfoPanel(QWidget* parent)
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setShowGrid(false);
     table_->setAlternatingRowColors(true);
-    table_->setWordWrap(false);
-    // "NIKON CORPORATION NIKON D…0" keeps both ends readable; the tooltip has it all.
+    // Values of several words wrap onto more lines; one word too long for the column ("a file
+    // name") is elided in the middle, keeping both ends readable; the tooltip has it all.
+    table_->setWordWrap(true);
     table_->setTextElideMode(Qt::ElideMiddle);
+
     table_->horizontalHeader()->setMinimumSectionSize(40);
     // The panel may be made narrow; the table scrolls instead of pushing the window wider.
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -84,6 +87,12 @@ LVInfoPanel::LVInfoPanel(QWidget* parent)
 
 LVInfoPanel::~LVInfoPanel() {
     cancelRequest();
+}
+
+void LVInfoPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Wrapped values take more or fewer lines at the new width, once the table has its own.
+    QTimer::singleShot(0, table_, [table = table_] { table->resizeRowsToContents(); });
 }
 
 LVImageService& LVInfoPanel::service() const {

@@ -5,8 +5,8 @@
 // The preview is a 1024-pixel thumbnail from the decoding service (LVImageService); selecting
 // another photo cancels the outstanding request, and a late reply for an earlier photo is ignored.
 // The table lists the fields the photo has; "Show empty fields" (kept in the user defaults) lists
-// the others too. Long values are elided in the middle with the whole text as their tooltip; a
-// GPS position gets a link to the map.
+// the others too. Long values wrap, a single word too long is elided in the middle, and the
+// whole text is the tooltip; a GPS position gets a link to the map.
 //
 // Ownership: the photo is shared; the service is not owned (defaults to the shared service).
 // Threads: main thread only.
@@ -53,6 +53,9 @@ class LVInfoPanel : public QWidget {
   signals:
     // The preview of the current photo arrived (with or without a picture).
     void previewShown();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void receiveThumbnail(const std::string& uuid, const LVImageServiceReply& reply);
