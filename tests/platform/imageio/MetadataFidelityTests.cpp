@@ -365,15 +365,21 @@ TEST(MetadataFidelity, EntriesNoTagCanHoldAreReported) {
     sub(props, prop::kIPTCDictionary).set(prop::iptc::kCity, "Kiel");
     const Picture picture = makePicture(3, Depth::U8, false, 48, 32);
     const fs::path out = dir / "out.jpg";
-    auto destination = ImageDestination::create(out, ImageType::kJPEG);
-    ASSERT_TRUE(destination);
-    ASSERT_TRUE(destination->addImage(picture.buffer.view(), picture.format, props));
-    LVError error;
-    ASSERT_TRUE(destination->finalize(&error)) << error.failureReason;
-    EXPECT_EQ(destination->warnings(),
-              (std::vector<std::string>{
-                  "The metadata entry \u201c{Exif} ExposureTime\u201d could not be written.",
-                  "The metadata entry \u201c{IPTC} Urgency\u201d could not be written."}));
+    const std::vector<std::string> expected{
+        "The metadata entry \u201c{Exif} ExposureTime\u201d could not be written.",
+        "The metadata entry \u201c{IPTC} Urgency\u201d could not be written."};
+    lvp::ImageWriteWarnings gathered;  // as a conversion gathers them around its save
+    {
+        lvp::ImageWriteWarnings inner;  // only the innermost gatherer hears
+        auto destination = ImageDestination::create(out, ImageType::kJPEG);
+        ASSERT_TRUE(destination);
+        ASSERT_TRUE(destination->addImage(picture.buffer.view(), picture.format, props));
+        LVError error;
+        ASSERT_TRUE(destination->finalize(&error)) << error.failureReason;
+        EXPECT_EQ(destination->warnings(), expected);
+        EXPECT_EQ(inner.take(), expected);
+    }
+    EXPECT_TRUE(gathered.take().empty());
     EXPECT_EQ(exiftoolValues(out, {"Make", "IPTC:City", "IPTC:Urgency", "ExposureTime"}),
               (std::vector<std::string>{"Canon", "Kiel", "3", "0.01"}));
 }
