@@ -33,6 +33,7 @@ void appendIptcResources(std::span<const std::uint8_t> ps, Data& out) {
         if (size > ps.size() - p) return;
         if (id == 0x0404) out.insert(out.end(), ps.begin() + p, ps.begin() + p + size);
         i = p + size + (size & 1);
+        if (i > ps.size()) return;  // the last resource's pad byte is missing
     }
 }
 

@@ -244,6 +244,25 @@ TEST(StoredIptc, DamagedBlocksStopAtTheDamage) {
         ASSERT_EQ(sets.size(), 1u) << c;
         EXPECT_EQ(sets[0].number, 120);
     }
+    // The APP13 segment of a JPEG: a last resource of odd size without its pad byte, and one
+    // longer than the segment.
+    const auto jpegWith = [](const std::string& resources) {
+        const std::string payload = std::string("Photoshop 3.0", 14) + resources;
+        const std::size_t length = payload.size() + 2;
+        return std::string("\xFF\xD8\xFF\xED", 4) + static_cast<char>(length >> 8) +
+               static_cast<char>(length & 0xFF) + payload + std::string("\xFF\xD9", 2);
+    };
+    const std::string odd = dataset(2, 5, "x!");  // 7 bytes: a pad byte would follow
+    const std::string resource("8BIM\x04\x04\0\0\0\0\0", 11);
+    const std::pair<std::string, std::string> jpegs[] = {
+        {jpegWith(resource + "\x07" + odd), odd},
+        {jpegWith(resource + "\x40" + odd), ""},
+    };
+    for (const auto& [jpeg, expected] : jpegs) {
+        const lvp::Data block = lvp::imageio::jpegIptcBlock(
+            {reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()});
+        EXPECT_EQ(std::string(block.begin(), block.end()), expected);
+    }
 }
 
 // Phones end the XMP item of a HEIF photo with a NUL: the packet is read all the same, and the
