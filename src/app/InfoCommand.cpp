@@ -1,13 +1,17 @@
-// `lumivorant info FILE…`: each file's type and image properties, readable or as an XML plist.
+// `lumivorant info FILE…`: each file's type and image properties as people read them, as stored
+// (--raw), or as an XML property list or JSON for programs.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.hpp"
+#include "library/LVFileInfo.hpp"
 #include "platform/imageio/ImageSource.hpp"
+#include "platform/imageio/MetadataText.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
+#include "platform/value/Json.hpp"
 #include "platform/value/PropertyList.hpp"
 
 namespace lv::cli {
@@ -66,19 +70,54 @@ void printDictionary(const lvp::Dictionary& d, int indent, bool blocks = false) 
         }
 }
 
+// The same layout with the values as people read them; the source's XMP as its properties.
+void printReadable(const lvp::Dictionary& d, std::string_view name, int indent) {
+    const bool blocks = name == lvp::prop::kSourceMetadataDictionary;
+    for (const auto& [key, value] : d) {
+        if (value.isDictionary()) continue;
+        if (blocks && key == lvp::prop::sourceMetadata::kXMP && value.string()) {
+            const auto properties = lvp::xmpPropertyTexts(*value.string());
+            if (!properties.empty()) {
+                std::printf("%*s%s\n", indent, "", key.c_str());
+                for (const auto& [property, text] : properties)
+                    std::printf("%*s%s: %s\n", indent + 2, "", property.c_str(), text.c_str());
+                continue;
+            }
+        }
+        const std::string text =
+            blocks ? blockSummary(value) : LVFileInfo::readablePropertyValue(name, key, value, d);
+        std::printf("%*s%s: %s\n", indent, "", key.c_str(), text.c_str());
+    }
+    for (const auto& [key, value] : d)
+        if (value.isDictionary()) {
+            std::printf("%*s%s\n", indent, "", key.c_str());
+            printReadable(*value.dictionary(), key, indent + 2);
+        }
+}
+
 }  // namespace
 
 int runInfo(CommandArgs args) {
-    bool plist = false;
+    enum class Output { Readable, Raw, Plist, Json } output = Output::Readable;
     std::vector<const char*> files;
     for (char* a : args) {
         if (std::strcmp(a, "--plist") == 0) {
-            plist = true;
+            output = Output::Plist;
+        } else if (std::strcmp(a, "--json") == 0) {
+            output = Output::Json;
+        } else if (std::strcmp(a, "--raw") == 0) {
+            output = Output::Raw;
         } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             std::printf(
-                "Usage: lumivorant info [--plist] FILE…\n\n"
-                "Prints each file's type and image properties (EXIF, IPTC, GPS, XMP …);\n"
-                "--plist prints them as one XML property list.\n");
+                "Usage: lumivorant info [--raw | --plist | --json] FILE…\n\n"
+                "Prints each file's type and image properties (EXIF, IPTC, GPS, XMP …) as people\n"
+                "read them: exposure \"1/30 s\", \"f/4.5\", coded fields in words, GPS in\n"
+                "degrees, the XMP packet as its properties.\n"
+                "--raw    the values as stored (numbers, codes, the size of each block)\n"
+                "--plist  one XML property list: an array with a dictionary per file\n"
+                "--json   the same as JSON: an array with an object per file (Path,\n"
+                "         TypeIdentifier, ImageCount, Properties); dates in ISO 8601, data in\n"
+                "         base64. Both forms are stable; docs/metadata.md describes them.\n");
             return 0;
         } else if (a[0] == '-' && a[1] != '\0') {
             return reportUsageError("info", std::string("unknown option “") + a + "”");
@@ -101,20 +140,36 @@ int runInfo(CommandArgs args) {
             continue;
         }
         const std::string& type = source->type();
-        if (plist) {
-            documents.emplace_back(lvp::Dictionary{
+        if (output == Output::Plist || output == Output::Json) {
+            lvp::Value document(lvp::Dictionary{
                 {"Path", lvp::Value(file)},
                 {"TypeIdentifier", lvp::Value(type)},
                 {"ImageCount", lvp::Value(static_cast<std::int64_t>(source->count()))},
                 {"Properties", lvp::Value(std::move(*props))},
             });
+            if (output == Output::Plist) {
+                // One value a property list cannot hold (text with a NUL in a phone's XMP) must
+                // not cost the others: it is kept as data or left out, and said.
+                std::vector<std::string> notes;
+                document =
+                    lvp::PropertyList::storableCopy(document, lvp::PropertyListFormat::Xml, &notes);
+                for (const std::string& note : notes)
+                    std::fprintf(stderr, "lumivorant info: %s: %s\n", file, note.c_str());
+            }
+            documents.push_back(std::move(document));
             continue;
         }
         std::printf("%s: %s (%s), %zu image%s\n", file, lvp::typeDescription(type).c_str(),
                     type.c_str(), source->count(), source->count() == 1 ? "" : "s");
-        printDictionary(*props, 2);
+        if (output == Output::Raw)
+            printDictionary(*props, 2);
+        else
+            printReadable(*props, {}, 2);
     }
-    if (plist) {
+    if (output == Output::Json) {
+        const std::string json = lvp::jsonText(lvp::Value(std::move(documents)));
+        std::fwrite(json.data(), 1, json.size(), stdout);
+    } else if (output == Output::Plist) {
         LVError error;
         auto xml = lvp::PropertyList::serialize(lvp::Value(std::move(documents)),
                                                 lvp::PropertyListFormat::Xml, &error);

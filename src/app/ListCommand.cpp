@@ -29,6 +29,7 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/value/Json.hpp"
 #include "platform/value/PropertyList.hpp"
 
 namespace lv::cli {
@@ -115,7 +116,7 @@ const Field kFields[] = {
 
 constexpr const char* kDefaultFields = "path,type,pixel-size,capture-date,camera,rating,keywords";
 
-enum class Format { Text, Csv, Plist };
+enum class Format { Text, Csv, Plist, Json };
 
 std::string plainText(const V& v) {
     char buf[64];
@@ -253,7 +254,7 @@ std::optional<LVGroupRules> groupRules(std::string_view text, LVGroupRulePresets
 
 void printHelp() {
     std::printf(
-        "Usage: lumivorant list [--format text|plist|csv] [--fields F,…] [--group "
+        "Usage: lumivorant list [--format text|plist|csv|json] [--fields F,…] [--group "
         "PRESET-OR-RULES]\n"
         "                       [--where 'ROW']… [--any] [--sort KEY[,desc]] FILE-OR-FOLDER…\n"
         "Imports the photos as the app does (the type switches and minimum sizes of the\n"
@@ -303,6 +304,8 @@ int runList(CommandArgs args) {
                 format = Format::Csv;
             } else if (value == "plist") {
                 format = Format::Plist;
+            } else if (value == "json") {
+                format = Format::Json;
             } else {
                 return reportUsageError("list", "unknown format “" + value + "”");
             }
@@ -405,7 +408,7 @@ int runList(CommandArgs args) {
     std::string groupTitle;  // the group being printed, outermost title first
     auto print = [&](const LVFile& file) {
         const auto values = file.fileInfo().values();
-        if (format == Format::Plist) {
+        if (format == Format::Plist || format == Format::Json) {
             lvp::Dictionary d;
             if (grouped) d.set("group", V(groupTitle));
             for (const Field* f : fields)
@@ -505,7 +508,10 @@ int runList(CommandArgs args) {
         std::fflush(stdout);
     }
 
-    if (format == Format::Plist) {
+    if (format == Format::Json) {
+        const std::string json = lvp::jsonText(V(std::move(documents)));
+        std::fwrite(json.data(), 1, json.size(), stdout);
+    } else if (format == Format::Plist) {
         LVError error;
         auto xml = lvp::PropertyList::serialize(V(std::move(documents)),
                                                 lvp::PropertyListFormat::Xml, &error);

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,9 @@ class LVFileInfo {
         std::optional<std::int64_t> orientation;  // EXIF 1..8
         std::optional<std::string> profileName;
         std::optional<std::int64_t> colorSpace;  // EXIF: 1 sRGB, 65535 uncalibrated
+        // dateTimeOriginal: when the picture was taken, from the first the file has of EXIF
+        // DateTimeOriginal, XMP photoshop:DateCreated, IPTC Date Created (+ Time Created), XMP
+        // xmp:CreateDate, TIFF DateTime (docs/metadata.md, "The capture date").
         std::optional<lvp::Date> dateTimeOriginal, dateTimeDigitized;
         std::optional<std::int64_t> rating;
         std::optional<std::vector<std::string>> keywords;
@@ -58,6 +62,10 @@ class LVFileInfo {
         std::optional<double> exposureTime;  // seconds
         std::optional<std::int64_t> flash;   // the EXIF flash bit field
         std::optional<double> FNumber, focalLength, ISOSpeedRating;
+        std::optional<std::int64_t> focalLength35mm;  // EXIF FocalLengthIn35mmFilm (mm)
+        std::optional<std::int64_t> whiteBalance;     // EXIF: 0 auto, 1 manual
+        // The maker note's words where the EXIF IFD lacks the field ("{ExifAux}").
+        std::optional<std::string> makerExposureProgram, makerMeteringMode, makerWhiteBalance;
         std::optional<std::int64_t> lightSource, meteringMode, sceneCaptureType, sensingMethod;
         std::optional<std::string> copyright, owner;
         std::optional<double> GPSAltitude;
@@ -85,7 +93,7 @@ class LVFileInfo {
         std::string digitalZoomRatioString() const;
         std::string exposureString() const;      // "1/250 sec at f/2.8"
         std::string exposureTimeString() const;  // "1 / 250 sec"
-        std::string focalLengthString() const;   // "50.0 mm"
+        std::string focalLengthString() const;   // "50.0 mm", "6.8 mm (35 mm equivalent: 24 mm)"
         std::string exposureBiasString() const;  // "-0.7 EV"
         std::string exposureIndexString() const;
         std::string ISOSpeedRatingString() const;  // "ISO 800"
@@ -96,8 +104,10 @@ class LVFileInfo {
         std::string flashFunctionString() const;
         std::string flashRedEyeModeString() const;
         std::string exposureModeString() const;
+        // EXIF's code in words; without one, the maker note's words.
         std::string exposureProgramString() const;
         std::string meteringModeString() const;
+        std::string whiteBalanceString() const;  // "Auto", "Manual", or the maker's "Daylight"
         std::string lightSourceString() const;
         std::string sensingMethodString() const;
         std::string sceneCaptureTypeString() const;
@@ -111,8 +121,12 @@ class LVFileInfo {
         std::string GPSAltitudeString() const;  // "12.00 m above sea level"
         std::string GPSLatitudeString() const;  // "48° 45' 0.00'' N"
         std::string GPSLongitudeString() const;
+        // The position on OpenStreetMap ("https://www.openstreetmap.org/?mlat=…"); "Not defined"
+        // without a latitude and a longitude with their references.
+        std::string GPSMapString() const;
 
-        // The information panel's rows ("Image size" … "GPS Longitude"), labels localised.
+        // The information panel's rows ("Image size" … "GPS Longitude", then "White balance" and
+        // "Map"), labels localised.
         LVInfoRows properties() const;
     };
 
@@ -151,6 +165,18 @@ class LVFileInfo {
     static std::optional<lvp::Date> dateFromString(const std::string* text);
     // Medium date and medium time in the user's locale; "" for an absent date.
     static std::string stringFromDate(const std::optional<lvp::Date>& date);
+
+    // True for the text of a row whose field is absent ("Not defined", or empty).
+    static bool isEmptyRowValue(const std::string& text);
+
+    // An entry of an image properties dictionary as people read it: exposure "1/30 s", f-number
+    // "f/4.5", focal length with its 35 mm equivalent, coded fields in words (the panel's tables,
+    // else exiv2's), GPS positions in degrees, text without quotes, lists joined. `siblings` is
+    // the sub-dictionary holding the entry (the 35 mm equivalent, a latitude's reference); for a
+    // top-level entry, the dictionary itself. `dictionary` is "" for top-level entries.
+    static std::string readablePropertyValue(std::string_view dictionary, std::string_view entry,
+                                             const lvp::Value& value,
+                                             const lvp::Dictionary& siblings);
 
     // Suppresses the stderr lines of unreadable files (the command line reports them itself).
     static void setLogsUnreadableFiles(bool log);

@@ -180,7 +180,13 @@ std::string LVFileInfo::Values::exposureTimeString() const {
 std::string LVFileInfo::Values::focalLengthString() const {
     if (!focalLength) return notDefined();
     if (*focalLength <= 0) return unknown();
-    return lv::formatText(localized("%@ mm"), {format("%.1f", *focalLength)});
+    const std::string mm = lv::formatText(localized("%@ mm"), {format("%.1f", *focalLength)});
+    // The 35 mm equivalent says what the lens shows; a phone's 6.8 mm means nothing alone.
+    if (!focalLength35mm || *focalLength35mm <= 0 ||
+        std::fabs(static_cast<double>(*focalLength35mm) - *focalLength) < 0.5)
+        return mm;
+    return lv::formatText(localized("%@ (35 mm equivalent: %@ mm)"),
+                          {mm, std::to_string(*focalLength35mm)});
 }
 
 std::string LVFileInfo::Values::exposureBiasString() const {
@@ -268,6 +274,7 @@ std::string LVFileInfo::Values::exposureModeString() const {
 }
 
 std::string LVFileInfo::Values::exposureProgramString() const {
+    if (!exposureProgram && makerExposureProgram) return *makerExposureProgram;
     static constexpr Named kTable[] = {
         {0, "Not defined"},       {1, "Manual"},           {2, "Normal program"},
         {3, "Aperture priority"}, {4, "Shutter priority"}, {5, "Creative program"},
@@ -277,6 +284,7 @@ std::string LVFileInfo::Values::exposureProgramString() const {
 }
 
 std::string LVFileInfo::Values::meteringModeString() const {
+    if (!meteringMode && makerMeteringMode) return *makerMeteringMode;
     static constexpr Named kTable[] = {
         {1, "Average"}, {2, "CenterWeightedAverage"},
         {3, "Spot"},    {4, "MultiSpot"},
@@ -284,6 +292,13 @@ std::string LVFileInfo::Values::meteringModeString() const {
         {255, "Other"},
     };
     return lookup(kTable, meteringMode);
+}
+
+std::string LVFileInfo::Values::whiteBalanceString() const {
+    // A maker's words say more than EXIF's auto / manual ("Daylight", "Cloudy").
+    if (makerWhiteBalance) return *makerWhiteBalance;
+    static constexpr Named kTable[] = {{0, "Auto"}, {1, "Manual"}};
+    return lookup(kTable, whiteBalance);
 }
 
 std::string LVFileInfo::Values::lightSourceString() const {
@@ -368,6 +383,20 @@ std::string LVFileInfo::Values::GPSLongitudeString() const {
     return degrees(GPSLongitude, GPSLongitudeRef);
 }
 
+std::string LVFileInfo::Values::GPSMapString() const {
+    if (!GPSLatitude || !GPSLongitude || !GPSLatitudeRef || !GPSLongitudeRef) return notDefined();
+    const double lat = *GPSLatitude * (*GPSLatitudeRef == "S" ? -1 : 1);
+    const double lon = *GPSLongitude * (*GPSLongitudeRef == "W" ? -1 : 1);
+    if (std::fabs(lat) > 90 || std::fabs(lon) > 180) return unknown();
+    // Six decimals are about 10 cm; zoom 16 shows the streets around.
+    return format("https://www.openstreetmap.org/?mlat=%.6f&mlon=%.6f#map=16/%.6f/%.6f", lat, lon,
+                  lat, lon);
+}
+
+bool LVFileInfo::isEmptyRowValue(const std::string& text) {
+    return text.empty() || text == notDefined();
+}
+
 LVInfoRows LVFileInfo::Values::properties() const {
     using Row = std::string (Values::*)() const;
     static constexpr std::pair<const char*, Row> kRows[] = {
@@ -391,6 +420,7 @@ LVInfoRows LVFileInfo::Values::properties() const {
         {"Exposure mode", &Values::exposureModeString},
         {"Exposure program", &Values::exposureProgramString},
         {"Metering mode", &Values::meteringModeString},
+        {"White balance", &Values::whiteBalanceString},
         {"Light source", &Values::lightSourceString},
         {"Sensing method", &Values::sensingMethodString},
         {"Scene capture type", &Values::sceneCaptureTypeString},
@@ -404,6 +434,7 @@ LVInfoRows LVFileInfo::Values::properties() const {
         {"GPS Altitude", &Values::GPSAltitudeString},
         {"GPS Latitude", &Values::GPSLatitudeString},
         {"GPS Longitude", &Values::GPSLongitudeString},
+        {"Map", &Values::GPSMapString},
     };
     LVInfoRows rows(std::size(kRows));
     for (const auto& [label, string] : kRows) rows.addObject((this->*string)(), localized(label));

@@ -325,6 +325,10 @@ std::string LVFilterRowParser::help() {
             line +=
                 "in last N days|weeks|months|years, on|before|after DATE, today, yesterday, "
                 "this week|month|year";
+            if (p.key == std::string_view("filteredCaptureDate"))
+                line +=
+                    "\n                     (EXIF's original date, else the creation date of XMP "
+                    "or IPTC,\n                     else EXIF's file date: docs/metadata.md)";
         } else {
             line += operatorList(p);
             switch (p.templateKind) {

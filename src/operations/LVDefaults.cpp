@@ -32,6 +32,7 @@ const std::vector<LVDefaultEntry>& entries() {
         {K::kTreePanelWidth, Type::Real, Source::Table, lvp::Value(280.0)},
         {K::kInfoPanelWidth, Type::Real, Source::Table, lvp::Value(280.0)},
         {K::kInfoPanelIsVisible, Type::Boolean, Source::Table, lvp::Value(true)},
+        {K::kInfoPanelShowsEmptyFields, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kTreePanelIsVisible, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kShowMessageAfterConverting, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kShowTipsOnLaunch, Type::Boolean, Source::Table, lvp::Value(true)},

@@ -44,6 +44,8 @@ inline constexpr std::string_view kShowMessageBeforeRemovingPhotosFromList =
 inline constexpr std::string_view kTreePanelWidth = "TreePanelWidth";
 inline constexpr std::string_view kInfoPanelWidth = "InfoPanelWidth";
 inline constexpr std::string_view kInfoPanelIsVisible = "InfoPanelIsVisible";
+// Whether the info panel lists the fields the photo does not have ("Not defined").
+inline constexpr std::string_view kInfoPanelShowsEmptyFields = "InfoPanelShowsEmptyFields";
 inline constexpr std::string_view kTreePanelIsVisible = "TreePanelIsVisible";
 inline constexpr std::string_view kShowMessageAfterConverting = "ShowMessageAfterConverting";
 inline constexpr std::string_view kShowTipsOnLaunch = "ShowTipsOnLaunch";

@@ -58,6 +58,9 @@ struct LVFileOperationItemResult {
     // The answer that ended a failed item (Undecided when no one was asked).
     LVResolveActionType answer = LVResolveActionType::Undecided;
     bool lossless = false;  // converted by rearranging the JPEG data, without decoding
+    // What a succeeded item's outputs were written without ("The metadata entry “{IPTC} Urgency”
+    // could not be written."), for the end-of-run report.
+    std::vector<std::string> warnings = {};
 };
 
 class LVFileOperation : public lvp::Operation {
@@ -109,6 +112,10 @@ class LVFileOperation : public lvp::Operation {
                   LVError* error = nullptr);
     bool convertFile(const LVFileRef& file, std::filesystem::path& destination,
                      const LVBitmapConverter& converter, LVError* error = nullptr);
+
+    // Warnings about the item being processed (ImageDestination::warnings()); they go to its
+    // result when it succeeds. Worker thread.
+    void noteWarnings(std::vector<std::string> warnings);
 
     // The answer to `error` while processing `file` (see above). Worker thread.
     LVResolveAction resolveError(const LVError& error, const LVFileRef& file,
@@ -166,6 +173,7 @@ class LVFileOperation : public lvp::Operation {
     std::map<std::string, LVResolveAction> actions_;
     std::vector<LVFileOperationItemResult> results_;
     LVResolveActionType lastAnswer_ = LVResolveActionType::Undecided;
-    bool lastLossless_ = false;  // worker thread only
+    bool lastLossless_ = false;              // worker thread only
+    std::vector<std::string> lastWarnings_;  // worker thread only
     std::filesystem::path folderRoot_;
 };

@@ -12,6 +12,7 @@
 #include "operations/LVFileManager.hpp"
 #include "operations/LVFileOperation.hpp"
 #include "platform/foundation/FileUtilities.hpp"
+#include "platform/imageio/ImageDestination.hpp"
 #include "util/Localization.hpp"
 
 namespace fs = std::filesystem;
@@ -208,8 +209,11 @@ LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
         furtherOutputs.push_back({p.furtherTemporaries.back(), d.filename().string()});
     }
     LVFileConvertItem item(file);
-    if (!converter.convertFile(item, p.temporary, &p.error, destination.filename().string(),
-                               &p.lossless, furtherOutputs)) {
+    lvp::ImageWriteWarnings warnings;  // the conversion saves on this thread
+    const bool converted = converter.convertFile(
+        item, p.temporary, &p.error, destination.filename().string(), &p.lossless, furtherOutputs);
+    p.warnings = warnings.take();
+    if (!converted) {
         discard(p.temporary);
         nameDestination(p.error, p.temporary, destination);
         for (std::size_t k = 0; k < further.size(); ++k) {
@@ -284,6 +288,7 @@ bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef
         }
     }
     if (lossless) *lossless = p.lossless;
+    if (!p.warnings.empty()) operation_.noteWarnings(std::move(p.warnings));
     return all;
 }
 

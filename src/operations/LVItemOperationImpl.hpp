@@ -59,6 +59,7 @@ class LVItemOperationImpl {
         bool converted = false;
         bool destinationExisted = false;  // not converted yet: the destination was taken
         bool lossless = false;
+        std::vector<std::string> warnings;  // what the outputs were written without
         std::filesystem::path temporary;
         std::vector<std::filesystem::path> furtherTemporaries;  // the additional outputs'
         LVError error;

@@ -2,6 +2,7 @@
 #include "util/LVPresetFolder.hpp"
 
 #include "platform/foundation/FileUtilities.hpp"
+#include "platform/foundation/UnicodeText.hpp"
 #include "platform/value/PropertyList.hpp"
 #include "util/Localization.hpp"
 
@@ -16,32 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxFileNameBytes = 255;
-
-// Length of the UTF-8 sequence starting at s[i] when it is well formed, else 0.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    char32_t c;
-    if (b < 0x80) return 1;
-    if ((b & 0xE0) == 0xC0)
-        n = 2, c = b & 0x1F;
-    else if ((b & 0xF0) == 0xE0)
-        n = 3, c = b & 0x0F;
-    else if ((b & 0xF8) == 0xF0)
-        n = 4, c = b & 0x07;
-    else
-        return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (t & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return n;
-}
 
 bool isControl(unsigned char b) {
     return b < 0x20 || b == 0x7F;
@@ -117,7 +92,7 @@ std::string LVPresetFolder::fileName(std::size_t position, std::string_view name
         kMaxFileNameBytes - std::min(kMaxFileNameBytes, std::strlen(prefix) + 1 + extension.size());
     std::string safe;
     for (std::size_t i = 0; i < name.size();) {
-        const std::size_t n = utf8Length(name, i);
+        const std::size_t n = lvp::utf8SequenceLength(name, i);
         std::string_view piece = n ? name.substr(i, n) : std::string_view("_");
         if (n == 1 && (name[i] == '/' || isControl(static_cast<unsigned char>(name[i]))))
             piece = "_";
@@ -141,7 +116,7 @@ bool LVPresetFolder::validateName(std::string_view name, LVError* error) {
         return refuse("The name is empty.");
     if (name.size() > kMaxPresetNameBytes) return refuse("The name is too long.");
     for (std::size_t i = 0; i < name.size();) {
-        const std::size_t n = utf8Length(name, i);
+        const std::size_t n = lvp::utf8SequenceLength(name, i);
         if (n == 0) return refuse("The name is not valid text.");
         if (n == 1 && isControl(static_cast<unsigned char>(name[i])))
             return refuse("The name contains control characters.");

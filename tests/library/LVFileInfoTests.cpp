@@ -2,6 +2,8 @@
 // the values of real photos compared with exiftool's.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -20,6 +22,15 @@ using lvp::Value;
 
 Dictionary exif(Dictionary entries) {
     return Dictionary{{std::string(prop::kExifDictionary), Value(std::move(entries))}};
+}
+
+Dictionary aux(Dictionary entries) {
+    return Dictionary{{std::string(prop::kExifAuxDictionary), Value(std::move(entries))}};
+}
+
+Dictionary withAux(Dictionary d, Dictionary entries) {
+    d.set(prop::kExifAuxDictionary, Value(std::move(entries)));
+    return d;
 }
 
 std::shared_ptr<const LVFileInfo::Values> load(const Dictionary& d) {
@@ -99,6 +110,36 @@ TEST(LVFileInfo, DisplayStringsOfTheDocumentedCases) {
          &LVFileInfo::Values::exposureTimeString, "Not defined"},
         {"number where a dictionary belongs", Dictionary{{"{Exif}", 5}},
          &LVFileInfo::Values::exposureString, "Not defined"},
+        // A phone's focal length means little without its 35 mm equivalent.
+        {"focal length with its equivalent",
+         exif({{"FocalLength", 6.765}, {"FocalLenIn35mmFilm", 24}}),
+         &LVFileInfo::Values::focalLengthString, "6.8 mm (35 mm equivalent: 24 mm)"},
+        {"full-frame focal length", exif({{"FocalLength", 50.0}, {"FocalLenIn35mmFilm", 50}}),
+         &LVFileInfo::Values::focalLengthString, "50.0 mm"},
+        // The maker note's words stand in for EXIF codes a camera did not write, never over them.
+        {"maker's program", aux({{"ExposureProgram", "Aperture priority (Av)"}}),
+         &LVFileInfo::Values::exposureProgramString, "Aperture priority (Av)"},
+        {"EXIF program before the maker's",
+         withAux(exif({{"ExposureProgram", 2}}), {{"ExposureProgram", "Program"}}),
+         &LVFileInfo::Values::exposureProgramString, "Normal program"},
+        {"maker's metering", aux({{"MeteringMode", "Evaluative"}}),
+         &LVFileInfo::Values::meteringModeString, "Evaluative"},
+        {"white balance", exif({{"WhiteBalance", 1}}), &LVFileInfo::Values::whiteBalanceString,
+         "Manual"},
+        {"maker's white balance says more",
+         withAux(exif({{"WhiteBalance", 0}}), {{"WhiteBalance", "Daylight"}}),
+         &LVFileInfo::Values::whiteBalanceString, "Daylight"},
+        {"map link, south and west",
+         Dictionary{{"{GPS}", Value(Dictionary{{"Latitude", 33.8568},
+                                               {"LatitudeRef", "S"},
+                                               {"Longitude", 151.2153},
+                                               {"LongitudeRef", "W"}})}},
+         &LVFileInfo::Values::GPSMapString,
+         "https://www.openstreetmap.org/?mlat=-33.856800&mlon=-151.215300#map=16/-33.856800/"
+         "-151.215300"},
+        {"no map without a reference",
+         Dictionary{{"{GPS}", Value(Dictionary{{"Latitude", 33.8568}, {"Longitude", 151.2}})}},
+         &LVFileInfo::Values::GPSMapString, "Not defined"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.string(*load(c.properties)), c.expected) << c.what;
 }
@@ -110,6 +151,71 @@ TEST(LVFileInfo, CaptureDateFallsBackToTheTIFFDateOnly) {
     EXPECT_FALSE(v->dateTimeDigitized);
     const Dictionary garbage = exif({{"DateTimeOriginal", "0000:00:00 00:00:00"}});
     EXPECT_FALSE(load(garbage)->dateTimeOriginal);
+}
+
+// After EXIF's original date come the creation dates XMP and IPTC state (a scan's date of the
+// photograph), then TIFF's DateTime, which says when the file was last changed.
+TEST(LVFileInfo, CaptureDateSources) {
+    // Times without a zone are the local time of the process, EXIF's as well.
+    const auto at = [](const char* exifText) { return lv::dateFromExifString(exifText); };
+    const auto utc = [](int y, int mo, int d, int h, int mi, int s) {
+        std::tm tm{};
+        tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d;
+        tm.tm_hour = h, tm.tm_min = mi, tm.tm_sec = s;
+        return lvp::Date::fromUnixSeconds(static_cast<double>(timegm(&tm)));
+    };
+    const Value modified(Dictionary{{"DateTime", "2023:03:04 10:00:00"}});
+    struct Case {
+        const char* what;
+        Dictionary properties;
+        std::optional<lvp::Date> expected;
+    };
+    const Case cases[] = {
+        {"EXIF original first",
+         Dictionary{{"{Exif}", Value(Dictionary{{"DateTimeOriginal", "2001:02:03 04:05:06"}})},
+                    {"{XMP}", Value(Dictionary{{"DateCreated", "2009-05-06"}})}},
+         at("2001:02:03 04:05:06")},
+        {"XMP DateCreated before the file's date",
+         Dictionary{{"{XMP}", Value(Dictionary{{"DateCreated", "2009-05-06T07:08:09+02:00"}})},
+                    {"{TIFF}", modified}},
+         utc(2009, 5, 6, 5, 8, 9)},
+        {"IPTC date and time with a zone",
+         Dictionary{{"{IPTC}", Value(Dictionary{{"DateCreated", "2009-05-06"},
+                                                {"TimeCreated", "07:08:09-05:00"}})},
+                    {"{TIFF}", modified}},
+         utc(2009, 5, 6, 12, 8, 9)},
+        {"IPTC time without a zone is local time",
+         Dictionary{{"{IPTC}", Value(Dictionary{{"DateCreated", "2009-05-06"},
+                                                {"TimeCreated", "07:08:09"}})}},
+         at("2009:05:06 07:08:09")},
+        {"IPTC date alone",
+         Dictionary{{"{IPTC}", Value(Dictionary{{"DateCreated", "2009-05-06"}})}},
+         at("2009:05:06 00:00:00")},
+        {"XMP DateCreated before IPTC",
+         Dictionary{{"{IPTC}", Value(Dictionary{{"DateCreated", "2011-01-01"}})},
+                    {"{XMP}", Value(Dictionary{{"DateCreated", "2009"}})}},
+         at("2009:01:01 00:00:00")},
+        {"IPTC before xmp:CreateDate",
+         Dictionary{{"{IPTC}", Value(Dictionary{{"DateCreated", "2009-05-06"}})},
+                    {"{XMP}", Value(Dictionary{{"CreateDate", "2023-01-01T00:00:00Z"}})}},
+         at("2009:05:06 00:00:00")},
+        {"xmp:CreateDate before the file's date",
+         Dictionary{{"{XMP}", Value(Dictionary{{"CreateDate", "2015-06-07T08:09:10.5Z"}})},
+                    {"{TIFF}", modified}},
+         lvp::Date::fromUnixSeconds(utc(2015, 6, 7, 8, 9, 10).unixSeconds() + 0.5)},
+        {"unreadable XMP date falls through",
+         Dictionary{{"{XMP}", Value(Dictionary{{"DateCreated", "last summer"}})},
+                    {"{TIFF}", modified}},
+         at("2023:03:04 10:00:00")},
+        {"nothing", Dictionary{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto date = load(c.properties)->dateTimeOriginal;
+        ASSERT_EQ(date.has_value(), c.expected.has_value()) << c.what;
+        if (date) {
+            EXPECT_DOUBLE_EQ(date->unixSeconds(), c.expected->unixSeconds()) << c.what;
+        }
+    }
 }
 
 TEST(LVFileInfo, ReloadsReplaceTheirGroupOnly) {
@@ -131,10 +237,61 @@ TEST(LVFileInfo, ReloadsReplaceTheirGroupOnly) {
 
 TEST(LVFileInfo, PanelRowsInOrderAndComplete) {
     const LVInfoRows rows = load(Dictionary{})->properties();
-    ASSERT_EQ(rows.count(), 33u);
+    ASSERT_EQ(rows.count(), 35u);
     EXPECT_EQ(*rows.firstKey(), "Image size");
-    EXPECT_EQ(*rows.lastKey(), "GPS Longitude");
+    EXPECT_EQ(*rows.keyAtIndex(33), "GPS Longitude");
+    EXPECT_EQ(*rows.lastKey(), "Map");
     EXPECT_EQ(*rows.objectForKey("Flash fired"), "Not defined");
+    // Every row of a photo without metadata is one the panel hides by default.
+    for (std::size_t i = 0; i < rows.count(); ++i) {
+        if (*rows.keyAtIndex(i) == "Image DPI") continue;  // 72 when the file says nothing
+        EXPECT_TRUE(LVFileInfo::isEmptyRowValue(*rows.objectAtIndex(i))) << *rows.keyAtIndex(i);
+    }
+}
+
+// `lumivorant info`'s values: what photographers read, from the dictionary as stored.
+TEST(LVFileInfo, ReadablePropertyValues) {
+    const Dictionary exifSiblings{{"FocalLenIn35mmFilm", 24}};
+    const Dictionary gpsSiblings{{"LatitudeRef", "N"}, {"AltitudeRef", 1}};
+    struct Case {
+        std::string_view dictionary, entry;
+        Value value;
+        const Dictionary* siblings;
+        std::string expected;
+    };
+    const Dictionary none;
+    const Case cases[] = {
+        {"{Exif}", "ExposureTime", 1.0 / 30, &none, "1/30 s"},
+        {"{Exif}", "ExposureTime", 0.3, &none, "0.3 s"},
+        {"{Exif}", "ExposureTime", 2.0, &none, "2 s"},
+        {"{Exif}", "ShutterSpeedValue", 7.965784, &none, "1/250 s"},
+        {"{Exif}", "FNumber", 4.5, &none, "f/4.5"},
+        {"{Exif}", "FNumber", 4.0, &none, "f/4"},
+        {"{Exif}", "ApertureValue", 3.0, &none, "f/2.8"},
+        {"{Exif}", "FocalLength", 6.765, &exifSiblings, "6.8 mm (35 mm equivalent: 24 mm)"},
+        {"{Exif}", "ExposureBiasValue", -2.0 / 3, &none, "-0.7 EV"},
+        {"{Exif}", "ISOSpeedRatings", Value(lvp::Array{800}), &none, "800"},
+        {"{Exif}", "Flash", 24, &none, "Flash did not fire, auto mode"},
+        {"{Exif}", "MeteringMode", 3, &none, "Spot"},
+        {"{Exif}", "ExposureProgram", 3, &none, "Aperture priority"},
+        {"{Exif}", "WhiteBalance", 0, &none, "Auto"},
+        // exiv2's words where the panel has no table of its own.
+        {"{Exif}", "Contrast", 0, &none, "Normal"},
+        {"{Exif}", "ExposureBiasValue", 0.0, &none, "0 EV"},
+        {"{GPS}", "Latitude", 53.5, &gpsSiblings, "53° 30' 0.00'' N"},
+        {"{GPS}", "Altitude", 12.5, &gpsSiblings, "12.50 m below sea level"},
+        {"{ExifAux}", "LensInfo", Value(lvp::Array{24.0, 70.0, 4.0, 4.0}), &none, "24-70 mm f/4"},
+        {"{ExifAux}", "LensInfo", Value(lvp::Array{18.0, 55.0, 3.5, 5.6}), &none,
+         "18-55 mm f/3.5-5.6"},
+        {"", "Orientation", 6, &none, "6 (Rotated 90° CCW)"},
+        {"{TIFF}", "Make", "Canon", &none, "Canon"},
+        {"{IPTC}", "Keywords", Value(lvp::Array{"Alps", "Lake"}), &none, "Alps, Lake"},
+        {"{Exif}", "MaxApertureValue", 1.0, &none, "f/1.4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LVFileInfo::readablePropertyValue(c.dictionary, c.entry, c.value, *c.siblings),
+                  c.expected)
+            << c.dictionary << " " << c.entry;
 }
 
 // A real photo made by ImageMagick and tagged by exiftool: the fields of the information panel

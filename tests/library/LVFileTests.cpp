@@ -150,7 +150,7 @@ TEST(LVFile, SubtitleAndPanelRows) {
     EXPECT_EQ(*rows.objectForKey("File name"), "p.jpg");
     EXPECT_EQ(*rows.objectForKey("Document type"), "JPEG image");
     EXPECT_EQ(*rows.objectForKey("Image size"), "4000x3000");
-    EXPECT_EQ(rows.count(), 6u + 33u);
+    EXPECT_EQ(rows.count(), 6u + 35u);  // the file rows, then the photo's (with White balance, Map)
     EXPECT_EQ(LVFile::fileWithID(1, "")->fileSizeString(), "Unknown");
     EXPECT_EQ(LVFile::fileWithID(1, "")->fileTypeString(), "Unknown");
 }

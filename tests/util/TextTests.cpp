@@ -61,4 +61,40 @@ TEST(UnicodeText, CaseMapping) {
     EXPECT_EQ(lvp::foldCase("\xC3\x84pfel STRASSE"), "\xC3\xA4pfel strasse");
 }
 
+// The one UTF-8 check of the program (property lists, metadata text, preset names). Its three
+// forerunners disagreed on overlong forms, surrogates and values past U+10FFFF; text they let
+// through as UTF-8 could not be written to a property list.
+TEST(UnicodeText, Utf8IsCheckedStrictly) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"ASCII", "Hafen 1", true},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7", true},
+        {"the last code point", "\xF4\x8F\xBF\xBF", true},
+        {"Latin-1 byte", "Caf\xE9", false},
+        {"stray continuation", "\x80", false},
+        {"cut sequence", "\xE2\x82", false},
+        {"overlong two bytes", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"overlong four bytes", "\xF0\x80\x80\xAF", false},
+        {"UTF-16 surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"lead byte F5", "\xF5\x80\x80\x80", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lvp::isValidUtf8(c.text), c.valid) << c.what;
+    // Sequence by sequence, as file-name sanitising walks a name.
+    const std::string mixed = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7\xFF";
+    const std::size_t lengths[] = {1, 2, 3, 4, 0};
+    std::size_t at = 0;
+    for (std::size_t n : lengths) {
+        EXPECT_EQ(lvp::utf8SequenceLength(mixed, at), n) << at;
+        at += n;
+    }
+    EXPECT_EQ(lvp::utf8SequenceLength(mixed, mixed.size()), 0u);
+}
+
 }  // namespace

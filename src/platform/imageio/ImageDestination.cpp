@@ -227,6 +227,33 @@ class TemporaryFile {
 
 }  // namespace
 
+namespace {
+
+thread_local ImageWriteWarnings* innermostGatherer = nullptr;
+
+std::vector<std::string> unplacedWarnings(const std::vector<std::string>& entries) {
+    std::vector<std::string> out;
+    for (const std::string& entry : entries)
+        out.push_back("The metadata entry \u201c" + entry + "\u201d could not be written.");
+    return out;
+}
+
+}  // namespace
+
+ImageWriteWarnings::ImageWriteWarnings() : outer_(innermostGatherer) {
+    innermostGatherer = this;
+}
+
+ImageWriteWarnings::~ImageWriteWarnings() {
+    innermostGatherer = outer_;
+}
+
+void ImageWriteWarnings::report(const std::vector<std::string>& warnings) {
+    if (innermostGatherer)
+        innermostGatherer->warnings_.insert(innermostGatherer->warnings_.end(), warnings.begin(),
+                                            warnings.end());
+}
+
 struct ImageDestination::State {
     std::filesystem::path path;
     const EncoderEntry* encoder = nullptr;
@@ -238,6 +265,7 @@ struct ImageDestination::State {
     std::optional<OutputRequest> output;
     PackedLayout outputLayout;
     Dictionary properties;
+    std::vector<std::string> warnings;
 };
 
 ImageDestination::~ImageDestination() = default;
@@ -348,13 +376,20 @@ bool ImageDestination::finalize(LVError* error) {
     // exiv2 0.27 cannot rewrite BigTIFF; an image that large keeps its pixels and TIFF tags only.
     const bool bigTIFF = encoder.typeIdentifier == ImageType::kTIFF &&
                          std::filesystem::file_size(temp.path(), ec) > 0xFFFFFFFFull;
+    std::vector<std::string> unplaced;
     if (!bigTIFF && hasMetadataToWrite(s.properties, facts) &&
-        !writeMetadata(temp.path(), s.properties, facts, &why))
+        !writeMetadata(temp.path(), s.properties, facts, &why, &unplaced))
         return fail(error, s.path, destinationWording(why, temp.path(), s.path));
+    s.warnings = unplacedWarnings(unplaced);
 
     if (!temp.commit(s.path, &err))
         return fail(error, s.path, systemReason(err), suggestionFor(err));
+    ImageWriteWarnings::report(s.warnings);
     return true;
+}
+
+const std::vector<std::string>& ImageDestination::warnings() const {
+    return state_->warnings;
 }
 
 bool ImageDestination::write(const std::filesystem::path& path, std::string_view type,
@@ -421,7 +456,8 @@ ImageDestination::TransformStatus ImageDestination::writeTransformedJpeg(
     if (space) facts.profileName = space->description();
     if (options.embedProfile && !t.profile.empty()) facts.profile = &t.profile;
     std::string why;
-    if (!writeMetadata(temp.path(), props, facts, &why)) {
+    std::vector<std::string> unplaced;
+    if (!writeMetadata(temp.path(), props, facts, &why, &unplaced)) {
         fail(error, path, destinationWording(why, temp.path(), path));
         return TransformStatus::Failed;
     }
@@ -429,6 +465,7 @@ ImageDestination::TransformStatus ImageDestination::writeTransformedJpeg(
         fail(error, path, systemReason(err), suggestionFor(err));
         return TransformStatus::Failed;
     }
+    ImageWriteWarnings::report(unplacedWarnings(unplaced));
     return TransformStatus::Written;
 }
 

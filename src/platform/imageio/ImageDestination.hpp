@@ -77,6 +77,27 @@ inline constexpr int kDeflate = 8;
 inline constexpr int kPackBits = 32773;
 }  // namespace TIFFCompression
 
+// Gathers the warnings() of every destination finalised on this thread while it lives (the
+// innermost gatherer only), for callers that save through another layer and do not hold the
+// destination: a conversion writes its photo through LVBitmap, on one thread from decoding to
+// saving. Threads: belongs to the thread that made it; make and destroy it in a nested order.
+class ImageWriteWarnings {
+  public:
+    ImageWriteWarnings();
+    ~ImageWriteWarnings();
+    ImageWriteWarnings(const ImageWriteWarnings&) = delete;
+    ImageWriteWarnings& operator=(const ImageWriteWarnings&) = delete;
+
+    // The warnings gathered so far, leaving none.
+    std::vector<std::string> take() { return std::move(warnings_); }
+    // Adds to the thread's innermost gatherer, if any.
+    static void report(const std::vector<std::string>& warnings);
+
+  private:
+    ImageWriteWarnings* outer_;
+    std::vector<std::string> warnings_;
+};
+
 class ImageDestination {
   public:
     static constexpr std::int64_t kWriteErrorCode = 1;
@@ -103,6 +124,11 @@ class ImageDestination {
 
     // Encodes, writes the metadata and moves the file into place. Once only.
     bool finalize(LVError* error = nullptr);
+    // After a successful finalize(): what the file was written without, one sentence each — a
+    // metadata entry the properties changed that no tag of the format could hold ("The metadata
+    // entry “{IPTC} Urgency” could not be written."). Empty when the file holds everything. They
+    // also go to the thread's ImageWriteWarnings, as do those of writeTransformedJpeg().
+    const std::vector<std::string>& warnings() const;
 
     // create + addImage + finalize.
     static bool write(const std::filesystem::path& path, std::string_view type,

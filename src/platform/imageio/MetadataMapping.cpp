@@ -16,6 +16,7 @@ constexpr Key kTIFF = kTIFFDictionary;
 constexpr Key kIPTC = kIPTCDictionary;
 constexpr Key kGPS = kGPSDictionary;
 constexpr Key kCIFF = kCIFFDictionary;
+constexpr Key kXMP = kXMPDictionary;
 constexpr Key kCanon = kMakerCanonDictionary;
 constexpr Key kNikon = kMakerNikonDictionary;
 
@@ -51,6 +52,7 @@ constexpr MappingEntry kTable[] = {
     {kExif, exif::kExposureProgram, "Exif.Photo.ExposureProgram", K::Integer, kReadWrite},
     {kExif, exif::kSpectralSensitivity, "Exif.Photo.SpectralSensitivity", K::String, kReadWrite},
     {kExif, exif::kISOSpeedRatings, "Exif.Photo.ISOSpeedRatings", K::IntegerArray, kReadWrite},
+    {kExif, exif::kISOSpeedRatings, "Maker.ISOSpeed", K::IntegerArray, kRead},
     {kExif, exif::kSensitivityType, "Exif.Photo.SensitivityType", K::Integer, kReadWrite},
     {kExif, exif::kStandardOutputSensitivity, "Exif.Photo.StandardOutputSensitivity", K::Integer,
      kReadWrite},
@@ -120,10 +122,13 @@ constexpr MappingEntry kTable[] = {
     {kAux, exifAux::kLensModel, "Exif.Photo.LensModel", K::String, kReadWrite},
     {kAux, exifAux::kLensModel, "Xmp.aux.Lens", K::String, kRead},
     {kAux, exifAux::kLensModel, "Exif.Canon.LensModel", K::String, kRead},
+    {kAux, exifAux::kLensModel, "Maker.LensName", K::String, kRead},
+    {kAux, exifAux::kLensModel, "Exif.Nikon3.Lens", K::Interpreted, kRead},
     {kAux, exifAux::kSerialNumber, "Exif.Photo.BodySerialNumber", K::String, kReadWrite},
     {kAux, exifAux::kSerialNumber, "Xmp.aux.SerialNumber", K::String, kRead},
     {kAux, exifAux::kSerialNumber, "Exif.Canon.SerialNumber", K::String, kRead},
     {kAux, exifAux::kSerialNumber, "Exif.Nikon3.SerialNumber", K::String, kRead},
+    {kAux, exifAux::kSerialNumber, "Maker.SerialNumber", K::String, kRead},
     {kAux, exifAux::kLensID, "Xmp.aux.LensID", K::Integer, kRead},
     {kAux, exifAux::kLensSerialNumber, "Exif.Photo.LensSerialNumber", K::String, kReadWrite},
     {kAux, exifAux::kLensSerialNumber, "Xmp.aux.LensSerialNumber", K::String, kRead},
@@ -135,6 +140,10 @@ constexpr MappingEntry kTable[] = {
     {kAux, exifAux::kOwnerName, "Exif.Canon.OwnerName", K::String, kRead},
     {kAux, exifAux::kFirmware, "Xmp.aux.Firmware", K::String, kRead},
     {kAux, exifAux::kFirmware, "Exif.Canon.FirmwareVersion", K::String, kRead},
+    // The maker note's words where the EXIF IFD lacks the field ("Aperture priority (Av)").
+    {kAux, exifAux::kExposureProgram, "Maker.ExposureProgram", K::String, kRead},
+    {kAux, exifAux::kMeteringMode, "Maker.MeteringMode", K::String, kRead},
+    {kAux, exifAux::kWhiteBalance, "Maker.WhiteBalance", K::String, kRead},
 
     // {GPS}
     {kGPS, gps::kVersion, "Exif.GPSInfo.GPSVersionID", K::IntegerArray, kReadWrite},
@@ -230,6 +239,10 @@ constexpr MappingEntry kTable[] = {
     {kIPTC, iptc::kLanguageIdentifier, "Iptc.Application2.Language", K::String, kReadWrite},
     // IPTC-IIM has no rating; the rating lives in XMP and is surfaced here.
     {kIPTC, iptc::kStarRating, "Xmp.xmp.Rating", K::Integer, kReadWrite},
+
+    // {XMP}: dates the EXIF IFD may lack (the capture date of scans and of XMP-only tools)
+    {kXMP, xmp::kDateCreated, "Xmp.photoshop.DateCreated", K::String, kRead},
+    {kXMP, xmp::kCreateDate, "Xmp.xmp.CreateDate", K::String, kRead},
 
     // {CIFF}: Canon CRW files only (exiv2 files the CIFF records under the Canon maker note)
     {kCIFF, ciff::kOwnerName, "Exif.Canon.OwnerName", K::String, kRead},

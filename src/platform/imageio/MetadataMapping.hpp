@@ -9,6 +9,11 @@
 //   so when two entries map to the same exiv2 key the later row wins (the "{ExifAux}" rows come
 //   after "{Exif}" so that an owner or lens set through "{ExifAux}" is what reaches the file).
 // - Rows of "{CIFF}" are read only for Canon CRW files.
+// - Rows whose key starts with "Maker." name no tag but one of exiv2's easy-access look-ups, which
+//   search the common makers' notes for a fact ("Maker.ISOSpeed": the ISO a Canon PowerShot or a
+//   Nikon D100 records only in its maker note). They are read only, read exiv2's interpreted text
+//   of the tag found ("Evaluative", "Canon EF 50mm f/1.8", ISO "200") and serve as the last
+//   alternative of their entry; MetadataReader.cpp has the list.
 // - The kinds say how a value converts between exiv2 and lvp::Value, in both directions.
 // Threads: read-only data, safe everywhere.
 #pragma once
@@ -31,7 +36,9 @@ enum class ValueKind : std::uint8_t {
     GpsCoordinate,  // three rationals d, m, s ↔ one unsigned real d + m/60 + s/3600
     GpsTime,        // three rationals h, m, s ↔ text "HH:mm:ss.SS"
     Comment,        // EXIF UserComment: text without its 8-byte character-code prefix
-    Version,  // four ASCII digits "0232" ↔ array of integers (2, 3, 2); "0100" ↔ (1, 0, 0)
+    Version,      // four ASCII digits "0232" ↔ array of integers (2, 3, 2); "0100" ↔ (1, 0, 0)
+    Interpreted,  // read only: exiv2's interpreted text of the tag (a maker's lens "24-85mm
+                  // F2.8-4")
 };
 
 // Which direction a row serves.

@@ -126,6 +126,8 @@ constexpr KeyRow kKeys[] = {
     {"Xmp.exif.", true, G::Camera},
     {"Xmp.exifEX.", true, G::Camera},
     {"Xmp.aux.", true, G::Camera},
+    // exiv2's look-ups in the makers' notes (MetadataMapping.hpp).
+    {"Maker.", true, G::MakerNotes},
 };
 
 // EXIF groups outside IFD0 and the EXIF, GPS, interoperability and thumbnail IFDs hold a maker

@@ -3,6 +3,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/foundation/UnicodeText.hpp"
+#include "platform/imageio/MetadataIptc.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
@@ -44,22 +47,6 @@ constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-bool isValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int len = c < 0x80         ? 1
-                        : (c >> 5) == 6  ? 2
-                        : (c >> 4) == 14 ? 3
-                        : (c >> 3) == 30 ? 4
-                                         : 0;
-        if (len == 0 || i + len > s.size() || (len == 2 && c < 0xC2)) return false;
-        for (int k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-        i += len;
-    }
-    return true;
-}
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\0' || s.back() == ' ' || s.back() == '\n' ||
@@ -256,6 +243,8 @@ std::optional<Value> convert(const Exiv2::Value& v, ValueKind kind) {
             if (s.empty()) return std::nullopt;
             return Value(std::move(s));
         }
+        case ValueKind::Interpreted:
+            return std::nullopt;  // needs the datum (convertRow)
         case ValueKind::Version: {
             if (n < 4) return std::nullopt;
             int d[4];
@@ -280,10 +269,83 @@ bool hasEntry(const Dictionary& props, std::string_view dict, std::string_view e
     return d && d->find(entry);
 }
 
+// ---- Maker notes through exiv2's easy access ----
+
+// What a "Maker.*" row's interpreted text must look like to be taken.
+enum class MakerText { Number, Words, Identifier };
+
+struct MakerFact {
+    std::string_view key;  // the mapping's "Maker.*" key
+    Exiv2::ExifData::const_iterator (*find)(const Exiv2::ExifData&);
+    MakerText text;
+    std::string_view standsFor;  // the "{Exif}" entry it replaces; empty when the row's own
+};
+
+// exiv2 names its look-up of the exposure program "exposureMode".
+constexpr MakerFact kMakerFacts[] = {
+    {"Maker.ISOSpeed", Exiv2::isoSpeed, MakerText::Number, {}},
+    {"Maker.LensName", Exiv2::lensName, MakerText::Words, {}},
+    {"Maker.SerialNumber", Exiv2::serialNumber, MakerText::Identifier, {}},
+    {"Maker.ExposureProgram", Exiv2::exposureMode, MakerText::Words, prop::exif::kExposureProgram},
+    {"Maker.MeteringMode", Exiv2::meteringMode, MakerText::Words, prop::exif::kMeteringMode},
+    {"Maker.WhiteBalance", Exiv2::whiteBalance, MakerText::Words, prop::exif::kWhiteBalance},
+};
+
+const MakerFact* makerFact(std::string_view key) {
+    for (const MakerFact& f : kMakerFacts)
+        if (f.key == key) return &f;
+    return nullptr;
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// exiv2's interpreted text of a datum, or nullopt when it says nothing: empty, "n/a", "Unknown",
+// or a code it has no word for, which it prints in parentheses ("(7)").
+std::optional<std::string> interpretedText(const Exiv2::Metadatum& datum,
+                                           const Exiv2::ExifData* exif) {
+    std::string t = trimmed(datum.print(exif));
+    if (t.empty() || t == "n/a" || t == "Unknown" || t.starts_with("Unknown (") ||
+        (t.front() == '(' && t.back() == ')'))
+        return std::nullopt;
+    return t;
+}
+
+std::optional<Value> makerValue(const MappingEntry& row, const MakerFact& fact,
+                                const Exiv2::ExifData& exif) {
+    const auto it = fact.find(exif);
+    if (it == exif.end()) return std::nullopt;
+    const auto text = interpretedText(*it, &exif);
+    if (!text) return std::nullopt;
+    switch (fact.text) {
+        case MakerText::Number: {
+            // "200", or a rational as some makers store it ("100/1").
+            const std::size_t slash = text->find('/');
+            const std::string a = text->substr(0, slash);
+            const std::string b = slash == std::string::npos ? "1" : text->substr(slash + 1);
+            if (!allDigits(a) || !allDigits(b) || a.size() > 9 || b.size() > 9) return std::nullopt;
+            const double q = std::stod(b);
+            const auto n = q > 0 ? std::llround(std::stod(a) / q) : 0;
+            if (n <= 0) return std::nullopt;
+            if (row.kind == ValueKind::IntegerArray) return Value(Array{Value(std::int64_t{n})});
+            return Value(std::int64_t{n});
+        }
+        case MakerText::Words:
+            // A bare number is a code exiv2 could not name (an unknown lens), not a word.
+            if (allDigits(*text)) return std::nullopt;
+            return Value(*text);
+        case MakerText::Identifier:
+            return Value(*text);
+    }
+    return std::nullopt;
+}
+
 // One row's value from its datum (null when the block lacks it); a repeatable IPTC dataset
 // gathers every dataset of its key instead.
 std::optional<Value> convertRow(const MappingEntry& row, const Exiv2::Metadatum* datum,
-                                const Exiv2::IptcData& iptc) {
+                                const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc) {
     if (row.kind == ValueKind::StringArray && row.exiv2Key.starts_with("Iptc.")) {
         Array all;
         for (const auto& d : iptc)
@@ -295,11 +357,17 @@ std::optional<Value> convertRow(const MappingEntry& row, const Exiv2::Metadatum*
         return Value(std::move(all));
     }
     if (!datum) return std::nullopt;
+    if (row.kind == ValueKind::Interpreted) {
+        auto text = interpretedText(*datum, &exif);
+        if (!text) return std::nullopt;
+        return Value(std::move(*text));
+    }
     return convert(datum->value(), row.kind);
 }
 
 std::optional<Value> lookup(const MappingEntry& row, const Exiv2::ExifData& exif,
                             const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp) {
+    if (const MakerFact* fact = makerFact(row.exiv2Key)) return makerValue(row, *fact, exif);
     const std::string key(row.exiv2Key);
     const Exiv2::Metadatum* datum = nullptr;
     if (key.starts_with("Exif.")) {
@@ -309,7 +377,7 @@ std::optional<Value> lookup(const MappingEntry& row, const Exiv2::ExifData& exif
     } else if (auto it = xmp.findKey(Exiv2::XmpKey(key)); it != xmp.end()) {
         datum = &*it;
     }
-    return convertRow(row, datum, iptc);
+    return convertRow(row, datum, exif, iptc);
 }
 
 // True when `longer` is `shorter` with more at its end (strings, or arrays item by item): an
@@ -345,7 +413,9 @@ const std::vector<std::string>& canonicalKeys() {
         for (const MappingEntry& row : metadata::metadataMapping()) {
             const std::string key(row.exiv2Key);
             try {
-                if (key.starts_with("Exif."))
+                if (makerFact(key))
+                    out.push_back(key);
+                else if (key.starts_with("Exif."))
                     out.push_back(Exiv2::ExifKey(key).key());
                 else if (key.starts_with("Iptc."))
                     out.push_back(Exiv2::IptcKey(key).key());
@@ -360,15 +430,30 @@ const std::vector<std::string>& canonicalKeys() {
     return keys;
 }
 
+// "Exif.Canon.OwnerName", "Exif.NikonLd1.LensIDNumber": a field of a decoded maker note, in a
+// group of exiv2's other than the standard IFDs.
+bool isMakerField(std::string_view key) {
+    constexpr std::string_view kStandard[] = {"Exif.Image.",     "Exif.Photo.",     "Exif.GPSInfo.",
+                                              "Exif.Iop.",       "Exif.Thumbnail.", "Exif.Image2.",
+                                              "Exif.Image3.",    "Exif.SubImage",   "Exif.SubThumb",
+                                              "Exif.MakerNote.", "Exif.MpfInfo."};
+    return std::none_of(std::begin(kStandard), std::end(kStandard),
+                        [&](std::string_view p) { return key.starts_with(p); });
+}
+
 // The first datum of each key in the three blocks (what findKey would find), so that each
 // mapping row costs one hash look-up instead of a walk through the block.
 struct KeyIndex {
     std::unordered_map<std::string, const Exiv2::Exifdatum*> exif;
     std::unordered_map<std::string, const Exiv2::Iptcdatum*> iptc;
     std::unordered_map<std::string, const Exiv2::Xmpdatum*> xmp;
+    bool makerNote = false;  // the EXIF holds fields of a maker note exiv2 decoded
 
     KeyIndex(const Exiv2::ExifData& e, const Exiv2::IptcData& i, const Exiv2::XmpData& x) {
-        for (const auto& d : e) exif.emplace(d.key(), &d);
+        for (const auto& d : e) {
+            const auto [at, added] = exif.emplace(d.key(), &d);
+            if (added && !makerNote) makerNote = isMakerField(at->first);
+        }
         for (const auto& d : i) iptc.emplace(d.key(), &d);
         for (const auto& d : x) xmp.emplace(d.key(), &d);
     }
@@ -389,9 +474,9 @@ struct KeyIndex {
 
 // As lookupQuietly, through the index: no key parsing and no walk through the block per row.
 std::optional<Value> indexedLookup(const MappingEntry& row, const Exiv2::Metadatum* datum,
-                                   const Exiv2::IptcData& iptc) {
+                                   const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc) {
     try {
-        return convertRow(row, datum, iptc);
+        return convertRow(row, datum, exif, iptc);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -406,10 +491,24 @@ void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2
         const MappingEntry& row = rows[r];
         if (!(row.use & metadata::kRead)) continue;
         if (row.dictionary == prop::kCIFFDictionary && !crw) continue;
+        if (const MakerFact* fact = makerFact(row.exiv2Key)) {
+            // Only for what the file does not say elsewhere, and only when there is a maker note
+            // to search (each look-up walks the EXIF once per key it tries).
+            if (!index.makerNote || hasEntry(props, row.dictionary, row.entry) ||
+                (!fact->standsFor.empty() &&
+                 hasEntry(props, prop::kExifDictionary, fact->standsFor)))
+                continue;
+            try {
+                if (auto value = makerValue(row, *fact, exif))
+                    subDictionary(props, row.dictionary).set(row.entry, std::move(*value));
+            } catch (const std::exception&) {
+            }
+            continue;
+        }
         const Exiv2::Metadatum* datum = index.find(keys[r]);
         if (!datum) continue;
         if (hasEntry(props, row.dictionary, row.entry)) continue;
-        std::optional<Value> value = indexedLookup(row, datum, iptc);
+        std::optional<Value> value = indexedLookup(row, datum, exif, iptc);
         if (!value) continue;
         // The XMP twin of an IPTC dataset wins when it holds the same text uncut.
         if (row.exiv2Key.starts_with("Iptc."))
@@ -417,17 +516,49 @@ void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2
                                         rows[t].dictionary == row.dictionary;
                  ++t)
                 if (rows[t].exiv2Key.starts_with("Xmp."))
-                    if (auto twin = indexedLookup(rows[t], index.find(keys[t]), iptc);
+                    if (auto twin = indexedLookup(rows[t], index.find(keys[t]), exif, iptc);
                         twin && extends(*twin, *value))
                         value = std::move(twin);
         subDictionary(props, row.dictionary).set(row.entry, std::move(*value));
     }
 }
 
-// Keeps the blocks themselves, so that a converted file can start from all of them.
+// The IIM block as the file stores it: a JPEG's APP13 resources, a TIFF's IPTC tag; empty for
+// other containers (their IPTC is encoded again from exiv2's reading).
+Data storedIptcBlock(Bytes file, const Exiv2::Image& image) {
+    if (file.size() > 2 && file[0] == 0xFF && file[1] == 0xD8) return jpegIptcBlock(file);
+    const Exiv2::ExifData& exif = image.exifData();
+    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.IPTCNAA"));
+    if (it == exif.end() || it->size() == 0) return {};
+    Data bytes(static_cast<std::size_t>(it->size()));
+    it->copy(bytes.data(), image.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian
+                                                                        : image.byteOrder());
+    return bytes;
+}
+
+// A time stored without its zone ("070809") reads as stored, not with the "+00:00" exiv2 gives
+// every time it decodes.
+void keepZonelessTimes(const Data& iim, Dictionary& props) {
+    for (const IimDataset& d : iimDatasets(iim)) {
+        if (d.bytes.size() != 6 ||
+            Exiv2::IptcDataSets::dataSetType(d.number, d.record) != Exiv2::time)
+            continue;
+        const std::string key = Exiv2::IptcKey(d.number, d.record).key();
+        for (const MappingEntry& row : metadata::metadataMapping()) {
+            if (row.exiv2Key != key) continue;
+            Value* sub = props.find(row.dictionary);
+            Value* v = sub && sub->dictionary() ? sub->dictionary()->find(row.entry) : nullptr;
+            const std::string* text = v ? v->string() : nullptr;
+            if (text && text->ends_with("+00:00")) *v = Value(text->substr(0, text->size() - 6));
+        }
+    }
+}
+
+// Keeps the blocks themselves, so that a converted file can start from all of them. The IPTC
+// block is kept as stored when the file gave it (`storedIptc`), else encoded again.
 void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
-                      const Exiv2::IptcData& iptc, std::string xmpPacket, const Exiv2::XmpData& xmp,
-                      Dictionary& props) {
+                      const Exiv2::IptcData& iptc, const Data& storedIptc, std::string xmpPacket,
+                      const Exiv2::XmpData& xmp, Dictionary& props) {
     Dictionary& blocks = subDictionary(props, prop::kSourceMetadataDictionary);
     // A block exiv2 cannot encode again is left out; the entries read from it stay.
     try {
@@ -439,6 +570,9 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
             if (!blob.empty())
                 blocks.set(prop::sourceMetadata::kExif, Data(blob.begin(), blob.end()));
         }
+        if (!iptc.empty() && !storedIptc.empty() && !blocks.find(prop::sourceMetadata::kIPTC) &&
+            !iimDatasets(storedIptc).empty())
+            blocks.set(prop::sourceMetadata::kIPTC, storedIptc);
         if (!iptc.empty() && !blocks.find(prop::sourceMetadata::kIPTC)) {
             Exiv2::DataBuf buf = Exiv2::IptcParser::encode(iptc);
             if (buf.size_ > 0)
@@ -456,6 +590,21 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
 
 void initializeExiv2() {
     initExiv2();
+}
+
+bool isMakerNoteLookup(std::string_view key) {
+    return makerFact(key) != nullptr;
+}
+
+std::optional<std::string> makerNoteLookupTag(std::string_view key, const Exiv2::ExifData& exif) {
+    const MakerFact* fact = makerFact(key);
+    if (!fact) return std::nullopt;
+    try {
+        const auto it = fact->find(exif);
+        if (it != exif.end()) return it->key();
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 std::string metadataTextAsUtf8(std::string_view raw) {
@@ -480,8 +629,9 @@ std::string metadataTextAsUtf8(std::string_view raw) {
 }
 
 void readMappedEntries(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
-                       const Exiv2::XmpData& xmp, Dictionary& properties) {
+                       const Exiv2::XmpData& xmp, Dictionary& properties, const Data& storedIptc) {
     apply(exif, iptc, xmp, false, properties);
+    keepZonelessTimes(storedIptc, properties);
 }
 
 std::optional<Value> readMappedRow(const metadata::MappingEntry& row, const Exiv2::ExifData& exif,
@@ -501,8 +651,10 @@ bool readFileMetadata(Bytes file, bool crw, bool keepBlocks, Dictionary& propert
         }
         image->readMetadata();
         apply(image->exifData(), image->iptcData(), image->xmpData(), crw, properties);
+        const Data storedIptc = image->iptcData().empty() ? Data() : storedIptcBlock(file, *image);
+        keepZonelessTimes(storedIptc, properties);
         if (keepBlocks)
-            keepSourceBlocks(image->exifData(), image->byteOrder(), image->iptcData(),
+            keepSourceBlocks(image->exifData(), image->byteOrder(), image->iptcData(), storedIptc,
                              image->xmpPacket(), image->xmpData(), properties);
         return true;
     } catch (const std::exception& e) {
@@ -516,6 +668,9 @@ bool readFileMetadata(Bytes file, bool crw, bool keepBlocks, Dictionary& propert
 bool readMetadataBlocks(Bytes exif, std::string_view xmp, bool keepBlocks, Dictionary& properties,
                         std::string& error) {
     initExiv2();
+    // Phones end the XMP item of a HEIF file with a NUL: not part of the packet (the XMP parser
+    // refuses it, and no text may hold it).
+    while (!xmp.empty() && xmp.back() == '\0') xmp.remove_suffix(1);
     try {
         Exiv2::ExifData exifData;
         Exiv2::IptcData iptcData;
@@ -527,8 +682,8 @@ bool readMetadataBlocks(Bytes exif, std::string_view xmp, bool keepBlocks, Dicti
             xmpData.clear();
         apply(exifData, iptcData, xmpData, false, properties);
         if (keepBlocks)
-            keepSourceBlocks(exifData, Exiv2::invalidByteOrder, iptcData, std::string(xmp), xmpData,
-                             properties);
+            keepSourceBlocks(exifData, Exiv2::invalidByteOrder, iptcData, Data(), std::string(xmp),
+                             xmpData, properties);
         return true;
     } catch (const std::exception& e) {
         error = std::string("The metadata cannot be read: ") + e.what();

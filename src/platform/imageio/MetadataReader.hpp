@@ -34,15 +34,24 @@ bool readFileMetadata(Bytes file, bool crw, bool keepBlocks, Dictionary& propert
 bool readMetadataBlocks(Bytes exif, std::string_view xmp, bool keepBlocks, Dictionary& properties,
                         std::string& error);
 
+// True for a mapping key that names one of exiv2's easy-access look-ups in the makers' notes
+// ("Maker.ISOSpeed"; MetadataMapping.hpp).
+bool isMakerNoteLookup(std::string_view key);
+// The exiv2 key of the tag such a look-up finds in `exif` ("Exif.Nikon3.ISOSpeed"); nullopt for
+// none or another key.
+std::optional<std::string> makerNoteLookupTag(std::string_view key, const Exiv2::ExifData& exif);
+
 // Metadata text as UTF-8: text that is valid UTF-8 stays as it is, anything else is read as
 // Windows-1252 (Latin-1 with the printable 0x80-0x9F range), the usual legacy encoding.
 std::string metadataTextAsUtf8(std::string_view raw);
 
-// For the writer: the entries the mapping table finds in decoded blocks (what reading gives), and
-// one row's own value (an IPTC dataset or its XMP twin alone). May throw exiv2 errors only from
-// the blocks' own accessors; both catch per entry.
+// For the writer: the entries the mapping table finds in decoded blocks (what reading gives;
+// `storedIptc` is the IIM block the IPTC was decoded from, when known), and one row's own value
+// (an IPTC dataset or its XMP twin alone). May throw exiv2 errors only from the blocks' own
+// accessors; both catch per entry.
 void readMappedEntries(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
-                       const Exiv2::XmpData& xmp, Dictionary& properties);
+                       const Exiv2::XmpData& xmp, Dictionary& properties,
+                       const Data& storedIptc = {});
 std::optional<Value> readMappedRow(const metadata::MappingEntry& row, const Exiv2::ExifData& exif,
                                    const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/imageio/ImageEncoder.hpp"
+#include "platform/imageio/MetadataIptc.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
 #include "platform/imageio/MetadataReader.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -47,7 +48,8 @@ bool isWritable(const MappingEntry& row) {
 enum class Family { Exif, Iptc, Xmp, Other };
 
 Family familyOf(std::string_view key) {
-    if (key.starts_with("Exif.")) return Family::Exif;
+    // Maker-note look-ups ("Maker.ISOSpeed") find their tags in the EXIF maker note.
+    if (key.starts_with("Exif.") || key.starts_with("Maker.")) return Family::Exif;
     if (key.starts_with("Iptc.")) return Family::Iptc;
     if (key.starts_with("Xmp.")) return Family::Xmp;
     return Family::Other;
@@ -218,61 +220,74 @@ std::optional<std::string> exifText(const Value& v, ValueKind kind, Exiv2::TypeI
     }
 }
 
-void setExif(Exiv2::ExifData& exif, const std::string& key, const std::string& text) {
+// False when exiv2 cannot read `text` as a value of the tag's type (the tag is left as it was).
+bool setExif(Exiv2::ExifData& exif, const std::string& key, const std::string& text) {
     Exiv2::ExifKey k(key);
     Exiv2::Value::AutoPtr value = Exiv2::Value::create(k.defaultTypeId());
-    if (value->read(text) != 0) return;
+    if (value->read(text) != 0) return false;
     auto it = exif.findKey(k);
     if (it != exif.end()) exif.erase(it);
     exif.add(k, value.get());
+    return true;
 }
 
-void writeExifRow(Exiv2::ExifData& exif, const MappingEntry& row, const Value& v) {
+// The row writers return false when the value cannot become the row's tag (wrong kind of value,
+// text the tag's type cannot hold); the file then keeps what it had under that tag.
+bool writeExifRow(Exiv2::ExifData& exif, const MappingEntry& row, const Value& v) {
     Exiv2::ExifKey key{std::string(row.exiv2Key)};
-    if (auto text = exifText(v, row.kind, key.defaultTypeId()))
-        setExif(exif, std::string(row.exiv2Key), *text);
+    const auto text = exifText(v, row.kind, key.defaultTypeId());
+    return text && setExif(exif, std::string(row.exiv2Key), *text);
 }
 
-void writeIptcRow(Exiv2::IptcData& iptc, const MappingEntry& row, const Value& v) {
+bool writeIptcRow(Exiv2::IptcData& iptc, const MappingEntry& row, const Value& v) {
     Exiv2::IptcKey key{std::string(row.exiv2Key)};
     const Exiv2::TypeId type = Exiv2::IptcDataSets::dataSetType(key.tag(), key.record());
-    std::vector<std::string> texts;
+    std::vector<Exiv2::Value::AutoPtr> values;
     for (const Value* item : itemsOf(v)) {
-        if (auto t = plainText(*item); t && !t->empty()) texts.push_back(*t);
+        const auto t = plainText(*item);
+        if (!t) return false;
+        // A digits dataset (Urgency) holds a number, not a word.
+        if (row.kind == ValueKind::Integer && !item->isInteger() &&
+            (t->empty() || t->find_first_not_of("0123456789") != std::string::npos))
+            return false;
+        if (!t->empty()) {
+            Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);
+            if (value->read(*t) != 0) return false;
+            values.push_back(std::move(value));
+        }
         if (row.kind != ValueKind::StringArray) break;
     }
     // Later rows replace earlier ones, repeated datasets included.
     for (auto it = iptc.findKey(key); it != iptc.end(); it = iptc.findKey(key)) iptc.erase(it);
-    for (const std::string& t : texts) {
-        Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);
-        if (value->read(t) == 0) iptc.add(key, value.get());
-    }
+    for (const auto& value : values) iptc.add(key, value.get());
+    return true;
 }
 
-void writeXmpRow(Exiv2::XmpData& xmp, const MappingEntry& row, const Value& v) {
+bool writeXmpRow(Exiv2::XmpData& xmp, const MappingEntry& row, const Value& v) {
     Exiv2::XmpKey key{std::string(row.exiv2Key)};
     const Exiv2::TypeId type = Exiv2::XmpProperties::propertyType(key);
+    std::vector<std::string> texts;
+    for (const Value* item : itemsOf(v)) {
+        const auto t = plainText(*item);
+        if (!t) return false;
+        if (!t->empty()) texts.push_back(*t);
+    }
     auto it = xmp.findKey(key);
     if (it != xmp.end()) xmp.erase(it);
+    if (texts.empty()) return true;
     if (type == Exiv2::xmpBag || type == Exiv2::xmpSeq || type == Exiv2::xmpAlt) {
         Exiv2::XmpArrayValue value(type);
-        bool any = false;
-        for (const Value* item : itemsOf(v))
-            if (auto t = plainText(*item); t && !t->empty()) {
-                value.read(*t);
-                any = true;
-            }
-        if (any) xmp.add(key, &value);
-    } else if (type == Exiv2::langAlt || row.kind == ValueKind::LangAlt) {
-        auto t = plainText(v);
-        if (!t || t->empty()) return;
-        Exiv2::LangAltValue value;
-        value.read("lang=x-default " + *t);
+        for (const std::string& t : texts) value.read(t);
         xmp.add(key, &value);
-    } else if (auto t = plainText(v)) {
-        Exiv2::XmpTextValue value(*t);
+    } else if (type == Exiv2::langAlt || row.kind == ValueKind::LangAlt) {
+        Exiv2::LangAltValue value;
+        value.read("lang=x-default " + texts.front());
+        xmp.add(key, &value);
+    } else {
+        Exiv2::XmpTextValue value(texts.front());
         xmp.add(key, &value);
     }
+    return true;
 }
 
 bool hasPhotoIfd(const Exiv2::ExifData& exif) {
@@ -287,6 +302,7 @@ struct SourceBlocks {
     Exiv2::ByteOrder order = Exiv2::invalidByteOrder;
     Exiv2::ExifData exif;
     Exiv2::IptcData iptc;
+    Data storedIptc;  // the IIM block `iptc` was decoded from
     Exiv2::XmpData xmp;
 };
 
@@ -315,6 +331,7 @@ SourceBlocks decodeSource(const Dictionary& properties) {
         } catch (...) {
             src.iptc.clear();
         }
+        if (!src.iptc.empty()) src.storedIptc = d;
     }
     if (const Value* v = blocks->find(prop::sourceMetadata::kXMP); v && v->string()) {
         try {
@@ -327,68 +344,73 @@ SourceBlocks decodeSource(const Dictionary& properties) {
 }
 
 // IFD0 tags that describe how the source's pixels were stored (or its colour, profile and
-// embedded blocks); the new file states its own.
+// embedded blocks); the new file states its own. Sorted by tag.
+constexpr std::uint16_t kStorageTags[] = {
+    0x00fe,  // NewSubfileType
+    0x00ff,  // SubfileType
+    0x0100,  // ImageWidth
+    0x0101,  // ImageLength
+    0x0102,  // BitsPerSample
+    0x0103,  // Compression
+    0x0106,  // PhotometricInterpretation
+    0x0107,  // Thresholding
+    0x0108,  // CellWidth
+    0x0109,  // CellLength
+    0x010a,  // FillOrder
+    0x0111,  // StripOffsets
+    0x0115,  // SamplesPerPixel
+    0x0116,  // RowsPerStrip
+    0x0117,  // StripByteCounts
+    0x0118,  // MinSampleValue
+    0x0119,  // MaxSampleValue
+    0x011c,  // PlanarConfiguration
+    0x0122,  // GrayResponseUnit
+    0x0123,  // GrayResponseCurve
+    0x0124,  // T4Options
+    0x0125,  // T6Options
+    0x012d,  // TransferFunction
+    0x013d,  // Predictor
+    0x013e,  // WhitePoint
+    0x013f,  // PrimaryChromaticities
+    0x0140,  // ColorMap
+    0x0142,  // TileWidth
+    0x0143,  // TileLength
+    0x0144,  // TileOffsets
+    0x0145,  // TileByteCounts
+    0x014a,  // SubIFDs
+    0x014c,  // InkSet
+    0x0152,  // ExtraSamples
+    0x0153,  // SampleFormat
+    0x0154,  // SMinSampleValue
+    0x0155,  // SMaxSampleValue
+    0x015b,  // JPEGTables
+    0x0200,  // JPEGProc
+    0x0201,  // JPEGInterchangeFormat
+    0x0202,  // JPEGInterchangeFormatLength
+    0x0203,  // JPEGRestartInterval
+    0x0205,  // JPEGLosslessPredictors
+    0x0206,  // JPEGPointTransforms
+    0x0207,  // JPEGQTables
+    0x0208,  // JPEGDCTables
+    0x0209,  // JPEGACTables
+    0x0211,  // YCbCrCoefficients
+    0x0212,  // YCbCrSubSampling
+    0x0214,  // ReferenceBlackWhite
+    0x02bc,  // XMLPacket (XMP)
+    0x83bb,  // IPTC-NAA
+    0x8649,  // ImageResources (Photoshop)
+    0x8773,  // InterColorProfile (ICC)
+};
+static_assert(std::is_sorted(std::begin(kStorageTags), std::end(kStorageTags)));
+
+// DNG's own tags: the output is no raw file.
+constexpr std::pair<std::uint16_t, std::uint16_t> kDngTagRanges[] = {{0xc612, 0xc7ff},
+                                                                     {0xcd2d, 0xcd3b}};
+
 bool isStorageTag(std::uint16_t tag) {
-    switch (tag) {
-        case 0x00fe:
-        case 0x00ff:
-        case 0x0100:
-        case 0x0101:
-        case 0x0102:
-        case 0x0103:
-        case 0x0106:
-        case 0x0107:
-        case 0x0108:
-        case 0x0109:
-        case 0x010a:
-        case 0x0111:
-        case 0x0115:
-        case 0x0116:
-        case 0x0117:
-        case 0x0118:
-        case 0x0119:
-        case 0x011c:
-        case 0x0122:
-        case 0x0123:
-        case 0x0124:
-        case 0x0125:
-        case 0x012d:
-        case 0x013d:
-        case 0x013e:
-        case 0x013f:
-        case 0x0140:
-        case 0x0142:
-        case 0x0143:
-        case 0x0144:
-        case 0x0145:
-        case 0x014a:
-        case 0x014c:
-        case 0x0152:
-        case 0x0153:
-        case 0x0154:
-        case 0x0155:
-        case 0x015b:
-        case 0x0200:
-        case 0x0201:
-        case 0x0202:
-        case 0x0203:
-        case 0x0205:
-        case 0x0206:
-        case 0x0207:
-        case 0x0208:
-        case 0x0209:
-        case 0x0211:
-        case 0x0212:
-        case 0x0214:
-        case 0x02bc:
-        case 0x83bb:
-        case 0x8649:
-        case 0x8773:
-            return true;
-        default:
-            // DNG's own tags: the output is no raw file.
-            return (tag >= 0xc612 && tag <= 0xc7ff) || (tag >= 0xcd2d && tag <= 0xcd3b);
-    }
+    if (std::binary_search(std::begin(kStorageTags), std::end(kStorageTags), tag)) return true;
+    return std::any_of(std::begin(kDngTagRanges), std::end(kDngTagRanges),
+                       [&](const auto& r) { return tag >= r.first && tag <= r.second; });
 }
 
 bool isMakerNote(const Exiv2::Exifdatum& d) {
@@ -414,17 +436,42 @@ bool isAscii(const std::string& s) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The source's IPTC with its text as UTF-8 (legacy encodings read as Latin-1); the character
-// set is declared once the file is assembled.
-void carryIptc(const Exiv2::IptcData& src, Exiv2::IptcData& out) {
-    for (const Exiv2::Iptcdatum& d : src) {
-        if (d.key() == "Iptc.Envelope.CharacterSet") continue;
-        if (isTextDataset(d)) {
-            Exiv2::StringValue text(metadataTextAsUtf8(d.toString()));
-            out.add(Exiv2::IptcKey(d.tag(), d.record()), &text);
-        } else {
-            out.add(d);
+// Appends a dataset even where exiv2 would refuse it: a second copy of a dataset meant to occur
+// once (files have them; the second Credit of a merged record) is kept in its place.
+void appendDataset(Exiv2::IptcData& out, const Exiv2::Iptcdatum& d) {
+    if (out.add(d) == 0) return;
+    // exiv2 refuses a second copy of a non-repeatable dataset; take a repeatable one's place,
+    // then put the dataset there.
+    Exiv2::StringValue placeholder;
+    if (out.add(Exiv2::IptcKey("Iptc.Application2.Keywords"), &placeholder) == 0)
+        *(out.end() - 1) = d;
+}
+
+// The source's IPTC, dataset by dataset as stored (order, repeats and values untouched: a time
+// without a zone keeps none), with its text as UTF-8 (legacy encodings read as Latin-1); the
+// character set is declared once the file is assembled. Without the stored block, exiv2's reading
+// is carried.
+void carryIptc(const SourceBlocks& src, Exiv2::IptcData& out) {
+    const std::vector<IimDataset> stored = iimDatasets(src.storedIptc);
+    if (stored.empty()) {
+        for (const Exiv2::Iptcdatum& d : src.iptc) {
+            if (d.key() == "Iptc.Envelope.CharacterSet") continue;
+            if (isTextDataset(d)) {
+                Exiv2::StringValue text(metadataTextAsUtf8(d.toString()));
+                out.add(Exiv2::IptcKey(d.tag(), d.record()), &text);
+            } else {
+                out.add(d);
+            }
         }
+        return;
+    }
+    for (const IimDataset& raw : stored) {
+        const Exiv2::IptcKey key(raw.number, raw.record);
+        if (key.key() == "Iptc.Envelope.CharacterSet") continue;
+        const std::string bytes(raw.bytes.begin(), raw.bytes.end());
+        const bool text = Exiv2::IptcDataSets::dataSetType(raw.number, raw.record) == Exiv2::string;
+        Exiv2::StringValue value(text ? metadataTextAsUtf8(bytes) : bytes);
+        appendDataset(out, Exiv2::Iptcdatum(key, &value));
     }
 }
 
@@ -519,29 +566,41 @@ Value editedTwin(const Value& own, const Value& before, const Value& after) {
 
 // ---- The rest of the file as the conversion changed it ----
 
-void writeRow(Exiv2::ExifData& exif, Exiv2::IptcData& iptc, Exiv2::XmpData& xmp,
+bool writeRow(Exiv2::ExifData& exif, Exiv2::IptcData& iptc, Exiv2::XmpData& xmp,
               const MappingEntry& row, const Value& v) {
     switch (familyOf(row.exiv2Key)) {
         case Family::Exif:
-            writeExifRow(exif, row, v);
-            break;
+            return writeExifRow(exif, row, v);
         case Family::Iptc:
-            writeIptcRow(iptc, row, v);
-            break;
+            return writeIptcRow(iptc, row, v);
         case Family::Xmp:
-            writeXmpRow(xmp, row, v);
-            break;
+            return writeXmpRow(xmp, row, v);
         case Family::Other:
             break;
     }
+    return true;
+}
+
+// "{IPTC} Urgency" for the warnings.
+std::string entryName(const MappingEntry& row) {
+    std::string name(row.dictionary);
+    name += ' ';
+    name += row.entry;
+    return name;
 }
 
 // Applies the difference between what the source said (`baseline`) and the dictionary now: an
 // entry that is unchanged leaves the source's tags exactly as they were; a changed or new entry
-// is written to every tag of its rows; an entry taken away removes them.
+// is written to every tag of its rows; an entry taken away removes them. A changed entry that one
+// of its tags cannot hold is named in `unplaced` (once).
 void applyEdits(const Dictionary& props, const Dictionary& baseline, const SourceBlocks& src,
-                unsigned blocks, Exiv2::ExifData& exif, Exiv2::IptcData& iptc,
-                Exiv2::XmpData& xmp) {
+                unsigned blocks, Exiv2::ExifData& exif, Exiv2::IptcData& iptc, Exiv2::XmpData& xmp,
+                std::vector<std::string>& unplaced) {
+    const auto notPlaced = [&](const MappingEntry& row) {
+        const std::string name = entryName(row);
+        if (std::find(unplaced.begin(), unplaced.end(), name) == unplaced.end())
+            unplaced.push_back(name);
+    };
     removeDroppedDictionaries(baseline, props, exif, iptc, xmp);
     for (const MappingEntry& row : metadata::metadataMapping()) {
         if (isOwnKey(row.exiv2Key) || !carries(blocks, familyOf(row.exiv2Key))) continue;
@@ -562,8 +621,15 @@ void applyEdits(const Dictionary& props, const Dictionary& baseline, const Sourc
                 std::optional<Value> own;
                 if (before && isArrayKind(row.kind))
                     own = readMappedRow(row, src.exif, src.iptc, src.xmp);
-                writeRow(exif, iptc, xmp, row,
-                         own && *own != *before ? editedTwin(*own, *before, *now) : *now);
+                if (!writeRow(exif, iptc, xmp, row,
+                              own && *own != *before ? editedTwin(*own, *before, *now) : *now))
+                    notPlaced(row);
+            } else if (isMakerNoteLookup(row.exiv2Key)) {
+                // Taken away (a lens removed with the camera facts) while the maker note holds
+                // it too: the note goes, as with a maker's dictionary, or reading the output
+                // would find the fact again. Its fields often sit in packed arrays that cannot
+                // lose one element.
+                if (!now && makerNoteLookupTag(row.exiv2Key, exif)) eraseExif(exif, isMakerNote);
             } else if (row.use & metadata::kWrite || !row.exiv2Key.starts_with("Exif.Image.")) {
                 // Taken away, or a read-only twin that would contradict the edit. Storage tags
                 // ("{TIFF}" Compression and the like) belong to the new file and stay.
@@ -571,6 +637,7 @@ void applyEdits(const Dictionary& props, const Dictionary& baseline, const Sourc
             }
         } catch (const Exiv2::AnyError&) {
             // One unusable entry (unknown key, malformed value) must not lose the others.
+            if (now) notPlaced(row);
         }
     }
 }
@@ -699,8 +766,113 @@ static bool writeEditedFile(const std::filesystem::path& file, Exiv2::BasicIo& i
     return true;
 }
 
+namespace {
+
+// Step 1: the file starts from the source's blocks, as far as the format carries them.
+void startFromSource(const SourceBlocks& src, unsigned blocks, Exiv2::ExifData& exif,
+                     Exiv2::IptcData& iptc, Exiv2::XmpData& xmp) {
+    if (blocks & kExif)
+        for (const Exiv2::Exifdatum& d : src.exif) {
+            if (!carriesOver(d)) continue;
+            eraseExif(exif, [&](const Exiv2::Exifdatum& e) { return e.key() == d.key(); });
+            exif.add(d);
+        }
+    if (blocks & kIptc) carryIptc(src, iptc);
+    if ((blocks & kXmp) && !src.xmp.empty()) xmp = src.xmp;
+}
+
+// Step 3: what describes the new pixels, in EXIF (only where the file has EXIF or an orientation
+// to state) and in the XMP copies the source had.
+void stateExifFacts(const MetadataFacts& facts, Exiv2::ExifData& exif, Exiv2::IptcData& iptc,
+                    Exiv2::XmpData& xmp) {
+    const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
+    if ((facts.blocks & kExif) && (!exif.empty() || orientation)) {
+        if (orientation) setExif(exif, "Exif.Image.Orientation", std::to_string(facts.orientation));
+        setExif(exif, "Exif.Image.XResolution", rationalText(facts.dpiX, false));
+        setExif(exif, "Exif.Image.YResolution", rationalText(facts.dpiY, false));
+        setExif(exif, "Exif.Image.ResolutionUnit", "2");
+        for (const char* key : {"Exif.Image.WhitePoint", "Exif.Image.PrimaryChromaticities"})
+            eraseKey(exif, iptc, xmp, key);
+        if (hasPhotoIfd(exif)) {
+            setExif(exif, "Exif.Photo.PixelXDimension", std::to_string(facts.width));
+            setExif(exif, "Exif.Photo.PixelYDimension", std::to_string(facts.height));
+            setExif(exif, "Exif.Photo.ColorSpace", facts.sRGB ? "1" : "65535");
+            if (exif.findKey(Exiv2::ExifKey("Exif.Photo.ExifVersion")) == exif.end())
+                setExif(exif, "Exif.Photo.ExifVersion", "48 50 51 50");
+        }
+    }
+    if (facts.blocks & kXmp) updateXmpFacts(xmp, facts);
+}
+
+// IPTC's image orientation says portrait, landscape or square: stated for the pixels as they are
+// shown now, not as the source was (only where the source stated it).
+void stateIptcShape(const Dictionary& properties, const SourceBlocks& src,
+                    const MetadataFacts& facts, Exiv2::IptcData& iptc) {
+    Exiv2::IptcKey key("Iptc.Application2.ImageOrientation");
+    const bool sourceStatedShape = !properties.find(prop::kSourceMetadataDictionary) ||
+                                   src.iptc.findKey(key) != src.iptc.end();
+    if (!(facts.blocks & kIptc) || !sourceStatedShape ||
+        !findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation))
+        return;
+    const bool turned = facts.orientation >= 5 && facts.orientation <= 8;
+    const std::uint64_t w = turned ? facts.height : facts.width;
+    const std::uint64_t h = turned ? facts.width : facts.height;
+    for (auto it = iptc.findKey(key); it != iptc.end(); it = iptc.findKey(key)) iptc.erase(it);
+    Exiv2::StringValue value(w > h ? "L" : w < h ? "P" : "S");
+    iptc.add(key, &value);
+}
+
+// IPTC text is UTF-8 from here on: declared where any text needs it, else the source's
+// declaration is kept.
+void declareIptcCharset(const SourceBlocks& src, Exiv2::IptcData& iptc) {
+    Exiv2::IptcKey charset("Iptc.Envelope.CharacterSet");
+    for (auto it = iptc.findKey(charset); it != iptc.end(); it = iptc.findKey(charset))
+        iptc.erase(it);
+    bool anyText = false, nonAscii = false;
+    for (const Exiv2::Iptcdatum& d : iptc)
+        if (isTextDataset(d)) anyText = true, nonAscii = nonAscii || !isAscii(d.toString());
+    auto sourceCharset = src.iptc.findKey(charset);
+    if (anyText && nonAscii) {
+        Exiv2::StringValue utf8("\x1b%G");
+        iptc.add(charset, &utf8);
+    } else if (!iptc.empty() && sourceCharset != src.iptc.end()) {
+        iptc.add(*sourceCharset);
+    }
+}
+
+// What the format keeps outside the three blocks: a PNG's "Description" text (exiv2 keeps it as
+// the image comment and rewrites it from there; without this the chunk the encoder wrote would be
+// dropped) and an ICC profile the encoder could not embed itself.
+void stateFileExtras(const Dictionary& properties, const MetadataFacts& facts,
+                     Exiv2::Image& image) {
+    if (image.mimeType() == "image/png") {
+        const std::string description =
+            textEntry(properties, prop::kPNGDictionary, prop::png::kDescription);
+        if (!description.empty()) image.setComment(description);
+    }
+    if (facts.profile && !facts.profile->empty()) {
+        Exiv2::DataBuf icc(facts.profile->data(), static_cast<long>(facts.profile->size()));
+        image.setIccProfile(icc, true);
+    }
+}
+
+// JPEG 2000: the resolution box exiv2 drops when it rewrites the header.
+bool addResolutionBox(const std::filesystem::path& file, const MetadataFacts& facts,
+                      std::string* failure) {
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    const bool ok = f && addJpeg2000ResolutionBox(f, facts.dpiX, facts.dpiY);
+    if ((f && std::fclose(f) != 0) || !ok) {
+        *failure = "The resolution could not be written.";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool writeMetadata(const std::filesystem::path& file, const Dictionary& properties,
-                   const MetadataFacts& facts, std::string* failure) {
+                   const MetadataFacts& facts, std::string* failure,
+                   std::vector<std::string>* unplaced) {
     initializeExiv2();  // shared with the reader: one XMP toolkit set-up per process
     try {
         // exiv2 rewrites a file in place without checking its writes (a full disk leaves an
@@ -723,102 +895,31 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
             image->clearComment();
         }
 
-        // Start from the source's blocks, as far as the format carries them.
         const SourceBlocks src = decodeSource(properties);
-        if (facts.blocks & kExif)
-            for (const Exiv2::Exifdatum& d : src.exif) {
-                if (!carriesOver(d)) continue;
-                eraseExif(exif, [&](const Exiv2::Exifdatum& e) { return e.key() == d.key(); });
-                exif.add(d);
-            }
-        if (facts.blocks & kIptc) carryIptc(src.iptc, iptc);
-        if ((facts.blocks & kXmp) && !src.xmp.empty()) xmp = src.xmp;
+        startFromSource(src, facts.blocks, exif, iptc, xmp);
 
-        // Then what the conversion and the metadata actions changed.
+        // Step 2: what the conversion and the metadata actions changed, then the policy.
         Dictionary baseline;
-        readMappedEntries(src.exif, src.iptc, src.xmp, baseline);
-        applyEdits(properties, baseline, src, facts.blocks, exif, iptc, xmp);
+        readMappedEntries(src.exif, src.iptc, src.xmp, baseline, src.storedIptc);
+        std::vector<std::string> notPlaced;
+        applyEdits(properties, baseline, src, facts.blocks, exif, iptc, xmp, notPlaced);
         applyPolicy(facts.policy, exif, iptc, xmp);
 
-        const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
         // The source's byte order, for a file whose EXIF we start (a TIFF keeps its own).
         if (src.order != Exiv2::invalidByteOrder && image->byteOrder() == Exiv2::invalidByteOrder)
             image->setByteOrder(src.order);
-        if ((facts.blocks & kExif) && (!exif.empty() || orientation)) {
-            if (orientation)
-                setExif(exif, "Exif.Image.Orientation", std::to_string(facts.orientation));
-            setExif(exif, "Exif.Image.XResolution", rationalText(facts.dpiX, false));
-            setExif(exif, "Exif.Image.YResolution", rationalText(facts.dpiY, false));
-            setExif(exif, "Exif.Image.ResolutionUnit", "2");
-            for (const char* key : {"Exif.Image.WhitePoint", "Exif.Image.PrimaryChromaticities"})
-                eraseKey(exif, iptc, xmp, key);
-            if (hasPhotoIfd(exif)) {
-                setExif(exif, "Exif.Photo.PixelXDimension", std::to_string(facts.width));
-                setExif(exif, "Exif.Photo.PixelYDimension", std::to_string(facts.height));
-                setExif(exif, "Exif.Photo.ColorSpace", facts.sRGB ? "1" : "65535");
-                if (exif.findKey(Exiv2::ExifKey("Exif.Photo.ExifVersion")) == exif.end())
-                    setExif(exif, "Exif.Photo.ExifVersion", "48 50 51 50");
-            }
-        }
-        if (facts.blocks & kXmp) updateXmpFacts(xmp, facts);
-        // IPTC's image orientation says portrait, landscape or square: state it for the pixels
-        // as they are shown now, not as the source was (only where the source stated it).
-        const bool sourceStatedShape =
-            !properties.find(prop::kSourceMetadataDictionary) ||
-            src.iptc.findKey(Exiv2::IptcKey("Iptc.Application2.ImageOrientation")) !=
-                src.iptc.end();
-        if ((facts.blocks & kIptc) && sourceStatedShape &&
-            findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation)) {
-            const bool turned = facts.orientation >= 5 && facts.orientation <= 8;
-            const std::uint64_t w = turned ? facts.height : facts.width;
-            const std::uint64_t h = turned ? facts.width : facts.height;
-            Exiv2::IptcKey key("Iptc.Application2.ImageOrientation");
-            for (auto it = iptc.findKey(key); it != iptc.end(); it = iptc.findKey(key))
-                iptc.erase(it);
-            Exiv2::StringValue value(w > h ? "L" : w < h ? "P" : "S");
-            iptc.add(key, &value);
-        }
-        // Text is UTF-8 from here on; say so where it matters, and keep the source's declaration
-        // otherwise.
-        Exiv2::IptcKey charset("Iptc.Envelope.CharacterSet");
-        for (auto it = iptc.findKey(charset); it != iptc.end(); it = iptc.findKey(charset))
-            iptc.erase(it);
-        bool anyText = false, nonAscii = false;
-        for (const Exiv2::Iptcdatum& d : iptc)
-            if (isTextDataset(d)) anyText = true, nonAscii = nonAscii || !isAscii(d.toString());
-        auto sourceCharset = src.iptc.findKey(charset);
-        if (anyText && nonAscii) {
-            Exiv2::StringValue utf8("\x1b%G");
-            iptc.add(charset, &utf8);
-        } else if (!iptc.empty() && sourceCharset != src.iptc.end()) {
-            iptc.add(*sourceCharset);
-        }
-        // exiv2 keeps a PNG's "Description" text as the image comment and rewrites it from
-        // there; without this the chunk the encoder wrote would be dropped.
-        if (image->mimeType() == "image/png") {
-            const std::string description =
-                textEntry(properties, prop::kPNGDictionary, prop::png::kDescription);
-            if (!description.empty()) image->setComment(description);
-        }
-        if (facts.profile && !facts.profile->empty()) {
-            Exiv2::DataBuf icc(facts.profile->data(), static_cast<long>(facts.profile->size()));
-            image->setIccProfile(icc, true);
-        }
+        stateExifFacts(facts, exif, iptc, xmp);
+        stateIptcShape(properties, src, facts, iptc);
+        declareIptcCharset(src, iptc);
+        stateFileExtras(properties, facts, *image);
+
         image->writeMetadata();
         if (!writeEditedFile(file, image->io(), failure)) return false;
         if (image->mimeType() == "image/jp2") {
             image.reset();
-            std::FILE* f = std::fopen(file.c_str(), "r+b");
-            const bool ok = f && addJpeg2000ResolutionBox(f, facts.dpiX, facts.dpiY);
-            if (f && std::fclose(f) != 0) {
-                *failure = "The resolution could not be written.";
-                return false;
-            }
-            if (!ok) {
-                *failure = "The resolution could not be written.";
-                return false;
-            }
+            if (!addResolutionBox(file, facts, failure)) return false;
         }
+        if (unplaced) *unplaced = std::move(notPlaced);
         return true;
     } catch (const Exiv2::AnyError& e) {
         *failure = std::string("The metadata could not be written: ") + e.what();

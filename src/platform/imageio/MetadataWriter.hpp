@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/imageio/MetadataPolicy.hpp"
 #include "platform/value/Value.hpp"
@@ -44,7 +45,12 @@ void removeStrippedEntries(Dictionary& properties, const MetadataPolicy& policy)
 // True when the dictionary, the orientation or a profile gives exiv2 something to write.
 bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts);
 
+// Writes the metadata into `file` (an encoder's output), replacing it whole. False with *failure
+// when the file cannot be read back or written. An entry the dictionary changed that one of its
+// tags cannot hold (text in a digits field, a value of the wrong kind) is left out, the file
+// keeping what it had there, and named in *unplaced ("{IPTC} Urgency").
 bool writeMetadata(const std::filesystem::path& file, const Dictionary& properties,
-                   const MetadataFacts& facts, std::string* failure);
+                   const MetadataFacts& facts, std::string* failure,
+                   std::vector<std::string>* unplaced = nullptr);
 
 }  // namespace lvp::imageio

@@ -52,6 +52,8 @@ inline constexpr Key kMakerMinoltaDictionary = "{MakerMinolta}";
 inline constexpr Key kMakerFujiDictionary = "{MakerFuji}";
 inline constexpr Key kMakerOlympusDictionary = "{MakerOlympus}";
 inline constexpr Key kMakerPentaxDictionary = "{MakerPentax}";
+// Dates that XMP states and the EXIF IFD may not (read only; the packet itself travels whole).
+inline constexpr Key kXMPDictionary = "{XMP}";
 // The source's metadata blocks as exiv2 read them, so that a converted file starts from everything
 // the source held (unknown tags, maker notes, all of XMP) and not only from the mapped entries.
 // Filled by ImageSource, read by ImageDestination; edits go to the other sub-dictionaries.
@@ -141,6 +143,11 @@ inline constexpr Key kImageNumber = "ImageNumber";
 inline constexpr Key kFlashCompensation = "FlashCompensation";
 inline constexpr Key kOwnerName = "OwnerName";
 inline constexpr Key kFirmware = "Firmware";
+// The maker note's words for what the EXIF IFD does not say (string, as exiv2 interprets the
+// maker's code: "Aperture priority (Av)", "Evaluative", "Daylight").
+inline constexpr Key kExposureProgram = "ExposureProgram";
+inline constexpr Key kMeteringMode = "MeteringMode";
+inline constexpr Key kWhiteBalance = "WhiteBalance";
 }  // namespace exifAux
 
 // ---- Entries of "{TIFF}" (IFD0 of EXIF, or of the TIFF file itself) ----
@@ -217,6 +224,12 @@ inline constexpr Key kImageOrientation = "ImageOrientation";
 inline constexpr Key kLanguageIdentifier = "LanguageIdentifier";
 inline constexpr Key kStarRating = "StarRating";  // integer 0..5 (from XMP xmp:Rating)
 }  // namespace iptc
+
+// ---- Entries of "{XMP}" (text as XMP writes dates: "2009-05-06T07:08:09+02:00", "2009") ----
+namespace xmp {
+inline constexpr Key kDateCreated = "DateCreated";  // photoshop:DateCreated: when it was taken
+inline constexpr Key kCreateDate = "CreateDate";    // xmp:CreateDate: when the file was made
+}  // namespace xmp
 
 // ---- Entries of "{GPS}" ----
 namespace gps {

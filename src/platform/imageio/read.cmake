@@ -21,6 +21,8 @@ lv_library(lv_platform_imageio_read
     ${LV_IMAGEIO_READ_DIR}/FileBytes.cpp
     ${LV_IMAGEIO_READ_DIR}/CodecTable.cpp
     ${LV_IMAGEIO_READ_DIR}/MetadataReader.cpp
+    ${LV_IMAGEIO_READ_DIR}/MetadataIptc.cpp
+    ${LV_IMAGEIO_READ_DIR}/MetadataText.cpp
     ${LV_IMAGEIO_READ_DIR}/XmpSidecar.cpp
     ${LV_IMAGEIO_READ_DIR}/ShotFiles.cpp
     ${LV_IMAGEIO_READ_DIR}/Thumbnail.cpp
@@ -39,4 +41,5 @@ lv_library(lv_platform_imageio_read
 target_link_libraries(lv_platform_imageio_read PRIVATE gif)
 # exiv2 0.27 headers use std::auto_ptr.
 set_source_files_properties(${LV_IMAGEIO_READ_DIR}/MetadataReader.cpp
+  ${LV_IMAGEIO_READ_DIR}/MetadataText.cpp
   PROPERTIES COMPILE_OPTIONS -Wno-deprecated-declarations)

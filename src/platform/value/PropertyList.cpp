@@ -6,6 +6,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/FileUtilities.hpp"
+#include "platform/foundation/UnicodeText.hpp"
 
 namespace lvp {
 namespace {
@@ -442,46 +444,12 @@ bool toValue(plist_t node, int depth, Value& out, LVError* error) {
 
 // ---- values to libplist nodes ------------------------------------------------------------------
 
-bool validUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t extra;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (s.size() - i <= extra) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (cc & 0x3F);
-        }
-        static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 bool storableString(std::string_view s, LVError* error) {
     if (s.find('\0') != std::string_view::npos)
         return fail(error, PropertyListError::NotRepresentable,
                     "The value can’t be saved as a property list.",
                     "A string contains a NUL byte.");
-    if (!validUtf8(s))
+    if (!isValidUtf8(s))
         return fail(error, PropertyListError::NotRepresentable,
                     "The value can’t be saved as a property list.", "A string is not valid UTF-8.");
     return true;
@@ -638,6 +606,81 @@ std::optional<Data> PropertyList::serialize(const Value& value, PropertyListForm
     else
         plist_to_xml_free(out);
     return data;
+}
+
+namespace {
+
+std::string childPath(const std::string& path, std::string_view key) {
+    return path.empty() ? std::string(key) : path + " › " + std::string(key);
+}
+
+// nullopt: leave the value out.
+std::optional<Value> storable(const Value& v, PropertyListFormat format, int depth,
+                              const std::string& path, std::vector<std::string>* notes) {
+    const auto note = [&](const std::string& what) {
+        if (notes) notes->push_back((path.empty() ? std::string("the value") : path) + ": " + what);
+    };
+    if (depth > kMaxPropertyListDepth) {
+        note("nested too deeply, left out");
+        return std::nullopt;
+    }
+    switch (v.type()) {
+        case Value::Type::Null:
+            note("no value, left out");
+            return std::nullopt;
+        case Value::Type::String: {
+            const std::string& s = *v.string();
+            const bool nul = s.find('\0') != std::string::npos;
+            if (!nul && isValidUtf8(s)) return v;
+            note(nul ? "text holding a NUL byte, kept as data"
+                     : "text that is not UTF-8, kept as data");
+            return Value(Data(s.begin(), s.end()));
+        }
+        case Value::Type::Date: {
+            const double seconds = v.date()->secondsSinceReference;
+            if (format == PropertyListFormat::Xml &&
+                !(seconds >= kFirstXmlDate && seconds < kLastXmlDate + 1)) {
+                note("a date outside the years 1 to 9999, left out");
+                return std::nullopt;
+            }
+            if (!std::isfinite(seconds)) {
+                note("an invalid date, left out");
+                return std::nullopt;
+            }
+            return v;
+        }
+        case Value::Type::Array: {
+            Array out;
+            const Array& a = *v.array();
+            out.reserve(a.size());
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (auto item = storable(a[i], format, depth + 1,
+                                         childPath(path, "item " + std::to_string(i + 1)), notes))
+                    out.push_back(std::move(*item));
+            return Value(std::move(out));
+        }
+        case Value::Type::Dictionary: {
+            Dictionary out;
+            for (const auto& [key, item] : *v.dictionary()) {
+                if (key.find('\0') != std::string::npos || !isValidUtf8(key)) {
+                    note("a key that is not UTF-8 text, left out");
+                    continue;
+                }
+                if (auto stored = storable(item, format, depth + 1, childPath(path, key), notes))
+                    out.set(key, std::move(*stored));
+            }
+            return Value(std::move(out));
+        }
+        default:
+            return v;
+    }
+}
+
+}  // namespace
+
+Value PropertyList::storableCopy(const Value& value, PropertyListFormat format,
+                                 std::vector<std::string>* notes) {
+    return storable(value, format, 0, {}, notes).value_or(Value(Dictionary()));
 }
 
 bool PropertyList::writeFile(const Value& value, const std::filesystem::path& path,

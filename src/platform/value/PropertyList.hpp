@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Error.hpp"
 #include "platform/value/Value.hpp"
@@ -47,6 +49,13 @@ class PropertyList {
 
     static std::optional<Data> serialize(const Value& value, PropertyListFormat format,
                                          LVError* error = nullptr);
+    // A copy of `value` that `format` can hold, for output that must not fail as a whole because
+    // of one value (metadata read from files): text that is not UTF-8 or holds a NUL becomes data
+    // (its bytes), and what has no property-list form (null, a date outside the years 1 to 9999
+    // in XML, nesting too deep) is left out. Each change is described in `notes` with the path of
+    // the value ("Properties › {SourceMetadata} › XMP: a string holding a NUL byte, kept as data").
+    static Value storableCopy(const Value& value, PropertyListFormat format,
+                              std::vector<std::string>* notes = nullptr);
     // Serialises, then writes through a temporary file in the same folder renamed over `path`.
     static bool writeFile(const Value& value, const std::filesystem::path& path,
                           PropertyListFormat format, LVError* error = nullptr);

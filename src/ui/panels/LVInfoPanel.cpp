@@ -1,15 +1,19 @@
 // The info panel: preview request and reply, histogram and metadata table.
 #include "ui/panels/LVInfoPanel.hpp"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
 
 #include "library/LVImageService.hpp"
+#include "operations/LVDefaults.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
 #include "ui/panels/LVFramedImageView.hpp"
 #include "ui/panels/LVHistogramView.hpp"
@@ -21,6 +25,10 @@ QString text(std::string_view english) {
     return QString::fromStdString(lv::localized(english));
 }
 
+lvp::UserDefaults& defaults() {
+    return lvp::UserDefaults::standard();
+}
+
 }  // namespace
 
 LVInfoPanel::LVInfoPanel(QWidget* parent)
@@ -28,7 +36,8 @@ LVInfoPanel::LVInfoPanel(QWidget* parent)
       imageView_(new LVFramedImageView),
       histogramView_(new LVHistogramView),
       messageLabel_(new QLabel),
-      table_(new QTableWidget(0, 2)) {
+      table_(new QTableWidget(0, 2)),
+      showEmpty_(new QCheckBox(text("Show empty fields"))) {
     messageLabel_->setAlignment(Qt::AlignCenter);
     messageLabel_->setForegroundRole(QPalette::PlaceholderText);
     messageLabel_->setWordWrap(true);
@@ -51,18 +60,39 @@ LVInfoPanel::LVInfoPanel(QWidget* parent)
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setShowGrid(false);
     table_->setAlternatingRowColors(true);
-    table_->setWordWrap(false);
+    // Values of several words wrap onto more lines; one word too long for the column ("a file
+    // name") is elided in the middle, keeping both ends readable; the tooltip has it all.
+    table_->setWordWrap(true);
+    table_->setTextElideMode(Qt::ElideMiddle);
+
+    table_->horizontalHeader()->setMinimumSectionSize(40);
+    // The panel may be made narrow; the table scrolls instead of pushing the window wider.
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMinimumWidth(160);
+
+    showEmpty_->setChecked(defaults().boolValue(LVDefaultsKey::kInfoPanelShowsEmptyFields));
+    connect(showEmpty_, &QCheckBox::toggled, this, [this](bool on) {
+        defaults().set(LVDefaultsKey::kInfoPanelShowsEmptyFields, lvp::Value(on));
+        fillTable();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(preview, 3);
     layout->addWidget(histogramView_);
     layout->addWidget(table_, 4);
+    layout->addWidget(showEmpty_);
     hidePreview();
 }
 
 LVInfoPanel::~LVInfoPanel() {
     cancelRequest();
+}
+
+void LVInfoPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Wrapped values take more or fewer lines at the new width, once the table has its own.
+    QTimer::singleShot(0, table_, [table = table_] { table->resizeRowsToContents(); });
 }
 
 LVImageService& LVInfoPanel::service() const {
@@ -134,17 +164,41 @@ void LVInfoPanel::hidePreview() {
 }
 
 void LVInfoPanel::showInfo(const LVInfoRows& info) {
-    if (info == info_ && table_->rowCount() == static_cast<int>(info.count())) return;
+    if (info == info_ && filled_) return;
     info_ = info;
-    table_->setRowCount(static_cast<int>(info_.count()));
-    for (std::size_t row = 0; row < info_.count(); ++row) {
-        auto* key = new QTableWidgetItem(QString::fromStdString(*info_.keyAtIndex(row)));
+    fillTable();
+}
+
+void LVInfoPanel::fillTable() {
+    filled_ = true;
+    const bool showEmpty = showEmpty_->isChecked();
+    const std::string mapLabel = lv::localized("Map");
+    table_->clearContents();
+    table_->setRowCount(0);
+    for (std::size_t i = 0; i < info_.count(); ++i) {
+        const std::string& label = *info_.keyAtIndex(i);
+        const std::string& value = *info_.objectAtIndex(i);
+        if (!showEmpty && LVFileInfo::isEmptyRowValue(value)) continue;
+        const int row = table_->rowCount();
+        table_->insertRow(row);
+        auto* key = new QTableWidgetItem(QString::fromStdString(label));
         key->setForeground(palette().color(QPalette::PlaceholderText));
         key->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* value = new QTableWidgetItem(QString::fromStdString(*info_.objectAtIndex(row)));
-        value->setToolTip(value->text());
-        table_->setItem(static_cast<int>(row), 0, key);
-        table_->setItem(static_cast<int>(row), 1, value);
+        table_->setItem(row, 0, key);
+        const QString full = QString::fromStdString(value);
+        auto* item = new QTableWidgetItem(full);
+        item->setToolTip(full);
+        table_->setItem(row, 1, item);
+        if (label == mapLabel && full.startsWith("https://")) {
+            // The position opens in the browser; the cell shows a name, not the address.
+            auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
+                                        .arg(full.toHtmlEscaped(), text("Show on OpenStreetMap")));
+            link->setOpenExternalLinks(true);
+            link->setToolTip(full);
+            link->setContentsMargins(3, 0, 3, 0);
+            item->setText(QString());
+            table_->setCellWidget(row, 1, link);
+        }
     }
     table_->resizeRowsToContents();
 }

@@ -4,6 +4,9 @@
 //
 // The preview is a 1024-pixel thumbnail from the decoding service (LVImageService); selecting
 // another photo cancels the outstanding request, and a late reply for an earlier photo is ignored.
+// The table lists the fields the photo has; "Show empty fields" (kept in the user defaults) lists
+// the others too. Long values wrap, a single word too long is elided in the middle, and the
+// whole text is the tooltip; a GPS position gets a link to the map.
 //
 // Ownership: the photo is shared; the service is not owned (defaults to the shared service).
 // Threads: main thread only.
@@ -16,6 +19,7 @@
 #include "library/LVFile.hpp"
 #include "library/LVFileInfo.hpp"
 
+class QCheckBox;
 class QLabel;
 class QTableWidget;
 class LVFramedImageView;
@@ -44,15 +48,20 @@ class LVInfoPanel : public QWidget {
     LVHistogramView* histogramView() const { return histogramView_; }
     QLabel* messageLabel() const { return messageLabel_; }
     QTableWidget* metadataTable() const { return table_; }
+    QCheckBox* showEmptyFieldsSwitch() const { return showEmpty_; }
 
   signals:
     // The preview of the current photo arrived (with or without a picture).
     void previewShown();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void receiveThumbnail(const std::string& uuid, const LVImageServiceReply& reply);
     void hidePreview();
     void showInfo(const LVInfoRows& info);
+    void fillTable();
     void cancelRequest();
     LVImageService& service() const;
 
@@ -64,4 +73,6 @@ class LVInfoPanel : public QWidget {
     LVHistogramView* histogramView_;
     QLabel* messageLabel_;
     QTableWidget* table_;
+    QCheckBox* showEmpty_;
+    bool filled_ = false;  // the table shows info_
 };

@@ -167,16 +167,23 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
     LVDefaults defaults;
     LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
     std::size_t lossless = 0;
+    std::string warnings;  // what converted photos were written without: always said
     const std::vector<LVFileOperationItemResult> results =
         operation ? operation->itemResults() : std::vector<LVFileOperationItemResult>{};
-    for (const LVFileOperationItemResult& result : results)
-        if (result.status == LVFileOperationItemResult::Status::Succeeded && result.lossless)
-            ++lossless;
+    for (const LVFileOperationItemResult& result : results) {
+        if (result.status != LVFileOperationItemResult::Status::Succeeded) continue;
+        if (result.lossless) ++lossless;
+        for (const std::string& w : result.warnings)
+            warnings.append("\n")
+                .append(result.destination.filename().string())
+                .append(": ")
+                .append(w);
+    }
     const LVConversionReport report = LVConversionReport::make(converted, folderDisplayName(folder),
                                                                defaults, statistics, lossless);
     if (report.deliversNotification)
         lv::ui::deliverUserNotification(report.notificationTitle, report.notificationSubtitle);
-    if (!report.showsAlert) {
+    if (!report.showsAlert && warnings.empty()) {
         runCompletionAction(action);
         return;
     }
@@ -185,7 +192,7 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
     LVAlert alert;
     alert.style = LVAlert::Style::Informational;
     alert.messageText = report.messageText;
-    alert.informativeText = report.informativeText;
+    alert.informativeText = report.informativeText + (warnings.empty() ? "" : "\n") + warnings;
     for (LVConversionReport::Button b : report.buttons)
         alert.buttons.push_back(LVConversionReport::titleOfButton(b));
     alert.suppressionText = report.suppressionTitle;

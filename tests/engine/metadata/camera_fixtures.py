@@ -2,8 +2,12 @@
 
 No real camera files are kept in the tree; these imitate what each maker writes: IFD0, the EXIF
 IFD, GPS, interoperability, IPTC (with and without a declared character set, Latin-1 text),
-XMP in the common namespaces, and for some makers a maker note or an UNDEFINED block.
+XMP in the common namespaces, and for some makers a maker note or an UNDEFINED block. Beside
+them: a photo edited by a tool that writes XMP only ("xmponly"), a scan whose IPTC was written
+by hand ("scan": a time without a zone, a dataset repeated), and cameras that keep ISO and lens
+only in their maker notes (MAKER_NOTE_ONLY, in the shapes of exiv2's test data).
 """
+import struct
 import subprocess
 
 COMMON = [
@@ -119,6 +123,76 @@ MAKERS = {
               "-CompositeImage=2"] + GPS + XMP,
 }
 
+# Edited by a tool that writes XMP only: exif:/tiff: namespace values, dc:title, xmp:CreateDate.
+MAKERS["xmponly"] = [
+    "-XMP-tiff:Make=OLYMPUS CORPORATION", "-XMP-tiff:Model=E-M5", "-XMP-exif:ExposureTime=1/320",
+    "-XMP-exif:FNumber=5.6", "-XMP-exif:ISO=200", "-XMP-exif:FocalLength=45",
+    "-XMP-exif:DateTimeOriginal=2019:08:09 10:11:12", "-XMP-xmp:CreateDate=2019:08:09 10:11:12",
+    "-XMP-xmp:ModifyDate=2021:01:02 03:04:05", "-XMP-dc:Title=Bergsee",
+    "-XMP-dc:Description=Lake in the mountains", "-XMP-xmp:Rating=5",
+    "-XMP-xmp:CreatorTool=darktable 4.4", "-XMP-aux:Lens=M.12-40mm F2.8",
+    "-XMP-photoshop:DateCreated=2019:08:09 10:11:12",
+]
+# Neither was made by a camera: no EXIF IFD of their own.
+WITHOUT_COMMON = {"xmponly", "scan"}
+MAKERS["scan"] = ["-Make=EPSON", "-Model=Perfection V600", "-ModifyDate=2023:03:04 10:00:00",
+                  "-Software=EPSON Scan"]
+
+
+def _iim(record, number, value):
+    if isinstance(value, str):
+        value = value.encode("utf-8")
+    return b"\x1c" + bytes([record, number]) + struct.pack(">H", len(value)) + value
+
+
+# IPTC a scan tool wrote by hand: a time without its zone, a dataset that may occur once
+# repeated (two records merged), a date created long before the scan.
+RAW_IPTC = {
+    "scan": (_iim(2, 0, b"\x00\x04") + _iim(2, 110, "Photo Archive") + _iim(2, 55, "20090506")
+             + _iim(2, 60, "070809") + _iim(2, 120, "Grandmother at the lake")
+             + _iim(2, 110, "Family collection")),
+}
+
+
+def _insert_iptc(path, iim):
+    """Puts `iim` into the JPEG as a Photoshop APP13 segment, right after SOI."""
+    resource = b"8BIM" + struct.pack(">H", 0x0404) + b"\x00\x00" + struct.pack(">I", len(iim))
+    resource += iim + (b"\x00" if len(iim) % 2 else b"")
+    payload = b"Photoshop 3.0\x00" + resource
+    with open(path, "rb") as f:
+        data = f.read()
+    segment = b"\xff\xed" + struct.pack(">H", len(payload) + 2) + payload
+    with open(path, "wb") as f:
+        f.write(data[:2] + segment + data[2:])
+
+
+# Cameras that keep ISO and lens in their maker notes only (no EXIF ISO, no LensModel), with the
+# value exiv2 reads for each: (exiftool arguments, exiv2 commands, ISO, lens).
+MAKER_NOTE_ONLY = {
+    "nikon-d100": (["-Make=NIKON CORPORATION", "-Model=NIKON D100", "-ExposureTime=1/60"],
+                   ["set Exif.Nikon3.ISOSpeed Short 0 200",
+                    "set Exif.Nikon3.LensData Undefined 48 49 48 48 0 0 6 84 83 83 36 36 6",
+                    "set Exif.Nikon3.LensType Byte 0"],
+                   200, "Nikon AF Micro-Nikkor 55mm f/2.8"),
+    "nikon-d70": (["-Make=NIKON CORPORATION", "-Model=NIKON D70"],
+                  ["set Exif.Nikon3.ISOSpeed Short 0 400",
+                   "set Exif.Nikon3.Lens Rational 18/1 70/1 35/10 45/10"],
+                  400, "18-70mm F3.5-4.5"),
+    "canon-powershot": (["-Make=Canon", "-Model=Canon PowerShot G9"],
+                        ["set Exif.CanonSi.ISOSpeed Short 160", "set Exif.CanonCs.LensType Short 1"],
+                        100, "Canon EF 50mm f/1.8"),
+    "pentax": (["-Make=PENTAX Corporation", "-Model=PENTAX *ist D"],
+               ["set Exif.Pentax.ISO Short 6", "set Exif.Pentax.LensType Byte 3 17"],
+               100, "smc PENTAX-FA SOFT 85mm F2.8"),
+    "olympus": (["-Make=OLYMPUS OPTICAL CO.,LTD", "-Model=C5050Z"],
+                ["set Exif.Olympus.ISOSpeed Rational 100/1"], 100, None),
+    "sony": (["-Make=SONY", "-Model=DSLR-A100"], ["set Exif.Sony1.LensID Long 2"], None,
+             "Minolta AF 28-70mm F2.8 G"),
+    "panasonic": (["-Make=Panasonic", "-Model=DMC-G1"],
+                  ["set Exif.Panasonic.LensType Ascii LUMIX G VARIO 14-45"], None,
+                  "LUMIX G VARIO 14-45"),
+}
+
 # exiv2 commands after exiftool: maker notes exiv2 can build, UNDEFINED blocks and rationals
 # whose terms exceed 2^31 (read as signed by careless readers).
 EXIV2 = {
@@ -143,7 +217,8 @@ def make_all(folder, names=None):
                         path], check=True)
     args = []
     for name, path in zip(names, paths):
-        args += ["-q", "-q", "-m", "-overwrite_original"] + COMMON + MAKERS[name] + [path]
+        common = [] if name in WITHOUT_COMMON else COMMON
+        args += ["-q", "-q", "-m", "-overwrite_original"] + common + MAKERS[name] + [path]
         args.append("-execute")
     argfile = f"{folder}/.exiftool-args"
     with open(argfile, "w", encoding="utf-8") as f:
@@ -155,4 +230,28 @@ def make_all(folder, names=None):
             with open(cmdfile, "w", encoding="utf-8") as f:
                 f.write("\n".join(EXIV2[name]) + "\n")
             subprocess.run(["exiv2", "-q", "-m", cmdfile, "mo", path], check=True)
+        if name in RAW_IPTC:
+            _insert_iptc(path, RAW_IPTC[name])
     return paths
+
+
+def make_maker_note_only(folder):
+    """Makes the MAKER_NOTE_ONLY photos in `folder`; returns {path: (iso, lens)}."""
+    made = {}
+    args = []
+    for name, (tool_args, _, iso, lens) in MAKER_NOTE_ONLY.items():
+        path = f"{folder}/{name}.jpg"
+        subprocess.run(["convert", "-size", "64x48", "gradient:navy-orange", "-quality", "85",
+                        path], check=True)
+        args += ["-q", "-q", "-m", "-overwrite_original"] + tool_args + [path, "-execute"]
+        made[path] = (iso, lens)
+    argfile = f"{folder}/.exiftool-args"
+    with open(argfile, "w", encoding="utf-8") as f:
+        f.write("\n".join(args) + "\n")
+    subprocess.run(["exiftool", "-@", argfile], check=True)
+    for name, (_, commands, _, _) in MAKER_NOTE_ONLY.items():
+        cmdfile = f"{folder}/.exiv2-{name}"
+        with open(cmdfile, "w", encoding="utf-8") as f:
+            f.write("\n".join(commands) + "\n")
+        subprocess.run(["exiv2", "-q", "-m", cmdfile, "mo", f"{folder}/{name}.jpg"], check=True)
+    return made

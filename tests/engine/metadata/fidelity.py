@@ -14,6 +14,7 @@ apart and reported).
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -43,10 +44,20 @@ RULES = {
 
 
 def exiftool(paths):
-    """Every tag of each file, in one exiftool run."""
-    out = subprocess.run(["exiftool", "-j", "-a", "-G1", "-n", "-b", "-struct"] + paths,
+    """Every tag of each file, in one exiftool run. A tag the file holds more than once (two IPTC
+    Credit datasets) gives the sorted list of its values: exiftool's JSON does not keep the file's
+    order of copies (the unit tests check that order)."""
+    out = subprocess.run(["exiftool", "-j", "-a", "-G1:4", "-n", "-b", "-struct"] + paths,
                          check=True, capture_output=True, text=True).stdout
-    return {os.path.abspath(d["SourceFile"]): d for d in json.loads(out)}
+    files = {}
+    for d in json.loads(out):
+        tags = {}
+        for key, value in d.items():
+            # Family 4 names the copies of a repeated tag "IPTC:Copy1:Credit".
+            tags.setdefault(re.sub(r":Copy\d+", "", key), []).append(value)
+        files[os.path.abspath(d["SourceFile"])] = {
+            k: v[0] if len(v) == 1 else sorted(v, key=str) for k, v in tags.items()}
+    return files
 
 
 def group(key):

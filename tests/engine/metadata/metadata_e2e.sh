@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Metadata through `lumivorant convert`, end to end: the ten-maker fixtures keep their EXIF, IPTC
 # and XMP (fidelity.py), in every format that carries metadata; outputs are byte-identical from
-# run to run and for any number of jobs.
+# run to run and for any number of jobs; ISO and lens that cameras keep only in their maker notes
+# reach `list`.
 set -euo pipefail
 lumivorant=$1
 work=$2/$3
@@ -32,5 +33,46 @@ c.make_all('$work/src', ['canon', 'apple'])"
   diff -r "$work/a" "$work/b" > /dev/null || fail "two runs differ"
   diff -r "$work/a" "$work/c" > /dev/null || fail "--jobs 1 and --jobs 2 differ"
   [ "$(ls "$work/a" | wc -l)" = 12 ] || fail "missing outputs: $(ls "$work/a")"
+  ;;
+capture-date)
+  # A scan dated by its IPTC (ModifyDate says when it was scanned) and a photo dated by XMP only:
+  # `list --format json` files them under the day they were taken, as ISO 8601 local times.
+  mkdir -p "$work/src"
+  python3 -c "import sys; sys.path.insert(0, '$here'); import camera_fixtures as c; \
+c.make_all('$work/src', ['scan', 'xmponly'])"
+  TZ=Europe/Berlin "$lumivorant" list --format json --fields name,capture-date,modified \
+    "$work/src" > "$work/list.json"
+  python3 - "$work/list.json" <<'PY' || fail "capture dates"
+import json, sys
+rows = {r["name"]: r for r in json.load(open(sys.argv[1]))}
+assert rows["scan.jpg"]["capture-date"] == "2009-05-06T07:08:09+02:00", rows["scan.jpg"]
+assert rows["xmponly.jpg"]["capture-date"] == "2019-08-09T10:11:12+02:00", rows["xmponly.jpg"]
+assert rows["scan.jpg"]["modified"][4] == "-" and rows["scan.jpg"]["modified"][10] == "T"
+PY
+  ;;
+maker-notes)
+  mkdir -p "$work/src"
+  python3 - "$lumivorant" "$work/src" "$here" <<'PY' || fail "maker-note ISO and lens"
+import json, os, subprocess, sys
+sys.path.insert(0, sys.argv[3])
+import camera_fixtures
+made = camera_fixtures.make_maker_note_only(sys.argv[2])
+out = subprocess.run([sys.argv[1], "list", "--format", "json", "--fields", "path,iso,lens",
+                      sys.argv[2]], check=True, capture_output=True, text=True).stdout
+rows = {os.path.basename(r["path"]): r for r in json.loads(out)}
+wanted = found = 0
+for path, (iso, lens) in made.items():
+    row = rows[os.path.basename(path)]
+    for key, expected in (("iso", iso), ("lens", lens)):
+        if expected is None:
+            continue
+        wanted += 1
+        if row.get(key) == expected:
+            found += 1
+        else:
+            print(f"{path}: {key} {row.get(key)!r}, exiv2 reads {expected!r}")
+print(f"maker-note ISO and lens: {found} of {wanted}")
+sys.exit(0 if found == wanted else 1)
+PY
   ;;
 esac

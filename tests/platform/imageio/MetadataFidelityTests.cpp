@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "WriteTestSupport.hpp"
@@ -286,6 +287,101 @@ TEST(MetadataFidelity, Jpeg2000CarriesTheResolution) {
             EXPECT_EQ(exiftoolValue(out, "Make"), "Canon");
         }
     }
+}
+
+// IPTC as a scan tool wrote it by hand, in a Photoshop APP13 segment: a time without its zone and
+// a dataset meant to occur once given twice. Both reach the output as they were, in order, beside
+// an edit of another dataset.
+TEST(MetadataFidelity, IptcTravelsAsRecorded) {
+    REQUIRE_TOOLS();
+    ScratchDir dir;
+    const fs::path source = makeJpeg(dir, "scan.jpg", "-Make=EPSON");
+    const auto dataset = [](int number, const std::string& value) {
+        return std::string{'\x1C', '\x02', static_cast<char>(number), 0,
+                           static_cast<char>(value.size())} +
+               value;
+    };
+    const std::string iim = dataset(0, std::string("\0\x04", 2)) + dataset(110, "Archive") +
+                            dataset(55, "20090506") + dataset(60, "070809") + dataset(90, "Kiel") +
+                            dataset(110, "Family");
+    std::string ps = std::string("Photoshop 3.0", 14) + "8BIM" + std::string("\x04\x04\0\0", 4);
+    ps += std::string{0, 0, 0, static_cast<char>(iim.size())} + iim;
+    if (iim.size() % 2) ps += '\0';
+    {
+        std::ifstream in(source, std::ios::binary);
+        std::string jpeg{std::istreambuf_iterator<char>(in), {}};
+        const std::size_t length = ps.size() + 2;
+        jpeg.insert(2, std::string{'\xFF', '\xED', static_cast<char>(length >> 8),
+                                   static_cast<char>(length & 0xFF)} +
+                           ps);
+        std::ofstream(source, std::ios::binary) << jpeg;
+    }
+    const auto credits = [](const fs::path& f) {
+        return chomp(run("exiftool -q -q -a -s3 -IPTC:Credit " + quoted(f)));
+    };
+    ASSERT_EQ(credits(source), "Archive\nFamily");
+
+    Dictionary props = propertiesOf(source);
+    sub(props, prop::kIPTCDictionary).set(prop::iptc::kCity, "Lübeck");
+    const fs::path out = convertLikeTheConverter(dir, props, ImageType::kJPEG, "out.jpg");
+    EXPECT_EQ(credits(out), "Archive\nFamily");
+    EXPECT_EQ(exiftoolValues(out, {"IPTC:TimeCreated", "IPTC:DateCreated", "IPTC:City"}),
+              (std::vector<std::string>{"07:08:09", "2009:05:06", "Lübeck"}));
+}
+
+// A lens known only from the maker note, taken away with the camera facts, is not read again from
+// the output; an unchanged one travels in the note.
+TEST(MetadataFidelity, MakerNoteFactsFollowTheirEntries) {
+    REQUIRE_TOOLS();
+    ScratchDir dir;
+    const fs::path source =
+        makeJpeg(dir, "powershot.jpg", "-Make=Canon '-Model=Canon PowerShot G9'",
+                 {"set Exif.CanonCs.LensType Short 1", "set Exif.CanonSi.ISOSpeed Short 160"});
+    Dictionary props = propertiesOf(source);
+    ASSERT_EQ(*entry(props, prop::kExifAuxDictionary, prop::exifAux::kLensModel),
+              Value("Canon EF 50mm f/1.8"));
+    const fs::path kept = convertLikeTheConverter(dir, props, ImageType::kJPEG, "kept.jpg");
+    EXPECT_EQ(*entry(propertiesOf(kept), prop::kExifAuxDictionary, prop::exifAux::kLensModel),
+              Value("Canon EF 50mm f/1.8"));
+
+    sub(props, prop::kExifAuxDictionary).erase(prop::exifAux::kLensModel);
+    const fs::path removed = convertLikeTheConverter(dir, props, ImageType::kJPEG, "removed.jpg");
+    const Dictionary after = propertiesOf(removed);
+    EXPECT_FALSE(entry(after, prop::kExifAuxDictionary, prop::exifAux::kLensModel));
+    EXPECT_EQ(exiftoolValues(removed, {"Canon:LensType", "Make"}),
+              (std::vector<std::string>{"-", "Canon"}));
+}
+
+// An entry the dictionary changed that its tag cannot hold is left out and said; the file keeps
+// every other entry.
+TEST(MetadataFidelity, EntriesNoTagCanHoldAreReported) {
+    REQUIRE_TOOLS();
+    ScratchDir dir;
+    const fs::path source =
+        makeJpeg(dir, "src.jpg", "-Make=Canon -IPTC:Urgency=3 -ExposureTime=0.01");
+    Dictionary props = propertiesOf(source);
+    sub(props, prop::kIPTCDictionary).set(prop::iptc::kUrgency, "very");  // digits only
+    sub(props, prop::kExifDictionary).set(prop::exif::kExposureTime, "fast");
+    sub(props, prop::kIPTCDictionary).set(prop::iptc::kCity, "Kiel");
+    const Picture picture = makePicture(3, Depth::U8, false, 48, 32);
+    const fs::path out = dir / "out.jpg";
+    const std::vector<std::string> expected{
+        "The metadata entry \u201c{Exif} ExposureTime\u201d could not be written.",
+        "The metadata entry \u201c{IPTC} Urgency\u201d could not be written."};
+    lvp::ImageWriteWarnings gathered;  // as a conversion gathers them around its save
+    {
+        lvp::ImageWriteWarnings inner;  // only the innermost gatherer hears
+        auto destination = ImageDestination::create(out, ImageType::kJPEG);
+        ASSERT_TRUE(destination);
+        ASSERT_TRUE(destination->addImage(picture.buffer.view(), picture.format, props));
+        LVError error;
+        ASSERT_TRUE(destination->finalize(&error)) << error.failureReason;
+        EXPECT_EQ(destination->warnings(), expected);
+        EXPECT_EQ(inner.take(), expected);
+    }
+    EXPECT_TRUE(gathered.take().empty());
+    EXPECT_EQ(exiftoolValues(out, {"Make", "IPTC:City", "IPTC:Urgency", "ExposureTime"}),
+              (std::vector<std::string>{"Canon", "Kiel", "3", "0.01"}));
 }
 
 }  // namespace

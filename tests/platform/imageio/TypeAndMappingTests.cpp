@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/imageio/MetadataMapping.hpp"
+#include "platform/imageio/MetadataReader.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 
@@ -98,7 +99,8 @@ TEST(MetadataMapping, EveryExiv2KeyExistsAndEveryDictionaryIsOurs) {
         lvp::prop::kGPSDictionary,         lvp::prop::kCIFFDictionary,
         lvp::prop::kMakerCanonDictionary,  lvp::prop::kMakerNikonDictionary,
         lvp::prop::kMakerFujiDictionary,   lvp::prop::kMakerOlympusDictionary,
-        lvp::prop::kMakerPentaxDictionary, lvp::prop::kMakerMinoltaDictionary};
+        lvp::prop::kMakerPentaxDictionary, lvp::prop::kMakerMinoltaDictionary,
+        lvp::prop::kXMPDictionary};
     std::set<std::tuple<std::string_view, std::string_view, std::string_view>> seen;
     for (const auto& row : lvp::metadata::metadataMapping()) {
         const std::string key(row.exiv2Key);
@@ -113,9 +115,13 @@ TEST(MetadataMapping, EveryExiv2KeyExistsAndEveryDictionaryIsOurs) {
                 Exiv2::IptcKey k(key);
             else if (key.starts_with("Xmp."))
                 Exiv2::XmpKey k(key);
-            else
+            else if (!lvp::imageio::isMakerNoteLookup(key))
                 ADD_FAILURE() << "unknown family: " << key;
         }) << key;
+        // Maker-note look-ups and interpreted texts are read only.
+        if (key.starts_with("Maker.") || row.kind == lvp::metadata::ValueKind::Interpreted) {
+            EXPECT_EQ(row.use, lvp::metadata::kRead) << key;
+        }
         // Maker notes are never written back field by field.
         if (row.dictionary.starts_with("{Maker")) {
             EXPECT_FALSE(row.use & lvp::metadata::kWrite) << key;

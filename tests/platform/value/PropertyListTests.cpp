@@ -228,8 +228,41 @@ TEST(PropertyList, RefusesValuesAPropertyListCannotHold) {
             EXPECT_FALSE(PropertyList::serialize(value, format, &error)) << name;
             EXPECT_EQ(error.code, static_cast<std::int64_t>(PropertyListError::NotRepresentable))
                 << name;
+            // The storable copy of the same value is written, and says what it changed.
+            std::vector<std::string> notes;
+            const Value copy = PropertyList::storableCopy(value, format, &notes);
+            EXPECT_TRUE(PropertyList::serialize(copy, format)) << name;
+            EXPECT_FALSE(notes.empty()) << name;
         }
     }
+}
+
+// One value a property list cannot hold costs that value only: text becomes data, the rest stays
+// as it was, and the note names where it was.
+TEST(PropertyList, StorableCopyKeepsEverythingElse) {
+    const Value photo = Dictionary{
+        {"Path", "IMG_0001.HEIC"},
+        {"Properties",
+         Dictionary{{"PixelWidth", 4032},
+                    {"{SourceMetadata}", Dictionary{{"XMP", std::string("<x:xmpmeta/>\0", 13)}}},
+                    {"{TIFF}", Dictionary{{"Make", "Apple"}, {"Artist", Value()}}}}}};
+    std::vector<std::string> notes;
+    const Value copy = PropertyList::storableCopy(photo, PropertyListFormat::Xml, &notes);
+    const Value* properties = copy.find("Properties");
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(*properties->find("PixelWidth"), Value(4032));
+    EXPECT_EQ(*properties->find("{TIFF}"), Value(Dictionary{{"Make", "Apple"}}));
+    const Value* xmp = properties->find("{SourceMetadata}")->find("XMP");
+    ASSERT_TRUE(xmp && xmp->data());
+    EXPECT_EQ(xmp->data()->size(), 13u);
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{
+                  "Properties › {SourceMetadata} › XMP: text holding a NUL byte, kept as data",
+                  "Properties › {TIFF} › Artist: no value, left out"}));
+    EXPECT_TRUE(PropertyList::serialize(copy, PropertyListFormat::Xml));
+    // What a property list can hold is left as it is.
+    EXPECT_EQ(PropertyList::storableCopy(*properties->find("{TIFF}"), PropertyListFormat::Xml),
+              *properties->find("{TIFF}"));
 }
 
 // ---- hostile input ----------------------------------------------------------------------------
