@@ -167,7 +167,8 @@ TEST_P(ConvertReport, ConvertsReportsAndRunsTheCompletionAction) {
     EXPECT_EQ(presenter.panels[0].message,
               "Choose a folder where the photos will be converted to.");
     EXPECT_EQ(presenter.panels[0].prompt, "Choose");
-    EXPECT_EQ(LVDefaults().lastFolderExported(), out.parent_path().string());
+    // The folder chosen, so that the next panel opens in it.
+    EXPECT_EQ(LVDefaults().lastFolderExported(), out.string());
 
     if (c.showMessage) {
         ASSERT_EQ(presenter.alerts.size(), 1u);
