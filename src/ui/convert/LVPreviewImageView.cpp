@@ -104,16 +104,20 @@ QRectF LVPreviewImageView::afterRect() const {
     return {r.center() - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
+QRectF LVPreviewImageView::visibleImageRect() const {
+    return imageRect().intersected(QRectF(rect()));
+}
+
 double LVPreviewImageView::dividerX() const {
-    const QRectF r = imageRect();
+    // Of the part in view, so that zooming in never pushes the divider out of sight.
+    const QRectF r = visibleImageRect();
     return r.left() + split_ * r.width();
 }
 
 bool LVPreviewImageView::nearDivider(QPointF position) const {
-    const QRectF r = imageRect();
+    const QRectF r = visibleImageRect();
     return comparing_ && !r.isEmpty() && std::abs(position.x() - dividerX()) <= kDividerGrip &&
-           position.y() >= std::max(0.0, r.top()) &&
-           position.y() <= std::min(double(height()), r.bottom());
+           position.y() >= r.top() && position.y() <= r.bottom();
 }
 
 void LVPreviewImageView::paintWarning(QPainter& painter, const QRectF& area) {
@@ -234,11 +238,12 @@ void LVPreviewImageView::mouseMoveEvent(QMouseEvent* event) {
             unsetCursor();
         return;
     }
-    const QRectF r = imageRect();
     if (draggingDivider_) {
-        if (r.width() > 0) setSplitPosition((event->position().x() - r.left()) / r.width());
+        const QRectF v = visibleImageRect();
+        if (v.width() > 0) setSplitPosition((event->position().x() - v.left()) / v.width());
         return;
     }
+    const QRectF r = imageRect();
     const QPointF d = event->position() - dragFrom_;
     const double ox = r.width() - width(), oy = r.height() - height();
     setLocation(locationFrom_ - QPointF(ox > 0 ? d.x() / ox : 0, oy > 0 ? d.y() / oy : 0));

@@ -5,7 +5,8 @@
 //
 // Comparison (before/after): the original and the result share one place — the same rectangle,
 // zoom and pan — split by a vertical divider: the original left of it, the result right of it.
-// The divider is dragged anywhere along its line (elsewhere a drag pans). The rectangle is the
+// The divider is dragged anywhere along its line (elsewhere a drag pans); it divides the part of
+// the picture in view, so it stays in sight at any zoom. The rectangle is the
 // original's, enlarged to the result's size when the result is the larger, and the result is
 // fitted into it, so a reducing chain is compared at the original's scale instead of its own.
 // Threads: main thread only.
@@ -36,7 +37,8 @@ class LVPreviewImageView : public QWidget {
     void setComparison(const QImage& before, const QImage& after, bool failed);
     bool isComparing() const { return comparing_; }
     const QImage& afterImage() const { return after_; }
-    // Where the divider is, as a fraction of the image's width (0.5 initially).
+    // Where the divider is, as a fraction of the width of the image's part in view (0.5
+    // initially): zoomed in, the divider stays in sight.
     double splitPosition() const { return split_; }
     void setSplitPosition(double position);
     // The divider's x in view coordinates.
@@ -50,6 +52,8 @@ class LVPreviewImageView : public QWidget {
     QRectF imageRect() const;
     // Where the result is drawn in comparison.
     QRectF afterRect() const;
+    // The part of imageRect() inside the view.
+    QRectF visibleImageRect() const;
 
   signals:
     void zoomChanged(double zoom, QPointF location);

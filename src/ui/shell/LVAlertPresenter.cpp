@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "util/Localization.hpp"
 
@@ -16,9 +19,34 @@ namespace {
 // since the desktop's choosers take one kind or the other.
 class FilesAndFoldersDialog final : public QFileDialog {
   public:
-    using QFileDialog::QFileDialog;
+    FilesAndFoldersDialog(QWidget* parent, const QString& caption, const QString& folder,
+                          const QString& prompt)
+        : QFileDialog(parent, caption, folder), prompt_(prompt) {}
 
     QStringList chosen() const { return chosen_; }
+
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        if (hooked_) return;
+        hooked_ = true;
+        // Qt retitles the button "Open" while a folder is selected and disables it with nothing
+        // selected; here a folder is chosen, and nothing selected means the folder shown. Put
+        // it back after each of Qt's own updates.
+        auto* box = findChild<QDialogButtonBox*>();
+        QPushButton* button = box ? box->button(QDialogButtonBox::Open) : nullptr;
+        if (!button) return;
+        auto keep = [this, button] {
+            QTimer::singleShot(0, this, [this, button] {
+                button->setText(prompt_);
+                button->setEnabled(true);
+            });
+        };
+        connect(this, &QFileDialog::currentChanged, this, keep);
+        connect(this, &QFileDialog::directoryEntered, this, keep);
+        for (auto* edit : findChildren<QLineEdit*>())
+            connect(edit, &QLineEdit::textChanged, this, keep);
+        keep();
+    }
 
     void accept() override {
         QStringList files = selectedFiles();
@@ -33,6 +61,8 @@ class FilesAndFoldersDialog final : public QFileDialog {
     }
 
   private:
+    QString prompt_;
+    bool hooked_ = false;
     QStringList chosen_;
 };
 
@@ -129,7 +159,8 @@ void LVQtAlertPresenter::beginOpenPanel(QWidget* window, const LVOpenPanelReques
     const bool both = request.chooseFolders && request.chooseFiles;
     const QString caption = QString::fromStdString(request.message);
     const QString start = QString::fromStdString(request.startFolder.string());
-    QFileDialog* dialog = both ? new FilesAndFoldersDialog(window, caption, start)
+    const QString prompt = QString::fromStdString(request.prompt);
+    QFileDialog* dialog = both ? new FilesAndFoldersDialog(window, caption, start, prompt)
                                : new QFileDialog(window, caption, start);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QShortcut>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -44,11 +46,11 @@ LVHelpWindow::LVHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     browser_->setOpenExternalLinks(true);
     browser_->setOpenLinks(true);
     back_ = new QToolButton(this);
-    back_->setIcon(QIcon::fromTheme("go-previous"));
+    back_->setIcon(QIcon::fromTheme("go-previous", style()->standardIcon(QStyle::SP_ArrowBack)));
     back_->setToolTip(lv::ui::text("Back"));
     back_->setEnabled(false);
     forward_ = new QToolButton(this);
-    forward_->setIcon(QIcon::fromTheme("go-next"));
+    forward_->setIcon(QIcon::fromTheme("go-next", style()->standardIcon(QStyle::SP_ArrowForward)));
     forward_->setToolTip(lv::ui::text("Forward"));
     forward_->setEnabled(false);
     connect(back_, &QToolButton::clicked, browser_, &QTextBrowser::backward);
@@ -69,6 +71,9 @@ LVHelpWindow::LVHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(browser_, 1);
+    // A reading window: Escape puts it away, as it does a dialog.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     resize(880, 720);
 }
 
