@@ -102,12 +102,13 @@ void LVPresetPopup::itemChosen(int row) {
 
 void LVPresetPopup::askName(const QString& title, const std::string& name,
                             std::optional<std::size_t> except, bool renaming) {
-    if (nameDialog_) return;
+    if (nameDialog()) return;
     auto* dialog = new LVPresetNameDialog(
         window(), title, name,
         [this, except](const std::string& typed) { return nameProblem(typed, except); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     nameDialog_ = dialog;
+    connect(dialog, &QDialog::finished, this, [this] { nameDialog_ = nullptr; });
     connect(dialog, &QDialog::accepted, this, [this, dialog, renaming] {
         if (renaming)
             renameCurrentPreset(dialog->name());
@@ -118,7 +119,7 @@ void LVPresetPopup::askName(const QString& title, const std::string& name,
 }
 
 void LVPresetPopup::confirm(const std::string& message, const std::string& button, bool deleting) {
-    if (confirmation_) return;
+    if (confirmation()) return;
     auto* box = new QMessageBox(window());
     box->setIcon(QMessageBox::Warning);
     box->setText(q(message));
@@ -132,6 +133,7 @@ void LVPresetPopup::confirm(const std::string& message, const std::string& butto
     box->setAttribute(Qt::WA_DeleteOnClose);
     confirmation_ = box;
     connect(box, &QMessageBox::finished, this, [this, box, act, deleting] {
+        confirmation_ = nullptr;
         if (box->clickedButton() != act) return;
         if (deleting)
             deleteCurrentPreset();

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
@@ -54,27 +56,52 @@ LVPreviewRenderer::LVPreviewRenderer(LVBitmapConverter& converter, QObject* pare
 
 namespace {
 
-// The output file's size estimated from `scaled` (the reduced photo, in the editing layout):
-// converted and encoded as the real output, its size scaled to `output` pixels. -1 when the trial
-// fails.
-std::int64_t estimateFileSize(const LVBitmap& scaled, const lvp::Dictionary& metadata,
-                              const LVConversionRun& run, const LVConvertOutputSettings& settings,
-                              const LVConvertItem* item, lvp::Size output,
-                              const std::filesystem::path& file) {
+// The size of the file `scaled` (the reduced photo, in the editing layout) makes when it is
+// converted and encoded as the real output, and the number of pixels it has then; nullopt when
+// the trial fails.
+std::optional<std::pair<double, double>> trialEncode(const LVBitmap& scaled,
+                                                     const lvp::Dictionary& metadata,
+                                                     const LVConversionRun& run,
+                                                     const LVConvertOutputSettings& settings,
+                                                     const LVConvertItem* item,
+                                                     const std::filesystem::path& file) {
     std::unique_ptr<LVBitmap> trial = scaled.copy();
-    if (!trial) return -1;
+    if (!trial) return std::nullopt;
     lvp::Dictionary working = metadata;
     if (!run.convertBitmap(*trial, &working, item, nullptr) || trial->width() == 0 ||
         trial->height() == 0)
-        return -1;
+        return std::nullopt;
     const bool saved = trial->saveToFile(file, settings.fileType(), working, nullptr);
     std::error_code ec;
     const auto bytes = saved ? std::filesystem::file_size(file, ec) : 0;
     std::filesystem::remove(file, ec);
-    if (!saved || bytes == 0) return -1;
-    const double ratio =
-        output.width * output.height / (double(trial->width()) * double(trial->height()));
-    return std::int64_t(std::llround(double(bytes) * std::max(ratio, 0.0)));
+    if (!saved || ec || bytes == 0) return std::nullopt;
+    return std::pair(double(bytes), double(trial->width()) * double(trial->height()));
+}
+
+// The output file's size estimated from `scaled`: encoded at its size and at half its size, the
+// two sizes give how the file grows with its pixels (headers and metadata do not grow; detail per
+// pixel falls as a photo gets larger), bytes = c × pixels^k, which is carried to the `output`
+// size. -1 when the trial fails.
+std::int64_t estimateFileSize(const LVBitmap& scaled, const lvp::Dictionary& metadata,
+                              const LVConversionRun& run, const LVConvertOutputSettings& settings,
+                              const LVConvertItem* item, lvp::Size output,
+                              const std::filesystem::path& file) {
+    const auto large = trialEncode(scaled, metadata, run, settings, item, file);
+    if (!large) return -1;
+    const auto [bytes, pixels] = *large;
+    const double target = output.width * output.height;
+    if (target <= 0) return -1;
+    double k = 1.0;  // in proportion to the pixels, when the small trial cannot tell more
+    if (std::unique_ptr<LVBitmap> half = scaled.copy();
+        half && scaled.width() >= 64 && scaled.height() >= 64 &&
+        half->scaleToSize({std::floor(scaled.width() / 2.0), std::floor(scaled.height() / 2.0)})) {
+        if (const auto small = trialEncode(*half, metadata, run, settings, item, file);
+            small && small->second < pixels && small->first > 0)
+            k = std::clamp(std::log(bytes / small->first) / std::log(pixels / small->second), 0.5,
+                           1.0);
+    }
+    return std::int64_t(std::llround(bytes * std::pow(target / pixels, k)));
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ class LVRenamePatternField : public QTextEdit {
     // must be filled in (index, dates, find and replace).
     void insertTokenAndEdit(const LVBatchRenameToken& token);
     // The settings pop-up while it is open.
-    LVRenameTokenEditor* chipEditor() const { return editor_; }
+    LVRenameTokenEditor* chipEditor() const {
+        return editor_ && editor_->isVisible() ? editor_.data() : nullptr;
+    }
     // The chip under a point of the field (-1: none).
     int chipAt(const QPoint& position) const;
     // What the settings pop-up shows as the token's value for an example photo.
