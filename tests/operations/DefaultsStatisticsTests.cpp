@@ -226,6 +226,9 @@ TEST(ConversionReport, AnswersChangeTheSettingAndTheInvitation) {
     EXPECT_TRUE(stats.appRateIgnored());
     EXPECT_FALSE(LVConversionReport::make({}, "Out", defaults, stats).showsAlert);
 
+    // The page did not open: the invitation is not answered.
+    r.finish(LVConversionReport::Button::VisitProjectPage, false, defaults, stats, false);
+    EXPECT_FALSE(stats.appRateClicked());
     r.finish(LVConversionReport::Button::VisitProjectPage, false, defaults, stats);
     EXPECT_TRUE(stats.appRateClicked());
     EXPECT_TRUE(defaults.showMessageAfterConverting());

@@ -65,11 +65,10 @@ LVGeneralPreferencesPane::LVGeneralPreferencesPane(QWidget* parent) : QWidget(pa
     alphaColor_->setObjectName("AlphaColor");
     completion_ = new QComboBox(this);
     completion_->setObjectName("CompletionAction");
-    completion_->addItem(text("Stay in the convert view"), qlonglong(LVCompletionAction::Stay));
+    completion_->addItem(text("Stay in the convert view"), int(LVCompletionAction::Stay));
     completion_->addItem(text("Go back to the photo list"),
-                         qlonglong(LVCompletionAction::ReturnToPhotoList));
-    completion_->addItem(text("Clear the photo list"),
-                         qlonglong(LVCompletionAction::ClearPhotoList));
+                         int(LVCompletionAction::ReturnToPhotoList));
+    completion_->addItem(text("Clear the photo list"), int(LVCompletionAction::ClearPhotoList));
     notification_ = new QCheckBox(text("Notify the desktop when a conversion ends"), this);
     notification_->setObjectName("UseNotificationCenter");
     tips_ = new QCheckBox(text("Show tips at launch"), this);
@@ -110,7 +109,7 @@ LVGeneralPreferencesPane::LVGeneralPreferencesPane(QWidget* parent) : QWidget(pa
     });
     connect(completion_, &QComboBox::activated, this, [this] {
         LVDefaults().set(LVDefaultsKey::kCompletionAction,
-                         lvp::Value(std::int64_t(completion_->currentData().toLongLong())));
+                         lvp::Value(std::int64_t(completion_->currentData().toInt())));
     });
     connect(notification_, &QCheckBox::toggled, this,
             [](bool on) { LVDefaults().set(LVDefaultsKey::kUseNotificationCenter, on); });
@@ -128,7 +127,7 @@ void LVGeneralPreferencesPane::reload() {
     const QSignalBlocker a(autorotate_), b(completion_), c(notification_), d(tips_);
     autorotate_->setChecked(settings.shouldAutorotate());
     alphaColor_->setColor(storedAlphaColor());
-    completion_->setCurrentIndex(completion_->findData(qlonglong(settings.completionAction())));
+    completion_->setCurrentIndex(completion_->findData(int(settings.completionAction())));
     notification_->setChecked(settings.useNotificationCenter());
     tips_->setChecked(settings.showTipsOnLaunch());
     resetWarnings_->setEnabled(anyWarningSuppressed());

@@ -98,7 +98,8 @@ void resetSharedState() {
          {LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList, LVDefaultsKey::kSortKind,
           LVDefaultsKey::kSortDirection, LVDefaultsKey::kInfoPanelIsVisible,
           LVDefaultsKey::kTreePanelIsVisible, LVDefaultsKey::kLastFolderExported,
-          LVDefaultsKey::kKeepsFolderStructure})
+          LVDefaultsKey::kKeepsFolderStructure, LVDefaultsKey::kShouldAutorotate,
+          LVDefaultsKey::kAlphaColor})
         d.remove(key);
     LVImportedFolders::shared().forget();
 }
