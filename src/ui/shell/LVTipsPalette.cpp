@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "operations/LVDefaults.hpp"
@@ -92,6 +93,8 @@ LVTipsPalette::LVTipsPalette(QWidget* parent) : QWidget(parent, Qt::Tool), tips_
     connect(previous_, &QPushButton::clicked, this, [this] { showTip(current_ - 1); });
     connect(next_, &QPushButton::clicked, this, [this] { showTip(current_ + 1); });
     connect(close, &QPushButton::clicked, this, &LVTipsPalette::hidePalette);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &LVTipsPalette::hidePalette);
     connect(atLaunch_, &QCheckBox::toggled, this,
             [](bool on) { LVDefaults().set(LVDefaultsKey::kShowTipsOnLaunch, on); });
     showTip(0);
