@@ -223,7 +223,8 @@ LVBatchRenameToken LVRenamePatternField::chipToken(int chip) const {
 void LVRenamePatternField::replaceChipToken(int chip, const LVBatchRenameToken& token) {
     const int position = chipPosition(chip);
     if (position < 0) return;
-    // A chip of its own (a new index): chips copied from this one keep their settings.
+    // A new entry rather than the old one changed: the document's undo restores the chip's old
+    // format, which must still name the old settings.
     QTextCharFormat format;
     format.setObjectType(kChipObject);
     format.setVerticalAlignment(QTextCharFormat::AlignMiddle);

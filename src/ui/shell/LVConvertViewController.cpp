@@ -249,7 +249,8 @@ std::filesystem::path LVConvertViewController::sendingFolder() {
 }
 
 void LVConvertViewController::sendConvertedItems() {
-    if (view_->items().empty()) return;
+    // One sending at a time: the next one empties the folder the running one writes into.
+    if (view_->items().empty() || !sending_.empty()) return;
     // The photos of the last sending are gone by now: the mail program has read them.
     const std::filesystem::path folder = sendingFolder();
     std::error_code ec;
@@ -298,8 +299,9 @@ void LVConvertViewController::editRenameSettings() {
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         view_->converter().setRenameSettings(
             lvp::Value(dialog->settings().dictionaryRepresentation()));
-        view_->outputNames()->refresh();
     });
+    // The sheet may have changed the rename presets the names pop-up lists, whatever the answer.
+    connect(dialog, &QDialog::finished, this, [this] { view_->outputNames()->refresh(); });
     dialog->open();
 }
 

@@ -32,6 +32,8 @@ LVHelpMenu::LVHelpMenu(QMainWindow* window, LVDesktopLauncher* launcher)
                                   text("Keyboard Shortcuts"));
     shortcuts_->setShortcut(QKeySequence(QStringLiteral("Ctrl+?")));
     connect(shortcuts_, &QAction::triggered, this, [this] {
+        // Made anew from the menus as they are now; one at a time.
+        delete window_->findChild<LVShortcutsWindow*>(QString(), Qt::FindDirectChildrenOnly);
         auto* list = new LVShortcutsWindow(window_, window_->menuBar());
         list->setAttribute(Qt::WA_DeleteOnClose);
         list->show();
