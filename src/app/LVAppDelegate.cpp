@@ -6,12 +6,14 @@
 #include <QUrl>
 
 #include "library/LVResourceManager.hpp"
+#include "operations/LVDefaults.hpp"
 #include "operations/LVStatisticsManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
 #include "ui/shell/LVPreferencesWindow.hpp"
+#include "ui/shell/LVTipsPalette.hpp"
 
 LVAppDelegate::LVAppDelegate(QObject* parent) : QObject(parent) {}
 
@@ -30,9 +32,10 @@ void LVAppDelegate::applicationDidFinishLaunching() {
     window_ = new LVMainWindowController;
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     window_->onCloseRequested = [this] { applicationShouldTerminate(); };
-    window_->onShowPreferences = [this] { showPreferencesWithFiltering(); };
+    window_->onShowPreferences = [this] { showPreferences(); };
     window_->onShowGroupingPresets = [this] { showPreferencesWithGroupingPresets(); };
     window_->show();
+    if (LVDefaults().showTipsOnLaunch()) LVTipsPalette::forWindow(window_)->showPalette();
 
     if (!urlsToAdd_.empty()) {
         std::vector<std::filesystem::path> urls = std::move(urlsToAdd_);
@@ -60,6 +63,11 @@ void LVAppDelegate::openFiles(const QStringList& paths) {
     window_->raise();
     window_->activateWindow();
     if (!urls.empty()) window_->importItemsAtURLs(urls);
+}
+
+void LVAppDelegate::showPreferences() {
+    if (!preferences_) preferences_ = new LVPreferencesWindow(window_);
+    preferences_->showPreferences();
 }
 
 void LVAppDelegate::showPreferencesWithFiltering() {

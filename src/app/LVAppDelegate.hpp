@@ -18,7 +18,8 @@ class LVAppDelegate : public QObject {
     ~LVAppDelegate() override;
 
     // Start-up, in order: every decodable type available, the registered defaults, the user's
-    // excluded types, the main window shown, then the files that arrived before it.
+    // excluded types, the main window shown, the tips when "ShowTipsOnLaunch" asks for them,
+    // then the files that arrived before it.
     void applicationDidFinishLaunching();
     // Files from the command line, the file manager or a second launch. Refused with a beep while
     // a sheet or modal window is up; kept until the window exists.
@@ -28,6 +29,8 @@ class LVAppDelegate : public QObject {
     // the caller returns first. Returns whether the quit will happen.
     bool applicationShouldTerminate();
 
+    // The preferences window, on the pane last shown (Edit ▸ Preferences…).
+    void showPreferences();
     // The preferences window, on the filtering pane.
     void showPreferencesWithFiltering();
     // The preferences window, on the grouping presets.

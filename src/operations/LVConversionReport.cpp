@@ -72,10 +72,10 @@ std::string LVConversionReport::titleOfButton(Button button) {
 }
 
 void LVConversionReport::finish(Button pressed, bool dontShowAgain, LVDefaults& defaults,
-                                LVStatisticsManager& statistics) const {
-    if (pressed == Button::VisitProjectPage)
-        statistics.setAppRateClicked(true);
-    else if (statistics.shouldAskToRateApp())
+                                LVStatisticsManager& statistics, bool pageOpened) const {
+    if (pressed == Button::VisitProjectPage) {
+        if (pageOpened) statistics.setAppRateClicked(true);
+    } else if (statistics.shouldAskToRateApp())
         statistics.setAppRateIgnored(dontShowAgain);
     defaults.set(LVDefaultsKey::kShowMessageAfterConverting, lvp::Value(!dontShowAgain));
 }

@@ -47,9 +47,10 @@ class LVConversionReport {
 
     static std::string titleOfButton(Button button);
 
-    // Records the answer to the alert: the visit button marks the invitation followed; "OK" and
-    // "Show in Folder" while it is due mark it declined when "Don't show again" was ticked;
+    // Records the answer to the alert: the visit button marks the invitation followed when the
+    // page did open (`pageOpened`; otherwise the invitation stays as it was); "OK" and "Show in
+    // Folder" while it is due mark it declined when "Don't show again" was ticked;
     // "ShowMessageAfterConverting" becomes the opposite of the check box.
     void finish(Button pressed, bool dontShowAgain, LVDefaults& defaults,
-                LVStatisticsManager& statistics) const;
+                LVStatisticsManager& statistics, bool pageOpened = true) const;
 };

@@ -17,7 +17,8 @@ namespace K = LVDefaultsKey;
 const std::vector<LVDefaultEntry>& entries() {
     static const std::vector<LVDefaultEntry> table = {
         {K::kBoundsToGlyphs, Type::Boolean, Source::Table, lvp::Value(false)},
-        {K::kCompletionAction, Type::Integer, Source::Table, lvp::Value(std::int64_t(1)), 0, 2},
+        // Stay: the same photos are often converted again with other settings.
+        {K::kCompletionAction, Type::Integer, Source::Table, lvp::Value(std::int64_t(0)), 0, 2},
         {K::kUseNotificationCenter, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kShouldAutorotate, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kMinImageSize, Type::Real, Source::Table, lvp::Value(0.0)},

@@ -1,43 +1,41 @@
-// The project's addresses, opened through the freedesktop opener and mail composer.
+// The project's own pages: the README and the manual installed with the program.
 #include "util/LVProductManager.hpp"
 
-#include "platform/foundation/ProcessLauncher.hpp"
-#include "util/Localization.hpp"
+#include <system_error>
 
-const LVProductManager::Addresses& LVProductManager::projectAddresses() {
-    // Placeholders of our own (example.org is reserved for examples) until the project has a home.
-    static const Addresses addresses{"https://lumivorant.example.org/download",
-                                     "https://lumivorant.example.org/",
-                                     "support@lumivorant.example.org"};
-    return addresses;
+#include "util/LVPathManager.hpp"
+
+namespace {
+
+std::filesystem::path existing(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec) ? file : std::filesystem::path();
 }
 
+}  // namespace
+
 const LVProductManager& LVProductManager::defaultManager() {
-    static const LVProductManager manager(projectAddresses());
+    static const LVProductManager manager(
+        findDocumentationFolder(LVPathManager::defaultManager().resourcesFolder()));
     return manager;
 }
 
-LVProductManager::LVProductManager(Addresses addresses, std::string opener, std::string mailer)
-    : addresses_(std::move(addresses)), opener_(std::move(opener)), mailer_(std::move(mailer)) {}
+LVProductManager::LVProductManager(std::optional<std::filesystem::path> documentationFolder)
+    : docs_(std::move(documentationFolder)) {}
 
-std::vector<std::string> LVProductManager::showInAppStoreCommand() const {
-    return {opener_, addresses_.storePage};
-}
-std::vector<std::string> LVProductManager::showWebPageCommand() const {
-    return {opener_, addresses_.webPage};
-}
-std::vector<std::string> LVProductManager::contactSupportCommand() const {
-    return {mailer_, "--subject",
-            lv::formatText(lv::localized("Lumivorant %@ support"), {LV_VERSION_STRING}),
-            addresses_.supportMail};
+std::optional<std::filesystem::path> LVProductManager::findDocumentationFolder(
+    const std::optional<std::filesystem::path>& resourcesFolder) {
+    if (!resourcesFolder) return std::nullopt;
+    const std::filesystem::path above = resourcesFolder->parent_path();
+    for (const std::filesystem::path& candidate : {above / "doc" / "lumivorant", above})
+        if (!existing(candidate / "README.md").empty()) return candidate;
+    return std::nullopt;
 }
 
-bool LVProductManager::showInAppStore(LVError* error) const {
-    return lvp::launchDetached(showInAppStoreCommand(), error);
+std::filesystem::path LVProductManager::projectPage() const {
+    return docs_ ? existing(*docs_ / "README.md") : std::filesystem::path();
 }
-bool LVProductManager::showWebPage(LVError* error) const {
-    return lvp::launchDetached(showWebPageCommand(), error);
-}
-bool LVProductManager::contactSupport(LVError* error) const {
-    return lvp::launchDetached(contactSupportCommand(), error);
+
+std::filesystem::path LVProductManager::manual() const {
+    return docs_ ? existing(*docs_ / "docs" / "manual.md") : std::filesystem::path();
 }

@@ -1,49 +1,36 @@
-// LVProductManager: opens the project's own addresses — its download page (what the menu calls
-// the store page), its web page and a support mail — with the desktop's opener (xdg-open) and mail
-// composer (xdg-email).
+// LVProductManager: the project's own pages — its page (the README that comes with the program)
+// and its manual (docs/manual.md beside it, with the rest of the documentation). Both are files
+// installed with the program, never addresses on the network: the project has no web site, and a
+// link that leads nowhere is worse than none. The desktop app shows them in its help window.
 //
-// The addresses are configuration values of this project: placeholders under the reserved domain
-// example.org (projectAddresses()) until the project has a home; change them there. Nothing of any
-// other product is used.
+// Where they are: <prefix>/share/doc/lumivorant/ beside an installed program (its resources in
+// <prefix>/share/lumivorant/), else the source tree the resources come from (README.md at its
+// top, docs/ below it). Nothing else is looked for.
 // Threads: the shared manager is created on first use under a lock and is read-only; every member
 // may be called from any thread.
-// Errors: false with the error when the opener could not be started (e.g. xdg-utils missing);
-// whether a browser or mail program then appears is up to the desktop.
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "platform/foundation/Error.hpp"
+#include <filesystem>
+#include <optional>
 
 class LVProductManager {
   public:
-    struct Addresses {
-        std::string storePage;    // where the program is downloaded
-        std::string webPage;      // the project's web page
-        std::string supportMail;  // an e-mail address
-    };
-
-    static const Addresses& projectAddresses();
+    // Over the documentation beside the program's resources (LVPathManager).
     static const LVProductManager& defaultManager();
 
-    // `opener` and `mailer` are the programs run (looked up on PATH unless they are paths).
-    explicit LVProductManager(Addresses addresses, std::string opener = "xdg-open",
-                              std::string mailer = "xdg-email");
+    // `documentationFolder`: the folder holding README.md and docs/ (none: no documentation).
+    explicit LVProductManager(std::optional<std::filesystem::path> documentationFolder);
 
-    const Addresses& addresses() const { return addresses_; }
+    // The documentation of a program whose resources are in `resourcesFolder`: the first of
+    // <resources>/../doc/lumivorant and <resources>/.. that holds README.md; none otherwise.
+    static std::optional<std::filesystem::path> findDocumentationFolder(
+        const std::optional<std::filesystem::path>& resourcesFolder);
 
-    bool showInAppStore(LVError* error = nullptr) const;
-    bool showWebPage(LVError* error = nullptr) const;
-    // A new mail to the support address whose subject names the program and its version.
-    bool contactSupport(LVError* error = nullptr) const;
-
-    // The command each operation runs.
-    std::vector<std::string> showInAppStoreCommand() const;
-    std::vector<std::string> showWebPageCommand() const;
-    std::vector<std::string> contactSupportCommand() const;
+    const std::optional<std::filesystem::path>& documentationFolder() const { return docs_; }
+    // README.md and docs/manual.md of the documentation; empty when they are not there.
+    std::filesystem::path projectPage() const;
+    std::filesystem::path manual() const;
 
   private:
-    Addresses addresses_;
-    std::string opener_, mailer_;
+    std::optional<std::filesystem::path> docs_;
 };

@@ -25,7 +25,7 @@ TEST(Defaults, RegisteredValuesAreFallbacksAndWrongTypesReadAsTheDefault) {
             EXPECT_TRUE(LVDefaults::accepts(e, store.value(e.key)));
         }
     }
-    EXPECT_EQ(defaults.completionAction(), LVCompletionAction::ReturnToPhotoList);
+    EXPECT_EQ(defaults.completionAction(), LVCompletionAction::Stay);
     EXPECT_EQ(defaults.sortDirection(), 100);
     EXPECT_DOUBLE_EQ(defaults.treePanelWidth(), 280.0);
     EXPECT_TRUE(defaults.shouldAutorotate());
@@ -36,7 +36,7 @@ TEST(Defaults, RegisteredValuesAreFallbacksAndWrongTypesReadAsTheDefault) {
     store.set(K::kCompletionAction, lvp::Value(std::int64_t(2)));
     EXPECT_EQ(defaults.completionAction(), LVCompletionAction::ClearPhotoList);
     store.remove(K::kCompletionAction);
-    EXPECT_EQ(defaults.completionAction(), LVCompletionAction::ReturnToPhotoList);
+    EXPECT_EQ(defaults.completionAction(), LVCompletionAction::Stay);
 
     // Stored values of the wrong type, or out of range, read as the default.
     const std::pair<std::string_view, lvp::Value> wrong[] = {
@@ -48,7 +48,7 @@ TEST(Defaults, RegisteredValuesAreFallbacksAndWrongTypesReadAsTheDefault) {
     };
     for (const auto& [key, value] : wrong) store.set(key, value);
     EXPECT_TRUE(defaults.showTipsOnLaunch());
-    EXPECT_EQ(defaults.completionAction(), LVCompletionAction::ReturnToPhotoList);
+    EXPECT_EQ(defaults.completionAction(), LVCompletionAction::Stay);
     EXPECT_EQ(defaults.sortDirection(), 100);
     EXPECT_DOUBLE_EQ(defaults.treePanelWidth(), 280.0);
     EXPECT_TRUE(defaults.shouldAutorotate());
@@ -226,6 +226,9 @@ TEST(ConversionReport, AnswersChangeTheSettingAndTheInvitation) {
     EXPECT_TRUE(stats.appRateIgnored());
     EXPECT_FALSE(LVConversionReport::make({}, "Out", defaults, stats).showsAlert);
 
+    // The page did not open: the invitation is not answered.
+    r.finish(LVConversionReport::Button::VisitProjectPage, false, defaults, stats, false);
+    EXPECT_FALSE(stats.appRateClicked());
     r.finish(LVConversionReport::Button::VisitProjectPage, false, defaults, stats);
     EXPECT_TRUE(stats.appRateClicked());
     EXPECT_TRUE(defaults.showMessageAfterConverting());

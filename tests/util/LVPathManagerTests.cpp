@@ -1,5 +1,6 @@
 // Tests of the program's folders and addresses: the XDG layout, nothing created by asking,
-// resources found beside an installed or a build-tree executable, and the opener commands run.
+// resources found beside an installed or a build-tree executable, and the documentation found
+// beside the resources.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -68,39 +69,37 @@ TEST(LVPathManager, ResourcesAreFoundBesideTheExecutable) {
     EXPECT_TRUE(fs::is_directory(*own / "DefaultPresets" / "Convert"));
 }
 
-TEST(LVProductManager, OpensTheProjectsOwnAddressesWithTheDesktopOpeners) {
-    const fs::path root = scratch("opener");
-    const fs::path log = root / "log";
-    // Stand-ins for xdg-open and xdg-email that record their arguments.
-    const fs::path opener = root / "opener";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" >> '" << log.string()
-                          << "'\necho >> '" << log.string() << "'\n";
-    fs::permissions(opener, fs::perms::owner_all);
-    const auto& addresses = LVProductManager::projectAddresses();
-    EXPECT_NE(addresses.webPage.find("example.org"), std::string::npos);
-    LVProductManager manager(addresses, opener.string(), opener.string());
-    ASSERT_TRUE(manager.showWebPage());
-    ASSERT_TRUE(manager.showInAppStore());
-    ASSERT_TRUE(manager.contactSupport());
-    std::string text;
-    for (int i = 0; i < 200; ++i) {
-        std::ifstream in(log);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-        if (std::count(text.begin(), text.end(), '\n') == 3) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    const std::string o = opener.string();
-    EXPECT_NE(text.find(o + "|" + addresses.webPage + "|"), std::string::npos) << text;
-    EXPECT_NE(text.find(o + "|" + addresses.storePage + "|"), std::string::npos) << text;
-    EXPECT_NE(text.find(o + "|--subject|Lumivorant " LV_VERSION_STRING " support|" +
-                        addresses.supportMail + "|"),
-              std::string::npos)
-        << text;
+TEST(LVProductManager, ThePagesAreTheDocumentationInstalledWithTheProgram) {
+    const fs::path root = scratch("docs");
+    // Installed: <prefix>/share/lumivorant holds the resources, <prefix>/share/doc/lumivorant the
+    // documentation.
+    fs::create_directories(root / "prefix/share/lumivorant/DefaultPresets");
+    fs::create_directories(root / "prefix/share/doc/lumivorant/docs");
+    std::ofstream(root / "prefix/share/doc/lumivorant/README.md") << "# Lumivorant\n";
+    std::ofstream(root / "prefix/share/doc/lumivorant/docs/manual.md") << "# Manual\n";
+    const auto installed =
+        LVProductManager::findDocumentationFolder(root / "prefix/share/lumivorant");
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(*installed, root / "prefix/share/doc/lumivorant");
+    LVProductManager manager(installed);
+    EXPECT_EQ(manager.projectPage(), root / "prefix/share/doc/lumivorant/README.md");
+    EXPECT_EQ(manager.manual(), root / "prefix/share/doc/lumivorant/docs/manual.md");
 
-    // A missing opener is a clear failure, not silence.
-    LVProductManager missing(addresses, "lumivorant-no-such-opener");
-    LVError error;
-    EXPECT_FALSE(missing.showWebPage(&error));
-    EXPECT_EQ(error.code, ENOENT);
-    EXPECT_EQ(error.description, "The program “lumivorant-no-such-opener” could not be started.");
+    // A source tree: README.md beside resources/. Without a manual there is no manual page.
+    fs::create_directories(root / "src/resources");
+    std::ofstream(root / "src/README.md") << "# Lumivorant\n";
+    LVProductManager tree(LVProductManager::findDocumentationFolder(root / "src/resources"));
+    EXPECT_EQ(tree.projectPage(), root / "src/README.md");
+    EXPECT_TRUE(tree.manual().empty());
+
+    // No README anywhere, or no resources: no pages, never a made-up address.
+    fs::create_directories(root / "bare/resources");
+    EXPECT_FALSE(LVProductManager::findDocumentationFolder(root / "bare/resources"));
+    EXPECT_FALSE(LVProductManager::findDocumentationFolder(std::nullopt));
+    EXPECT_TRUE(LVProductManager(std::nullopt).projectPage().empty());
+
+    // This program's own: the sources it was built from hold both pages.
+    const LVProductManager& own = LVProductManager::defaultManager();
+    EXPECT_TRUE(fs::is_regular_file(own.projectPage()));
+    EXPECT_TRUE(fs::is_regular_file(own.manual()));
 }

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <set>
 
 #include "bitmap/LVImage.hpp"
 #include "convert/LVBitmapConverter.hpp"
@@ -59,12 +60,16 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     convert_ = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save-as")),
                                q(lv::localized("Convert…")), this);
     convert_->setDefault(true);
+    send_ = new QPushButton(QIcon::fromTheme(QStringLiteral("mail-send")),
+                            q(lv::localized("Send To…")), this);
+    send_->setToolTip(q(lv::localized("Convert the photos and attach them to a new e-mail")));
     presets_ = new LVConvertPresetMenu(converter_, presets, this);
     bar->addWidget(back_);
     bar->addSpacing(12);
     bar->addWidget(new QLabel(q(lv::localized("Preset:")), this));
     bar->addWidget(presets_);
     bar->addStretch(1);
+    bar->addWidget(send_);
     bar->addWidget(convert_);
     layout->addLayout(bar);
 
@@ -97,6 +102,7 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
 
     connect(back_, &QPushButton::clicked, this, &LVConvertView::goBack);
     connect(convert_, &QPushButton::clicked, this, [this] { emit convertClicked(false); });
+    connect(send_, &QPushButton::clicked, this, &LVConvertView::sendClicked);
     // Stage edits reconvert the kept original; chain and output changes may change its scale.
     connect(actions_, &LVActionList::chainEdited, this, [this] {
         renderer_->rescalePreview();
@@ -118,6 +124,7 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     });
     observeSettings();
     convert_->setEnabled(!items_.empty());
+    send_->setEnabled(!items_.empty());
     if (!items_.empty()) previewRow(0);
 }
 
@@ -181,6 +188,7 @@ void LVConvertView::removeRows(const std::vector<std::size_t>& rows) {
     if (previewRow_ == -2) previewRow(-1);
     actions_->setPickerPhotos(pathsOf(items_));
     convert_->setEnabled(!items_.empty());
+    send_->setEnabled(!items_.empty());
     emit itemsChanged();
 }
 
@@ -209,8 +217,29 @@ void LVConvertView::previewRow(int row) {
         });
 }
 
+std::vector<std::string> LVConvertView::uniqueNames(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    std::set<std::string> taken(names.begin(), names.end());
+    std::set<std::string> used;
+    for (const std::string& name : names) {
+        std::string unique = name;
+        if (used.count(name)) {
+            const std::filesystem::path p(name);
+            const std::string stem = p.stem().string(), extension = p.extension().string();
+            for (long k = 2;; ++k) {
+                unique = stem + " " + std::to_string(k) + extension;
+                if (!taken.count(unique) && !used.count(unique)) break;
+            }
+        }
+        used.insert(unique);
+        out.push_back(std::move(unique));
+    }
+    return out;
+}
+
 std::shared_ptr<LVConvertOperation> LVConvertView::convertItems(const std::filesystem::path& folder,
-                                                                bool selectedOnly) {
+                                                                bool selectedOnly,
+                                                                bool makeUnique) {
     LVFileArray files;
     std::vector<std::string> names;
     const auto& check = names_->check();
@@ -225,6 +254,18 @@ std::shared_ptr<LVConvertOperation> LVConvertView::convertItems(const std::files
         if (check && i < check->names.size()) names.push_back(check->names[i]);
     }
     if (files.empty()) return nullptr;
+    if (makeUnique) {
+        // Without computed names yet, each photo's own name with the output's extension.
+        if (names.size() != files.size()) {
+            names.clear();
+            for (const LVFileRef& f : files)
+                names.push_back(std::filesystem::path(f->filePath())
+                                    .filename()
+                                    .replace_extension(converter_.imageFileExtension())
+                                    .string());
+        }
+        names = uniqueNames(names);
+    }
     QPointer<LVConvertView> self(this);
     auto completion = [self, folder](LVFileOperation& operation, bool cancelled,
                                      const LVFileArray& done,

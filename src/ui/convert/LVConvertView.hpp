@@ -8,6 +8,9 @@
 //   goBack()                   — "Back": return to the photo list;
 //   convertClicked(selectedOnly) — "Convert…" (or the table's row command, on the rows it
 //                                 selects): ask for the folder and call convertItems();
+//   sendClicked()              — "Send To…": convert the photos into a folder of their own
+//                                 (convertItems with unique names) and hand the files to the
+//                                 desktop's e-mail composer;
 //   itemsChanged()             — the table's "Remove from List" removed photos (title changed);
 //   convertRequested(op)       — a conversion was queued on LVFileManager (show its progress
 //                                 sheet: op is the queued LVConvertOperation);
@@ -65,9 +68,14 @@ class LVConvertView : public QWidget {
     QString titleForWindow() const;
 
     // Queues the conversion of every photo (or the table's selected rows) into `folder` with the
-    // computed names, through LVFileManager; null when there is nothing to convert.
+    // computed names, through LVFileManager; null when there is nothing to convert. With
+    // `makeUnique`, a name an earlier photo already has gets " 2", " 3", … before its extension
+    // (photos gathered into one folder to be sent must not ask about each other).
     std::shared_ptr<LVConvertOperation> convertItems(const std::filesystem::path& folder,
-                                                     bool selectedOnly = false);
+                                                     bool selectedOnly = false,
+                                                     bool makeUnique = false);
+    // `names` with repeats made unique as convertItems does.
+    static std::vector<std::string> uniqueNames(const std::vector<std::string>& names);
 
     LVActionList* actionList() const { return actions_; }
     LVFormatControls* formatControls() const { return format_; }
@@ -77,6 +85,7 @@ class LVConvertView : public QWidget {
     LVPreviewPane* previewPane() const { return preview_; }
     LVPreviewRenderer* previewRenderer() const { return renderer_; }
     QPushButton* convertButton() const { return convert_; }
+    QPushButton* sendButton() const { return send_; }
     QPushButton* backButton() const { return back_; }
 
     // Shows photo `row` in the preview (-1: none).
@@ -87,6 +96,7 @@ class LVConvertView : public QWidget {
   signals:
     void goBack();
     void convertClicked(bool selectedOnly);
+    void sendClicked();
     // Photos were removed from the view.
     void itemsChanged();
     void convertRequested(std::shared_ptr<LVConvertOperation> operation);
@@ -107,6 +117,7 @@ class LVConvertView : public QWidget {
     LVPreviewRenderer* renderer_;
     LVPreviewPane* preview_;
     QPushButton* convert_;
+    QPushButton* send_;
     QPushButton* back_;
     int previewRow_ = -1;
     std::optional<std::string> request_;

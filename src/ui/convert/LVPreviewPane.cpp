@@ -1,3 +1,4 @@
+// The convert view's preview pane: mode switch, image view, compare button and output line.
 #include "ui/convert/LVPreviewPane.hpp"
 
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include "ui/convert/LVPreviewImageView.hpp"
 #include "ui/convert/LVPreviewRenderer.hpp"
 #include "util/Localization.hpp"
+#include "util/Strings.hpp"
 
 namespace lv::ui {
 namespace {
@@ -42,33 +44,19 @@ LVPreviewPane::LVPreviewPane(LVPreviewRenderer& renderer, QWidget* parent)
     bar->addWidget(compare_);
     layout->addLayout(bar);
 
-    single_ = new LVPreviewImageView(this);
-    pair_ = new QWidget(this);
-    auto* pairLayout = new QHBoxLayout(pair_);
-    pairLayout->setContentsMargins(0, 0, 0, 0);
-    before_ = new LVPreviewImageView(pair_);
-    after_ = new LVPreviewImageView(pair_);
-    pairLayout->addWidget(before_);
-    pairLayout->addWidget(after_);
-    layout->addWidget(single_, 1);
-    layout->addWidget(pair_, 1);
-    pair_->hide();
-    single_->installEventFilter(this);
-    before_->installEventFilter(this);
+    view_ = new LVPreviewImageView(this);
+    layout->addWidget(view_, 1);
+    view_->installEventFilter(this);
+    output_ = new QLabel(this);
+    output_->setObjectName("outputSize");
+    output_->setAlignment(Qt::AlignCenter);
+    output_->setToolTip(
+        localizedQ("The size of the converted photo, and of its file estimated from the preview "
+                   "encoded with the chosen format and quality"));
+    layout->addWidget(output_);
 
-    connect(before_, &LVPreviewImageView::zoomChanged, after_, [this](double z, QPointF at) {
-        after_->setZoom(z);
-        after_->setLocation(at);
-    });
-    connect(after_, &LVPreviewImageView::zoomChanged, before_, [this](double z, QPointF at) {
-        before_->setZoom(z);
-        before_->setLocation(at);
-    });
     connect(mode_, &QTabBar::currentChanged, this, [this](int index) {
-        single_->setVisible(index == 0);
-        pair_->setVisible(index == 1);
         compare_->setEnabled(index == 0);
-        updateArea();
         showImages();
     });
     connect(compare_, &QPushButton::pressed, this, [this] {
@@ -93,14 +81,39 @@ LVPreviewPane::LVPreviewPane(LVPreviewRenderer& renderer, QWidget* parent)
                 hasImage_ = true;
                 busy_->hide();
                 showImages();
+                if (failed) {
+                    estimating_ = false;
+                    estimate_ = -1;
+                    showOutput();
+                }
             });
-    connect(&renderer_, &LVPreviewRenderer::renderingStarted, busy_, &QLabel::show);
+    connect(&renderer_, &LVPreviewRenderer::renderingStarted, this, [this] {
+        busy_->show();
+        estimating_ = true;
+        showOutput();
+    });
     connect(&renderer_, &LVPreviewRenderer::previewCleared, this, [this] {
         original_ = converted_ = QImage();
         failed_ = false;
         hasImage_ = false;
         busy_->hide();
+        outputSize_ = QSize();
+        estimate_ = -1;
+        estimating_ = false;
         showImages();
+        showOutput();
+    });
+    connect(&renderer_, &LVPreviewRenderer::outputSizeChanged, this, [this](QSize pixels) {
+        // Another size is another file: the old estimate no longer holds. (Edits that keep the
+        // size keep it shown until the new one arrives.)
+        if (pixels != outputSize_) estimate_ = -1;
+        outputSize_ = pixels;
+        showOutput();
+    });
+    connect(&renderer_, &LVPreviewRenderer::fileSizeEstimated, this, [this](qint64 bytes) {
+        estimate_ = bytes;
+        estimating_ = false;
+        showOutput();
     });
 }
 
@@ -119,31 +132,42 @@ void LVPreviewPane::setShowsOriginal(bool on) {
 
 void LVPreviewPane::showImages() {
     if (showsBeforeAfter()) {
-        single_->setImage({});
-        before_->setImage(original_);
-        before_->setShowsWarning(hasImage_ && original_.isNull());
-        after_->setImage(converted_);
-        after_->setShowsWarning(hasImage_ && failed_);
+        view_->setComparison(original_, converted_, hasImage_ && failed_);
+        view_->setShowsWarning(hasImage_ && original_.isNull());
     } else {
         const bool original = showsOriginal_;
-        single_->setImage(original ? original_ : converted_);
-        single_->setShowsWarning(hasImage_ && (original ? original_.isNull() : failed_));
-        before_->setImage({});
-        after_->setImage({});
+        view_->setImage(original ? original_ : converted_);
+        view_->setShowsWarning(hasImage_ && (original ? original_.isNull() : failed_));
     }
 }
 
+QString LVPreviewPane::outputText(QSize pixels, qint64 bytes, bool estimating) {
+    if (pixels.isEmpty()) return {};
+    QString text = QString::fromStdString(
+        lv::formatText(lv::localized("%@ × %@ pixels"),
+                       {std::to_string(pixels.width()), std::to_string(pixels.height())}));
+    if (bytes >= 0)
+        text += QString::fromStdString(lv::formatText(
+            lv::localized(" · about %@"), {lv::stringFromFileSize(std::uint64_t(bytes), 1)}));
+    else if (estimating)
+        text += localizedQ(" · estimating the file size…");
+    return text;
+}
+
+void LVPreviewPane::showOutput() {
+    // A failed conversion makes no file: no size to tell.
+    output_->setText(hasImage_ && failed_ ? QString()
+                                          : outputText(outputSize_, estimate_, estimating_));
+}
+
 void LVPreviewPane::updateArea() {
-    const LVPreviewImageView* view = showsBeforeAfter() ? before_ : single_;
     const double dpr = devicePixelRatioF();
     renderer_.setAreaSize(
-        QSize(int(std::lround(view->width() * dpr)), int(std::lround(view->height() * dpr))));
+        QSize(int(std::lround(view_->width() * dpr)), int(std::lround(view_->height() * dpr))));
 }
 
 bool LVPreviewPane::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize &&
-        watched == (showsBeforeAfter() ? static_cast<QObject*>(before_) : single_))
-        updateArea();
+    if (event->type() == QEvent::Resize && watched == view_) updateArea();
     return QWidget::eventFilter(watched, event);
 }
 

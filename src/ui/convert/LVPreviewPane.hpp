@@ -1,12 +1,14 @@
 // LVPreviewPane: the convert view's preview — a mode switch (the result alone, or before and
-// after side by side), the image views, a "hold to see the original" button and a busy label,
-// fed by an LVPreviewRenderer. The renderer's area follows the single view, or the "before" view
-// in before/after mode; zoom and pan of the two views of before/after move together.
+// after in one view split by a draggable divider, both at the same place, scale and zoom), the
+// image view, a "hold to see the original" button, a busy label, and under the image the output's
+// size in pixels with the estimated size of its file, fed by an LVPreviewRenderer. The renderer's
+// area follows the view.
 // Ownership: borrows the renderer. Threads: main thread only.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSize>
 #include <QWidget>
 
 class QLabel;
@@ -28,11 +30,14 @@ class LVPreviewPane : public QWidget {
     bool showsOriginal() const { return showsOriginal_; }
     void setShowsOriginal(bool on);
 
-    LVPreviewImageView* singleView() const { return single_; }
-    LVPreviewImageView* beforeView() const { return before_; }
-    LVPreviewImageView* afterView() const { return after_; }
+    LVPreviewImageView* imageView() const { return view_; }
     QPushButton* compareButton() const { return compare_; }
     QTabBar* modeBar() const { return mode_; }
+    // "6000 × 4000 pixels · about 4.2 MB" ("" without a photo).
+    QLabel* outputLabel() const { return output_; }
+
+    // The line under the preview for an output size and an estimate (bytes < 0: none yet).
+    static QString outputText(QSize pixels, qint64 bytes, bool estimating);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,20 +45,22 @@ class LVPreviewPane : public QWidget {
   private:
     void showImages();
     void updateArea();
+    void showOutput();
 
     LVPreviewRenderer& renderer_;
     QTabBar* mode_;
     QPushButton* compare_;
     QLabel* busy_;
-    LVPreviewImageView* single_;
-    LVPreviewImageView* before_;
-    LVPreviewImageView* after_;
-    QWidget* pair_;
+    LVPreviewImageView* view_;
+    QLabel* output_;
     QImage original_;
     QImage converted_;
     bool failed_ = false;
     bool hasImage_ = false;
     bool showsOriginal_ = false;
+    QSize outputSize_;
+    qint64 estimate_ = -1;
+    bool estimating_ = false;
     QElapsedTimer compareHeld_;
 };
 

@@ -1,10 +1,15 @@
 #include "ui/convert/LVPreviewRenderer.hpp"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
@@ -48,6 +53,58 @@ LVPreviewRenderer::LVPreviewRenderer(LVBitmapConverter& converter, QObject* pare
       converter_(converter),
       state_(std::make_shared<State>()),
       queue_(std::make_unique<lvp::DispatchQueue>("lumivorant.convert.preview")) {}
+
+namespace {
+
+// The size of the file `scaled` (the reduced photo, in the editing layout) makes when it is
+// converted and encoded as the real output, and the number of pixels it has then; nullopt when
+// the trial fails.
+std::optional<std::pair<double, double>> trialEncode(const LVBitmap& scaled,
+                                                     const lvp::Dictionary& metadata,
+                                                     const LVConversionRun& run,
+                                                     const LVConvertOutputSettings& settings,
+                                                     const LVConvertItem* item,
+                                                     const std::filesystem::path& file) {
+    std::unique_ptr<LVBitmap> trial = scaled.copy();
+    if (!trial) return std::nullopt;
+    lvp::Dictionary working = metadata;
+    if (!run.convertBitmap(*trial, &working, item, nullptr) || trial->width() == 0 ||
+        trial->height() == 0)
+        return std::nullopt;
+    const bool saved = trial->saveToFile(file, settings.fileType(), working, nullptr);
+    std::error_code ec;
+    const auto bytes = saved ? std::filesystem::file_size(file, ec) : 0;
+    std::filesystem::remove(file, ec);
+    if (!saved || ec || bytes == 0) return std::nullopt;
+    return std::pair(double(bytes), double(trial->width()) * double(trial->height()));
+}
+
+// The output file's size estimated from `scaled`: encoded at its size and at half its size, the
+// two sizes give how the file grows with its pixels (headers and metadata do not grow; detail per
+// pixel falls as a photo gets larger), bytes = c × pixels^k, which is carried to the `output`
+// size. -1 when the trial fails.
+std::int64_t estimateFileSize(const LVBitmap& scaled, const lvp::Dictionary& metadata,
+                              const LVConversionRun& run, const LVConvertOutputSettings& settings,
+                              const LVConvertItem* item, lvp::Size output,
+                              const std::filesystem::path& file) {
+    const auto large = trialEncode(scaled, metadata, run, settings, item, file);
+    if (!large) return -1;
+    const auto [bytes, pixels] = *large;
+    const double target = output.width * output.height;
+    if (target <= 0) return -1;
+    double k = 1.0;  // in proportion to the pixels, when the small trial cannot tell more
+    if (std::unique_ptr<LVBitmap> half = scaled.copy();
+        half && scaled.width() >= 64 && scaled.height() >= 64 &&
+        half->scaleToSize({std::floor(scaled.width() / 2.0), std::floor(scaled.height() / 2.0)})) {
+        if (const auto small = trialEncode(*half, metadata, run, settings, item, file);
+            small && small->second < pixels && small->first > 0)
+            k = std::clamp(std::log(bytes / small->first) / std::log(pixels / small->second), 0.5,
+                           1.0);
+    }
+    return std::int64_t(std::llround(bytes * std::pow(target / pixels, k)));
+}
+
+}  // namespace
 
 LVPreviewRenderer::~LVPreviewRenderer() {
     state_->latest = ~std::uint64_t(0);  // everything queued is now stale
@@ -141,6 +198,13 @@ void LVPreviewRenderer::flush() {
     double q = 1;
     if (rotated.width > 0 && rotated.height > 0 && output.width > 0 && output.height > 0)
         q = std::min(output.width / rotated.width, output.height / rotated.height);
+    emit outputSizeChanged(QSize(int(std::lround(output.width)), int(std::lround(output.height))));
+    if (!estimates_) estimates_ = std::make_unique<QTemporaryDir>();
+    const LVConvertOutputSettings outputSettings = converter_.outputSettings();
+    const std::filesystem::path trialFile =
+        estimates_->isValid() ? std::filesystem::path(estimates_->path().toStdString()) /
+                                    ("estimate." + outputSettings.fileExtension())
+                              : std::filesystem::path();
     lvp::Size box{double(area_.width()), double(area_.height())};
     if (q > 1)
         box = {std::max(1.0, std::floor(box.width / q)), std::max(1.0, std::floor(box.height / q))};
@@ -197,6 +261,14 @@ void LVPreviewRenderer::flush() {
             if (!self || state->latest != generation) return;
             ++self->delivered_;
             emit self->previewReady(original, converted, failed);
+        });
+        // The file size after the preview: a trial encode must not hold the picture back.
+        if (failed || trialFile.empty() || state->latest != generation) return;
+        const std::int64_t bytes = estimateFileSize(*state->scaled, state->scaledMetadata, *run,
+                                                    outputSettings, item.get(), output, trialFile);
+        lvp::MainQueue::async([self, state, generation, bytes] {
+            if (!self || state->latest != generation) return;
+            emit self->fileSizeEstimated(bytes);
         });
     });
 }

@@ -10,6 +10,10 @@
 // enlargement of the chain changes (rescale); other edits reconvert the kept original (update).
 // When the conversion enlarges the photo, the original is reduced by that factor more, so that the
 // result, not the source, fits the area.
+// Each render also tells the output's size in pixels (the converter's forecast for the photo)
+// and, after the preview is delivered, an estimate of the output file's size: the reduced photo
+// converted and encoded as the real output would be (format, quality, compression), in a private
+// temporary folder, its size scaled by the ratio of the output's pixels to the preview's.
 // Ownership: borrows the converter (it must outlive the renderer). Threads: main thread only;
 // results arrive through previewReady on the main thread.
 #pragma once
@@ -17,6 +21,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +31,8 @@ class LVBitmapConverter;
 class LVConvertItem;
 class LVBitmap;
 class LVImage;
+
+class QTemporaryDir;
 
 namespace lvp {
 class DispatchQueue;
@@ -66,6 +73,10 @@ class LVPreviewRenderer : public QObject {
     void renderingStarted();
     // No photo: the views empty.
     void previewCleared();
+    // The output's size in pixels for the photo shown, as the conversion will make it.
+    void outputSizeChanged(QSize pixels);
+    // The estimated size of the output file in bytes (-1: it could not be estimated).
+    void fileSizeEstimated(qint64 bytes);
 
   private:
     struct State;
@@ -82,6 +93,7 @@ class LVPreviewRenderer : public QObject {
     bool pending_ = false;
     bool pendingRescale_ = false;
     int delivered_ = 0;
+    std::unique_ptr<QTemporaryDir> estimates_;  // where trial encodes are written
     std::unique_ptr<lvp::DispatchQueue> queue_;
 };
 

@@ -1,16 +1,20 @@
 #include "ui/convert/LVRenamePatternField.hpp"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextObjectInterface>
 
 #include "rename/LVBatchRenamePatternText.hpp"
+#include "ui/convert/LVRenameTokenEditor.hpp"
 
 namespace lv::ui {
 namespace {
@@ -190,6 +194,116 @@ void LVRenamePatternField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+int LVRenamePatternField::chipPosition(int chip) const {
+    if (chip < 0) return -1;
+    int n = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().objectType() != kChipObject) continue;
+            // Each chip is one character; a fragment may hold several with one format.
+            for (int i = 0; i < fragment.length(); ++i)
+                if (n++ == chip) return fragment.position() + i;
+        }
+    return -1;
+}
+
+LVBatchRenameToken LVRenamePatternField::chipToken(int chip) const {
+    const int position = chipPosition(chip);
+    if (position < 0) return {};
+    QTextCursor cursor(document());
+    cursor.setPosition(position + 1);
+    const int index = cursor.charFormat().property(kChipToken).toInt();
+    return index >= 0 && std::size_t(index) < tokens_.size() ? tokens_[std::size_t(index)]
+                                                             : LVBatchRenameToken();
+}
+
+void LVRenamePatternField::replaceChipToken(int chip, const LVBatchRenameToken& token) {
+    const int position = chipPosition(chip);
+    if (position < 0) return;
+    // A new entry rather than the old one changed: the document's undo restores the chip's old
+    // format, which must still name the old settings.
+    QTextCharFormat format;
+    format.setObjectType(kChipObject);
+    format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    format.setProperty(kChipToken, int(tokens_.size()));
+    format.setProperty(kChipText, QString::fromStdString(token.displayTokenName()));
+    format.setToolTip(QString::fromStdString(token.displayTokenDescription()));
+    tokens_.push_back(token);
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(format);
+}
+
+int LVRenamePatternField::chipAt(const QPoint& position) const {
+    const QPointF at(position.x() + horizontalScrollBar()->value(),
+                     position.y() + verticalScrollBar()->value());
+    // The character under the point (not the nearest cursor position).
+    const int hit = document()->documentLayout()->hitTest(at, Qt::ExactHit);
+    if (hit < 0) return -1;
+    int n = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().objectType() != kChipObject) continue;
+            for (int i = 0; i < fragment.length(); ++i, ++n)
+                if (fragment.position() + i == hit) return n;
+        }
+    return -1;
+}
+
+void LVRenamePatternField::editChip(int chip) {
+    const int position = chipPosition(chip);
+    if (position < 0) return;
+    const LVBatchRenameToken token = chipToken(chip);
+    if (token.editor() == LVBatchRenameTokenEditor::None) return;
+    if (editor_) editor_->close();
+    auto* editor = new LVRenameTokenEditor(token, example_, this);
+    editor_ = editor;
+    connect(editor, &LVRenameTokenEditor::tokenChanged, this,
+            [this, chip](const LVBatchRenameToken& edited) { replaceChipToken(chip, edited); });
+    // Under the chip, inside the screen.
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    const QRect at = cursorRect(cursor);
+    editor->adjustSize();
+    editor->move(viewport()->mapToGlobal(QPoint(at.left(), at.bottom() + 4)));
+    editor->show();
+}
+
+void LVRenamePatternField::insertTokenAndEdit(const LVBatchRenameToken& token) {
+    insertPieces({token});
+    const int kind = token.kind();
+    if (kind != LVBatchRenameTokenIndex && kind != LVBatchRenameTokenCaptureDate &&
+        kind != LVBatchRenameTokenCurrentDate && kind != LVBatchRenameTokenFindReplace)
+        return;
+    // The chip just inserted is the one before the cursor.
+    const int cursorAt = textCursor().position();
+    for (int chip = chipCount() - 1; chip >= 0; --chip)
+        if (chipPosition(chip) == cursorAt - 1) {
+            editChip(chip);
+            return;
+        }
+}
+
+void LVRenamePatternField::mousePressEvent(QMouseEvent* event) {
+    pressedAt_ = event->position().toPoint();
+    pressedChip_ = event->button() == Qt::LeftButton ? chipAt(pressedAt_) : -1;
+    QTextEdit::mousePressEvent(event);
+}
+
+void LVRenamePatternField::mouseReleaseEvent(QMouseEvent* event) {
+    QTextEdit::mouseReleaseEvent(event);
+    // A click, not a drag, on a chip: its settings.
+    if (pressedChip_ >= 0 && event->button() == Qt::LeftButton &&
+        (event->position().toPoint() - pressedAt_).manhattanLength() <
+            QApplication::startDragDistance() &&
+        chipAt(event->position().toPoint()) == pressedChip_)
+        editChip(pressedChip_);
+    pressedChip_ = -1;
 }
 
 QSize LVRenamePatternField::sizeHint() const {

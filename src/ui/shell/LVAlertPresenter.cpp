@@ -2,13 +2,69 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "util/Localization.hpp"
 
 namespace {
+
+// A file dialog whose confirm button takes files and folders alike: the folders selected (or,
+// with nothing selected, the folder shown) are chosen instead of being opened. Qt's own dialog,
+// since the desktop's choosers take one kind or the other.
+class FilesAndFoldersDialog final : public QFileDialog {
+  public:
+    FilesAndFoldersDialog(QWidget* parent, const QString& caption, const QString& folder,
+                          const QString& prompt)
+        : QFileDialog(parent, caption, folder), prompt_(prompt) {}
+
+    QStringList chosen() const { return chosen_; }
+
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        if (hooked_) return;
+        hooked_ = true;
+        // Qt retitles the button "Open" while a folder is selected and disables it with nothing
+        // selected; here a folder is chosen, and nothing selected means the folder shown. Put
+        // it back after each of Qt's own updates.
+        auto* box = findChild<QDialogButtonBox*>();
+        QPushButton* button = box ? box->button(QDialogButtonBox::Open) : nullptr;
+        if (!button) return;
+        auto keep = [this, button] {
+            QTimer::singleShot(0, this, [this, button] {
+                button->setText(prompt_);
+                button->setEnabled(true);
+            });
+        };
+        connect(this, &QFileDialog::currentChanged, this, keep);
+        connect(this, &QFileDialog::directoryEntered, this, keep);
+        for (auto* edit : findChildren<QLineEdit*>())
+            connect(edit, &QLineEdit::textChanged, this, keep);
+        keep();
+    }
+
+    void accept() override {
+        QStringList files = selectedFiles();
+        if (files.isEmpty()) files << directory().absolutePath();
+        for (const QString& f : files)
+            if (!QFileInfo::exists(f)) {
+                QFileDialog::accept();  // Qt says what is missing
+                return;
+            }
+        chosen_ = files;
+        QDialog::accept();
+    }
+
+  private:
+    QString prompt_;
+    bool hooked_ = false;
+    QStringList chosen_;
+};
 
 std::unique_ptr<LVAlertPresenter>& installed() {
     static std::unique_ptr<LVAlertPresenter> presenter;
@@ -100,12 +156,19 @@ LVAlertAnswer LVQtAlertPresenter::runModal(QWidget* window, const LVAlert& alert
 
 void LVQtAlertPresenter::beginOpenPanel(QWidget* window, const LVOpenPanelRequest& request,
                                         PanelCompletion completion) {
-    auto* dialog = new QFileDialog(window, QString::fromStdString(request.message),
-                                   QString::fromStdString(request.startFolder.string()));
+    const bool both = request.chooseFolders && request.chooseFiles;
+    const QString caption = QString::fromStdString(request.message);
+    const QString start = QString::fromStdString(request.startFolder.string());
+    const QString prompt = QString::fromStdString(request.prompt);
+    QFileDialog* dialog = both ? new FilesAndFoldersDialog(window, caption, start, prompt)
+                               : new QFileDialog(window, caption, start);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    if (both) dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
-    if (request.chooseFolders && !request.chooseFiles) {
+    if (both) {
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+    } else if (request.chooseFolders) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
     } else {
@@ -122,8 +185,13 @@ void LVQtAlertPresenter::beginOpenPanel(QWidget* window, const LVOpenPanelReques
                          LVOpenPanelAnswer answer;
                          answer.confirmed = result == QDialog::Accepted;
                          answer.currentFolder = dialog->directory().absolutePath().toStdString();
+                         QStringList files;
+                         if (auto* mixed = dynamic_cast<FilesAndFoldersDialog*>(dialog))
+                             files = mixed->chosen();
+                         else if (answer.confirmed)
+                             files = dialog->selectedFiles();
                          if (answer.confirmed)
-                             for (const QString& f : dialog->selectedFiles())
+                             for (const QString& f : files)
                                  answer.paths.emplace_back(f.toStdString());
                          if (completion) completion(answer);
                      });

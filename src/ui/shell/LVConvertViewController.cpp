@@ -17,11 +17,13 @@
 #include "ui/shell/LVDesktopLauncher.hpp"
 #include "ui/shell/LVExportFolderPanel.hpp"
 #include "ui/shell/LVFailureAlert.hpp"
+#include "ui/shell/LVHelpWindow.hpp"
 #include "ui/shell/LVImportedFolders.hpp"
 #include "ui/shell/LVProgressSheet.hpp"
 #include "ui/shell/LVRenameDialog.hpp"
 #include "ui/shell/LVText.hpp"
 #include "ui/shell/LVUserNotification.hpp"
+#include "util/LVPathManager.hpp"
 #include "util/LVProductManager.hpp"
 #include "util/Localization.hpp"
 
@@ -79,6 +81,24 @@ LVDesktopLauncher* launcherOf(QWidget* window) {
     return launcher ? launcher : new LVDesktopLauncher(window);
 }
 
+// The project's page (the README installed with the program) in the help window; when it is
+// missing, an alert says so. True when it was shown.
+bool showProjectPage(QWidget* window) {
+    const std::filesystem::path page = LVProductManager::defaultManager().projectPage();
+    if (LVHelpWindow::forWindow(window)->showPage(page)) return true;
+    LVAlert alert;
+    alert.style = LVAlert::Style::Warning;
+    alert.messageText = lv::localized("The project’s page couldn't be opened.");
+    alert.informativeText =
+        page.empty() ? lv::localized(
+                           "The documentation that comes with Lumivorant is not "
+                           "installed.")
+                     : lv::formatText(lv::localized("“%@” couldn't be read."), {page.string()});
+    alert.buttons = {lv::localized("OK")};
+    LVAlertPresenter::shared().beginSheet(window, alert, {});
+    return false;
+}
+
 }  // namespace
 
 LVConvertViewController::LVConvertViewController(LVFileArray items, QWidget* parent)
@@ -94,11 +114,17 @@ LVConvertViewController::LVConvertViewController(LVFileArray items, QWidget* par
         std::make_shared<LVAlertResolver>(parent ? parent->window() : nullptr));
     connect(view_, &lv::ui::LVConvertView::goBack, this, &LVConvertViewController::goBack);
     connect(view_, &lv::ui::LVConvertView::convertClicked, this, &LVConvertViewController::convert);
+    connect(view_, &lv::ui::LVConvertView::sendClicked, this,
+            &LVConvertViewController::sendConvertedItems);
     connect(view_, &lv::ui::LVConvertView::convertRequested, this,
             &LVConvertViewController::showProgress);
     connect(view_, &lv::ui::LVConvertView::conversionFinished, this,
-            [this](std::shared_ptr<LVConvertOperation> operation, bool,
+            [this](std::shared_ptr<LVConvertOperation> operation, bool cancelled,
                    const LVFileArray& converted, const std::filesystem::path& folder) {
+                if (sending_.erase(operation.get())) {
+                    sendFiles(operation, cancelled);
+                    return;
+                }
                 // A stopped conversion reports the photos finished before the stop.
                 showReport(operation, converted, folder);
             });
@@ -207,19 +233,59 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
                 answer.button >= 0 && std::size_t(answer.button) < report.buttons.size()
                     ? report.buttons[std::size_t(answer.button)]
                     : LVConversionReport::Button::OK;
+            // The invitation counts as followed only when its page really opened.
+            bool pageOpened = false;
+            if (pressed == LVConversionReport::Button::VisitProjectPage && owner)
+                pageOpened = showProjectPage(owner);
             LVDefaults defaults;
             report.finish(pressed, answer.suppressed, defaults,
-                          LVStatisticsManager::sharedInstance());
+                          LVStatisticsManager::sharedInstance(), pageOpened);
             if (pressed == LVConversionReport::Button::ShowInFolder && owner) {
                 // The file manager selects what was written; failures are reported on the window.
                 if (shown.empty())
                     launcherOf(owner)->openFolder(folder);
                 else
                     launcherOf(owner)->showInFileManager(shown);
-            } else if (pressed == LVConversionReport::Button::VisitProjectPage)
-                LVProductManager::defaultManager().showInAppStore();
+            }
             if (self) self->runCompletionAction(action);
         });
+}
+
+std::filesystem::path LVConvertViewController::sendingFolder() {
+    return LVPathManager::defaultManager().cachesFolder() / "PreparingToShare";
+}
+
+void LVConvertViewController::sendConvertedItems() {
+    // One sending at a time: the next one empties the folder the running one writes into.
+    if (view_->items().empty() || !sending_.empty()) return;
+    // The photos of the last sending are gone by now: the mail program has read them.
+    const std::filesystem::path folder = sendingFolder();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    if (!std::filesystem::create_directories(folder, ec)) {
+        LVAlert alert;
+        alert.style = LVAlert::Style::Critical;
+        alert.messageText = lv::localized("The photos couldn't be prepared for sending.");
+        alert.informativeText =
+            lv::formatText(lv::localized("“%@”: %@"), {folder.string(), ec.message()});
+        alert.buttons = {lv::localized("OK")};
+        LVAlertPresenter::shared().beginSheet(window(), alert, {});
+        return;
+    }
+    // Attachments are one flat list: no mirrored folders.
+    LVFileManager::defaultManager().setSourceBaseFolders({});
+    if (auto operation = view_->convertItems(folder, false, true)) sending_.insert(operation.get());
+}
+
+void LVConvertViewController::sendFiles(const std::shared_ptr<LVConvertOperation>& operation,
+                                        bool cancelled) {
+    if (!operation || cancelled) return;
+    std::vector<std::filesystem::path> files;
+    for (const LVFileOperationItemResult& result : operation->itemResults())
+        if (result.status == LVFileOperationItemResult::Status::Succeeded)
+            files.push_back(result.destination);
+    // Failures were answered one by one while converting; nothing made, nothing to send.
+    if (!files.empty()) desktopLauncher()->sendByEmail(files);
 }
 
 void LVConvertViewController::runCompletionAction(LVCompletionAction action) {
@@ -234,14 +300,15 @@ void LVConvertViewController::editRenameSettings() {
     LVBitmapConverter& converter = view_->converter();
     rename_ = new LVRenameDialog(
         window(), LVBatchRenameSettings::settingsFromDictionary(converter.renameSettings()),
-        view_->items());
+        view_->items(), &converter);
     rename_->setAttribute(Qt::WA_DeleteOnClose);
     LVRenameDialog* dialog = rename_;
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         view_->converter().setRenameSettings(
             lvp::Value(dialog->settings().dictionaryRepresentation()));
-        view_->outputNames()->refresh();
     });
+    // The sheet may have changed the rename presets the names pop-up lists, whatever the answer.
+    connect(dialog, &QDialog::finished, this, [this] { view_->outputNames()->refresh(); });
     dialog->open();
 }
 

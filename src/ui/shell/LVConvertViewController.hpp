@@ -7,6 +7,9 @@
 // Folder" through LVDesktopLauncher) and then the completion action — "CompletionAction" for all
 // photos, none for the selected ones. "Edit…" of the names opens the rename sheet on the
 // converter's pattern. With "KeepsFolderStructure" on, the imported folders' trees are mirrored.
+// "Send To…" converts the photos into a folder of the cache made afresh each time
+// ("PreparingToShare") and hands the files to the desktop's e-mail composer (LVDesktopLauncher):
+// no report, no completion action.
 // Signals: goBack() — "Back" or the completion action 1; clearPhotoList() — the completion
 // action 2 (the main window clears the list).
 #pragma once
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "library/LVFile.hpp"
 #include "operations/LVDefaults.hpp"
@@ -46,6 +50,10 @@ class LVConvertViewController : public LVViewController {
     // "CompletionAction") or of the selected rows (no completion action).
     void convertAllItems();
     void convertSelectedItems();
+    // "Send To…": converts every photo and attaches the files to a new e-mail.
+    void sendConvertedItems();
+    // Where photos are converted to be sent.
+    static std::filesystem::path sendingFolder();
 
   signals:
     void goBack();
@@ -58,9 +66,12 @@ class LVConvertViewController : public LVViewController {
                     const LVFileArray& converted, const std::filesystem::path& folder);
     void runCompletionAction(LVCompletionAction action);
     void editRenameSettings();
+    void sendFiles(const std::shared_ptr<LVConvertOperation>& operation, bool cancelled);
 
     lv::ui::LVConvertView* view_;
     QPointer<LVRenameDialog> rename_;
     // The completion action of each running conversion.
     std::map<const LVConvertOperation*, LVCompletionAction> actions_;
+    // The conversions whose files are to be sent.
+    std::set<const LVConvertOperation*> sending_;
 };

@@ -1,6 +1,8 @@
 #include "ui/shell/LVDesktopCommands.hpp"
 
+#include <QDBusMetaType>
 #include <QUrl>
+#include <QVariantMap>
 #include <algorithm>
 
 namespace {
@@ -33,6 +35,19 @@ LVLaunchCommand LVDesktopCommands::emailCommand(const Paths& files) {
     LVLaunchCommand command{"xdg-email", {}};
     for (const auto& file : files) command.arguments << "--attach" << local(file);
     return command;
+}
+
+QDBusMessage LVDesktopCommands::composeEmailMessage(
+    const QList<QDBusUnixFileDescriptor>& attachments) {
+    // "attachment_fds" is an array of descriptors (ah) inside the options (a{sv}).
+    qDBusRegisterMetaType<QList<QDBusUnixFileDescriptor>>();
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+        "org.freedesktop.portal.Email", "ComposeEmail");
+    QVariantMap options;
+    options.insert("attachment_fds", QVariant::fromValue(attachments));
+    message << QString() << options;  // no parent window handle
+    return message;
 }
 
 QDBusMessage LVDesktopCommands::showItemsMessage(const Paths& files, const QString& startupId) {

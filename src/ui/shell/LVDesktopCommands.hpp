@@ -7,10 +7,15 @@
 //   open a folder       xdg-open FOLDER
 //   show in file manager  org.freedesktop.FileManager1.ShowItems(file URIs, startup id) on the
 //                       session bus; when no file manager answers, the folders are opened
-//   send by e-mail      xdg-email --attach FILE … (one message with every file attached)
+//   send by e-mail      the desktop portal's ComposeEmail with the files attached as open
+//                       descriptors (org.freedesktop.portal.Email: works from a sandbox, and the
+//                       desktop picks the mail program); without a portal, xdg-email --attach
+//                       FILE … (one message with every file attached)
 #pragma once
 
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
@@ -31,6 +36,8 @@ class LVDesktopCommands {
                                            const Paths& files);
     static LVLaunchCommand openFolderCommand(const std::filesystem::path& folder);
     static LVLaunchCommand emailCommand(const Paths& files);
+    // The portal call with the attachments' descriptors (opened for reading by the caller).
+    static QDBusMessage composeEmailMessage(const QList<QDBusUnixFileDescriptor>& attachments);
     static QDBusMessage showItemsMessage(const Paths& files, const QString& startupId = {});
     // The folders holding `files`, each once, in the order first met.
     static Paths containingFolders(const Paths& files);

@@ -1,5 +1,7 @@
 #include "ui/shell/LVDesktopLauncher.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -56,8 +58,29 @@ void LVDesktopLauncher::showInFileManager(const Paths& files) {
 
 void LVDesktopLauncher::sendByEmail(const Paths& files) {
     if (files.empty()) return;
-    run(LVDesktopCommands::emailCommand(files),
-        lv::localized("The e-mail message couldn't be created."));
+    const std::string failure = lv::localized("The e-mail message couldn't be created.");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QList<QDBusUnixFileDescriptor> attachments;
+    if (bus.isConnected() && QDBusUnixFileDescriptor::isSupported()) {
+        for (const auto& file : files) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) break;  // xdg-email then says which file it could not attach
+            attachments << QDBusUnixFileDescriptor(fd);  // keeps its own duplicate
+            ::close(fd);
+        }
+    }
+    if (attachments.size() != qsizetype(files.size())) {
+        run(LVDesktopCommands::emailCommand(files), failure);
+        return;
+    }
+    QDBusPendingCall call = bus.asyncCall(LVDesktopCommands::composeEmailMessage(attachments));
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, files, failure](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                // No portal on the bus: the mail program the desktop names, by path.
+                if (w->isError()) run(LVDesktopCommands::emailCommand(files), failure);
+            });
 }
 
 void LVDesktopLauncher::run(const LVLaunchCommand& command, const std::string& failureMessage) {

@@ -29,6 +29,7 @@ class LVDesktopLauncher : public QObject {
                        const Paths& files);
     void openFolder(const std::filesystem::path& folder);
     void showInFileManager(const Paths& files);
+    // The desktop portal's e-mail composer with the files attached; xdg-email without a portal.
     void sendByEmail(const Paths& files);
 
     // Runs `command`; on failure shows an alert with `failureMessage` and what went wrong.

@@ -21,11 +21,17 @@ void chooseExportFolder(QWidget* window, const std::string& message,
     LVAlertPresenter::shared().beginOpenPanel(
         window, request, [window, chosen = std::move(chosen)](const LVOpenPanelAnswer& answer) {
             if (!answer.confirmed) return;
-            if (!answer.currentFolder.empty())
-                lvp::UserDefaults::standard().set(LVDefaultsKey::kLastFolderExported,
-                                                  lvp::Value(answer.currentFolder.string()));
             std::error_code ec;
-            if (answer.paths.empty() || !std::filesystem::is_directory(answer.paths.front(), ec)) {
+            const bool reachable =
+                !answer.paths.empty() && std::filesystem::is_directory(answer.paths.front(), ec);
+            // The folder chosen, not the one the panel was showing (a typed path leaves that
+            // where it started): the next panel opens in it, ready to choose it again.
+            const std::filesystem::path remembered =
+                reachable ? answer.paths.front() : answer.currentFolder;
+            if (!remembered.empty())
+                lvp::UserDefaults::standard().set(LVDefaultsKey::kLastFolderExported,
+                                                  lvp::Value(remembered.string()));
+            if (!reachable) {
                 LVAlert alert;
                 alert.style = LVAlert::Style::Critical;
                 alert.messageText = lv::localized("The selected folder couldn't be accessed.");

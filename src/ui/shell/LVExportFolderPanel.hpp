@@ -1,6 +1,7 @@
 // The folder panel of the copy and convert commands: one folder, starting in "LastFolderExported"
-// (or the Pictures folder), which it stores on confirmation; a chosen path that is not a reachable
-// folder gives the "The selected folder couldn't be accessed." sheet and nothing else.
+// (or the Pictures folder). On confirmation it stores the folder chosen there, so the next panel
+// opens in the last folder used; a chosen path that is not a reachable folder gives the "The
+// selected folder couldn't be accessed." sheet and nothing else.
 #pragma once
 
 #include <filesystem>

@@ -15,7 +15,7 @@ void beginImportPanel(QWidget* window,
     LVOpenPanelRequest request;
     request.prompt = lv::localized("Add");
     request.chooseFiles = true;
-    request.chooseFolders = false;
+    request.chooseFolders = true;
     request.multiple = true;
     request.startFolder = panelStartFolder(defaults.string(kLVLastFolderImportedKey));
     for (const std::string& identifier : LVUTType::allowedTypeIdentifiers())

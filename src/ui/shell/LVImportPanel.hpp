@@ -1,5 +1,6 @@
 // The add-photos panel shared by the start view and the photo list: several files of the types
-// that can be imported, starting in "LastFolderImported" (else Pictures), which it updates.
+// that can be imported and folders (searched for photos), starting in "LastFolderImported" (else
+// Pictures), which it updates.
 #pragma once
 
 #include <filesystem>

@@ -20,6 +20,7 @@
 #include "ui/shell/LVCopyUndoController.hpp"
 #include "ui/shell/LVDesktopLauncher.hpp"
 #include "ui/shell/LVFullSizeViewer.hpp"
+#include "ui/shell/LVHelpMenu.hpp"
 #include "ui/shell/LVNavigationController.hpp"
 #include "ui/shell/LVOpenWithApplications.hpp"
 #include "ui/shell/LVPathBar.hpp"
@@ -270,7 +271,7 @@ void LVMainWindowController::buildMenus() {
         file, text("Show in File Manager"), QKeySequence("Ctrl+Alt+O"),
         [this] { revealSelectedFiles(); }, "system-file-manager");
     email_ = addAction(
-        file, text("Send by E-mail…"), QKeySequence("Ctrl+Shift+E"),
+        file, text("Send To…"), QKeySequence("Ctrl+Shift+E"),
         [this] { sendSelectedFilesByEmail(); }, "mail-send");
     file->addSeparator();
     copyToFolder_ = addAction(
@@ -394,6 +395,7 @@ void LVMainWindowController::buildMenus() {
 
     for (QMenu* menu : {file, edit, view})
         connect(menu, &QMenu::aboutToShow, this, &LVMainWindowController::validateMenus);
+    helpMenu_ = new LVHelpMenu(this, launcher_);
     validateMenus();
 }
 

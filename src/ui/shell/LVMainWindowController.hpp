@@ -19,6 +19,7 @@ class LVCopyController;
 class LVCopyUndoController;
 class LVDesktopLauncher;
 class LVFullSizeViewer;
+class LVHelpMenu;
 namespace lvp {
 class UndoManager;
 }
@@ -64,6 +65,7 @@ class LVMainWindowController : public QMainWindow {
     QAction* fullSizeAction() const { return fullSize_; }
     QAction* pathBarAction() const { return pathBar_; }
     QAction* keepFolderStructureAction() const { return keepStructure_; }
+    LVHelpMenu* helpMenu() const { return helpMenu_; }
 
     // The convert view is popped first; then the photo list imports if on top, else the start view.
     void importItemsAtURLs(const std::vector<std::filesystem::path>& paths);
@@ -128,5 +130,6 @@ class LVMainWindowController : public QMainWindow {
     QAction* email_ = nullptr;
     QAction* fullSize_ = nullptr;
     QMenu* sortMenu_ = nullptr;
+    LVHelpMenu* helpMenu_ = nullptr;
     std::vector<QAction*> sortActions_;
 };

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "library/LVGroupRulePresetsManager.hpp"
@@ -16,6 +17,7 @@
 #include "library/LVUTType.hpp"
 #include "operations/LVDefaults.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/shell/LVGeneralPreferencesPane.hpp"
 #include "ui/shell/LVGroupingPresetsPane.hpp"
 #include "ui/shell/LVText.hpp"
 
@@ -25,22 +27,24 @@ lvp::UserDefaults& defaults() {
     return lvp::UserDefaults::standard();
 }
 
-enum Tab { FilteringTab = 0, FileTypesTab = 1, GroupingTab = 2, ThumbnailsTab = 3, CopyingTab = 4 };
-
 }  // namespace
 
 LVPreferencesWindow::LVPreferencesWindow(QWidget* parent) : QDialog(parent) {
     setObjectName("LVPreferencesWindow");
     setWindowTitle(lv::ui::text("Preferences"));
     tabs_ = new QTabWidget(this);
-    tabs_->addTab(makeFilteringPane(), QIcon::fromTheme("view-filter"), lv::ui::text("Filtering"));
-    tabs_->addTab(makeFileTypesPane(), QIcon::fromTheme("image-x-generic"),
-                  lv::ui::text("File Types"));
+    general_ = new LVGeneralPreferencesPane(tabs_);
+    tabs_->addTab(general_, QIcon::fromTheme("preferences-system"), lv::ui::text("General"));
+    filtering_ = makeFilteringPane();
+    tabs_->addTab(filtering_, QIcon::fromTheme("view-filter"), lv::ui::text("Filtering"));
+    fileTypes_ = makeFileTypesPane();
+    tabs_->addTab(fileTypes_, QIcon::fromTheme("image-x-generic"), lv::ui::text("File Types"));
     grouping_ = new LVGroupingPresetsPane(LVGroupRulePresetsManager::defaultManager(), tabs_);
     tabs_->addTab(grouping_, QIcon::fromTheme("view-list-tree"), lv::ui::text("Grouping"));
-    tabs_->addTab(makeThumbnailsPane(), QIcon::fromTheme("view-preview"),
-                  lv::ui::text("Thumbnails"));
-    tabs_->addTab(makeCopyingPane(), QIcon::fromTheme("edit-copy"), lv::ui::text("Copying"));
+    thumbnails_ = makeThumbnailsPane();
+    tabs_->addTab(thumbnails_, QIcon::fromTheme("view-preview"), lv::ui::text("Thumbnails"));
+    copying_ = makeCopyingPane();
+    tabs_->addTab(copying_, QIcon::fromTheme("edit-copy"), lv::ui::text("Copying"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     resize(640, 440);
@@ -108,10 +112,47 @@ QWidget* LVPreferencesWindow::makeFileTypesPane() {
             LVResourceManager::storeUndesirableFileTypes(defaults());
         }
     });
+    auto* commands = new QHBoxLayout;
+    struct Command {
+        const char* title;
+        bool checked, rawOnly;
+    };
+    for (const Command& c :
+         {Command{"Check All", true, false}, Command{"Uncheck All", false, false},
+          Command{"Check RAW", true, true}, Command{"Uncheck RAW", false, true}}) {
+        auto* button = new QPushButton(lv::ui::text(c.title), pane);
+        typeButtons_[c.checked][c.rawOnly] = button;
+        connect(button, &QPushButton::clicked, this,
+                [this, c] { setFileTypesChecked(c.checked, c.rawOnly); });
+        commands->addWidget(button);
+    }
+    commands->addStretch(1);
     auto* layout = new QVBoxLayout(pane);
     layout->addWidget(label);
     layout->addWidget(types_);
+    layout->addLayout(commands);
     return pane;
+}
+
+void LVPreferencesWindow::setFileTypesChecked(bool checked, bool rawOnly) {
+    {
+        // One store for the whole change, not one per row.
+        const QSignalBlocker block(types_);
+        for (int i = 0; i < types_->count(); ++i) {
+            QListWidgetItem* item = types_->item(i);
+            const std::string identifier = item->data(Qt::UserRole).toString().toStdString();
+            if (rawOnly && !LVResourceManager::isRAWImageType(identifier)) continue;
+            if (LVUTType::Ref type = LVUTType::typeWithIdentifier(identifier))
+                type->setAvailable(checked);
+            item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    types_->viewport()->update();
+    LVResourceManager::storeUndesirableFileTypes(defaults());
+}
+
+QPushButton* LVPreferencesWindow::fileTypesButton(bool checked, bool rawOnly) const {
+    return typeButtons_[checked][rawOnly];
 }
 
 QWidget* LVPreferencesWindow::makeThumbnailsPane() {
@@ -159,32 +200,41 @@ void LVPreferencesWindow::updateImageSizeText() {
     minImageText_->setText(QString::fromStdString(screen.minimumImageSizeText()));
 }
 
-void LVPreferencesWindow::present(int tab) {
+void LVPreferencesWindow::present(QWidget* pane) {
     if (!isVisible() && parentWidget()) move(parentWidget()->geometry().center() - rect().center());
-    // The File menu may have changed it since the window was made.
+    // The File menu, the alerts and the tips may have changed them since the window was made.
     keepStructure_->setChecked(LVDefaults().keepsFolderStructure());
-    tabs_->setCurrentIndex(tab);
+    general_->reload();
+    tabs_->setCurrentWidget(pane);
     show();
     raise();
     activateWindow();
 }
 
+void LVPreferencesWindow::showPreferences() {
+    present(tabs_->currentWidget());
+}
+
+void LVPreferencesWindow::showGeneral() {
+    present(general_);
+}
+
 void LVPreferencesWindow::showFiltering() {
-    present(FilteringTab);
+    present(filtering_);
 }
 
 void LVPreferencesWindow::showFileTypes() {
-    present(FileTypesTab);
+    present(fileTypes_);
 }
 
 void LVPreferencesWindow::showGroupingPresets() {
-    present(GroupingTab);
+    present(grouping_);
 }
 
 void LVPreferencesWindow::showThumbnails() {
-    present(ThumbnailsTab);
+    present(thumbnails_);
 }
 
 void LVPreferencesWindow::showCopying() {
-    present(CopyingTab);
+    present(copying_);
 }

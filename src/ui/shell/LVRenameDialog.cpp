@@ -8,19 +8,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "convert/LVBitmapConverter.hpp"
 #include "operations/LVFileRenameItems.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
 #include "ui/shell/LVText.hpp"
 #include "util/Localization.hpp"
 
-// The pattern field and its palette.
+// The pattern field, its palette and the preset pop-up.
 #include "ui/convert/LVRenamePatternField.hpp"
+#include "ui/convert/LVRenamePresetMenu.hpp"
 #include "ui/convert/LVRenameTokenPalette.hpp"
 
 LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& settings,
-                               LVFileArray items)
-    : QDialog(window), items_(std::move(items)), settings_(settings) {
+                               LVFileArray items, const LVBitmapConverter* converter,
+                               LVBatchRenamePresetStore* presets)
+    : QDialog(window), items_(std::move(items)), converter_(converter), settings_(settings) {
     setObjectName("LVRenameDialog");
     setWindowModality(Qt::WindowModal);
     setWindowTitle(lv::ui::text("Rename Settings"));
@@ -34,6 +37,8 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
     chips_ = new lv::ui::LVRenamePatternField(this);
     chips_->setObjectName("patternChips");
     chips_->setPieces(settings_.tokens());
+    chips_->setExampleProvider(
+        [this](const LVBatchRenameToken& token) { return exampleFor(token); });
     pattern_ =
         new QLineEdit(QString::fromStdString(LVBatchRenamePatternText::format(settings_)), this);
     pattern_->setObjectName("pattern");
@@ -55,6 +60,20 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
         connect(a, &QAction::triggered, this, [this, inserted] { insertToken(inserted); });
     }
     tokens->setMenu(menu);
+    presets_ = new lv::ui::LVRenamePresetMenu(
+        presets ? *presets : LVBatchRenamer::defaultBatchRenamer().presets(),
+        [this] { return settings_; },
+        [this](const LVBatchRenameSettings& chosen) {
+            setSettings(chosen);
+            chips_->setFocus();
+        },
+        this);
+    presets_->setObjectName("presets");
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(title);
+    titleRow->addStretch(1);
+    titleRow->addWidget(new QLabel(lv::ui::text("Preset:"), this));
+    titleRow->addWidget(presets_);
     auto* patternRow = new QHBoxLayout;
     patternRow->addWidget(chips_, 1);
     patternRow->addWidget(tokens);
@@ -89,7 +108,7 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* column = new QVBoxLayout(this);
-    column->addWidget(title);
+    column->addLayout(titleRow);
     column->addLayout(patternRow);
     column->addLayout(textRow);
     column->addWidget(error_);
@@ -106,26 +125,42 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
             &LVRenameDialog::chipsEdited);
     connect(palette_, &lv::ui::LVRenameTokenPalette::tokenChosen, this,
             &LVRenameDialog::insertToken);
-    patternEdited();
+    patternChanged();
     // Typing a pattern with its tokens written out is the quickest start.
     pattern_->setFocus();
 }
 
 void LVRenameDialog::insertToken(const LVBatchRenameToken& token) {
-    chips_->insertPieces({token});
     chips_->setFocus();
+    chips_->insertTokenAndEdit(token);
+}
+
+void LVRenameDialog::setSettings(const LVBatchRenameSettings& settings) {
+    settings_ = settings;
+    syncing_ = true;
+    chips_->setPieces(settings_.tokens());
+    pattern_->setText(QString::fromStdString(LVBatchRenamePatternText::format(settings_)));
+    syncing_ = false;
+    chips_->moveCursor(QTextCursor::End);
+    error_->hide();
+    ok_->setEnabled(true);
+    patternChanged();
 }
 
 void LVRenameDialog::chipsEdited() {
     if (syncing_) return;
+    // The chips are the pattern; the text form follows.
+    settings_ = LVBatchRenameSettings(chips_->pieces());
     syncing_ = true;
-    // The text form follows; its edit signal recomputes the names.
-    pattern_->setText(QString::fromStdString(
-        LVBatchRenamePatternText::format(LVBatchRenameSettings(chips_->pieces()))));
+    pattern_->setText(QString::fromStdString(LVBatchRenamePatternText::format(settings_)));
     syncing_ = false;
+    error_->hide();
+    ok_->setEnabled(true);
+    patternChanged();
 }
 
 void LVRenameDialog::patternEdited() {
+    if (syncing_) return;
     LVError error;
     std::optional<LVBatchRenameSettings> parsed =
         LVBatchRenamePatternText::parse(pattern_->text().toStdString(), &error);
@@ -140,14 +175,38 @@ void LVRenameDialog::patternEdited() {
     error_->hide();
     ok_->setEnabled(true);
     settings_ = *parsed;
-    if (!syncing_) {
-        syncing_ = true;
-        chips_->setPieces(settings_.tokens());
-        syncing_ = false;
-    }
+    syncing_ = true;
+    chips_->setPieces(settings_.tokens());
+    syncing_ = false;
+    patternChanged();
+}
+
+void LVRenameDialog::patternChanged() {
     previewCurrent_ = false;
-    preview_.update(renameItems_, settings_, nullptr,
+    // With a converter the check names by the converter's own pattern: a copy carries this one.
+    std::shared_ptr<LVBitmapConverter> converter;
+    if (converter_) {
+        converter = converter_->copy();
+        converter->setRenameSettings(lvp::Value(settings_.dictionaryRepresentation()));
+    }
+    preview_.update(renameItems_, settings_, converter,
                     [this](const LVBatchRenameCheck& check) { showCheck(check); });
+    if (presets_) presets_->refresh();
+}
+
+std::string LVRenameDialog::exampleFor(const LVBatchRenameToken& token) const {
+    if (renameItems_.empty() || !renameItems_.front()) return {};
+    const LVBatchRenameItem& first = *renameItems_.front();
+    std::string name =
+        LVBatchRenamer::provideName(first, 0, LVBatchRenameSettings({token}), converter_);
+    // The token's value alone, without the extension every name gets.
+    std::string extension =
+        converter_ ? converter_->imageFileExtension() : first.filePath().extension().string();
+    if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+    if (!extension.empty() && name.size() > extension.size() + 1 &&
+        name.compare(name.size() - extension.size() - 1, std::string::npos, "." + extension) == 0)
+        name.resize(name.size() - extension.size() - 1);
+    return first.filePath().stem().string() + " → " + name;
 }
 
 void LVRenameDialog::showCheck(const LVBatchRenameCheck& check) {

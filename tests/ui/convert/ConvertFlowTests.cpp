@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <cstdio>
+#include <fstream>
 
 #include "ShellTestSupport.hpp"
 #include "convert/LVBitmapConverter.hpp"
@@ -27,11 +29,13 @@
 #include "ui/convert/LVStageEditor.hpp"
 #include "ui/convert/LVStageRow.hpp"
 #include "ui/shell/LVConvertViewController.hpp"
+#include "ui/shell/LVHelpWindow.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
 #include "ui/shell/LVNavigationController.hpp"
 #include "ui/shell/LVPhotoListViewController.hpp"
 #include "ui/shell/LVProgressSheet.hpp"
 #include "ui/shell/LVRenameDialog.hpp"
+#include "util/LVProductManager.hpp"
 
 namespace fs = std::filesystem;
 
@@ -167,7 +171,8 @@ TEST_P(ConvertReport, ConvertsReportsAndRunsTheCompletionAction) {
     EXPECT_EQ(presenter.panels[0].message,
               "Choose a folder where the photos will be converted to.");
     EXPECT_EQ(presenter.panels[0].prompt, "Choose");
-    EXPECT_EQ(LVDefaults().lastFolderExported(), out.parent_path().string());
+    // The folder chosen, so that the next panel opens in it.
+    EXPECT_EQ(LVDefaults().lastFolderExported(), out.string());
 
     if (c.showMessage) {
         ASSERT_EQ(presenter.alerts.size(), 1u);
@@ -513,6 +518,109 @@ TEST(ConvertLossless, TheReportCountsLosslessPhotosAndShowInFolderReportsFailure
     EXPECT_EQ(namesIn(out),
               (std::vector<std::string>{"IMG_200.jpg", "IMG_201.jpg", "IMG_202.jpg"}));
     EXPECT_FALSE(f.convertOnTop());
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for a desktop program on PATH that writes its arguments, one a line, to `log`.
+struct FakeProgram {
+    FakeProgram(const std::string& name, const fs::path& folder) : log(folder / (name + ".log")) {
+        const fs::path program = folder / name;
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log.string() << "'\n";
+        fs::permissions(program, fs::perms::owner_all);
+        path = qgetenv("PATH");
+        bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("PATH", QByteArray::fromStdString(folder.string()) + ":" + path);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");  // no portal: the program itself
+    }
+    ~FakeProgram() {
+        qputenv("PATH", path);
+        if (!bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    }
+    std::vector<std::string> arguments() const {
+        std::vector<std::string> out;
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    fs::path log;
+    QByteArray path, bus;
+};
+
+// "Send To…" converts into a folder of its own, names made unique, and attaches the files to a
+// new e-mail: no report, no completion action, nothing left from an earlier sending.
+TEST(ConvertSend, ConvertsIntoItsOwnFolderAndAttachesTheFiles) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("send", 2);
+    ASSERT_NE(f.page, nullptr);
+    // Two photos named alike: the rename pattern gives both "trip.jpg".
+    LVBitmapConverter& converter = LVBitmapConverter::defaultConvertSettings();
+    converter.setRenameSettings(
+        lvp::Value(LVBatchRenamePatternText::parse("trip")->dictionaryRepresentation()));
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kCompletionAction,
+                                      lvp::Value(std::int64_t(2)));
+    const fs::path sending = LVConvertViewController::sendingFolder();
+    fs::create_directories(sending);
+    std::ofstream(sending / "old.jpg") << "from before";
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        const auto& check = f.page->convertView()->outputNames()->check();
+        return check && check->names == std::vector<std::string>{"trip.jpg", "trip.jpg"};
+    }));
+
+    FakeProgram mail("xdg-email", lvtest::freshFolder("send-programs"));
+    QTest::mouseClick(f.page->convertView()->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(lvtest::waitFor([&] { return mail.arguments().size() == 4; }, 60000));
+    EXPECT_EQ(mail.arguments(),
+              (std::vector<std::string>{"--attach", (sending / "trip.jpg").string(), "--attach",
+                                        (sending / "trip 2.jpg").string()}));
+    EXPECT_EQ(namesIn(sending), (std::vector<std::string>{"trip 2.jpg", "trip.jpg"}));
+    EXPECT_TRUE(presenter.alerts.empty());
+    EXPECT_TRUE(presenter.panels.empty());
+    EXPECT_TRUE(f.convertOnTop());
+    EXPECT_EQ(LVFileContainer::sharedContainer().numberOfFiles(), 2u);
+    converter.setRenameSettings(lvp::Value());
+}
+
+// The report's invitation opens the project's page (the README installed with the program) in
+// the help window and only then counts as followed; the next folder panel opens in the folder
+// chosen, even when it was typed rather than browsed to.
+TEST(ConvertReportInvitation, TheProjectsPageOpensAndTheNextPanelStartsInTheChosenFolder) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("visit", 1);
+    ASSERT_NE(f.page, nullptr);
+    LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
+    statistics.setAppRateIgnored(false);
+    statistics.setAppRateClicked(false);
+    LVFileArray earlier;
+    for (std::uint64_t i = 0; i < 1000; ++i)
+        earlier.push_back(LVFile::fileWithID(200000 + i, "/nonexistent/earlier.jpg"));
+    statistics.noteItemsWereConverted(earlier);
+    ASSERT_TRUE(statistics.shouldAskToRateApp());
+
+    const fs::path out = lvtest::freshFolder("visit-out");
+    LVOpenPanelAnswer typed = chose(out);
+    typed.currentFolder = lvtest::freshFolder("visit-shown");  // where the panel was
+    presenter.panelAnswers.push_back(typed);
+    presenter.alertAnswers.push_back({1, false});  // "Visit the Project’s Page"
+    f.page->convertAllItems();
+    ASSERT_TRUE(lvtest::waitFor([&] { return statistics.appRateClicked(); }, 60000));
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts[0].buttons[1], "Visit the Project’s Page");
+    auto* help = f.window.findChild<LVHelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->currentPage(), LVProductManager::defaultManager().projectPage());
+    EXPECT_TRUE(help->browser()->toPlainText().startsWith("Lumivorant"));
+    // Staying is the default: the same photos may be converted again.
+    EXPECT_TRUE(f.convertOnTop());
+    help->close();
+
+    presenter.panelAnswers.push_back({});  // cancelled
+    f.page->convertAllItems();
+    ASSERT_EQ(presenter.panels.size(), 2u);
+    EXPECT_EQ(presenter.panels[1].startFolder, out);
 }
 
 }  // namespace

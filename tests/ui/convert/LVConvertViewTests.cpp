@@ -324,3 +324,23 @@ TEST_F(ConvertView, APresetsFurtherOutputsShowUnderTheFormatAndInTheNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Photos gathered into one folder get names that never meet, and a name already taken by a
+// later photo is not given twice.
+TEST(ConvertViewNames, RepeatedNamesAreNumberedBeforeTheExtension) {
+    using V = std::vector<std::string>;
+    struct Case {
+        V names, unique;
+    } cases[] = {
+        {{}, {}},
+        {{"a.jpg", "b.jpg"}, {"a.jpg", "b.jpg"}},
+        {{"a.jpg", "a.jpg", "a.jpg"}, {"a.jpg", "a 2.jpg", "a 3.jpg"}},
+        {{"a.jpg", "a.jpg", "a 2.jpg", "a.jpg"}, {"a.jpg", "a 3.jpg", "a 2.jpg", "a 4.jpg"}},
+        {{"notes", "notes"}, {"notes", "notes 2"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lv::ui::LVConvertView::uniqueNames(c.names), c.unique);
+}
+
+}  // namespace

@@ -61,7 +61,7 @@ TEST(AppLifecycle, RegisteredDefaultsAreFallbacksThatStoredValuesOverride) {
     lvp::UserDefaults& d = lvp::UserDefaults::standard();
     d.remove(LVDefaultsKey::kCompletionAction);
     LVAppDefaults::registerDefaults(d);
-    EXPECT_EQ(d.integer(LVDefaultsKey::kCompletionAction), 1);
+    EXPECT_EQ(d.integer(LVDefaultsKey::kCompletionAction), 0);
     EXPECT_EQ(d.integer(LVDefaultsKey::kSortDirection), 100);
     EXPECT_DOUBLE_EQ(d.real(LVDefaultsKey::kPhotoListScale), 0.5);
     EXPECT_TRUE(d.boolValue(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList));
@@ -74,7 +74,7 @@ TEST(AppLifecycle, RegisteredDefaultsAreFallbacksThatStoredValuesOverride) {
     LVAppDefaults::registerDefaults(d);  // the next launch
     EXPECT_EQ(d.integer(LVDefaultsKey::kCompletionAction), 2);
     d.remove(LVDefaultsKey::kCompletionAction);
-    EXPECT_EQ(d.integer(LVDefaultsKey::kCompletionAction), 1);
+    EXPECT_EQ(d.integer(LVDefaultsKey::kCompletionAction), 0);
 }
 
 TEST(AppLifecycle, QuitWritesTheSettingsAndIsRefusedWhileASheetIsUp) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QMenu>
 #include <QToolButton>
 #include <algorithm>
@@ -51,6 +56,30 @@ TEST(DesktopCommands, TheSelectionBecomesCommandLinesAndAFileManagerCall) {
               (QStringList{"file:///photos/a.jpg", "file:///photos/b%20c.jpg",
                            "file:///other/-x%20%C3%BC.png"}));
     EXPECT_EQ(call.arguments()[1].toString(), "id-1");
+
+    // The portal's e-mail call carries the attachments as descriptors: no parent window, and
+    // options whose "attachment_fds" goes on the bus as an array of descriptors ("ah").
+    const fs::path attached = fs::temp_directory_path() / "lv-attachment.txt";
+    std::ofstream(attached) << "x";
+    const int fd = ::open(attached.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const QDBusMessage email =
+        LVDesktopCommands::composeEmailMessage({QDBusUnixFileDescriptor(fd)});
+    ::close(fd);
+    EXPECT_EQ(email.service(), "org.freedesktop.portal.Desktop");
+    EXPECT_EQ(email.interface(), "org.freedesktop.portal.Email");
+    EXPECT_EQ(email.member(), "ComposeEmail");
+    ASSERT_EQ(email.arguments().size(), 2);
+    EXPECT_EQ(email.arguments()[0].toString(), "");
+    const QVariantMap options = qdbus_cast<QVariantMap>(email.arguments()[1]);
+    ASSERT_TRUE(options.contains("attachment_fds"));
+    const auto fds = options.value("attachment_fds").value<QList<QDBusUnixFileDescriptor>>();
+    ASSERT_EQ(fds.size(), 1);
+    EXPECT_TRUE(fds[0].isValid());
+    QDBusArgument wire;
+    wire << fds;
+    EXPECT_EQ(wire.currentSignature(), "ah");
+    fs::remove(attached);
 
     // Relative paths are made absolute: the programs run elsewhere.
     const LVLaunchCommand relative = LVDesktopCommands::openFolderCommand("some/folder");

@@ -4,17 +4,24 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include "ShellTestSupport.hpp"
 #include "app/LVAppDelegate.hpp"
+#include "convert/LVBitmapConverter.hpp"
+#include "convert/LVConvertSettingsStore.hpp"
 #include "library/LVFileContainer.hpp"
 #include "library/LVGroupRulePresetsManager.hpp"
 #include "library/LVImageService.hpp"
+#include "library/LVResourceManager.hpp"
 #include "library/LVThumbnailCache.hpp"
+#include "operations/LVDefaults.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/convert/LVColorWell.hpp"
 #include "ui/panels/LVGroupTreePanel.hpp"
+#include "ui/shell/LVGeneralPreferencesPane.hpp"
 #include "ui/shell/LVGroupRulesEditor.hpp"
 #include "ui/shell/LVGroupingPresetsPane.hpp"
 #include "ui/shell/LVMainWindowController.hpp"
@@ -278,6 +285,105 @@ TEST(Preferences, TheSharedThumbnailSettingIsStoredAndObeyed) {
     EXPECT_TRUE(settings.value(kLVWriteSharedThumbnailsKey).boolOr(false));
     EXPECT_TRUE(thumbnailWritten(folder / "on.jpg"));
     settings.remove(kLVWriteSharedThumbnailsKey);
+}
+
+// The General pane: each control stores its setting at once, and shows what is stored when the
+// window is shown again; "Reset All Warnings" turns the silenced questions back on.
+TEST(Preferences, GeneralControlsStoreTheirSettings) {
+    lvtest::resetSharedState();
+    lvp::UserDefaults& d = lvp::UserDefaults::standard();
+    LVPreferencesWindow preferences;
+    preferences.showGeneral();
+    LVGeneralPreferencesPane* general = preferences.generalPane();
+    ASSERT_EQ(preferences.currentPane(), preferences.findChild<QTabWidget*>()->indexOf(general));
+
+    struct Box {
+        QCheckBox* box;
+        std::string_view key;
+    };
+    for (const Box& c : {Box{general->autorotateBox(), LVDefaultsKey::kShouldAutorotate},
+                         Box{general->notificationBox(), LVDefaultsKey::kUseNotificationCenter},
+                         Box{general->tipsBox(), LVDefaultsKey::kShowTipsOnLaunch}}) {
+        SCOPED_TRACE(std::string(c.key));
+        const bool before = d.boolValue(c.key);
+        EXPECT_EQ(c.box->isChecked(), before);
+        const QPoint tick(8, c.box->height() / 2);  // on the box, not beside its text
+        QTest::mouseClick(c.box, Qt::LeftButton, {}, tick);
+        EXPECT_EQ(d.boolValue(c.key), !before);
+        QTest::mouseClick(c.box, Qt::LeftButton, {}, tick);
+        EXPECT_EQ(d.boolValue(c.key), before);
+    }
+
+    for (LVCompletionAction action :
+         {LVCompletionAction::ClearPhotoList, LVCompletionAction::ReturnToPhotoList,
+          LVCompletionAction::Stay})
+        choose(general->completionActionPopup(), std::int32_t(action));
+    EXPECT_EQ(LVDefaults().completionAction(), LVCompletionAction::Stay);
+    d.set(LVDefaultsKey::kCompletionAction, lvp::Value(std::int64_t(2)));
+    preferences.showGeneral();  // shown again: what is stored now
+    EXPECT_EQ(general->completionActionPopup()->currentData().toInt(), 2);
+
+    // The background colour is what conversions and previews use.
+    emit general->alphaColorWell()->colorChosen(QColor(255, 0, 0));
+    const lvp::Color stored = LVConvertSettingsStore::alphaColor(d);
+    ASSERT_EQ(stored.components.size(), 4u);
+    EXPECT_DOUBLE_EQ(stored.components[0], 1.0);
+    EXPECT_DOUBLE_EQ(stored.components[1], 0.0);
+    EXPECT_EQ(LVBitmapConverter().alphaColor().components, stored.components);
+
+    // Both confirmations silenced: the button brings them back, then has nothing left to do.
+    d.set(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList, false);
+    d.set(LVDefaultsKey::kShowMessageAfterConverting, false);
+    preferences.showGeneral();
+    ASSERT_TRUE(general->resetWarningsButton()->isEnabled());
+    QTest::mouseClick(general->resetWarningsButton(), Qt::LeftButton);
+    EXPECT_TRUE(LVDefaults().showMessageBeforeRemovingPhotosFromList());
+    EXPECT_TRUE(LVDefaults().showMessageAfterConverting());
+    EXPECT_FALSE(general->resetWarningsButton()->isEnabled());
+
+    for (std::string_view key : {LVDefaultsKey::kCompletionAction, LVDefaultsKey::kAlphaColor,
+                                 LVDefaultsKey::kShowMessageAfterConverting})
+        d.remove(key);
+}
+
+// The File Types commands: all or the RAW types, checked or unchecked; the list stored once
+// holds exactly the unchecked types.
+TEST(Preferences, FileTypeCommandsCheckAllOrTheRawTypes) {
+    lvtest::resetSharedState();
+    LVPreferencesWindow preferences;
+    std::vector<std::string> all, raw, other;
+    for (const LVUTType::Ref& type : LVResourceManager::availableFileTypes()) {
+        all.push_back(type->typeIdentifier());
+        (LVResourceManager::isRAWImageType(type->typeIdentifier()) ? raw : other)
+            .push_back(type->typeIdentifier());
+    }
+    ASSERT_FALSE(raw.empty());
+    ASSERT_FALSE(other.empty());
+    auto off = [] {
+        std::vector<std::string> ids;
+        for (const lvp::Value& v : lvp::UserDefaults::standard().array("UndesirableFileTypes"))
+            ids.push_back(v.stringOr(""));
+        return ids;
+    };
+    struct Case {
+        bool checked, rawOnly;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{false, true, raw}, Case{true, false, {}}, Case{false, false, all},
+                          Case{true, true, other}, Case{true, false, {}}}) {
+        SCOPED_TRACE(std::to_string(c.checked) + std::to_string(c.rawOnly));
+        QTest::mouseClick(preferences.fileTypesButton(c.checked, c.rawOnly), Qt::LeftButton);
+        EXPECT_EQ(off(), c.expected);
+        // The rows and the types the import accepts say the same.
+        for (int i = 0; i < preferences.fileTypesList()->count(); ++i) {
+            QListWidgetItem* item = preferences.fileTypesList()->item(i);
+            const std::string id = item->data(Qt::UserRole).toString().toStdString();
+            const bool unchecked =
+                std::find(c.expected.begin(), c.expected.end(), id) != c.expected.end();
+            EXPECT_EQ(item->checkState() == Qt::Unchecked, unchecked) << id;
+            EXPECT_EQ(LVUTType::typeWithIdentifier(id)->isAvailable(), !unchecked) << id;
+        }
+    }
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ QApplication& app() {
         for (const LVUTType::Ref& type : LVResourceManager::availableFileTypes())
             type->setAvailable(true);
         LVAppDefaults::registerDefaults(lvp::UserDefaults::standard());
+        // The tips palette stays closed at launch unless a test asks for it.
+        lvp::UserDefaults::standard().set("ShowTipsOnLaunch", false);
         return a;
     }();
     return *instance;
@@ -96,7 +98,8 @@ void resetSharedState() {
          {LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList, LVDefaultsKey::kSortKind,
           LVDefaultsKey::kSortDirection, LVDefaultsKey::kInfoPanelIsVisible,
           LVDefaultsKey::kTreePanelIsVisible, LVDefaultsKey::kLastFolderExported,
-          LVDefaultsKey::kKeepsFolderStructure})
+          LVDefaultsKey::kKeepsFolderStructure, LVDefaultsKey::kShouldAutorotate,
+          LVDefaultsKey::kAlphaColor})
         d.remove(key);
     LVImportedFolders::shared().forget();
 }
