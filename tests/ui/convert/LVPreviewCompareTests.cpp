@@ -36,7 +36,7 @@ QColor pixelAt(QWidget& w, QPointF at) {
     return w.grab().toImage().pixelColor(at.toPoint());
 }
 
-struct Compare : ::testing::Test {
+struct Compare : lv::ui::test::ApplicationFirst, ::testing::Test {
     void SetUp() override {
         lv::ui::test::ensureApplication();
         view.resize(400, 300);

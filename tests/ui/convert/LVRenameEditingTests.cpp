@@ -180,7 +180,7 @@ TEST_F(RenamePresetPopup, EveryCommandChangesTheSheetOrThePresetFiles) {
 }
 
 // A field holding text and three chips, each with settings a pop-up edits.
-struct ChipEditor : ::testing::Test {
+struct ChipEditor : lv::ui::test::ApplicationFirst, ::testing::Test {
     void SetUp() override {
         lv::ui::test::ensureApplication();
         field.resize(560, 34);

@@ -25,12 +25,7 @@ LVBatchRenameToken maker() {
     return LVBatchRenameToken::tokenForInsertion(LVBatchRenameTokenCameraMaker);
 }
 
-// The application exists before the fixture's widgets are made.
-struct WithApplication {
-    WithApplication() { lv::ui::test::ensureApplication(); }
-};
-
-struct Field : ::testing::Test, WithApplication {
+struct Field : lv::ui::test::ApplicationFirst, ::testing::Test {
     void SetUp() override {
         field.resize(400, 30);
         field.show();
