@@ -250,6 +250,9 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
             case LVFileOperationItemResult::Status::Succeeded:
                 ++summary.succeeded;
                 if (r.lossless) ++summary.lossless;
+                for (const std::string& note : r.notes)
+                    std::fprintf(stderr, "lumivorant %.*s: note: %s\n", int(request.command.size()),
+                                 request.command.data(), note.c_str());
                 break;
             case LVFileOperationItemResult::Status::NotProcessed:
                 ++summary.notProcessed;

@@ -215,6 +215,7 @@ void LVFileOperation::main() {
             LVError error;
             bool ok = false;
             lastLossless_ = false;
+            lastNotes_.clear();
             if (file)
                 ok = processItem(*context, i, destination, &error);
             else
@@ -225,6 +226,7 @@ void LVFileOperation::main() {
             r.destination = destination;
             r.answer = lastAnswer_;
             r.lossless = ok && lastLossless_;
+            if (ok) r.notes = std::move(lastNotes_);
             if (ok) {
                 r.status = LVFileOperationItemResult::Status::Succeeded;
                 succeeded.push_back(file);

@@ -58,6 +58,8 @@ struct LVFileOperationItemResult {
     // The answer that ended a failed item (Undecided when no one was asked).
     LVResolveActionType answer = LVResolveActionType::Undecided;
     bool lossless = false;  // converted by rearranging the JPEG data, without decoding
+    // What was converted other than as it stands ("only the first page"), one sentence each.
+    std::vector<std::string> notes;
 };
 
 class LVFileOperation : public lvp::Operation {
@@ -152,6 +154,9 @@ class LVFileOperation : public lvp::Operation {
     void setLastAnswer(LVResolveActionType answer);
     // Marks the item being processed as converted losslessly. Worker thread.
     void noteLossless() { lastLossless_ = true; }
+    // Records the notes of the item being processed (LVFileOperationItemResult::notes). Worker
+    // thread.
+    void noteNotes(std::vector<std::string> notes) { lastNotes_ = std::move(notes); }
 
   private:
     std::vector<std::shared_ptr<LVFileOperationContext>> contexts_;
@@ -166,6 +171,7 @@ class LVFileOperation : public lvp::Operation {
     std::map<std::string, LVResolveAction> actions_;
     std::vector<LVFileOperationItemResult> results_;
     LVResolveActionType lastAnswer_ = LVResolveActionType::Undecided;
-    bool lastLossless_ = false;  // worker thread only
+    bool lastLossless_ = false;           // worker thread only
+    std::vector<std::string> lastNotes_;  // worker thread only
     std::filesystem::path folderRoot_;
 };

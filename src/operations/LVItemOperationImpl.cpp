@@ -209,7 +209,7 @@ LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
     }
     LVFileConvertItem item(file);
     if (!converter.convertFile(item, p.temporary, &p.error, destination.filename().string(),
-                               &p.lossless, furtherOutputs)) {
+                               &p.lossless, furtherOutputs, &p.notes)) {
         discard(p.temporary);
         nameDestination(p.error, p.temporary, destination);
         for (std::size_t k = 0; k < further.size(); ++k) {
@@ -231,7 +231,8 @@ LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
 bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef& file,
                                            fs::path& destination,
                                            const LVBitmapConverter& converter, LVError* error,
-                                           const std::vector<fs::path>& further, bool* lossless) {
+                                           const std::vector<fs::path>& further, bool* lossless,
+                                           std::vector<std::string>* notes) {
     bool replace = false;
     while (p.destinationExisted) {
         LVResolveAction answer = operation_.isCancelled()
@@ -284,14 +285,16 @@ bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef
         }
     }
     if (lossless) *lossless = p.lossless;
+    if (notes) *notes = std::move(p.notes);
     return all;
 }
 
 bool LVItemOperationImpl::convertFile(const LVFileRef& file, fs::path& destination,
                                       const LVBitmapConverter& converter, LVError* error,
-                                      const std::vector<fs::path>& further, bool* lossless) {
+                                      const std::vector<fs::path>& further, bool* lossless,
+                                      std::vector<std::string>* notes) {
     return finishConversion(prepareConversion(file, destination, converter, false, further), file,
-                            destination, converter, error, further, lossless);
+                            destination, converter, error, further, lossless, notes);
 }
 
 bool LVItemOperationImpl::placeTemporary(const fs::path& temporary, const LVFileRef& file,

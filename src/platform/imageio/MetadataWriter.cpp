@@ -632,6 +632,80 @@ bool hasSourceBlocks(const Dictionary& properties, unsigned blocks) {
            ((blocks & kXmp) && src->find(prop::sourceMetadata::kXMP));
 }
 
+// The blocks of the new file: what `exif`, `iptc` and `xmp` held (the encoder's own), the
+// source's blocks as far as the format carries them, the dictionary's changes, the policy and the
+// facts of the new pixels. `order` is the byte order the EXIF block takes (in: the file's own,
+// invalid when it has none; out: the one to write).
+void assembleBlocks(const Dictionary& properties, const MetadataFacts& facts, Exiv2::ExifData& exif,
+                    Exiv2::IptcData& iptc, Exiv2::XmpData& xmp, Exiv2::ByteOrder& order) {
+    // Start from the source's blocks, as far as the format carries them.
+    const SourceBlocks src = decodeSource(properties);
+    if (facts.blocks & kExif)
+        for (const Exiv2::Exifdatum& d : src.exif) {
+            if (!carriesOver(d)) continue;
+            eraseExif(exif, [&](const Exiv2::Exifdatum& e) { return e.key() == d.key(); });
+            exif.add(d);
+        }
+    if (facts.blocks & kIptc) carryIptc(src.iptc, iptc);
+    if ((facts.blocks & kXmp) && !src.xmp.empty()) xmp = src.xmp;
+
+    // Then what the conversion and the metadata actions changed.
+    Dictionary baseline;
+    readMappedEntries(src.exif, src.iptc, src.xmp, baseline);
+    applyEdits(properties, baseline, src, facts.blocks, exif, iptc, xmp);
+    applyPolicy(facts.policy, exif, iptc, xmp);
+
+    const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
+    // The source's byte order, for a file whose EXIF we start (a TIFF keeps its own).
+    if (src.order != Exiv2::invalidByteOrder && order == Exiv2::invalidByteOrder) order = src.order;
+    if ((facts.blocks & kExif) && (!exif.empty() || orientation)) {
+        if (orientation) setExif(exif, "Exif.Image.Orientation", std::to_string(facts.orientation));
+        setExif(exif, "Exif.Image.XResolution", rationalText(facts.dpiX, false));
+        setExif(exif, "Exif.Image.YResolution", rationalText(facts.dpiY, false));
+        setExif(exif, "Exif.Image.ResolutionUnit", "2");
+        for (const char* key : {"Exif.Image.WhitePoint", "Exif.Image.PrimaryChromaticities"})
+            eraseKey(exif, iptc, xmp, key);
+        if (hasPhotoIfd(exif)) {
+            setExif(exif, "Exif.Photo.PixelXDimension", std::to_string(facts.width));
+            setExif(exif, "Exif.Photo.PixelYDimension", std::to_string(facts.height));
+            setExif(exif, "Exif.Photo.ColorSpace", facts.sRGB ? "1" : "65535");
+            if (exif.findKey(Exiv2::ExifKey("Exif.Photo.ExifVersion")) == exif.end())
+                setExif(exif, "Exif.Photo.ExifVersion", "48 50 51 50");
+        }
+    }
+    if (facts.blocks & kXmp) updateXmpFacts(xmp, facts);
+    // IPTC's image orientation says portrait, landscape or square: state it for the pixels
+    // as they are shown now, not as the source was (only where the source stated it).
+    const bool sourceStatedShape =
+        !properties.find(prop::kSourceMetadataDictionary) ||
+        src.iptc.findKey(Exiv2::IptcKey("Iptc.Application2.ImageOrientation")) != src.iptc.end();
+    if ((facts.blocks & kIptc) && sourceStatedShape &&
+        findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation)) {
+        const bool turned = facts.orientation >= 5 && facts.orientation <= 8;
+        const std::uint64_t w = turned ? facts.height : facts.width;
+        const std::uint64_t h = turned ? facts.width : facts.height;
+        Exiv2::IptcKey key("Iptc.Application2.ImageOrientation");
+        for (auto it = iptc.findKey(key); it != iptc.end(); it = iptc.findKey(key)) iptc.erase(it);
+        Exiv2::StringValue value(w > h ? "L" : w < h ? "P" : "S");
+        iptc.add(key, &value);
+    }
+    // Text is UTF-8 from here on; say so where it matters, and keep the source's declaration
+    // otherwise.
+    Exiv2::IptcKey charset("Iptc.Envelope.CharacterSet");
+    for (auto it = iptc.findKey(charset); it != iptc.end(); it = iptc.findKey(charset))
+        iptc.erase(it);
+    bool anyText = false, nonAscii = false;
+    for (const Exiv2::Iptcdatum& d : iptc)
+        if (isTextDataset(d)) anyText = true, nonAscii = nonAscii || !isAscii(d.toString());
+    auto sourceCharset = src.iptc.findKey(charset);
+    if (anyText && nonAscii) {
+        Exiv2::StringValue utf8("\x1b%G");
+        iptc.add(charset, &utf8);
+    } else if (!iptc.empty() && sourceCharset != src.iptc.end()) {
+        iptc.add(*sourceCharset);
+    }
+}
+
 }  // namespace
 
 void removeStrippedEntries(Dictionary& properties, const MetadataPolicy& policy) {
@@ -723,76 +797,9 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
             image->clearComment();
         }
 
-        // Start from the source's blocks, as far as the format carries them.
-        const SourceBlocks src = decodeSource(properties);
-        if (facts.blocks & kExif)
-            for (const Exiv2::Exifdatum& d : src.exif) {
-                if (!carriesOver(d)) continue;
-                eraseExif(exif, [&](const Exiv2::Exifdatum& e) { return e.key() == d.key(); });
-                exif.add(d);
-            }
-        if (facts.blocks & kIptc) carryIptc(src.iptc, iptc);
-        if ((facts.blocks & kXmp) && !src.xmp.empty()) xmp = src.xmp;
-
-        // Then what the conversion and the metadata actions changed.
-        Dictionary baseline;
-        readMappedEntries(src.exif, src.iptc, src.xmp, baseline);
-        applyEdits(properties, baseline, src, facts.blocks, exif, iptc, xmp);
-        applyPolicy(facts.policy, exif, iptc, xmp);
-
-        const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
-        // The source's byte order, for a file whose EXIF we start (a TIFF keeps its own).
-        if (src.order != Exiv2::invalidByteOrder && image->byteOrder() == Exiv2::invalidByteOrder)
-            image->setByteOrder(src.order);
-        if ((facts.blocks & kExif) && (!exif.empty() || orientation)) {
-            if (orientation)
-                setExif(exif, "Exif.Image.Orientation", std::to_string(facts.orientation));
-            setExif(exif, "Exif.Image.XResolution", rationalText(facts.dpiX, false));
-            setExif(exif, "Exif.Image.YResolution", rationalText(facts.dpiY, false));
-            setExif(exif, "Exif.Image.ResolutionUnit", "2");
-            for (const char* key : {"Exif.Image.WhitePoint", "Exif.Image.PrimaryChromaticities"})
-                eraseKey(exif, iptc, xmp, key);
-            if (hasPhotoIfd(exif)) {
-                setExif(exif, "Exif.Photo.PixelXDimension", std::to_string(facts.width));
-                setExif(exif, "Exif.Photo.PixelYDimension", std::to_string(facts.height));
-                setExif(exif, "Exif.Photo.ColorSpace", facts.sRGB ? "1" : "65535");
-                if (exif.findKey(Exiv2::ExifKey("Exif.Photo.ExifVersion")) == exif.end())
-                    setExif(exif, "Exif.Photo.ExifVersion", "48 50 51 50");
-            }
-        }
-        if (facts.blocks & kXmp) updateXmpFacts(xmp, facts);
-        // IPTC's image orientation says portrait, landscape or square: state it for the pixels
-        // as they are shown now, not as the source was (only where the source stated it).
-        const bool sourceStatedShape =
-            !properties.find(prop::kSourceMetadataDictionary) ||
-            src.iptc.findKey(Exiv2::IptcKey("Iptc.Application2.ImageOrientation")) !=
-                src.iptc.end();
-        if ((facts.blocks & kIptc) && sourceStatedShape &&
-            findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation)) {
-            const bool turned = facts.orientation >= 5 && facts.orientation <= 8;
-            const std::uint64_t w = turned ? facts.height : facts.width;
-            const std::uint64_t h = turned ? facts.width : facts.height;
-            Exiv2::IptcKey key("Iptc.Application2.ImageOrientation");
-            for (auto it = iptc.findKey(key); it != iptc.end(); it = iptc.findKey(key))
-                iptc.erase(it);
-            Exiv2::StringValue value(w > h ? "L" : w < h ? "P" : "S");
-            iptc.add(key, &value);
-        }
-        // Text is UTF-8 from here on; say so where it matters, and keep the source's declaration
-        // otherwise.
-        Exiv2::IptcKey charset("Iptc.Envelope.CharacterSet");
-        for (auto it = iptc.findKey(charset); it != iptc.end(); it = iptc.findKey(charset))
-            iptc.erase(it);
-        bool anyText = false, nonAscii = false;
-        for (const Exiv2::Iptcdatum& d : iptc)
-            if (isTextDataset(d)) anyText = true, nonAscii = nonAscii || !isAscii(d.toString());
-        auto sourceCharset = src.iptc.findKey(charset);
-        if (anyText && nonAscii) {
-            Exiv2::StringValue utf8("\x1b%G");
-            iptc.add(charset, &utf8);
-        } else if (!iptc.empty() && sourceCharset != src.iptc.end()) {
-            iptc.add(*sourceCharset);
-        }
+        Exiv2::ByteOrder order = image->byteOrder();
+        assembleBlocks(properties, facts, exif, iptc, xmp, order);
+        if (order != image->byteOrder()) image->setByteOrder(order);
         // exiv2 keeps a PNG's "Description" text as the image comment and rewrites it from
         // there; without this the chunk the encoder wrote would be dropped.
         if (image->mimeType() == "image/png") {
@@ -818,6 +825,38 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
                 *failure = "The resolution could not be written.";
                 return false;
             }
+        }
+        return true;
+    } catch (const Exiv2::AnyError& e) {
+        *failure = std::string("The metadata could not be written: ") + e.what();
+    } catch (const std::exception& e) {
+        *failure = std::string("The metadata could not be written: ") + e.what();
+    } catch (...) {
+        *failure = "The metadata could not be written.";
+    }
+    return false;
+}
+
+bool encodeMetadataBlocks(const Dictionary& properties, const MetadataFacts& facts,
+                          EncodedMetadata* out, std::string* failure) {
+    initializeExiv2();
+    *out = EncodedMetadata{};
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::IptcData iptc;
+        Exiv2::XmpData xmp;
+        Exiv2::ByteOrder order = Exiv2::invalidByteOrder;
+        assembleBlocks(properties, facts, exif, iptc, xmp, order);
+        if ((facts.blocks & kExif) && !exif.empty()) {
+            Exiv2::Blob blob;
+            Exiv2::ExifParser::encode(
+                blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, exif);
+            out->exif.assign(blob.begin(), blob.end());
+        }
+        if ((facts.blocks & kXmp) && !xmp.empty() &&
+            Exiv2::XmpParser::encode(out->xmp, xmp, Exiv2::XmpParser::useCompactFormat) != 0) {
+            *failure = "The XMP metadata could not be written.";
+            return false;
         }
         return true;
     } catch (const Exiv2::AnyError& e) {

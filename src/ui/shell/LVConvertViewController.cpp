@@ -169,11 +169,32 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
     std::size_t lossless = 0;
     const std::vector<LVFileOperationItemResult> results =
         operation ? operation->itemResults() : std::vector<LVFileOperationItemResult>{};
-    for (const LVFileOperationItemResult& result : results)
-        if (result.status == LVFileOperationItemResult::Status::Succeeded && result.lossless)
-            ++lossless;
-    const LVConversionReport report = LVConversionReport::make(converted, folderDisplayName(folder),
-                                                               defaults, statistics, lossless);
+    std::vector<std::string> notes;
+    bool forcedByNotes = false;
+    for (const LVFileOperationItemResult& result : results) {
+        if (result.status != LVFileOperationItemResult::Status::Succeeded) continue;
+        if (result.lossless) ++lossless;
+        notes.insert(notes.end(), result.notes.begin(), result.notes.end());
+    }
+    LVConversionReport report = LVConversionReport::make(converted, folderDisplayName(folder),
+                                                         defaults, statistics, lossless);
+    // What was converted other than as it stands is said even when the summary is switched off.
+    if (!notes.empty()) {
+        constexpr std::size_t kShown = 5;
+        std::string text;
+        for (std::size_t i = 0; i < notes.size() && i < kShown; ++i) text += "\n" + notes[i];
+        if (notes.size() > kShown)
+            text += "\n" + lv::formatText(lv::localized("… and %@ more."),
+                                          {std::to_string(notes.size() - kShown)});
+        report.informativeText += (report.informativeText.empty() ? "" : "\n") + text.substr(1);
+        if (!report.showsAlert) {
+            // Shown for the notes only: the summary's own settings are left as they are.
+            report.showsAlert = true;
+            forcedByNotes = true;
+            report.buttons = {LVConversionReport::Button::OK};
+            report.suppressionTitle.clear();
+        }
+    }
     if (report.deliversNotification)
         lv::ui::deliverUserNotification(report.notificationTitle, report.notificationSubtitle);
     if (!report.showsAlert) {
@@ -193,7 +214,7 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
     QPointer<QWidget> owner(window());
     LVAlertPresenter::shared().beginSheet(
         window(), alert,
-        [self, owner, report, folder, action,
+        [self, owner, report, folder, action, forcedByNotes,
          shown = shownEntries(results, folder)](const LVAlertAnswer& answer) {
             // Closed some other way: as "OK".
             const LVConversionReport::Button pressed =
@@ -201,8 +222,9 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
                     ? report.buttons[std::size_t(answer.button)]
                     : LVConversionReport::Button::OK;
             LVDefaults defaults;
-            report.finish(pressed, answer.suppressed, defaults,
-                          LVStatisticsManager::sharedInstance());
+            if (!forcedByNotes)
+                report.finish(pressed, answer.suppressed, defaults,
+                              LVStatisticsManager::sharedInstance());
             if (pressed == LVConversionReport::Button::ShowInFolder && owner) {
                 // The file manager selects what was written; failures are reported on the window.
                 if (shown.empty())
