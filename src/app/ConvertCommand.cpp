@@ -251,10 +251,6 @@ int runConvert(CommandArgs args) {
     Options o;
     if (int status = parse(args, o)) return status < 0 ? 0 : status;
 
-    if (std::string problem; !makeOutputFolder(o.output, problem)) {
-        std::fprintf(stderr, "lumivorant convert: %s\n", problem.c_str());
-        return 1;
-    }
 
     LVBitmapConverter converter;
     if (o.stages) {
@@ -343,6 +339,12 @@ int runConvert(CommandArgs args) {
         for (const std::string& note : output.settings.notes())
             std::fprintf(stderr, "lumivorant convert: note: %s (%s)\n", note.c_str(),
                          output.relativePathForStem("*").c_str());
+
+    // Made once the settings are known to be usable: a refused option leaves no folder behind.
+    if (std::string problem; !makeOutputFolder(o.output, problem)) {
+        std::fprintf(stderr, "lumivorant convert: %s\n", problem.c_str());
+        return 1;
+    }
 
     std::vector<std::string> problems;
     std::vector<fs::path> files = LVBatchConversion::collectImageFiles(o.inputs, &problems);

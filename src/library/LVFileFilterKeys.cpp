@@ -71,6 +71,8 @@ constexpr LVFile::FilterKey kKeys[] = {
     {"filteredIsPDFFile", &typeTest<LVResourceManager::isPDFImageType>},
     {"filteredIsPNGFile", &typeTest<LVResourceManager::isPNGImageType>},
     {"filteredIsTIFFFile", &typeTest<LVResourceManager::isTIFFImageType>},
+    // The type identifier, for the file-type rows of the other output formats.
+    {"filteredFileType", [](const LVFile& f) { return V(f.fileType().value_or(std::string())); }},
     {"filteredFileSize", [](const LVFile& f) { return V(f.fileSize().value_or(0)); }},
     {"filteredFileCreationDate", [](const LVFile& f) { return date(f.fileCreationDate()); }},
     {"filteredFileModificationDate",

@@ -248,11 +248,18 @@ bool encodeHeif(EncodeJob& job, heif_compression_format format, std::string* fai
 
 }  // namespace
 
-LayoutChoice heifLayout(const PackedLayout& source) {
+LayoutChoice heicLayout(const PackedLayout& source) {
     LayoutChoice c;
     c.layout.model = ColorModel::RGB;
     c.layout.sample = source.sample == Sample::U8 ? Sample::U8 : Sample::U16;
     c.layout.alpha = source.alpha;
+    return c;
+}
+
+LayoutChoice avifLayout(const PackedLayout& source) {
+    // libheif 1.15 with aom 3.6 (Debian 12) aborts the process on AV1 deeper than 8 bits.
+    LayoutChoice c = heicLayout(source);
+    c.layout.sample = Sample::U8;
     return c;
 }
 

@@ -97,8 +97,9 @@ LayoutChoice pdfLayout(const PackedLayout& source);
 bool encodePdf(EncodeJob& job, std::string* failure);
 LayoutChoice webpLayout(const PackedLayout& source);
 bool encodeWebp(EncodeJob& job, std::string* failure);
-// AVIF and HEIC share libheif; the entry's type says which compression.
-LayoutChoice heifLayout(const PackedLayout& source);
+// AVIF and HEIC share libheif; each entry says which compression.
+LayoutChoice avifLayout(const PackedLayout& source);
+LayoutChoice heicLayout(const PackedLayout& source);
 bool encodeAvif(EncodeJob& job, std::string* failure);
 bool encodeHeic(EncodeJob& job, std::string* failure);
 LayoutChoice jxlLayout(const PackedLayout& source);

@@ -142,8 +142,7 @@ class JxlReader final : public CodecReader {
         return true;
     }
 
-    bool decode(std::size_t index, const DecodeRequest&, DecodedImage& out,
-                std::string& error) override {
+    bool decode(std::size_t, const DecodeRequest&, DecodedImage& out, std::string& error) override {
         const bool turned = info_.orientation >= JXL_ORIENT_TRANSPOSE;
         const std::uint64_t w = turned ? info_.ysize : info_.xsize;
         const std::uint64_t h = turned ? info_.xsize : info_.ysize;
@@ -177,7 +176,8 @@ class JxlReader final : public CodecReader {
                                     : bits == 16 ? JXL_TYPE_UINT16
                                                  : JXL_TYPE_UINT8,
                                     JXL_NATIVE_ENDIAN, 0};
-        PixelBuffer buffer = PixelBuffer::allocate(w, h, channels * bits);
+        // libjxl writes rows back to back.
+        PixelBuffer buffer = PixelBuffer::allocateWithRowBytes(w, h, w * channels * (bits / 8));
         if (buffer.empty()) {
             error = "There is not enough memory to decode the image.";
             return false;

@@ -38,8 +38,9 @@ constexpr OutputFormat kFormats[] = {
      LosslessMode::Never, false, false},
     {N::kHEIC, "HEIC", kHeicNames, UTType::kHEIC, "heic", "image/heic", M::kRGB, D::k8 | D::k16, 0,
      10, true, true, kExifXmp, true, true, true, LosslessMode::Option, false, false},
-    {N::kAVIF, "AVIF", kAvifNames, UTType::kAVIF, "avif", "image/avif", M::kRGB, D::k8 | D::k16, 0,
-     10, true, true, kExifXmp, true, true, true, LosslessMode::Option, false, false},
+    // AVIF at 8 bits only: libheif 1.15 with aom 3.6 aborts on deeper AV1 (Debian 12).
+    {N::kAVIF, "AVIF", kAvifNames, UTType::kAVIF, "avif", "image/avif", M::kRGB, D::k8, 0, 8, true,
+     true, kExifXmp, true, true, true, LosslessMode::Option, false, false},
     {N::kWebP, "WebP", kWebpNames, UTType::kWebP, "webp", "image/webp", M::kRGB, D::k8, 0, 8, true,
      true, kExifXmp, true, true, true, LosslessMode::Option, false, false},
     {N::kJPEGXL, "JPEG XL", kJxlNames, UTType::kJPEGXL, "jxl", "image/jxl", M::kGray | M::kRGB,
