@@ -3,6 +3,7 @@ lv_test(imageio_read_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ImageSourceFormatTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageSourceInputTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PsdAndJxlReaderTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RawDecoderTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SourceBlocksTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TypeAndMappingTests.cpp
