@@ -172,6 +172,8 @@ void LVFileOperation::main() {
                                     context->sourceFiles[i],
                                     context->destinationURLs[i],
                                     {},
+                                    {},
+                                    false,
                                     {}});
         }
     }

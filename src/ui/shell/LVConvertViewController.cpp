@@ -181,12 +181,16 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
     // What was converted other than as it stands is said even when the summary is switched off.
     if (!notes.empty()) {
         constexpr std::size_t kShown = 5;
-        std::string text;
-        for (std::size_t i = 0; i < notes.size() && i < kShown; ++i) text += "\n" + notes[i];
-        if (notes.size() > kShown)
-            text += "\n" + lv::formatText(lv::localized("… and %@ more."),
-                                          {std::to_string(notes.size() - kShown)});
-        report.informativeText += (report.informativeText.empty() ? "" : "\n") + text.substr(1);
+        std::string& text = report.informativeText;
+        for (std::size_t i = 0; i < notes.size() && i < kShown; ++i) {
+            if (!text.empty()) text.push_back('\n');
+            text.append(notes[i]);
+        }
+        if (notes.size() > kShown) {
+            text.push_back('\n');
+            text.append(lv::formatText(lv::localized("… and %@ more."),
+                                       {std::to_string(notes.size() - kShown)}));
+        }
         if (!report.showsAlert) {
             // Shown for the notes only: the summary's own settings are left as they are.
             report.showsAlert = true;
