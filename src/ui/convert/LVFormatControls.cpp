@@ -226,7 +226,7 @@ void LVFormatControls::refresh() {
         panels_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == panels_->currentIndex()
                                                                       ? QSizePolicy::Preferred
                                                                       : QSizePolicy::Ignored);
-    panels_->adjustSize();
+    panels_->updateGeometry();
     if (QWidget* panel = currentPanel()) {
         if (auto* q = panel->findChild<QSlider*>(QStringLiteral("quality"))) {
             const QSignalBlocker b(q);
