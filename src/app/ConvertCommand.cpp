@@ -53,6 +53,27 @@ std::vector<std::string> formatNames(bool withAliases,
     return out;
 }
 
+// `text` as lines of the help's right-hand column (from column 31, up to column 96).
+std::string column(const std::string& text) {
+    constexpr std::size_t kWidth = 65;
+    const std::string indent(31, ' ');
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+            out += line + "\n" + indent;
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
+
 // The lines of the help that the output-format table writes: the formats, and which take
 // quality and lossless and keep transparency by default.
 std::string formatHelp() {
@@ -65,19 +86,21 @@ std::string formatHelp() {
     }
     char defaultQuality[16];
     std::snprintf(defaultQuality, sizeof defaultQuality, "%.1f", lvp::kDefaultQuality);
-    const std::string indent = "\n                               ";
-    return "  --format FORMAT              " + listText(formatNames(true), " or ") + indent +
-           "(default jpeg)\n" + "  --quality Q                  0.0 to 1.0 (default " +
-           defaultQuality + ") for " + listText(quality, " and ") + "\n" +
-           "  --lossless                   every pixel stored exactly, for " +
-           listText(lossless, " and ") + indent + "(" + listText(always, " and ") +
-           " always are); a JPEG written as JPEG XL keeps" + indent +
-           "its coded data: djxl gives the JPEG back byte for byte\n" +
-           "  --color-model MODEL          gray, rgb, cmyk or lab (default rgb)\n" +
-           "  --depth BITS                 8, 16 or 32 bits per component (default 8)\n" +
-           "  --alpha, --no-alpha          keep or drop transparency (default: kept for " +
-           listText(alpha, " and ") + ")\n" +
-           "                               (what a format cannot store is said once per run)\n";
+    return "  --format FORMAT              " +
+           column(listText(formatNames(true), " or ") + " (default jpeg)") +
+           "  --quality Q                  " +
+           column(std::string("0.0 to 1.0 (default ") + defaultQuality + ") for " +
+                  listText(quality, " and ")) +
+           "  --lossless                   " +
+           column("every pixel stored exactly, for " + listText(lossless, " and ") + " (" +
+                  listText(always, " and ") +
+                  " always are); a JPEG written as JPEG XL keeps its coded data: djxl gives the "
+                  "JPEG back byte for byte") +
+           "  --color-model MODEL          gray, rgb, cmyk or lab (default rgb)\n"
+           "  --depth BITS                 8, 16 or 32 bits per component (default 8)\n"
+           "  --alpha, --no-alpha          " +
+           column("keep or drop transparency (default: kept for " + listText(alpha, " and ") +
+                  "); what a format cannot store of these is said once per run");
 }
 
 constexpr const char* kUsageHead =
@@ -250,7 +273,6 @@ int parse(CommandArgs args, Options& o) {
 int runConvert(CommandArgs args) {
     Options o;
     if (int status = parse(args, o)) return status < 0 ? 0 : status;
-
 
     LVBitmapConverter converter;
     if (o.stages) {

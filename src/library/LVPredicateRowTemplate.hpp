@@ -34,8 +34,8 @@ enum class LVRowTemplateKind {
     ConstantNumber,    // menu of constant texts: key ⟨op⟩ the constant's decimal value
     MenuTag,           // menu: key ⟨op⟩ the chosen item's integer tag
     ColorMode,  // menu tags 0 "RGB", 1 "Gray", 2 "CMYK": filteredImageColorMode ⟨op⟩ text
-    FileType,   // menu tags (LVFileTypeRowTag): a per-format key ⟨op⟩ true, or the type ⟨op⟩ it
-    Date,       // date kind menu (LVDateRowKind) + its controls
+    FileType,  // menu tags (LVFileTypeRowTag): a per-format key ⟨op⟩ true, or the type ⟨op⟩ it
+    Date,      // date kind menu (LVDateRowKind) + its controls
 };
 
 // File-type row tags.

@@ -382,7 +382,9 @@ bool ImageDestination::finalize(LVError* error) {
     blocksOnly.orientation = 0;
     const bool bigTiff = encoder.typeIdentifier == ImageType::kTIFF &&
                          needsBigTiff(rows->rowBytes(), rows->height());
-    if (bigTiff && hasMetadataToWrite(s.properties, blocksOnly))
+    const bool keepsSomeBlocks =
+        (policy.removed & MetadataPolicy::kAllButProfile) != MetadataPolicy::kAllButProfile;
+    if (bigTiff && keepsSomeBlocks && hasMetadataToWrite(s.properties, blocksOnly))
         return fail(error, s.path,
                     "A TIFF this large (over 4 GB) is written as BigTIFF, which cannot carry the "
                     "photo\u2019s metadata.",
