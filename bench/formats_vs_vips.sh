@@ -36,7 +36,7 @@ for name in Autumn Path FallenLeaf ColorfulCups EveningGlow OneStandsOut; do
     f=/usr/share/wallpapers/$name/contents/images/2560x1600.jpg
     [ -f "$f" ] || continue
     cp "$f" "$work/in/$name.jpg"
-    convert "$f" "$work/in/$name.png"  # the reference pixels
+    convert "$f" -strip "$work/in/$name.png"  # the reference pixels
     i=$((i + 1))
     [ "$i" -ge "$COUNT" ] && break
 done
@@ -65,9 +65,10 @@ psnr() {
         else
             vips copy "$dir/$stem.$ext" "$work/decoded.png[strip]"
         fi
-        # compare prints the PSNR on stderr, after any warnings about the files' profiles.
+        # compare prints the PSNR on stderr, possibly run together with a warning.
         p=$(compare -metric PSNR "$work/in/$stem.png" "$work/decoded.png" null: 2>&1 |
-            grep -Eo '^[0-9.]+$' | tail -1 || true)
+            grep -Eo '[0-9]+\.[0-9]+' | head -1 || true)
+        [ -n "$p" ] || { echo "no PSNR for $dir/$stem.$ext" >&2; exit 1; }
         sum=$(echo "$sum + $p" | bc -l); n=$((n + 1))
     done
     printf '%.2f' "$(echo "$sum / $n" | bc -l)"

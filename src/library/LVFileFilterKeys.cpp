@@ -3,6 +3,7 @@
 
 #include "library/LVFile.hpp"
 #include "library/LVResourceManager.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 
 namespace {
 
@@ -94,7 +95,7 @@ constexpr LVFile::FilterKey kKeys[] = {
     LV_INFO_KEY("filteredImageDPI",
                 [&] {
                     const double dpi = v.imageDPIRotated().first;
-                    return dpi == 0 ? 72.0 : dpi;
+                    return dpi == 0 ? lvp::kDefaultResolution : dpi;
                 }()),
     LV_INFO_KEY("filteredImageColorMode", v.colorModel.value_or("RGB")),
     LV_INFO_KEY("filteredImageColorDepth", v.depth.value_or(8)),
