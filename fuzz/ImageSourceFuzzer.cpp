@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto source = lvp::ImageSource::createWithData(lvp::Data(data, data + size), name);
     if (source->status() != lvp::ImageSource::Status::Complete) return 0;
     const std::size_t count = source->count();
+    (void)source->pageCount();
     for (std::size_t i = 0; i < count && i < 4; ++i) {
         auto props = source->properties(i);
         if (!props) continue;

@@ -31,7 +31,21 @@ seed_imagesource() {  # one small file per format and layout
   convert "$c/seed.ppm" "$c/seed.webp"
   opj_compress -n 2 -i "$c/seed.ppm" -o "$c/seed.jp2" >/dev/null
   heif-enc -q 50 "$c/seed.png" -o "$c/seed.heic" >/dev/null
+  # JPEG XL: lossless, lossy, alpha, 16-bit, an animation and a recompressed JPEG with EXIF.
+  cjxl --quiet -d 0 "$c/seed.png" "$c/seed-lossless.jxl"
+  cjxl --quiet -d 2 "$c/seed.png" "$c/seed-lossy.jxl"
+  cjxl --quiet -d 0 "$c/seed-alpha.png" "$c/seed-alpha.jxl"
+  convert "$c/seed.ppm" -depth 16 "$c/seed16.png" && cjxl --quiet -d 0 "$c/seed16.png" "$c/seed16.jxl"
+  convert -delay 10 "$c/seed.ppm" -negate "$c/seed.ppm" "$c/anim.gif" && cjxl --quiet "$c/anim.gif" "$c/seed-anim.jxl"
+  rm -f "$c/seed16.png" "$c/anim.gif"
+  # Photoshop: RGB (PackBits), gray, CMYK, 16-bit and a large document.
+  convert "$c/seed.ppm" "$c/seed.psd"
+  convert "$c/seed.ppm" -colorspace Gray "$c/seed-gray.psd"
+  convert "$c/seed.ppm" -colorspace CMYK "$c/seed-cmyk.psd"
+  convert "$c/seed.ppm" -depth 16 -compress None "$c/seed16.psd"
+  convert "$c/seed.ppm" PSB:"$c/seed.psb"
   exiftool -q -overwrite_original -Make=Fuzz -Keywords=a -GPSLatitude=1 -XMP:Rating=2 "$c/seed.jpg"
+  cjxl --quiet "$c/seed.jpg" "$c/seed-recompressed.jxl"
   # A camera-like JPEG whose EXIF thumbnail serves small thumbnails.
   convert -size 96x64 gradient:red-blue -quality 80 "$c/seed-exifthumb.jpg"
   convert "$c/seed-exifthumb.jpg" -resize 64x43! "$c/thumb.jpg"

@@ -18,6 +18,7 @@
 #include "convert/stages/LVConvertColorProfile.hpp"
 #include "convert/stages/LVConvertProofProfile.hpp"
 #include "platform/color/StandardColorSpaces.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
 #include "util/Localization.hpp"
@@ -28,17 +29,91 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
+// "a, b or c"
+std::string listText(const std::vector<std::string>& words, const char* last) {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) out += i + 1 == words.size() ? last : ", ";
+        out += words[i];
+    }
+    return out;
+}
+
+// The command-line names of the formats `keep` takes (all when null), with their aliases when
+// asked.
+std::vector<std::string> formatNames(bool withAliases,
+                                     bool (*keep)(const lvp::OutputFormat&) = nullptr) {
+    std::vector<std::string> out;
+    for (const lvp::OutputFormat& f : lvp::outputFormats()) {
+        if (keep && !keep(f)) continue;
+        std::string name(f.commandNames.front());
+        if (withAliases && f.commandNames.size() > 1) {
+            std::vector<std::string> aliases(f.commandNames.begin() + 1, f.commandNames.end());
+            name += " (" + listText(aliases, ", ") + ")";
+        }
+        out.push_back(std::move(name));
+    }
+    return out;
+}
+
+// `text` as lines of the help's right-hand column (from column 31, up to column 96).
+std::string column(const std::string& text) {
+    constexpr std::size_t kWidth = 65;
+    const std::string indent(31, ' ');
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+            out += line + "\n" + indent;
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
+
+// The lines of the help that the output-format table writes: the formats, and which take
+// quality and lossless and keep transparency by default.
+std::string formatHelp() {
+    std::vector<std::string> quality, lossless, always, alpha;
+    for (const lvp::OutputFormat& f : lvp::outputFormats()) {
+        if (f.quality) quality.emplace_back(f.name);
+        if (f.hasLosslessOption()) lossless.emplace_back(f.name);
+        if (f.lossless == lvp::LosslessMode::Always) always.emplace_back(f.name);
+        if (f.alphaByDefault) alpha.emplace_back(f.name);
+    }
+    char defaultQuality[16];
+    std::snprintf(defaultQuality, sizeof defaultQuality, "%.1f", lvp::kDefaultQuality);
+    return "  --format FORMAT              " +
+           column(listText(formatNames(true), " or ") + " (default jpeg)") +
+           "  --quality Q                  " +
+           column(std::string("0.0 to 1.0 (default ") + defaultQuality + ") for " +
+                  listText(quality, " and ")) +
+           "  --lossless                   " +
+           column("every pixel stored exactly, for " + listText(lossless, " and ") + " (" +
+                  listText(always, " and ") +
+                  " always are); a JPEG written as JPEG XL keeps its coded data: djxl gives the "
+                  "JPEG back byte for byte") +
+           "  --color-model MODEL          gray, rgb, cmyk or lab (default rgb)\n"
+           "  --depth BITS                 8, 16 or 32 bits per component (default 8)\n"
+           "  --alpha, --no-alpha          " +
+           column("keep or drop transparency (default: kept for " + listText(alpha, " and ") +
+                  "); what a format cannot store of these is said once per run");
+}
+
+constexpr const char* kUsageHead =
     "Usage: lumivorant convert [options] FILE-OR-FOLDER… --output DIR\n"
     "\n"
     "Options:\n"
     "  --output DIR                 folder for the converted photos (created with its\n"
-    "                               parent folders when it does not exist)\n"
-    "  --format FORMAT              gif, jpeg, jpeg2000, pdf, png, tiff or bmp (default jpeg)\n"
-    "  --quality Q                  JPEG and JPEG 2000 quality, 0.0 to 1.0 (default 0.8)\n"
-    "  --color-model MODEL          gray, rgb, cmyk or lab (default rgb)\n"
-    "  --depth BITS                 8, 16 or 32 bits per component (default 8)\n"
-    "  --alpha, --no-alpha          keep or drop transparency (default: kept for PNG and TIFF)\n"
+    "                               parent folders when it does not exist)\n";
+
+constexpr const char* kUsage =
     "  --tiff-compression METHOD    none, lzw or packbits (default none)\n"
     "  --no-autorotate              keep the stored orientation instead of turning photos upright\n"
     "  --strip GROUPS               leave metadata groups out of the outputs, comma-separated:\n"
@@ -74,6 +149,7 @@ struct Options {
     std::optional<std::int32_t> format, colorModel, depth, tiffCompression;
     std::optional<double> quality;
     std::optional<bool> alpha;
+    bool lossless = false;
     bool autorotate = true;
     std::optional<std::uint32_t> strip, keep;
     std::optional<fs::path> stages;
@@ -108,8 +184,12 @@ int parse(CommandArgs args, Options& o) {
         };
         const char* v = nullptr;
         if (a == "--help" || a == "-h") {
+            std::fputs(kUsageHead, stdout);
+            std::fputs(formatHelp().c_str(), stdout);
             std::fputs(kUsage, stdout);
             return -1;
+        } else if (a == "--lossless") {
+            o.lossless = true;
         } else if (a == "--alpha") {
             o.alpha = true;
         } else if (a == "--no-alpha") {
@@ -121,10 +201,9 @@ int parse(CommandArgs args, Options& o) {
             o.output = v;
         } else if (a == "--format") {
             if (!value(v)) return usageError("--format needs a value");
-            int f = choose(v, {"gif", "jpeg", "jpeg2000", "pdf", "png", "tiff", "bmp"});
-            if (f < 0) f = choose(v, {"", "jpg", "jp2", "", "", "tif", ""});
-            if (f < 0 || !*v) return usageError(std::string("unknown format “") + v + "”");
-            o.format = f;
+            const lvp::OutputFormat* f = lvp::outputFormatNamed(v);
+            if (!f) return usageError(std::string("unknown format “") + v + "”");
+            o.format = f->number;
         } else if (a == "--quality") {
             if (!value(v)) return usageError("--quality needs a value");
             std::optional<double> q = parseNumber(v);
@@ -204,6 +283,7 @@ int parse(CommandArgs args, Options& o) {
     if (o.output.empty()) return usageError("--output is required");
     if (o.inputs.empty()) return usageError("no photos given");
     if (o.stages && o.preset) return usageError("give either --stages or --preset");
+    if (o.lossless && o.quality) return usageError("give either --lossless or --quality");
     return 0;
 }
 
@@ -327,14 +407,19 @@ int runConvert(CommandArgs args) {
                               "” can be added just once");
         converter.addStage(stage);
     }
-    if (o.format) {
-        // As choosing a format in the convert view: the other output settings start afresh.
-        converter.setImageFormat(*o.format);
-        converter.setImageColorModel(LVColorModelRGB);
-        converter.setImageColorDepth(LVColorDepth8);
-        converter.setImageQuality(0.8);
-        converter.setImageTIFFCompression(LVTIFFCompressionNone);
-        converter.setImageHasAlpha(*o.format == LVImageFormatTIFF || *o.format == LVImageFormatPNG);
+    // As choosing a format in the convert view: the other output settings start afresh.
+    if (o.format) converter.chooseImageFormat(*o.format);
+    if (o.lossless) {
+        const lvp::OutputFormat* f = converter.outputSettings().formatInfo();
+        if (f && f->lossless == lvp::LosslessMode::Never)
+            return usageError(std::string(f->name) + " cannot store pixels exactly; choose " +
+                              listText(formatNames(false,
+                                                   [](const lvp::OutputFormat& g) {
+                                                       return g.lossless !=
+                                                              lvp::LosslessMode::Never;
+                                                   }),
+                                       " or "));
+        converter.setImageLossless(f && f->hasLosslessOption());
     }
     if (o.colorModel) converter.setImageColorModel(*o.colorModel);
     if (o.depth) converter.setImageColorDepth(*o.depth);
@@ -353,6 +438,15 @@ int runConvert(CommandArgs args) {
             return usageError(*problem);
     if (auto problem = checkProfiles(converter)) return usageError(*problem);
 
+    // Once per run: what the chosen format cannot hold of the options, and what is written.
+    for (const std::string& note : converter.outputSettings().notes())
+        std::fprintf(stderr, "lumivorant convert: note: %s\n", note.c_str());
+    for (const LVConvertOutput& output : converter.additionalOutputs())
+        for (const std::string& note : output.settings.notes())
+            std::fprintf(stderr, "lumivorant convert: note: %s (%s)\n", note.c_str(),
+                         output.relativePathForStem("*").c_str());
+
+    // Made once the settings are known to be usable: a refused option leaves no folder behind.
     if (std::string problem; !makeOutputFolder(o.output, problem)) {
         std::fprintf(stderr, "lumivorant convert: %s\n", problem.c_str());
         return 1;

@@ -250,10 +250,10 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
             case LVFileOperationItemResult::Status::Succeeded:
                 ++summary.succeeded;
                 if (r.lossless) ++summary.lossless;
-                for (const std::string& warning : r.warnings)
-                    std::fprintf(stderr, "lumivorant %.*s: %s: warning: %s\n",
+                for (const std::string& note : r.notes)
+                    std::fprintf(stderr, "lumivorant %.*s: %s: note: %s\n",
                                  int(request.command.size()), request.command.data(),
-                                 r.destination.filename().c_str(), warning.c_str());
+                                 r.destination.filename().c_str(), note.c_str());
                 break;
             case LVFileOperationItemResult::Status::NotProcessed:
                 ++summary.notProcessed;

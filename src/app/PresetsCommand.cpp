@@ -7,6 +7,7 @@
 #include "app/CommandLine.hpp"
 #include "convert/LVConvertPresetStore.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
 
@@ -29,23 +30,22 @@ std::string nameIn(const T (&names)[N], std::int32_t value) {
                                                 : "unknown (" + std::to_string(value) + ")";
 }
 
-std::string formatName(std::int32_t f) {
-    static const char* const kNames[] = {"GIF", "JPEG", "JPEG 2000", "PDF", "PNG", "TIFF", "BMP"};
-    return nameIn(kNames, f);
-}
-
 std::string outputSummary(const LVConvertPreset& p) {
     static const char* const kModels[] = {"Gray", "RGB", "CMYK", "Lab"};
     static const char* const kDepths[] = {"8-bit", "16-bit", "32-bit float"};
-    std::string s = formatName(p.format()) + ", " + nameIn(kModels, p.colorModel()) + " " +
-                    nameIn(kDepths, p.colorDepth());
+    const lvp::OutputFormat* format = lvp::outputFormatNumbered(p.format());
+    std::string s =
+        (format ? std::string(format->name) : "unknown (" + std::to_string(p.format()) + ")") +
+        ", " + nameIn(kModels, p.colorModel()) + " " + nameIn(kDepths, p.colorDepth());
     if (p.hasAlpha()) s += ", alpha";
-    if (p.format() == LVImageFormatJPEG || p.format() == LVImageFormatJPEG2000) {
+    const bool lossless = format && format->hasLosslessOption() && p.lossless();
+    if (lossless) s += ", lossless";
+    if (format && format->quality && !lossless) {
         char q[32];
         std::snprintf(q, sizeof q, ", quality %.2g", p.quality());
         s += q;
     }
-    if (p.format() == LVImageFormatTIFF) {
+    if (format && format->compression) {
         static const char* const kCompressions[] = {"none", "LZW", "PackBits"};
         s += ", compression " + nameIn(kCompressions, p.TIFFCompression());
     }

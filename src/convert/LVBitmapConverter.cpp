@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "util/Localization.hpp"
 
 LVBitmapConverter::LVBitmapConverter()
     : undoManager_(std::make_unique<lvp::UndoManager>()), chain_(*undoManager_, this, output_) {}
@@ -86,9 +87,25 @@ void LVBitmapConverter::setImageQuality(double v) {
     if (!std::isfinite(v)) return;  // a NaN would never compare equal and poison the encoder
     setSetting(&LVConvertOutputSettings::quality, v, &LVBitmapConverter::setImageQuality, false);
 }
+void LVBitmapConverter::setImageLossless(bool v) {
+    setSetting(&LVConvertOutputSettings::lossless, v, &LVBitmapConverter::setImageLossless, false);
+}
 void LVBitmapConverter::setImageTIFFCompression(std::int32_t v) {
     setSetting(&LVConvertOutputSettings::TIFFCompression, v,
                &LVBitmapConverter::setImageTIFFCompression, false);
+}
+
+void LVBitmapConverter::chooseImageFormat(std::int32_t format) {
+    if (format == output_.format) return;
+    const LVConvertOutputSettings s = output_.withFormat(format);
+    lvp::UndoGroup group(*undoManager_, lv::localized("Change Format"));
+    setImageFormat(s.format);
+    setImageColorModel(s.colorModel);
+    setImageColorDepth(s.colorDepth);
+    setImageHasAlpha(s.hasAlpha);
+    setImageQuality(s.quality);
+    setImageLossless(s.lossless);
+    setImageTIFFCompression(s.TIFFCompression);
 }
 
 void LVBitmapConverter::setMetadataPolicy(lvp::MetadataPolicy v) {
@@ -144,11 +161,11 @@ bool LVBitmapConverter::convertFile(const LVConvertItem& file, const std::filesy
     return conversionRun().convertFile(file, path, error, outputName, lossless);
 }
 
-bool LVBitmapConverter::convertFile(
-    const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
-    const std::string& outputName, bool* lossless,
-    const std::vector<LVConversionRun::Destination>& further) const {
-    return conversionRun().convertFile(file, path, error, outputName, lossless, &further);
+bool LVBitmapConverter::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
+                                    LVError* error, const std::string& outputName, bool* lossless,
+                                    const std::vector<LVConversionRun::Destination>& further,
+                                    std::vector<std::string>* notes) const {
+    return conversionRun().convertFile(file, path, error, outputName, lossless, &further, notes);
 }
 
 bool LVBitmapConverter::convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,

@@ -100,8 +100,13 @@ class LVBitmapConverter {
     void setImageHasAlpha(bool alpha);
     double imageQuality() const { return output_.quality; }
     void setImageQuality(double quality);
+    bool imageLossless() const { return output_.lossless; }
+    void setImageLossless(bool lossless);
     std::int32_t imageTIFFCompression() const { return output_.TIFFCompression; }
     void setImageTIFFCompression(std::int32_t compression);
+    // Choosing a format (the format menu, `convert --format`) as one undoable edit: the format,
+    // and the other options reset as LVConvertOutputSettings::withFormat says.
+    void chooseImageFormat(std::int32_t format);
     const lvp::MetadataPolicy& metadataPolicy() const { return output_.metadataPolicy; }
     void setMetadataPolicy(lvp::MetadataPolicy policy);
     // The archived rename settings (the dictionary form of a rename pattern), or null for none.
@@ -259,10 +264,12 @@ class LVBitmapConverter {
                      LVError* error = nullptr, const std::string& outputName = {},
                      bool* lossless = nullptr) const;
     // The same, also writing additional output k into further[k] from the same decode and the
-    // same run of the chain (LVConversionRun::convertFile).
+    // same run of the chain, and telling in `notes` what was not converted as it stands
+    // (LVConversionRun::convertFile).
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
                      const std::string& outputName, bool* lossless,
-                     const std::vector<LVConversionRun::Destination>& further) const;
+                     const std::vector<LVConversionRun::Destination>& further,
+                     std::vector<std::string>* notes = nullptr) const;
 
     // --- Further outputs (LVConvertOutput) ---
 

@@ -115,6 +115,7 @@ LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& p
         } else if (source->count() == 0) {
             reason = lv::localized("The file holds no image.");
         } else {
+            photo.pages = source->pageCount();
             // Properties that cannot be read leave the photo without metadata, not unread.
             std::optional<lvp::Dictionary> properties;
             lvp::ImageSource::DecodeOptions options;
@@ -189,7 +190,8 @@ LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& p
 
 bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesystem::path& path,
                                   LVError* error, const std::string& outputName, bool* lossless,
-                                  const std::vector<Destination>* further) const {
+                                  const std::vector<Destination>* further,
+                                  std::vector<std::string>* notes) const {
     const bool several = further && !further->empty();
     if (lossless) *lossless = false;
     if (several && (!outputs_ || outputs_->size() != further->size()))
@@ -208,6 +210,10 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
     ReducedRead reduced;
     Photo photo = readImage(file.filePath(), &properties, error, this, &reduced);
     if (!photo.image && !photo.bitmap) return false;
+    if (notes && photo.pages > 1)
+        notes->push_back(lv::formatText(
+            lv::localized("“%@” holds %@ pages or frames; only the first was converted."),
+            {file.filePath().filename().string(), std::to_string(photo.pages)}));
 
     double angle = 0;
     bool flipH = false, flipV = false;
@@ -403,27 +409,27 @@ void LVConversionRun::prepareMetadata(const LVConvertOutputSettings& output,
         tiff.set(prop::tiff::kOrientation, lvp::Value(1));
     }
 
-    switch (output.format) {
-        case LVImageFormatJPEG:
-        case LVImageFormatJPEG2000:
-            working.set(lvp::DestinationOption::kLossyCompressionQuality,
-                        lvp::Value(output.quality));
-            break;
-        case LVImageFormatTIFF:
-            tiff.set(prop::tiff::kCompression,
-                     lvp::Value(output.TIFFCompression == LVTIFFCompressionLZW
-                                    ? lvp::TIFFCompression::kLZW
-                                : output.TIFFCompression == LVTIFFCompressionPackBits
-                                    ? lvp::TIFFCompression::kPackBits
-                                    : lvp::TIFFCompression::kNone));
-            break;
-        default:
-            break;
-    }
-    // Options of other formats, possibly inherited from the source, would describe nothing.
-    if (output.format != LVImageFormatJPEG && output.format != LVImageFormatJPEG2000)
+    // The options the output's row of the format table has; options of other formats, possibly
+    // inherited from the source, would describe nothing.
+    const lvp::OutputFormat* format = output.formatInfo();
+    const bool lossless = format && format->hasLosslessOption() && output.lossless;
+    if (format && format->quality && !lossless)
+        working.set(lvp::DestinationOption::kLossyCompressionQuality, lvp::Value(output.quality));
+    else
         working.erase(lvp::DestinationOption::kLossyCompressionQuality);
-    if (output.format != LVImageFormatTIFF) tiff.erase(prop::tiff::kCompression);
+    if (lossless)
+        working.set(lvp::DestinationOption::kLossless, lvp::Value(true));
+    else
+        working.erase(lvp::DestinationOption::kLossless);
+    if (format && format->compression)
+        tiff.set(
+            prop::tiff::kCompression,
+            lvp::Value(output.TIFFCompression == LVTIFFCompressionLZW ? lvp::TIFFCompression::kLZW
+                       : output.TIFFCompression == LVTIFFCompressionPackBits
+                           ? lvp::TIFFCompression::kPackBits
+                           : lvp::TIFFCompression::kNone));
+    else
+        tiff.erase(prop::tiff::kCompression);
     if (!preview && !output.metadataPolicy.keepsAll())
         working.set(lvp::DestinationOption::kStripMetadata, output.metadataPolicy.archive());
     else

@@ -84,9 +84,12 @@ class LVConversionRun {
     // destination; when any output needs more than 8 bits, the shared chain runs in float and
     // 8-bit outputs take its result rounded to 8 bits for their own actions (so such an output
     // may differ by a rounding step from converting it alone). Never lossless then.
+    // `notes` (when given) gets a sentence for what was converted other than as it stands: the
+    // first page or frame only of a file that holds several.
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
                      const std::string& outputName, bool* lossless = nullptr,
-                     const std::vector<Destination>* further = nullptr) const;
+                     const std::vector<Destination>* further = nullptr,
+                     std::vector<std::string>* notes = nullptr) const;
     // Runs the active stages on `bitmap` and prepares bitmap and metadata for saving. `metadata`
     // is read (may be null) and, on success, replaced by the result; on failure it is untouched.
     bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
@@ -123,6 +126,7 @@ class LVConversionRun {
     struct Photo {
         std::shared_ptr<LVImage> image;
         std::unique_ptr<LVBitmap> bitmap;
+        std::size_t pages = 1;  // pages or frames of the file; the first is read
     };
     // newImageFromFile; with `run`, reads the properties first and the pixels as reduced as the
     // run's chain allows, and tells in `reduced` whether they were. With `run`, an opaque photo

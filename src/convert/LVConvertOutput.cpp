@@ -1,6 +1,7 @@
 // Further outputs of a conversion: their file form, targets and names.
 #include "convert/LVConvertOutput.hpp"
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
@@ -66,8 +67,13 @@ std::optional<LVConvertOutput> outputFromEntry(const lvp::Value& value,
     EntryReader r{*d, problem};
     LVConvertOutput o;
     const LVConvertOutputSettings defaults;
-    auto format = r.integer("format", LVImageFormatGIF, LVImageFormatBMP, std::nullopt);
+    auto format = r.integer("format", 0, INT32_MAX, std::nullopt);
     if (!format) return std::nullopt;
+    if (!lvp::outputFormatNumbered(*format)) {
+        problem = lv::formatText(lv::localized("its “format” %@ is no format we write"),
+                                 {std::to_string(*format)});
+        return std::nullopt;
+    }
     auto model = r.integer("colorModel", LVColorModelGray, LVColorModelLab, defaults.colorModel);
     if (!model) return std::nullopt;
     auto depth = r.integer("colorDepth", LVColorDepth8, LVColorDepth32, defaults.colorDepth);
@@ -75,11 +81,10 @@ std::optional<LVConvertOutput> outputFromEntry(const lvp::Value& value,
     auto compression = r.integer("TIFFCompression", LVTIFFCompressionNone,
                                  LVTIFFCompressionPackBits, defaults.TIFFCompression);
     if (!compression) return std::nullopt;
-    o.settings.format = *format;
+    o.settings = defaults.withFormat(*format);
     o.settings.colorModel = *model;
     o.settings.colorDepth = *depth;
     o.settings.TIFFCompression = *compression;
-    o.settings.hasAlpha = *format == LVImageFormatPNG || *format == LVImageFormatTIFF;
     if (const lvp::Value* v = d->find("hasAlpha")) {
         if (!v->isBool()) {
             problem = lv::localized("its “hasAlpha” is not true or false");
@@ -94,6 +99,13 @@ std::optional<LVConvertOutput> outputFromEntry(const lvp::Value& value,
             return std::nullopt;
         }
         o.settings.quality = *q;
+    }
+    if (const lvp::Value* v = d->find("lossless")) {
+        if (!v->isBool()) {
+            problem = lv::localized("its “lossless” is not true or false");
+            return std::nullopt;
+        }
+        o.settings.lossless = v->boolOr(false);
     }
     o.settings.metadataPolicy = lvp::MetadataPolicy::fromArchive(d->find("stripMetadata"));
     auto subfolder = r.text(K::kSubfolder);
@@ -164,6 +176,7 @@ lvp::Dictionary LVConvertOutput::dictionaryRepresentation() const {
     d.set("hasAlpha", settings.hasAlpha);
     d.set("quality", settings.quality);
     d.set("TIFFCompression", settings.TIFFCompression);
+    if (settings.lossless) d.set("lossless", true);
     if (!settings.metadataPolicy.keepsAll())
         d.set("stripMetadata", settings.metadataPolicy.archive());
     if (!subfolder.empty()) d.set(K::kSubfolder, subfolder);

@@ -7,12 +7,13 @@
 // mirrored folder trees the photo's relative folder comes below the subfolder.
 //
 // File form (a dictionary, one per entry of a convert preset's "outputs" list): "format"
-// (required), "colorModel", "colorDepth", "hasAlpha", "quality", "TIFFCompression", "stripMetadata"
-// as the preset's own keys, "subfolder", "suffix" and "stages". Reading is strict: an entry of the
-// wrong type or a value outside its range refuses the whole list with an error naming the entry,
-// since guessing would write files somewhere or in a form nobody asked for. Actions that name no
-// known kind are left out with a warning, as in the main chain. Ownership: an output owns its
-// stages; copies are deep. Threads: a plain value; concurrent reads are safe.
+// (required), "colorModel", "colorDepth", "hasAlpha", "quality", "lossless", "TIFFCompression",
+// "stripMetadata" as the preset's own keys (what is absent is as choosing the format sets it),
+// "subfolder", "suffix" and "stages". Reading is strict: an entry of the wrong type or a value
+// outside its range refuses the whole list with an error naming the entry, since guessing would
+// write files somewhere or in a form nobody asked for. Actions that name no known kind are left out
+// with a warning, as in the main chain. Ownership: an output owns its stages; copies are deep.
+// Threads: a plain value; concurrent reads are safe.
 #pragma once
 
 #include <cstddef>

@@ -45,6 +45,7 @@ LVConvertPreset::LVConvertPreset(const LVConvertPreset& o)
       hasAlpha_(o.hasAlpha_),
       quality_(o.quality_),
       TIFFCompression_(o.TIFFCompression_),
+      lossless_(o.lossless_),
       metadataPolicy_(o.metadataPolicy_),
       stages_(copiesOfStages(o.stages_)),
       outputs_(o.outputs_),
@@ -93,6 +94,7 @@ bool LVConvertPreset::readDictionary(const lvp::Dictionary& d, std::vector<std::
         quality_ = std::isfinite(q) ? q : 0.0;
     }
     metadataPolicy_ = lvp::MetadataPolicy::fromArchive(d.find(K::kStripMetadata));
+    if (const lvp::Value* v = d.find(K::kLossless)) lossless_ = v->boolOr(false);
     if (const lvp::Value* v = d.find(K::kStages)) {
         if (v->array())
             stages_ = stagesFromArray(*v->array(), warnings);
@@ -130,6 +132,7 @@ lvp::Dictionary LVConvertPreset::dictionaryRepresentation() const {
     if (!stages_.empty()) d.set(K::kStages, archiveOfStages(stages_));
     if (renameSettings_) d.set(K::kRenameSettings, *renameSettings_);
     if (!metadataPolicy_.keepsAll()) d.set(K::kStripMetadata, metadataPolicy_.archive());
+    if (lossless_) d.set(K::kLossless, true);
     if (!outputs_.empty())
         d.set(LVConvertOutputKey::kOutputs, LVConvertOutput::archiveOfList(outputs_));
     else if (unusableOutputs_)
@@ -144,6 +147,7 @@ LVConvertPreset LVConvertPreset::presetFromConverter(std::string name, const LVB
                       c.imageColorDepth(), c.imageHasAlpha(), c.imageQuality(),
                       c.imageTIFFCompression(), c.allStages());
     p.metadataPolicy_ = c.metadataPolicy();
+    p.lossless_ = c.imageLossless();
     p.outputs_ = c.additionalOutputs();
     return p;
 }
@@ -156,6 +160,7 @@ void LVConvertPreset::applyToConverter(LVBitmapConverter& c) const {
     c.setImageHasAlpha(hasAlpha_);
     c.setImageQuality(quality_);
     c.setImageTIFFCompression(TIFFCompression_);
+    c.setImageLossless(lossless_);
     c.setMetadataPolicy(metadataPolicy_);
     c.setStagesFromArray(copiesOfStages(stages_));
     c.setAdditionalOutputs(outputs_);
@@ -166,7 +171,8 @@ bool LVConvertPreset::isSettingsEqualToPreset(const LVBitmapConverter& c,
     if (c.numberOfStages() != p.stages_.size() || c.imageFormat() != p.format_ ||
         c.imageColorModel() != p.colorModel_ || c.imageColorDepth() != p.colorDepth_ ||
         c.imageHasAlpha() != p.hasAlpha_ || c.imageQuality() != p.quality_ ||
-        c.imageTIFFCompression() != p.TIFFCompression_ || c.metadataPolicy() != p.metadataPolicy_)
+        c.imageTIFFCompression() != p.TIFFCompression_ || c.imageLossless() != p.lossless_ ||
+        c.metadataPolicy() != p.metadataPolicy_)
         return false;
     for (std::size_t i = 0; i < p.stages_.size(); ++i)
         if (!c.stageAtIndex(i)->isEqual(*p.stages_[i])) return false;

@@ -5,7 +5,8 @@
 // "quality", "TIFFCompression" always; "name" when named; "stages" (stage dictionaries in order)
 // when there is a stage; "renameSettings" (the rename pattern's dictionary) when there is one;
 // "stripMetadata" (the names of the metadata groups left out) when the output does not keep all —
-// an absent key keeps all, so presets written before it load unchanged; "outputs" (the further
+// an absent key keeps all, so presets written before it load unchanged; "lossless" (true) when the
+// output is pixel-exact — absent is lossy; "outputs" (the further
 // outputs made from the same decode, LVConvertOutput) when there are any — the keys above stay
 // the main output's, so a preset without "outputs" is one output, as before.
 // Reading: a missing or mistyped key of the main output reads as 0 / false / nothing, stage
@@ -41,6 +42,7 @@ inline constexpr std::string_view kTIFFCompression = "TIFFCompression";
 inline constexpr std::string_view kStages = "stages";
 inline constexpr std::string_view kRenameSettings = "renameSettings";
 inline constexpr std::string_view kStripMetadata = "stripMetadata";
+inline constexpr std::string_view kLossless = "lossless";
 }  // namespace LVConvertPresetKey
 
 inline constexpr std::string_view kLVConvertPresetExtension = "convertpreset";
@@ -94,6 +96,8 @@ class LVConvertPreset {
     void setQuality(double v) { quality_ = v; }
     std::int32_t TIFFCompression() const { return TIFFCompression_; }
     void setTIFFCompression(std::int32_t v) { TIFFCompression_ = v; }
+    bool lossless() const { return lossless_; }
+    void setLossless(bool v) { lossless_ = v; }
     const lvp::MetadataPolicy& metadataPolicy() const { return metadataPolicy_; }
     void setMetadataPolicy(lvp::MetadataPolicy v) { metadataPolicy_ = v; }
     const LVStageArray& stages() const { return stages_; }
@@ -119,6 +123,7 @@ class LVConvertPreset {
     bool hasAlpha_ = false;
     double quality_ = 0.0;
     std::int32_t TIFFCompression_ = 0;
+    bool lossless_ = false;
     lvp::MetadataPolicy metadataPolicy_;
     LVStageArray stages_;
     std::vector<LVConvertOutput> outputs_;

@@ -38,7 +38,8 @@ LVConvertSettingsStore::Settings LVConvertSettingsStore::read(const lvp::UserDef
     s.output.colorDepth = int32(DK::kImageColorDepth);
     s.output.hasAlpha = defaults.boolValue(DK::kImageHasAlpha);
     double quality = defaults.real(DK::kImageQuality);
-    s.output.quality = std::isfinite(quality) ? quality : 0.8;
+    s.output.quality = std::isfinite(quality) ? quality : lvp::kDefaultQuality;
+    s.output.lossless = defaults.boolValue(DK::kImageLossless);
     s.output.TIFFCompression = int32(DK::kImageTIFFCompression);
     const lvp::Value strip = defaults.value(DK::kStripMetadata);
     s.output.metadataPolicy = lvp::MetadataPolicy::fromArchive(&strip);
@@ -57,6 +58,10 @@ void LVConvertSettingsStore::write(lvp::UserDefaults& defaults, const Settings& 
     defaults.set(DK::kImageHasAlpha, lvp::Value(s.output.hasAlpha));
     defaults.set(DK::kImageQuality, lvp::Value(s.output.quality));
     defaults.set(DK::kImageTIFFCompression, lvp::Value(s.output.TIFFCompression));
+    if (s.output.lossless)
+        defaults.set(DK::kImageLossless, lvp::Value(true));
+    else
+        defaults.remove(DK::kImageLossless);
     if (s.output.metadataPolicy.keepsAll())
         defaults.remove(DK::kStripMetadata);
     else

@@ -3,10 +3,10 @@
 // and the two general settings a conversion reads ("ShouldAutorotate", "AlphaColor").
 //
 // Reading never fails: a missing or mistyped entry reads as 0 / false / nothing (a non-finite
-// quality as 0.8), integers are clamped to 32 bits, and stage dictionaries that give no stage are
-// dropped, so that the next write no longer holds them; a further-outputs list with a malformed
-// entry reads as none.
-// Threads: as the lvp::UserDefaults given (its members may be called from any thread).
+// quality as lvp::kDefaultQuality), integers are clamped to 32 bits, and stage dictionaries that
+// give no stage are dropped, so that the next write no longer holds them; a further-outputs list
+// with a malformed entry reads as none. Threads: as the lvp::UserDefaults given (its members may be
+// called from any thread).
 #pragma once
 
 #include <string_view>
@@ -29,6 +29,7 @@ inline constexpr std::string_view kImageColorDepth = "ConvertImageColorDepth";
 inline constexpr std::string_view kImageHasAlpha = "ConvertImageHasAlpha";
 inline constexpr std::string_view kImageQuality = "ConvertImageQuality";
 inline constexpr std::string_view kImageTIFFCompression = "ConvertImageTIFFCompression";
+inline constexpr std::string_view kImageLossless = "ConvertImageLossless";  // absent: lossy
 inline constexpr std::string_view kStripMetadata = "ConvertStripMetadata";
 inline constexpr std::string_view kPresetsIsDefault = "ConvertPresetsIsDefault";
 inline constexpr std::string_view kStages = "ConvertStages";

@@ -40,9 +40,14 @@ bool isMetadataOnlyStage(std::int32_t stageID) {
     }
 }
 
+bool recompressesToJxl(const LVConvertOutputSettings& output) {
+    return output.format == LVImageFormatJPEGXL && output.lossless;
+}
+
 std::optional<lvp::JpegTransformOp> chainTransform(const LVConvertOutputSettings& output,
                                                    const LVStageArray& stages) {
-    if (output.format != LVImageFormatJPEG) return std::nullopt;
+    const bool toJxl = recompressesToJxl(output);
+    if (output.format != LVImageFormatJPEG && !toJxl) return std::nullopt;
     if (output.colorModel != LVColorModelRGB && output.colorModel != LVColorModelGray)
         return std::nullopt;
     using Op = lvp::JpegTransformOp;
@@ -60,7 +65,9 @@ std::optional<lvp::JpegTransformOp> chainTransform(const LVConvertOutputSettings
         constexpr Op kCounterClockwise[] = {Op::None, Op::Rotate270, Op::Rotate180, Op::Rotate90};
         op = lvp::composeJpegTransforms(op, kCounterClockwise[((rotate->rotate() % 4) + 4) % 4]);
     }
-    if (!anyStage) return std::nullopt;
+    // Without actions a JPEG is re-encoded (that is how photos are recompressed at another
+    // quality); JPEG XL takes the coded data as it is.
+    if (!anyStage && !toJxl) return std::nullopt;
     return op;
 }
 
@@ -77,12 +84,25 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
     std::optional<lvp::Dictionary> read = source->properties(0);
     if (!read) return std::nullopt;
     lvp::Dictionary properties = std::move(*read);
+    const lvp::Dictionary asRead = properties;
     lvp::fillFromXmpSidecars(file.filePath(), properties);
     const lvp::Value* o = properties.find(prop::kOrientation);
     const int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
-    const lvp::JpegTransformOp op = lvp::composeJpegTransforms(
-        autorotate ? lvp::jpegTransformForOrientation(orientation) : lvp::JpegTransformOp::None,
-        *chain);
+    // JPEG XL keeps the photo's orientation in its header (every decoder turns it upright), so
+    // the coded data stays as it is unless an action turns the photo.
+    const bool toJxl = recompressesToJxl(output);
+    const bool keepOrientation = toJxl && *chain == lvp::JpegTransformOp::None;
+    const lvp::JpegTransformOp op =
+        keepOrientation
+            ? lvp::JpegTransformOp::None
+            : lvp::composeJpegTransforms(autorotate ? lvp::jpegTransformForOrientation(orientation)
+                                                    : lvp::JpegTransformOp::None,
+                                         *chain);
+    // Nothing to change at all: the file itself is recompressed, and comes back byte for byte.
+    bool anyStage = false;
+    for (const auto& stage : stages) anyStage = anyStage || stage->isActive();
+    const bool keepSource =
+        keepOrientation && !anyStage && output.metadataPolicy.keepsAll() && properties == asRead;
     const lvp::Value* w = properties.find(prop::kPixelWidth);
     const lvp::Value* h = properties.find(prop::kPixelHeight);
     if (!w || !h || w->integerOr(0) <= 0 || h->integerOr(0) <= 0) return std::nullopt;
@@ -106,9 +126,16 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
     if (!run.convertBitmap(*bitmap, &properties, &file, &stageError))
         return std::nullopt;  // the decoding conversion reports it
     properties.erase(kLVMetadataDictionaryKey);
+    if (keepOrientation) {
+        properties.set(prop::kOrientation, lvp::Value(orientation));
+        if (lvp::Value* tiff = properties.find(prop::kTIFFDictionary); tiff && tiff->dictionary())
+            tiff->dictionary()->set(prop::tiff::kOrientation, lvp::Value(orientation));
+    }
 
-    const lvp::ImageDestination::TransformedJpeg request{
-        file.filePath(), op, width, height, output.colorModel == LVColorModelGray ? 1 : 3};
+    lvp::ImageDestination::TransformedJpeg request{file.filePath(), op, width, height,
+                                                   output.colorModel == LVColorModelGray ? 1 : 3};
+    request.type = toJxl ? lvp::ImageType::kJPEGXL : lvp::ImageType::kJPEG;
+    request.keepSource = keepSource;
     using Status = lvp::ImageDestination::TransformStatus;
     switch (lvp::ImageDestination::writeTransformedJpeg(path, request, properties, error)) {
         case Status::Written:

@@ -4,6 +4,11 @@
 // (lvp::ImageDestination::writeTransformedJpeg), so the output keeps the source's quality and
 // loses nothing; quality and colour-space settings do not apply. A chain without active actions
 // re-encodes: that is how photos are recompressed at another quality.
+// The same JPEG written as lossless JPEG XL is recompressed from its coded data (with or without
+// actions), so that the JPEG comes back from the JPEG XL file byte for byte: the source itself
+// when nothing changes (no action, every metadata group kept, no sidecar adding to it), else the
+// JPEG the conversion to JPEG would have written. The photo's orientation stays in the JPEG XL
+// header unless an action turns the photo.
 //
 // The photo is not decoded: the metadata actions run on a small preview of it (they read the
 // metadata, not the pixels), then the coefficients are transformed and the edited metadata

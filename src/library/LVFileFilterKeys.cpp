@@ -3,6 +3,7 @@
 
 #include "library/LVFile.hpp"
 #include "library/LVResourceManager.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 
 namespace {
 
@@ -110,6 +111,8 @@ constexpr LVFile::FilterKey kKeys[] = {
     {"filteredIsPDFFile", &typeTest<LVResourceManager::isPDFImageType>},
     {"filteredIsPNGFile", &typeTest<LVResourceManager::isPNGImageType>},
     {"filteredIsTIFFFile", &typeTest<LVResourceManager::isTIFFImageType>},
+    // The type identifier, for the file-type rows of the other output formats.
+    {"filteredFileType", [](const LVFile& f) { return V(f.fileType().value_or(std::string())); }},
     {"filteredFileSize", [](const LVFile& f) { return V(f.fileSize().value_or(0)); }, &hasFileSize},
     {"filteredFileCreationDate", [](const LVFile& f) { return date(f.fileCreationDate()); },
      &hasCreationDate},
@@ -132,7 +135,7 @@ constexpr LVFile::FilterKey kKeys[] = {
     LV_INFO_KEY("filteredImageDPI", &hasImageSize,
                 [&] {
                     const double dpi = v.imageDPIRotated().first;
-                    return dpi == 0 ? 72.0 : dpi;
+                    return dpi == 0 ? lvp::kDefaultResolution : dpi;
                 }()),
     LV_INFO_KEY("filteredImageColorMode", &hasInfo<&Values::colorModel>,
                 v.colorModel.value_or("RGB")),

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "library/LVFileInfo.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "util/Localization.hpp"
 
 namespace {
@@ -91,7 +92,8 @@ std::string LVFileInfo::Values::imageSizeString() const {
 
 std::string LVFileInfo::Values::imageDPIString() const {
     auto [x, y] = imageDPIRotated();
-    return format("%.1fx%.1f", x == 0 ? 72.0 : x, y == 0 ? 72.0 : y);
+    return format("%.1fx%.1f", x == 0 ? lvp::kDefaultResolution : x,
+                  y == 0 ? lvp::kDefaultResolution : y);
 }
 
 std::string LVFileInfo::Values::colorModelString() const {

@@ -2,6 +2,10 @@
 #include "library/LVFilterProperty.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "platform/imageio/OutputFormats.hpp"
 
 namespace {
 
@@ -32,7 +36,7 @@ constexpr LVFilterConstant kLabels[] = {
     {"none", "None", 0},   {"red", "Red", 1},   {"orange", "Orange", 2}, {"yellow", "Yellow", 3},
     {"green", "Green", 4}, {"blue", "Blue", 5}, {"purple", "Purple", 6}, {"gray", "Gray", 7},
 };
-constexpr LVFilterConstant kFileTypes[] = {
+constexpr LVFilterConstant kFixedFileTypes[] = {
     {"jpeg", "JPEG", kLVFileTypeRowJPEG},
     {"raw", "RAW", kLVFileTypeRowRAW},
     {"jpeg or raw", "JPEG or RAW", kLVFileTypeRowJPEGOrRAW},
@@ -43,6 +47,17 @@ constexpr LVFilterConstant kFileTypes[] = {
     {"png", "PNG", kLVFileTypeRowPNG},
     {"tiff", "TIFF", kLVFileTypeRowTIFF},
 };
+
+// The fixed rows, then one per other format of the output-format table (WebP, AVIF, …).
+std::vector<LVFilterConstant> fileTypes() {
+    std::vector<LVFilterConstant> out(std::begin(kFixedFileTypes), std::end(kFixedFileTypes));
+    for (const lvp::OutputFormat& f : lvp::outputFormats())
+        if (std::none_of(out.begin(), out.end(),
+                         [&](const LVFilterConstant& c) { return c.title == f.name; }))
+            out.push_back({f.commandNames.front(), f.name, LVFileTypeRowForOutputFormat(f.number)});
+    return out;
+}
+const std::vector<LVFilterConstant> kFileTypes = fileTypes();
 constexpr LVFilterConstant kSizeUnits[] = {
     {"b", "bytes", 0}, {"kb", "KB", 1}, {"mb", "MB", 2}, {"gb", "GB", 3}};
 constexpr LVFilterConstant kCanvasFormats[] = {

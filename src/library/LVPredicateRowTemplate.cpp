@@ -6,6 +6,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/imageio/OutputFormats.hpp"
+
 namespace {
 
 using V = lvp::Value;
@@ -266,6 +268,12 @@ std::optional<LVPredicate> LVPredicateRowTemplate::predicate(LVRowTemplateKind k
                 return row.operatorType == kLVNotEqualToPredicateOperator
                            ? LVPredicate::andPredicate(std::move(both))
                            : LVPredicate::orPredicate(std::move(both));
+            }
+            if (row.tag >= kLVFileTypeRowOutputFormatBase) {
+                const lvp::OutputFormat* f = lvp::outputFormatNumbered(
+                    static_cast<std::int32_t>(row.tag - kLVFileTypeRowOutputFormatBase));
+                if (!f) return std::nullopt;
+                return compare(row, "filteredFileType", V(std::string(f->typeIdentifier)));
             }
             const auto key = fileTypeKey(row.tag);
             if (!key) return std::nullopt;

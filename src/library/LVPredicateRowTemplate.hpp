@@ -34,8 +34,8 @@ enum class LVRowTemplateKind {
     ConstantNumber,    // menu of constant texts: key ⟨op⟩ the constant's decimal value
     MenuTag,           // menu: key ⟨op⟩ the chosen item's integer tag
     ColorMode,  // menu tags 0 "RGB", 1 "Gray", 2 "CMYK": filteredImageColorMode ⟨op⟩ text
-    FileType,   // menu tags 0–8 (LVFileTypeRowTag): a per-format key ⟨op⟩ true
-    Date,       // date kind menu (LVDateRowKind) + its controls
+    FileType,  // menu tags (LVFileTypeRowTag): a per-format key ⟨op⟩ true, or the type ⟨op⟩ it
+    Date,      // date kind menu (LVDateRowKind) + its controls
 };
 
 // File-type row tags.
@@ -49,7 +49,13 @@ enum LVFileTypeRowTag : std::int64_t {
     kLVFileTypeRowPDF = 6,
     kLVFileTypeRowPNG = 7,
     kLVFileTypeRowTIFF = 8,
+    // The other formats of the output-format table: this plus the format's number
+    // (lvp::OutputFormatNumber), matched by type identifier.
+    kLVFileTypeRowOutputFormatBase = 100,
 };
+constexpr std::int64_t LVFileTypeRowForOutputFormat(std::int32_t format) {
+    return kLVFileTypeRowOutputFormatBase + format;
+}
 
 // Date row kinds (the value menu of a date row).
 enum LVDateRowKind : std::int64_t {

@@ -101,13 +101,15 @@ bool LVConvertOperation::processItem(LVFileOperationContext& context, std::size_
     LVItemOperationImpl& impl = *context.operationImpl;
     const LVFileRef& file = context.sourceFiles[index];
     bool lossless = false;
+    std::vector<std::string> notes;
     auto noted = [&](bool ok) {
         if (ok && lossless) noteLossless();
+        if (ok) noteNotes(std::move(notes));
         return ok;
     };
     if (!p.queue)
-        return noted(
-            impl.convertFile(file, destination, *p.converter, error, furtherFor(index), &lossless));
+        return noted(impl.convertFile(file, destination, *p.converter, error, furtherFor(index),
+                                      &lossless, &notes));
 
     const std::size_t end = std::min(p.slots.size(), index + p.window);
     for (; p.submitted < end; ++p.submitted) {
@@ -137,7 +139,7 @@ bool LVConvertOperation::processItem(LVFileOperationContext& context, std::size_
         prepared = std::move(slot.result);
     }
     return noted(impl.finishConversion(std::move(prepared), file, destination, *p.converter, error,
-                                       furtherFor(index), &lossless));
+                                       furtherFor(index), &lossless, &notes));
 }
 
 const std::vector<fs::path>& LVConvertOperation::furtherFor(std::size_t index) const {

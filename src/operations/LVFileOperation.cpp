@@ -132,11 +132,6 @@ std::map<std::string, LVResolveAction> LVFileOperation::resolveErrorActions() co
     return actions_;
 }
 
-void LVFileOperation::noteWarnings(std::vector<std::string> warnings) {
-    lastWarnings_.insert(lastWarnings_.end(), std::make_move_iterator(warnings.begin()),
-                         std::make_move_iterator(warnings.end()));
-}
-
 std::vector<LVFileOperationItemResult> LVFileOperation::itemResults() const {
     std::lock_guard lock(mutex_);
     return results_;
@@ -177,6 +172,8 @@ void LVFileOperation::main() {
                                     context->sourceFiles[i],
                                     context->destinationURLs[i],
                                     {},
+                                    {},
+                                    false,
                                     {}});
         }
     }
@@ -220,7 +217,7 @@ void LVFileOperation::main() {
             LVError error;
             bool ok = false;
             lastLossless_ = false;
-            lastWarnings_.clear();
+            lastNotes_.clear();
             if (file)
                 ok = processItem(*context, i, destination, &error);
             else
@@ -231,7 +228,7 @@ void LVFileOperation::main() {
             r.destination = destination;
             r.answer = lastAnswer_;
             r.lossless = ok && lastLossless_;
-            if (ok) r.warnings = std::move(lastWarnings_);
+            if (ok) r.notes = std::move(lastNotes_);
             if (ok) {
                 r.status = LVFileOperationItemResult::Status::Succeeded;
                 succeeded.push_back(file);

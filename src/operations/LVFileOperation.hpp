@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,9 +59,9 @@ struct LVFileOperationItemResult {
     // The answer that ended a failed item (Undecided when no one was asked).
     LVResolveActionType answer = LVResolveActionType::Undecided;
     bool lossless = false;  // converted by rearranging the JPEG data, without decoding
-    // What a succeeded item's outputs were written without ("The metadata entry “{IPTC} Urgency”
-    // could not be written."), for the end-of-run report.
-    std::vector<std::string> warnings = {};
+    // What a succeeded item was converted without or other than as it stands, one sentence each
+    // ("only the first page", "The metadata entry “{IPTC} Urgency” could not be written.").
+    std::vector<std::string> notes = {};
 };
 
 class LVFileOperation : public lvp::Operation {
@@ -113,10 +114,6 @@ class LVFileOperation : public lvp::Operation {
     bool convertFile(const LVFileRef& file, std::filesystem::path& destination,
                      const LVBitmapConverter& converter, LVError* error = nullptr);
 
-    // Warnings about the item being processed (ImageDestination::warnings()); they go to its
-    // result when it succeeds. Worker thread.
-    void noteWarnings(std::vector<std::string> warnings);
-
     // The answer to `error` while processing `file` (see above). Worker thread.
     LVResolveAction resolveError(const LVError& error, const LVFileRef& file,
                                  const std::filesystem::path& destination);
@@ -159,6 +156,12 @@ class LVFileOperation : public lvp::Operation {
     void setLastAnswer(LVResolveActionType answer);
     // Marks the item being processed as converted losslessly. Worker thread.
     void noteLossless() { lastLossless_ = true; }
+    // Records the notes of the item being processed (LVFileOperationItemResult::notes). Worker
+    // thread.
+    void noteNotes(std::vector<std::string> notes) {
+        lastNotes_.insert(lastNotes_.end(), std::make_move_iterator(notes.begin()),
+                          std::make_move_iterator(notes.end()));
+    }
 
   private:
     std::vector<std::shared_ptr<LVFileOperationContext>> contexts_;
@@ -173,7 +176,7 @@ class LVFileOperation : public lvp::Operation {
     std::map<std::string, LVResolveAction> actions_;
     std::vector<LVFileOperationItemResult> results_;
     LVResolveActionType lastAnswer_ = LVResolveActionType::Undecided;
-    bool lastLossless_ = false;              // worker thread only
-    std::vector<std::string> lastWarnings_;  // worker thread only
+    bool lastLossless_ = false;           // worker thread only
+    std::vector<std::string> lastNotes_;  // worker thread only
     std::filesystem::path folderRoot_;
 };

@@ -210,9 +210,10 @@ LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
     }
     LVFileConvertItem item(file);
     lvp::ImageWriteWarnings warnings;  // the conversion saves on this thread
-    const bool converted = converter.convertFile(
-        item, p.temporary, &p.error, destination.filename().string(), &p.lossless, furtherOutputs);
-    p.warnings = warnings.take();
+    const bool converted =
+        converter.convertFile(item, p.temporary, &p.error, destination.filename().string(),
+                              &p.lossless, furtherOutputs, &p.notes);
+    for (std::string& w : warnings.take()) p.notes.push_back(std::move(w));
     if (!converted) {
         discard(p.temporary);
         nameDestination(p.error, p.temporary, destination);
@@ -235,7 +236,8 @@ LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
 bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef& file,
                                            fs::path& destination,
                                            const LVBitmapConverter& converter, LVError* error,
-                                           const std::vector<fs::path>& further, bool* lossless) {
+                                           const std::vector<fs::path>& further, bool* lossless,
+                                           std::vector<std::string>* notes) {
     bool replace = false;
     while (p.destinationExisted) {
         LVResolveAction answer = operation_.isCancelled()
@@ -288,15 +290,19 @@ bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef
         }
     }
     if (lossless) *lossless = p.lossless;
-    if (!p.warnings.empty()) operation_.noteWarnings(std::move(p.warnings));
+    if (notes)
+        *notes = std::move(p.notes);
+    else if (!p.notes.empty())
+        operation_.noteNotes(std::move(p.notes));
     return all;
 }
 
 bool LVItemOperationImpl::convertFile(const LVFileRef& file, fs::path& destination,
                                       const LVBitmapConverter& converter, LVError* error,
-                                      const std::vector<fs::path>& further, bool* lossless) {
+                                      const std::vector<fs::path>& further, bool* lossless,
+                                      std::vector<std::string>* notes) {
     return finishConversion(prepareConversion(file, destination, converter, false, further), file,
-                            destination, converter, error, further, lossless);
+                            destination, converter, error, further, lossless, notes);
 }
 
 bool LVItemOperationImpl::placeTemporary(const fs::path& temporary, const LVFileRef& file,

@@ -51,7 +51,7 @@ class LVItemOperationImpl {
     bool convertFile(const LVFileRef& file, std::filesystem::path& destination,
                      const LVBitmapConverter& converter, LVError* error,
                      const std::vector<std::filesystem::path>& further = {},
-                     bool* lossless = nullptr);
+                     bool* lossless = nullptr, std::vector<std::string>* notes = nullptr);
 
     // Conversion in two halves, so that conversions can run ahead in parallel while their results
     // are placed (and their failures resolved) one at a time, in order.
@@ -59,7 +59,7 @@ class LVItemOperationImpl {
         bool converted = false;
         bool destinationExisted = false;  // not converted yet: the destination was taken
         bool lossless = false;
-        std::vector<std::string> warnings;  // what the outputs were written without
+        std::vector<std::string> notes;  // what was converted without or other than as it stands
         std::filesystem::path temporary;
         std::vector<std::filesystem::path> furtherTemporaries;  // the additional outputs'
         LVError error;
@@ -78,7 +78,7 @@ class LVItemOperationImpl {
     bool finishConversion(PreparedConversion prepared, const LVFileRef& file,
                           std::filesystem::path& destination, const LVBitmapConverter& converter,
                           LVError* error, const std::vector<std::filesystem::path>& further = {},
-                          bool* lossless = nullptr);
+                          bool* lossless = nullptr, std::vector<std::string>* notes = nullptr);
 
     // Removes this batch's temporary files that are still there.
     void cleanup();

@@ -9,6 +9,7 @@
 #include "convert/LVBitmapConverter.hpp"
 #include "platform/foundation/UnicodeText.hpp"
 #include "platform/imageio/ShotFiles.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "rename/LVBatchRenameFileItem.hpp"
 #include "util/Dates.hpp"
 #include "util/LVPathManager.hpp"
@@ -116,7 +117,7 @@ std::string tokenText(const LVBatchRenameToken& token, const LVBatchRenameItem& 
             return wholeNumber(LVBatchRenamer::imageSizeForItem(item, converter).height);
         case LVBatchRenameTokenImageDPI: {
             std::uint64_t r = item.browserItemImageResolution();
-            if (r == 0) r = 72;
+            if (r == 0) r = static_cast<std::uint64_t>(lvp::kDefaultResolution);
             if (converter) r = converter->resolutionForOriginalResolution(r);
             return r == 0 ? std::string() : std::to_string(r);
         }

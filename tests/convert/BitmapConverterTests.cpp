@@ -330,7 +330,7 @@ TEST(ConverterLayout, EditingAndOutputLayouts) {
     k.setImageColorModel(LVColorModelGray);
     EXPECT_EQ(k.finalColorSpace(false, rgb), gray);
     EXPECT_EQ(k.imageFileExtension(), "jpg");
-    k.setImageFormat(9);
+    k.setImageFormat(99);
     EXPECT_EQ(k.imageFileExtension(), "");
     EXPECT_EQ(k.imageFileType(), "");
 }

@@ -2,6 +2,8 @@
 // first-use seeding, the preset menu's edits, hostile names and files, and the safe save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -413,4 +415,15 @@ TEST(LVConvertPresetDefaults, TheShippedPresetsLoadAndEachHasANameAndKnownStages
         EXPECT_FALSE(LVBitmapConverter::fileExtensionForFormat(p.format()).empty());
         for (const auto& stage : p.stages()) EXPECT_TRUE(stage->isImplemented()) << *p.name();
     }
+    // The archive preset keeps every pixel and, from a JPEG, the JPEG itself.
+    const auto archive = std::find_if(presets.begin(), presets.end(), [](const auto& p) {
+        return p.name() == std::string("Archive JPEG XL (lossless)");
+    });
+    ASSERT_NE(archive, presets.end());
+    EXPECT_EQ(archive->format(), LVImageFormatJPEGXL);
+    EXPECT_TRUE(archive->lossless());
+    for (const char* web : {"Web WebP", "Web AVIF"})
+        EXPECT_TRUE(std::any_of(presets.begin(), presets.end(), [&](const auto& p) {
+            return p.name() == std::string(web);
+        })) << web;
 }

@@ -17,6 +17,7 @@
 #include "convert/stages/LVConvertSetRating.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/JpegTransform.hpp"
+#include "platform/imageio/MetadataPolicy.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace fs = std::filesystem;
@@ -255,6 +256,79 @@ TEST_F(LosslessJpeg, OtherActionsOrFormatsDecodeAsBefore) {
     gray.addStage(rotate(1, 0));
     gray.setImageColorModel(LVColorModelGray);
     ASSERT_TRUE(convert(gray, in, dir_ / "c.jpg", &lossless));
+    EXPECT_FALSE(lossless);
+}
+
+// ---- Written as lossless JPEG XL: the JPEG's coded data recompressed ----
+
+// The JPEG that djxl restores from `jxl`.
+std::string restoredJpeg(const fs::path& jxl, const fs::path& dir) {
+    const fs::path back = dir / (jxl.stem().string() + "-restored.jpg");
+    EXPECT_EQ(sh("djxl '" + jxl.string() + "' '" + back.string() + "'"), 0);
+    return slurp(back);
+}
+
+// Without actions and with every metadata group kept, the file itself is recompressed: djxl
+// gives it back byte for byte, and the orientation stays in the JPEG XL header, so decoders show
+// it upright. Quality and the other pixel settings do not apply.
+TEST_F(LosslessJpeg, JpegXlWithoutActionsGivesTheOriginalBack) {
+    if (!have("djxl")) GTEST_SKIP() << "djxl is missing";
+    const fs::path in = photo("in.jpg", 64, 48, "2x2", 6);
+    LVBitmapConverter c;
+    c.setShouldAutorotate(true);
+    c.chooseImageFormat(LVImageFormatJPEGXL);
+    c.setImageLossless(true);
+    bool lossless = false;
+    const fs::path out = dir_ / "out.jxl";
+    ASSERT_TRUE(convert(c, in, out, &lossless));
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(restoredJpeg(out, dir_), slurp(in));
+    EXPECT_LT(fs::file_size(out), fs::file_size(in));
+    auto source = lvp::ImageSource::createWithPath(out);
+    ASSERT_TRUE(source);
+    const auto props = source->properties(0);
+    ASSERT_TRUE(props);
+    EXPECT_EQ(props->find(prop::kPixelWidth)->integerOr(0), 48);  // upright
+    EXPECT_EQ(props->find(prop::kPixelHeight)->integerOr(0), 64);
+}
+
+// The metadata policy and metadata actions apply as for JPEG: the JPEG that comes back is the
+// one the conversion to JPEG writes, with the same coded data. A Rotate & Flip turns the
+// coefficients first; without actions a lossy JPEG XL re-encodes.
+TEST_F(LosslessJpeg, JpegXlFollowsThePolicyActionsAndTurns) {
+    if (!have("djxl")) GTEST_SKIP() << "djxl is missing";
+    const fs::path in = photo("in.jpg", 64, 48, "2x2", 6);
+    const lvp::MetadataPolicy noGps{static_cast<std::uint32_t>(lvp::MetadataGroup::Location)};
+    LVBitmapConverter jxl;
+    jxl.setShouldAutorotate(true);
+    jxl.chooseImageFormat(LVImageFormatJPEGXL);
+    jxl.setImageLossless(true);
+    jxl.setMetadataPolicy(noGps);
+    bool lossless = false;
+    ASSERT_TRUE(convert(jxl, in, dir_ / "stripped.jxl", &lossless));
+    EXPECT_TRUE(lossless);
+    const fs::path restored = dir_ / "stripped.jpg";
+    std::ofstream(restored, std::ios::binary) << restoredJpeg(dir_ / "stripped.jxl", dir_);
+    EXPECT_EQ(scanData(slurp(restored)), scanData(slurp(in)));
+    const std::string tags =
+        output("exiftool -s -s -s -Make -GPSLatitude -Orientation# '" + restored.string() + "'");
+    EXPECT_EQ(tags, "Nikon\n6\n");
+
+    jxl.addStage(rotate(1, 0));
+    ASSERT_TRUE(convert(jxl, in, dir_ / "turned.jxl", &lossless));
+    EXPECT_TRUE(lossless);
+    LVBitmapConverter jpeg;
+    jpeg.setShouldAutorotate(true);
+    jpeg.setMetadataPolicy(noGps);
+    jpeg.addStage(rotate(1, 0));
+    ASSERT_TRUE(convert(jpeg, in, dir_ / "turned.jpg", &lossless));
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(scanData(restoredJpeg(dir_ / "turned.jxl", dir_)),
+              scanData(slurp(dir_ / "turned.jpg")));
+
+    LVBitmapConverter lossy;
+    lossy.chooseImageFormat(LVImageFormatJPEGXL);
+    ASSERT_TRUE(convert(lossy, in, dir_ / "lossy.jxl", &lossless));
     EXPECT_FALSE(lossless);
 }
 

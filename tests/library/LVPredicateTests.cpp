@@ -7,6 +7,7 @@
 #include "GroupTestSupport.hpp"
 #include "library/LVFilterRowParser.hpp"
 #include "library/LVPredicateRowTemplate.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "util/Dates.hpp"
 
 // Failures show predicates as text.
@@ -340,6 +341,16 @@ TEST(LVFilterRowParser, RowsAsText) {
     const auto holiday = LVFilterRowParser::parse("keywords contains holiday");
     EXPECT_TRUE(
         LVFilterRowParser::predicate(*holiday)->evaluate(*photo({.keywords = {"Holidäy 2020"}})));
+    // The formats of the output-format table beyond the fixed rows match by type identifier.
+    const auto webp = LVFilterRowParser::parse("file type is webp");
+    ASSERT_TRUE(webp);
+    EXPECT_EQ(webp->values.tag, LVFileTypeRowForOutputFormat(lvp::OutputFormatNumber::kWebP));
+    EXPECT_TRUE(
+        LVFilterRowParser::predicate(*webp)->evaluate(*photo({.type = "org.webmproject.webp"})));
+    EXPECT_FALSE(LVFilterRowParser::predicate(*webp)->evaluate(*photo({.type = "public.jpeg"})));
+    const auto notJxl = LVFilterRowParser::parse("file type is not jxl");
+    ASSERT_TRUE(notJxl);
+    EXPECT_TRUE(LVFilterRowParser::predicate(*notJxl)->evaluate(*photo({.type = "public.jpeg"})));
     const auto big = LVFilterRowParser::parse("file size > 2 MB");
     EXPECT_TRUE(LVFilterRowParser::predicate(*big)->evaluate(*photo({.size = 2'000'001})));
     EXPECT_FALSE(LVFilterRowParser::predicate(*big)->evaluate(*photo({.size = 2'000'000})));
@@ -472,7 +483,7 @@ TEST(LVFilterRowParser, RefusedRowsSayWhatIsAccepted) {
         {"capture date in last three weeks", "in last N days|weeks|months|years"},
         {"capture date on 2021-02-30", "DATE as YYYY-MM-DD"},
         {"capture date yesterday-ish", "this week"},
-        {"file type is heic", "jpeg|raw|jpeg or raw"},
+        {"file type is psd", "jpeg|raw|jpeg or raw"},
         {"", "starts with no property"},
     };
     for (const auto& c : cases) {

@@ -1,11 +1,13 @@
 // The Change Resolution stage: writes the resolution entries of the metadata.
 #include "convert/stages/LVConvertResolution.hpp"
 
+#include "platform/imageio/OutputFormats.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 const LVParameterTable& LVConvertResolution::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::uint64(kResolutionDPI, "resolutionDPI", 72)
+        LVStageParameter::uint64(kResolutionDPI, "resolutionDPI",
+                                 static_cast<std::uint64_t>(lvp::kDefaultResolution))
             .limits(1, 99999)
             .label("Resolution")
             .unit("dpi")

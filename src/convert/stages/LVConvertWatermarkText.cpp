@@ -12,6 +12,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "convert/stages/LVStageSupport.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "util/Dates.hpp"
 #include "util/Strings.hpp"
@@ -241,8 +242,9 @@ std::string LVConvertWatermarkText::textForToken(const LVWatermarkTextToken& tok
             const lvp::Dictionary* tiff =
                 LVStageSupport::findSubDictionary(metadata, prop::kTIFFDictionary);
             const lvp::Value* x = tiff ? tiff->find(prop::tiff::kXResolution) : nullptr;
-            const double dpi = x && x->isNumber() ? x->realOr(72) : 72;
-            text = std::to_string(dpi > 0 && dpi < 1e9 ? std::uint64_t(dpi) : 72);
+            const double fallback = lvp::kDefaultResolution;
+            const double dpi = x && x->isNumber() ? x->realOr(fallback) : fallback;
+            text = std::to_string(std::uint64_t(dpi > 0 && dpi < 1e9 ? dpi : fallback));
             break;
         }
         case T::kColorProfile: {

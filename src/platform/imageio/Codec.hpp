@@ -94,6 +94,9 @@ class CodecReader {
   public:
     virtual ~CodecReader() = default;
     virtual std::size_t imageCount() { return 1; }
+    // The pages or frames the file holds, images or not to us (an animation's frames, a TIFF's
+    // pages without its reduced copies); a conversion that takes the first one says so.
+    virtual std::size_t pageCount() { return imageCount(); }
     virtual bool readHeader(std::size_t index, ImageHeader& header, std::string& error) = 0;
     virtual bool decode(std::size_t index, const DecodeRequest& request, DecodedImage& out,
                         std::string& error) = 0;
@@ -137,6 +140,8 @@ std::unique_ptr<CodecReader> openBmp(Bytes, std::string_view, std::string&);
 std::unique_ptr<CodecReader> openWebp(Bytes, std::string_view, std::string&);
 std::unique_ptr<CodecReader> openHeif(Bytes, std::string_view, std::string&);
 std::unique_ptr<CodecReader> openRaw(Bytes, std::string_view, std::string&);
+std::unique_ptr<CodecReader> openJxl(Bytes, std::string_view, std::string&);
+std::unique_ptr<CodecReader> openPsd(Bytes, std::string_view, std::string&);
 
 // Helpers shared by decoders.
 ColorSpaceRef spaceForModel(Model model, const Data& icc);

@@ -10,9 +10,9 @@ namespace {
 
 // Commonest formats first; the type table (TypeIdentifiers.cpp) names these codecs.
 constexpr CodecEntry kCodecs[] = {
-    {"jpeg", &openJpeg}, {"png", &openPng},           {"heif", &openHeif},
-    {"tiff", &openTiff}, {"raw", &openRaw},           {"gif", &openGif},
-    {"webp", &openWebp}, {"jpeg2000", &openJpeg2000}, {"bmp", &openBmp},
+    {"jpeg", &openJpeg}, {"png", &openPng},           {"heif", &openHeif}, {"tiff", &openTiff},
+    {"raw", &openRaw},   {"gif", &openGif},           {"webp", &openWebp}, {"jxl", &openJxl},
+    {"psd", &openPsd},   {"jpeg2000", &openJpeg2000}, {"bmp", &openBmp},
 };
 
 }  // namespace

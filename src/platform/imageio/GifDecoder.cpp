@@ -53,6 +53,7 @@ class GifReader final : public CodecReader {
 
     // Only the first frame is an image to us; the frame count is reported in {GIF}.
     std::size_t imageCount() override { return 1; }
+    std::size_t pageCount() override { return frames_; }
 
     bool readHeader(std::size_t index, ImageHeader& h, std::string& error) override {
         if (index != 0) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "platform/color/ColorSpace.hpp"
@@ -76,7 +77,7 @@ std::optional<double> positive(const Value* v) {
 }
 
 // Resolution: the top-level entries, else the TIFF tags (inch or centimetre), else PNG's
-// pixels per metre, else JFIF density; 72 dpi when nothing says otherwise.
+// pixels per metre, else JFIF density; kDefaultResolution when nothing says otherwise.
 void readResolution(const Dictionary& p, EncodeOptions& o) {
     std::optional<double> x = positive(p.find(prop::kDPIWidth));
     std::optional<double> y = positive(p.find(prop::kDPIHeight));
@@ -124,6 +125,7 @@ EncodeOptions readOptions(const Dictionary& p) {
     EncodeOptions o;
     if (const Value* q = p.find(DestinationOption::kLossyCompressionQuality))
         if (auto d = q->toReal(); d && std::isfinite(*d)) o.quality = std::clamp(*d, 0.0, 1.0);
+    if (const Value* l = p.find(DestinationOption::kLossless)) o.lossless = l->boolOr(false);
     if (const Value* c = findEntry(p, prop::kTIFFDictionary, prop::tiff::kCompression))
         o.tiffCompression = static_cast<int>(c->integerOr(TIFFCompression::kNone));
     const Value* orientation = p.find(prop::kOrientation);
@@ -224,6 +226,50 @@ class TemporaryFile {
     mode_t mode_ = 0644;
     bool committed_ = false;
 };
+
+bool readWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>* out, int* err) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *err = errno ? errno : EIO;
+        return false;
+    }
+    out->assign(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+        *err = EIO;
+        return false;
+    }
+    return true;
+}
+
+// The JPEG `jpeg` recompressed into JPEG XL at `path`, whole or not at all.
+ImageDestination::TransformStatus writeJxlFromJpeg(const std::filesystem::path& path,
+                                                   const std::vector<std::uint8_t>& jpeg,
+                                                   LVError* error, std::string* whyNot) {
+    using Status = ImageDestination::TransformStatus;
+    TemporaryFile temp;
+    int err = 0;
+    if (!temp.create(path, &err)) {
+        fail(error, path, systemReason(err), suggestionFor(err));
+        return Status::Failed;
+    }
+    std::string why;
+    errno = 0;
+    if (!recompressJpegToJxl(jpeg, temp.file(), &why)) {
+        const int e = errno;
+        if (e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO || e == EROFS) {
+            fail(error, path, why + " (" + systemReason(e) + ")", suggestionFor(e));
+            return Status::Failed;
+        }
+        // libjxl does not take every JPEG (arithmetic coding, odd markers): decode instead.
+        if (whyNot) *whyNot = why;
+        return Status::NotPossible;
+    }
+    if (!temp.close(&err) || !temp.commit(path, &err)) {
+        fail(error, path, systemReason(err), suggestionFor(err));
+        return Status::Failed;
+    }
+    return Status::Written;
+}
 
 }  // namespace
 
@@ -336,12 +382,49 @@ bool ImageDestination::finalize(LVError* error) {
     const EncodeOptions options = readOptions(s.properties);
     const MetadataPolicy policy = metadataPolicy(s.properties);
     removeStrippedEntries(s.properties, policy);
+    const OutputFormat* table = outputFormatForType(encoder.typeIdentifier);
+
+    MetadataFacts facts;
+    facts.width = rows->width();
+    facts.height = rows->height();
+    facts.orientation = options.orientation;
+    facts.dpiX = options.dpiX;
+    facts.dpiY = options.dpiY;
+    facts.sRGB = rows->isSRGBOutput();
+    facts.blocks =
+        encoder.metadata == MetadataRoute::None || !table ? kNoMetadata : table->metadata;
+    facts.policy = policy;
+    const Data profile =
+        encoder.profileByMetadataWriter && !rows->target().alpha && options.embedProfile
+            ? rows->profile()
+            : Data();
+    if (!profile.empty()) facts.profile = &profile;
+    if (!rows->profile().empty())
+        if (ColorSpaceRef space = ColorSpace::fromICCData(rows->profile()))
+            facts.profileName = space->description();
+    const bool exiv2Writes =
+        encoder.metadata == MetadataRoute::Exiv2 && hasMetadataToWrite(s.properties, facts);
+    // exiv2 cannot rewrite BigTIFF, and a photo's metadata is never left out in silence (the
+    // encoder itself states orientation, resolution and profile).
+    MetadataFacts blocksOnly = facts;
+    blocksOnly.orientation = 0;
+    const bool bigTiff = encoder.typeIdentifier == ImageType::kTIFF &&
+                         needsBigTiff(rows->rowBytes(), rows->height());
+    const bool keepsSomeBlocks =
+        (policy.removed & MetadataPolicy::kAllButProfile) != MetadataPolicy::kAllButProfile;
+    if (bigTiff && keepsSomeBlocks && hasMetadataToWrite(s.properties, blocksOnly))
+        return fail(error, s.path,
+                    "A TIFF this large (over 4 GB) is written as BigTIFF, which cannot carry the "
+                    "photo\u2019s metadata.",
+                    "Leave the metadata out (strip all) or write a smaller image.");
 
     TemporaryFile temp;
     int err = 0;
     if (!temp.create(s.path, &err))
         return fail(error, s.path, systemReason(err), suggestionFor(err));
-    EncodeJob job{temp.file(), rows.get(), &options, &s.properties};
+    std::vector<std::string> unplaced;
+    EncodeJob job{temp.file(), rows.get(), &options, &s.properties,
+                  encoder.metadata == MetadataRoute::Encoder ? &facts : nullptr, &unplaced};
     errno = 0;
     const bool encoded = encoder.encode(job, &why);
     if (encoded && rows->failed()) return fail(error, s.path, "The pixels could not be converted.");
@@ -354,30 +437,8 @@ bool ImageDestination::finalize(LVError* error) {
                     storage ? suggestionFor(e) : std::string());
     }
     if (!temp.close(&err)) return fail(error, s.path, systemReason(err), suggestionFor(err));
-
-    MetadataFacts facts;
-    facts.width = rows->width();
-    facts.height = rows->height();
-    facts.orientation = options.orientation;
-    facts.dpiX = options.dpiX;
-    facts.dpiY = options.dpiY;
-    facts.sRGB = rows->isSRGBOutput();
-    facts.blocks = encoder.metadata;
-    facts.policy = policy;
-    const Data profile =
-        encoder.profileByMetadataWriter && !rows->target().alpha && options.embedProfile
-            ? rows->profile()
-            : Data();
-    if (!profile.empty()) facts.profile = &profile;
-    if (!rows->profile().empty())
-        if (ColorSpaceRef space = ColorSpace::fromICCData(rows->profile()))
-            facts.profileName = space->description();
     rows.reset();
-    // exiv2 0.27 cannot rewrite BigTIFF; an image that large keeps its pixels and TIFF tags only.
-    const bool bigTIFF = encoder.typeIdentifier == ImageType::kTIFF &&
-                         std::filesystem::file_size(temp.path(), ec) > 0xFFFFFFFFull;
-    std::vector<std::string> unplaced;
-    if (!bigTIFF && hasMetadataToWrite(s.properties, facts) &&
+    if (exiv2Writes && !bigTiff &&
         !writeMetadata(temp.path(), s.properties, facts, &why, &unplaced))
         return fail(error, s.path, destinationWording(why, temp.path(), s.path));
     s.warnings = unplacedWarnings(unplaced);
@@ -410,7 +471,13 @@ ImageDestination::TransformStatus ImageDestination::writeTransformedJpeg(
     std::unique_ptr<FileBytes> bytes =
         FileBytes::open(request.source, ImageSource::kMaxFileBytes, reason);
     if (!bytes) return notPossible(reason);
+    const bool toJxl = request.type == ImageType::kJPEGXL;
+    if (!toJxl && request.type != ImageType::kJPEG)
+        return notPossible("Only JPEG and JPEG XL are written from a JPEG's coded data.");
+    const bool keep = toJxl && request.keepSource && request.op == JpegTransformOp::None;
     JpegTransformResult t = transformJpeg(bytes->bytes(), request.op);
+    std::vector<std::uint8_t> original;
+    if (keep) original.assign(bytes->bytes().begin(), bytes->bytes().end());
     if (bytes->damaged()) return notPossible("The source changed while it was read.");
     bytes.reset();
     if (t.status != JpegTransformResult::Status::Done) return notPossible(t.failure);
@@ -418,17 +485,19 @@ ImageDestination::TransformStatus ImageDestination::writeTransformedJpeg(
         (request.components && t.components != request.components))
         return notPossible("The transformed JPEG would not be the picture asked for.");
 
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        fail(error, path, "A folder of that name is in the way.");
+        return TransformStatus::Failed;
+    }
+    if (keep) return writeJxlFromJpeg(path, original, error, whyNot);
+
     Dictionary props = properties;
     const EncodeOptions options = readOptions(props);
     const MetadataPolicy policy = metadataPolicy(props);
     removeStrippedEntries(props, policy);
     setJfifDensity(t.bytes, options.dpiX, options.dpiY);
 
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        fail(error, path, "A folder of that name is in the way.");
-        return TransformStatus::Failed;
-    }
     TemporaryFile temp;
     int err = 0;
     bool written = temp.create(path, &err);
@@ -461,6 +530,14 @@ ImageDestination::TransformStatus ImageDestination::writeTransformedJpeg(
         fail(error, path, destinationWording(why, temp.path(), path));
         return TransformStatus::Failed;
     }
+    if (toJxl) {
+        std::vector<std::uint8_t> jpeg;
+        if (!readWholeFile(temp.path(), &jpeg, &err)) {
+            fail(error, path, systemReason(err), suggestionFor(err));
+            return TransformStatus::Failed;
+        }
+        return writeJxlFromJpeg(path, jpeg, error, whyNot);
+    }
     if (!temp.commit(path, &err)) {
         fail(error, path, systemReason(err), suggestionFor(err));
         return TransformStatus::Failed;
@@ -480,8 +557,8 @@ bool ImageDestination::canWrite(std::string_view type) {
 }
 
 std::string ImageDestination::preferredExtension(std::string_view type) {
-    const EncoderEntry* e = findEncoder(type);
-    return e ? std::string(e->extension) : std::string();
+    const OutputFormat* f = findEncoder(type) ? outputFormatForType(type) : nullptr;
+    return f ? std::string(f->extension) : std::string();
 }
 
 }  // namespace lvp

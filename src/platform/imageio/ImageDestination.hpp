@@ -1,5 +1,6 @@
-// Writing one image to a file — GIF, JPEG, JPEG 2000, PDF, PNG, TIFF or BMP — with encoder options
-// and the photo's metadata taken from a properties dictionary.
+// Writing one image to a file in any format of the output-format table (OutputFormats.hpp) — JPEG,
+// HEIC, AVIF, WebP, JPEG XL, PNG, TIFF, JPEG 2000, GIF, BMP or PDF — with encoder options and the
+// photo's metadata taken from a properties dictionary.
 //
 // Use: create() for a path and a type identifier, addImage() once, finalize(). Or write() for all
 // three at once.
@@ -56,14 +57,22 @@ inline constexpr std::string_view kPDF = UTType::kPDF;
 inline constexpr std::string_view kPNG = UTType::kPNG;
 inline constexpr std::string_view kTIFF = UTType::kTIFF;
 inline constexpr std::string_view kBMP = UTType::kBMP;
+inline constexpr std::string_view kWebP = UTType::kWebP;
+inline constexpr std::string_view kAVIF = UTType::kAVIF;
+inline constexpr std::string_view kHEIC = UTType::kHEIC;
+inline constexpr std::string_view kJPEGXL = UTType::kJPEGXL;
 }  // namespace ImageType
 
 // Top-level option entries of the properties dictionary. Orientation uses the top-level
 // "Orientation" entry (prop::kOrientation), resolution "DPIWidth"/"DPIHeight" (prop::kDPIWidth,
 // prop::kDPIHeight); TIFF compression is "{TIFF}" "Compression" (prop::tiff::kCompression).
 namespace DestinationOption {
-// real 0..1: JPEG and JPEG 2000 quality (default 0.8); 1.0 makes JPEG 2000 lossless.
+// real 0..1: the quality of the lossy formats (OutputFormat::quality; default kDefaultQuality);
+// 1.0 makes JPEG 2000 lossless.
 inline constexpr std::string_view kLossyCompressionQuality = "LossyCompressionQuality";
+// boolean: pixel-exact output where the format has the choice (OutputFormat::lossless is
+// Option); the quality then does not apply.
+inline constexpr std::string_view kLossless = "Lossless";
 // array of group names (MetadataPolicy::archive()): the metadata left out of the file; absent
 // keeps all.
 inline constexpr std::string_view kStripMetadata = "StripMetadata";
@@ -139,6 +148,9 @@ class ImageDestination {
     // by `request.op` (JpegTransform.hpp), and the metadata of `properties` written as write()
     // would (metadata policy, orientation, resolution, the source's ICC profile unless the policy
     // removes it). The encoder options (quality) do not apply: the source's coding is kept.
+    // With `request.type` JPEG XL, that JPEG is then recompressed losslessly into JPEG XL, from
+    // which the JPEG comes back byte for byte; `request.keepSource` recompresses the source file
+    // itself (no transform, its own markers: the original comes back).
     // NotPossible, with nothing written, when the source is no JPEG the transform handles, when
     // an edge of partial blocks would move, or when the result would not have the expected size
     // or colour components; the caller then encodes decoded pixels. Failed (and *error) when the
@@ -146,8 +158,10 @@ class ImageDestination {
     struct TransformedJpeg {
         std::filesystem::path source;
         JpegTransformOp op = JpegTransformOp::None;
-        std::uint64_t width = 0, height = 0;  // the expected size; 0 checks nothing
-        int components = 0;                   // 1 gray, 3 colour; 0 checks nothing
+        std::uint64_t width = 0, height = 0;       // the expected size; 0 checks nothing
+        int components = 0;                        // 1 gray, 3 colour; 0 checks nothing
+        std::string_view type = ImageType::kJPEG;  // or ImageType::kJPEGXL
+        bool keepSource = false;                   // JPEG XL only: the source file as it is
     };
     enum class TransformStatus { Written, NotPossible, Failed };
     static TransformStatus writeTransformedJpeg(const std::filesystem::path& path,
@@ -156,7 +170,8 @@ class ImageDestination {
                                                 LVError* error = nullptr,
                                                 std::string* whyNot = nullptr);
 
-    // The type identifiers we write, commonest first, and each one's preferred extension.
+    // The type identifiers we write, commonest first, and each one's preferred extension (from the
+    // output-format table).
     static std::vector<std::string> typeIdentifiers();
     static bool canWrite(std::string_view type);
     static std::string preferredExtension(std::string_view type);  // "jpg", …; empty if unknown

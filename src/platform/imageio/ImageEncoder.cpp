@@ -3,22 +3,32 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "platform/imageio/ImageDestination.hpp"
+#include "platform/imageio/MetadataWriter.hpp"
 
 namespace lvp::imageio {
 
 namespace {
 
-// Commonest first. A new format is one row here plus its encoder source.
+using Route = MetadataRoute;
+
+// Commonest first. A new format is one row here, one in the output-format table
+// (OutputFormats.cpp) and its encoder source.
 constexpr EncoderEntry kEncoders[] = {
-    {ImageType::kJPEG, "jpg", jpegLayout, encodeJpeg, kExif | kIptc | kXmp, false},
-    {ImageType::kPNG, "png", pngLayout, encodePng, kExif | kIptc | kXmp, false},
-    {ImageType::kTIFF, "tiff", tiffLayout, encodeTiff, kExif | kIptc | kXmp, false},
-    {ImageType::kGIF, "gif", gifLayout, encodeGif, kNoMetadata, false},
-    {ImageType::kJPEG2000, "jp2", jpeg2000Layout, encodeJpeg2000, kExif | kIptc | kXmp, true},
-    {ImageType::kBMP, "bmp", bmpLayout, encodeBmp, kNoMetadata, false},
-    {ImageType::kPDF, "pdf", pdfLayout, encodePdf, kNoMetadata, false},
+    {ImageType::kJPEG, jpegLayout, encodeJpeg, Route::Exiv2, false},
+    {ImageType::kPNG, pngLayout, encodePng, Route::Exiv2, false},
+    {ImageType::kTIFF, tiffLayout, encodeTiff, Route::Exiv2, false},
+    {ImageType::kWebP, webpLayout, encodeWebp, Route::Encoder, false},
+    {ImageType::kAVIF, avifLayout, encodeAvif, Route::Encoder, false},
+    {ImageType::kHEIC, heicLayout, encodeHeic, Route::Encoder, false},
+    {ImageType::kJPEGXL, jxlLayout, encodeJxl, Route::Encoder, false},
+    {ImageType::kGIF, gifLayout, encodeGif, Route::None, false},
+    {ImageType::kJPEG2000, jpeg2000Layout, encodeJpeg2000, Route::Exiv2, true},
+    {ImageType::kBMP, bmpLayout, encodeBmp, Route::None, false},
+    {ImageType::kPDF, pdfLayout, encodePdf, Route::None, false},
 };
 
 }  // namespace
@@ -65,6 +75,32 @@ std::string textEntry(const Dictionary& properties, std::string_view dictionary,
 
 bool writeAll(std::FILE* file, const void* bytes, std::size_t count) {
     return count == 0 || std::fwrite(bytes, 1, count, file) == count;
+}
+
+std::vector<std::uint8_t> wholeImage(RowConverter& rows) {
+    const std::size_t rowBytes = rows.rowBytes();
+    std::vector<std::uint8_t> pixels;
+    try {
+        pixels.resize(rowBytes * static_cast<std::size_t>(rows.height()));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    for (std::uint64_t y = 0; y < rows.height(); ++y)
+        std::memcpy(pixels.data() + y * rowBytes, rows.row(y), rowBytes);
+    if (rows.failed()) return {};
+    return pixels;
+}
+
+bool jobMetadata(const EncodeJob& job, Data* exif, std::string* xmp, std::string* failure) {
+    exif->clear();
+    xmp->clear();
+    if (!job.facts || !job.properties) return true;
+    EncodedMetadata blocks;
+    if (!encodeMetadataBlocks(*job.properties, *job.facts, &blocks, failure)) return false;
+    *exif = std::move(blocks.exif);
+    *xmp = std::move(blocks.xmp);
+    if (job.unplaced) *job.unplaced = std::move(blocks.unplaced);
+    return true;
 }
 
 }  // namespace lvp::imageio

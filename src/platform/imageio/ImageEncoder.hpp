@@ -7,11 +7,14 @@
 // Threads: encoders keep no global state; different files may be encoded concurrently.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/imageio/OutputFormats.hpp"
 #include "platform/imageio/OutputLayout.hpp"
 #include "platform/value/Value.hpp"
 
@@ -19,22 +22,42 @@ namespace lvp::imageio {
 
 // Options read from the properties dictionary (ImageDestination.hpp names the keys).
 struct EncodeOptions {
-    double quality = 0.8;     // lossy compression quality 0..1 (JPEG, JPEG 2000)
-    int tiffCompression = 1;  // 1 none, 5 LZW, 8 Deflate, 32773 PackBits
-    int orientation = 0;      // 1..8; 0 when not given
-    double dpiX = 72.0, dpiY = 72.0;
+    double quality = kDefaultQuality;  // lossy compression quality 0..1
+    bool lossless = false;             // pixel-exact, where the format has the choice
+    int tiffCompression = 1;           // 1 none, 5 LZW, 8 Deflate, 32773 PackBits
+    int orientation = 0;               // 1..8; 0 when not given
+    double dpiX = kDefaultResolution, dpiY = kDefaultResolution;
     bool embedProfile = true;  // false when the metadata policy removes the ICC profile
 };
+
+struct MetadataFacts;
 
 struct EncodeJob {
     std::FILE* file = nullptr;  // the temporary file, open for reading and writing, at offset 0
     RowConverter* rows = nullptr;
     const EncodeOptions* options = nullptr;
     const Dictionary* properties = nullptr;  // the whole dictionary (PNG text, PDF document info)
+    // For encoders that embed the metadata themselves (MetadataRoute::Encoder): what the one
+    // metadata writer needs to make the blocks (encodeMetadataBlocks, MetadataWriter.hpp).
+    const MetadataFacts* facts = nullptr;
+    // Out, with `facts`: the entries the embedded blocks could not hold.
+    std::vector<std::string>* unplaced = nullptr;
 };
 
-// Which metadata blocks exiv2 can add to the encoded file afterwards.
-enum MetadataBlocks : unsigned { kNoMetadata = 0, kExif = 1, kIptc = 2, kXmp = 4 };
+// Metadata blocks, as the output-format table counts them (OutputMetadata).
+enum MetadataBlocks : unsigned {
+    kNoMetadata = 0,
+    kExif = OutputMetadata::kExif,
+    kIptc = OutputMetadata::kIptc,
+    kXmp = OutputMetadata::kXmp,
+};
+
+// How the metadata of the output-format table's row reaches the file.
+enum class MetadataRoute {
+    None,     // the format has no metadata blocks (PDF's document info is the encoder's own)
+    Exiv2,    // exiv2 adds the blocks to the encoded file afterwards
+    Encoder,  // the encoder embeds the blocks it gets from encodeMetadataBlocks
+};
 
 // The layout a format stores for a given source layout.
 struct LayoutChoice {
@@ -42,12 +65,12 @@ struct LayoutChoice {
     bool toSRGB = false;  // RGB pixels go to sRGB (the format cannot declare another space)
 };
 
+// One writer per row of the output-format table (OutputFormats.hpp), which says what it stores.
 struct EncoderEntry {
     std::string_view typeIdentifier;
-    std::string_view extension;
     LayoutChoice (*layout)(const PackedLayout& source);
     bool (*encode)(EncodeJob& job, std::string* failure);
-    unsigned metadata;             // MetadataBlocks
+    MetadataRoute metadata;
     bool profileByMetadataWriter;  // the codec cannot embed the ICC profile; exiv2 adds it
 };
 
@@ -74,8 +97,25 @@ LayoutChoice bmpLayout(const PackedLayout& source);
 bool encodeBmp(EncodeJob& job, std::string* failure);
 LayoutChoice pdfLayout(const PackedLayout& source);
 bool encodePdf(EncodeJob& job, std::string* failure);
+LayoutChoice webpLayout(const PackedLayout& source);
+bool encodeWebp(EncodeJob& job, std::string* failure);
+// AVIF and HEIC share libheif; each entry says which compression.
+LayoutChoice avifLayout(const PackedLayout& source);
+LayoutChoice heicLayout(const PackedLayout& source);
+bool encodeAvif(EncodeJob& job, std::string* failure);
+bool encodeHeic(EncodeJob& job, std::string* failure);
+LayoutChoice jxlLayout(const PackedLayout& source);
+bool encodeJxl(EncodeJob& job, std::string* failure);
+// A JPEG's coded data recompressed into JPEG XL, from which the JPEG comes back byte for byte
+// (libjxl's JPEG reconstruction). False with a reason when libjxl cannot take this JPEG.
+bool recompressJpegToJxl(std::span<const std::uint8_t> jpeg, std::FILE* file, std::string* failure);
 
 // Helpers shared by the encoders.
+// The rows of `rows` in one buffer (width × bytes per pixel per row), for codecs that take the
+// whole picture at once; empty when memory runs out or a band failed to convert.
+std::vector<std::uint8_t> wholeImage(RowConverter& rows);
+// The EXIF and XMP blocks of the job's metadata (encodeMetadataBlocks); false with a reason.
+bool jobMetadata(const EncodeJob& job, Data* exif, std::string* xmp, std::string* failure);
 // The entry `key` of the sub-dictionary `dictionary` (or of the top level when it is empty).
 const Value* findEntry(const Dictionary& properties, std::string_view dictionary,
                        std::string_view key);
@@ -83,5 +123,9 @@ const Value* findEntry(const Dictionary& properties, std::string_view dictionary
 std::string textEntry(const Dictionary& properties, std::string_view dictionary,
                       std::string_view key);
 bool writeAll(std::FILE* file, const void* bytes, std::size_t count);
+// Whether a TIFF of these rows needs 64-bit offsets (BigTIFF): classic offsets are 32-bit.
+inline bool needsBigTiff(std::size_t rowBytes, std::uint64_t height) {
+    return static_cast<double>(rowBytes) * static_cast<double>(height) > 4.0e9;
+}
 
 }  // namespace lvp::imageio

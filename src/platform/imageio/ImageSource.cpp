@@ -1,12 +1,14 @@
 // ImageSource: file bytes → type, codec reader, properties dictionary, decoded images, thumbnails.
 #include "platform/imageio/ImageSource.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/color/ColorSpace.hpp"
 #include "platform/imageio/Codec.hpp"
 #include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/MetadataReader.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/imageio/Thumbnail.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
@@ -138,6 +140,11 @@ std::size_t ImageSource::count() const {
     return status_ == Status::Complete ? reader_->imageCount() : 0;
 }
 
+std::size_t ImageSource::pageCount() const {
+    std::lock_guard lock(mutex_);
+    return status_ == Status::Complete ? std::max(reader_->pageCount(), reader_->imageCount()) : 0;
+}
+
 Dictionary ImageSource::sourceProperties() const {
     Dictionary d;
     d.set(prop::kFileSize, static_cast<std::int64_t>(bytes_->size()));
@@ -211,7 +218,8 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
             dpiY = yr->realOr(0) * f;
         }
     }
-    if (!(dpiX > 0 && dpiY > 0 && std::isfinite(dpiX) && std::isfinite(dpiY))) dpiX = dpiY = 72.0;
+    if (!(dpiX > 0 && dpiY > 0 && std::isfinite(dpiX) && std::isfinite(dpiY)))
+        dpiX = dpiY = kDefaultResolution;
     props.set(prop::kDPIWidth, dpiX);
     props.set(prop::kDPIHeight, dpiY);
     props.set(prop::kDepth, static_cast<std::int64_t>(h.depth));

@@ -76,6 +76,9 @@ class ImageSource {
     // The file's type identifier (TypeIdentifiers.hpp), empty when unknown.
     const std::string& type() const { return type_; }
     std::size_t count() const;
+    // The pages or frames of the file (an animated GIF's frames, a TIFF's pages), at least
+    // count(); 0 when the status is not complete.
+    std::size_t pageCount() const;
 
     // Properties of the file as a whole: FileSize, ImageCount and the type's own dictionaries.
     Dictionary sourceProperties() const;

@@ -212,7 +212,7 @@ bool encodeJpeg2000(EncodeJob& job, std::string* failure) {
     opj_set_default_encoder_parameters(&cp);
     const double q = std::clamp(job.options->quality, 0.0, 1.0);
     cp.tcp_numlayers = 1;
-    if (q >= 1.0) {
+    if (q >= 1.0 || job.options->lossless) {
         cp.irreversible = 0;
         cp.tcp_rates[0] = 0;  // lossless
         cp.cp_disto_alloc = 1;

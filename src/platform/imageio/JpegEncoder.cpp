@@ -92,7 +92,7 @@ bool runJpeg(std::FILE* file, const JpegPlan& plan, RowConverter* rows, JSAMPLE*
 
 UINT16 densityOf(double dpi) {
     const double d = std::round(dpi);
-    return static_cast<UINT16>(d < 1.0 ? 72.0 : d > 65535.0 ? 65535.0 : d);
+    return static_cast<UINT16>(d < 1.0 ? kDefaultResolution : d > 65535.0 ? 65535.0 : d);
 }
 
 }  // namespace

@@ -868,6 +868,28 @@ bool addResolutionBox(const std::filesystem::path& file, const MetadataFacts& fa
     return true;
 }
 
+// Steps 1 to 3 for the blocks `exif`, `iptc` and `xmp` (the encoded file's own, or empty).
+// `order` is the EXIF byte order: in, the file's own (invalid when it has none); out, the one to
+// write. The entries no block could hold go to `notPlaced`.
+void assembleBlocks(const Dictionary& properties, const MetadataFacts& facts, Exiv2::ExifData& exif,
+                    Exiv2::IptcData& iptc, Exiv2::XmpData& xmp, Exiv2::ByteOrder& order,
+                    std::vector<std::string>& notPlaced) {
+    const SourceBlocks src = decodeSource(properties);
+    startFromSource(src, facts.blocks, exif, iptc, xmp);
+
+    // Step 2: what the conversion and the metadata actions changed, then the policy.
+    Dictionary baseline;
+    readMappedEntries(src.exif, src.iptc, src.xmp, baseline, src.storedIptc);
+    applyEdits(properties, baseline, src, facts.blocks, exif, iptc, xmp, notPlaced);
+    applyPolicy(facts.policy, exif, iptc, xmp);
+
+    // The source's byte order, for a file whose EXIF we start (a TIFF keeps its own).
+    if (src.order != Exiv2::invalidByteOrder && order == Exiv2::invalidByteOrder) order = src.order;
+    stateExifFacts(facts, exif, iptc, xmp);
+    stateIptcShape(properties, src, facts, iptc);
+    declareIptcCharset(src, iptc);
+}
+
 }  // namespace
 
 bool writeMetadata(const std::filesystem::path& file, const Dictionary& properties,
@@ -895,22 +917,10 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
             image->clearComment();
         }
 
-        const SourceBlocks src = decodeSource(properties);
-        startFromSource(src, facts.blocks, exif, iptc, xmp);
-
-        // Step 2: what the conversion and the metadata actions changed, then the policy.
-        Dictionary baseline;
-        readMappedEntries(src.exif, src.iptc, src.xmp, baseline, src.storedIptc);
         std::vector<std::string> notPlaced;
-        applyEdits(properties, baseline, src, facts.blocks, exif, iptc, xmp, notPlaced);
-        applyPolicy(facts.policy, exif, iptc, xmp);
-
-        // The source's byte order, for a file whose EXIF we start (a TIFF keeps its own).
-        if (src.order != Exiv2::invalidByteOrder && image->byteOrder() == Exiv2::invalidByteOrder)
-            image->setByteOrder(src.order);
-        stateExifFacts(facts, exif, iptc, xmp);
-        stateIptcShape(properties, src, facts, iptc);
-        declareIptcCharset(src, iptc);
+        Exiv2::ByteOrder order = image->byteOrder();
+        assembleBlocks(properties, facts, exif, iptc, xmp, order, notPlaced);
+        if (order != image->byteOrder()) image->setByteOrder(order);
         stateFileExtras(properties, facts, *image);
 
         image->writeMetadata();
@@ -920,6 +930,39 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
             if (!addResolutionBox(file, facts, failure)) return false;
         }
         if (unplaced) *unplaced = std::move(notPlaced);
+        return true;
+    } catch (const Exiv2::AnyError& e) {
+        *failure = std::string("The metadata could not be written: ") + e.what();
+    } catch (const std::exception& e) {
+        *failure = std::string("The metadata could not be written: ") + e.what();
+    } catch (...) {
+        *failure = "The metadata could not be written.";
+    }
+    return false;
+}
+
+
+bool encodeMetadataBlocks(const Dictionary& properties, const MetadataFacts& facts,
+                          EncodedMetadata* out, std::string* failure) {
+    initializeExiv2();
+    *out = EncodedMetadata{};
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::IptcData iptc;
+        Exiv2::XmpData xmp;
+        Exiv2::ByteOrder order = Exiv2::invalidByteOrder;
+        assembleBlocks(properties, facts, exif, iptc, xmp, order, out->unplaced);
+        if ((facts.blocks & kExif) && !exif.empty()) {
+            Exiv2::Blob blob;
+            Exiv2::ExifParser::encode(
+                blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, exif);
+            out->exif.assign(blob.begin(), blob.end());
+        }
+        if ((facts.blocks & kXmp) && !xmp.empty() &&
+            Exiv2::XmpParser::encode(out->xmp, xmp, Exiv2::XmpParser::useCompactFormat) != 0) {
+            *failure = "The XMP metadata could not be written.";
+            return false;
+        }
         return true;
     } catch (const Exiv2::AnyError& e) {
         *failure = std::string("The metadata could not be written: ") + e.what();

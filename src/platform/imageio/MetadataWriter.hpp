@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/imageio/MetadataPolicy.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "platform/value/Value.hpp"
 
 namespace lvp::imageio {
@@ -26,7 +27,7 @@ namespace lvp::imageio {
 struct MetadataFacts {
     std::uint64_t width = 0, height = 0;
     int orientation = 0;  // 1..8, 0 when not given
-    double dpiX = 72.0, dpiY = 72.0;
+    double dpiX = kDefaultResolution, dpiY = kDefaultResolution;
     bool sRGB = false;    // the pixels are sRGB (EXIF colour space 1, else 65535 "uncalibrated")
     unsigned blocks = 0;  // MetadataBlocks the format can carry
     const Data* profile = nullptr;  // an ICC profile to embed (for codecs that cannot), or null
@@ -52,5 +53,16 @@ bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts
 bool writeMetadata(const std::filesystem::path& file, const Dictionary& properties,
                    const MetadataFacts& facts, std::string* failure,
                    std::vector<std::string>* unplaced = nullptr);
+
+// The same blocks for an encoder that embeds them itself (formats exiv2 cannot rewrite: WebP's
+// chunks, HEIF items, JPEG XL boxes): EXIF as a TIFF structure (no "Exif" header, no offset) and
+// the XMP packet, each empty when there is nothing to write or `facts.blocks` leaves it out.
+struct EncodedMetadata {
+    Data exif;
+    std::string xmp;
+    std::vector<std::string> unplaced;  // as writeMetadata's `unplaced`
+};
+bool encodeMetadataBlocks(const Dictionary& properties, const MetadataFacts& facts,
+                          EncodedMetadata* out, std::string* failure);
 
 }  // namespace lvp::imageio

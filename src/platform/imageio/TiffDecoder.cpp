@@ -110,6 +110,19 @@ class TiffReader final : public CodecReader {
     }
 
     std::size_t imageCount() override { return count_; }
+    // Pages: the directories that are no reduced copy of another (thumbnails, previews).
+    std::size_t pageCount() override {
+        if (count_ <= 1) return count_;
+        std::size_t pages = 0;
+        for (tdir_t i = 0; i < count_; ++i) {
+            std::uint32_t kind = 0;
+            if (TIFFSetDirectory(tif_, i) && TIFFGetField(tif_, TIFFTAG_SUBFILETYPE, &kind) &&
+                (kind & FILETYPE_REDUCEDIMAGE))
+                continue;
+            ++pages;
+        }
+        return std::max<std::size_t>(pages, 1);
+    }
 
     bool readHeader(std::size_t index, ImageHeader& h, std::string& error) override {
         Plan p;

@@ -89,8 +89,7 @@ bool encodeTiff(EncodeJob& job, std::string* failure) {
     RowConverter& rows = *job.rows;
     const PackedLayout& layout = rows.target();
     const std::size_t rowBytes = rows.rowBytes();
-    const double rawSize = static_cast<double>(rowBytes) * static_cast<double>(rows.height());
-    const bool big = rawSize > 4.0e9;  // classic TIFF offsets are 32-bit
+    const bool big = needsBigTiff(rowBytes, rows.height());
 
     // libtiff closes its descriptor; give it its own.
     const int fd = ::dup(fileno(job.file));

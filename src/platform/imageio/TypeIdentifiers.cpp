@@ -27,6 +27,8 @@ constexpr Strs<1> kWebpExt{"webp"};
 constexpr Strs<2> kHeicExt{"heic", "hif"};
 constexpr Strs<1> kHeifExt{"heif"};
 constexpr Strs<1> kAvifExt{"avif"};
+constexpr Strs<1> kJxlExt{"jxl"};
+constexpr Strs<2> kPsdExt{"psd", "psb"};
 constexpr Strs<1> kDngExt{"dng"};
 constexpr Strs<1> kCr2Ext{"cr2"};
 constexpr Strs<1> kCr3Ext{"cr3"};
@@ -54,39 +56,43 @@ constexpr Strs<1> kIsData{T::kData};
 constexpr Strs<1> kIsItem{T::kItem};
 
 constexpr TypeInfo kTypes[] = {
-    {T::kJPEG, "JPEG image", kJpegExt, kIsImage, "jpeg"},
-    {T::kPNG, "PNG image", kPngExt, kIsImage, "png"},
-    {T::kHEIC, "HEIC image", kHeicExt, kIsHeif, "heif"},
-    {T::kTIFF, "TIFF image", kTiffExt, kIsImage, "tiff"},
-    {T::kGIF, "GIF image", kGifExt, kIsImage, "gif"},
-    {T::kWebP, "WebP image", kWebpExt, kIsImage, "webp"},
-    {T::kHEIF, "HEIF image", kHeifExt, kIsImage, "heif"},
-    {T::kAVIF, "AVIF image", kAvifExt, kIsImage, "heif"},
-    {T::kJPEG2000, "JPEG 2000 image", kJp2Ext, kIsImage, "jpeg2000"},
-    {T::kBMP, "Windows bitmap image", kBmpExt, kIsImage, "bmp"},
-    {T::kDNG, "Digital negative (DNG) raw image", kDngExt, kIsRaw, "raw"},
-    {T::kCR2, "Canon CR2 raw image", kCr2Ext, kIsRaw, "raw"},
-    {T::kCR3, "Canon CR3 raw image", kCr3Ext, kIsRaw, "raw"},
-    {T::kCRW, "Canon CRW raw image", kCrwExt, kIsRaw, "raw"},
-    {T::kNEF, "Nikon raw image", kNefExt, kIsRaw, "raw"},
-    {T::kNRW, "Nikon NRW raw image", kNrwExt, kIsRaw, "raw"},
-    {T::kARW, "Sony ARW raw image", kArwExt, kIsRaw, "raw"},
-    {T::kSR2, "Sony SR2 raw image", kSr2Ext, kIsRaw, "raw"},
-    {T::kORF, "Olympus raw image", kOrfExt, kIsRaw, "raw"},
-    {T::kRAF, "Fujifilm raw image", kRafExt, kIsRaw, "raw"},
-    {T::kRW2, "Panasonic raw image", kRw2Ext, kIsRaw, "raw"},
-    {T::kPEF, "Pentax raw image", kPefExt, kIsRaw, "raw"},
-    {T::kSRW, "Samsung raw image", kSrwExt, kIsRaw, "raw"},
-    {T::kRWL, "Leica raw image", kRwlExt, kIsRaw, "raw"},
-    {T::kX3F, "Sigma raw image", kX3fExt, kIsRaw, "raw"},
-    {T::kMRW, "Minolta raw image", kMrwExt, kIsRaw, "raw"},
-    {T::k3FR, "Hasselblad raw image", k3frExt, kIsRaw, "raw"},
-    {T::kIIQ, "Phase One raw image", kIiqExt, kIsRaw, "raw"},
+    {T::kJPEG, "JPEG image", kJpegExt, kIsImage, "jpeg", "image/jpeg;image/pjpeg;"},
+    {T::kPNG, "PNG image", kPngExt, kIsImage, "png", "image/png;"},
+    {T::kHEIC, "HEIC image", kHeicExt, kIsHeif, "heif", "image/heic;image/heic-sequence;"},
+    {T::kTIFF, "TIFF image", kTiffExt, kIsImage, "tiff", "image/tiff;"},
+    {T::kGIF, "GIF image", kGifExt, kIsImage, "gif", "image/gif;"},
+    {T::kWebP, "WebP image", kWebpExt, kIsImage, "webp", "image/webp;"},
+    {T::kHEIF, "HEIF image", kHeifExt, kIsImage, "heif", "image/heif;image/heif-sequence;"},
+    {T::kAVIF, "AVIF image", kAvifExt, kIsImage, "heif", "image/avif;"},
+    {T::kJPEGXL, "JPEG XL image", kJxlExt, kIsImage, "jxl", "image/jxl;"},
+    {T::kJPEG2000, "JPEG 2000 image", kJp2Ext, kIsImage, "jpeg2000",
+     "image/jp2;image/jpx;image/jpm;"},
+    {T::kBMP, "Windows bitmap image", kBmpExt, kIsImage, "bmp", "image/bmp;image/x-bmp;"},
+    {T::kPSD, "Photoshop image", kPsdExt, kIsImage, "psd",
+     "image/vnd.adobe.photoshop;image/x-photoshop;application/x-photoshop;"},
+    {T::kDNG, "Digital negative (DNG) raw image", kDngExt, kIsRaw, "raw", "image/x-adobe-dng;"},
+    {T::kCR2, "Canon CR2 raw image", kCr2Ext, kIsRaw, "raw", "image/x-canon-cr2;"},
+    {T::kCR3, "Canon CR3 raw image", kCr3Ext, kIsRaw, "raw", "image/x-canon-cr3;"},
+    {T::kCRW, "Canon CRW raw image", kCrwExt, kIsRaw, "raw", "image/x-canon-crw;"},
+    {T::kNEF, "Nikon raw image", kNefExt, kIsRaw, "raw", "image/x-nikon-nef;"},
+    {T::kNRW, "Nikon NRW raw image", kNrwExt, kIsRaw, "raw", "image/x-nikon-nrw;"},
+    {T::kARW, "Sony ARW raw image", kArwExt, kIsRaw, "raw", "image/x-sony-arw;"},
+    {T::kSR2, "Sony SR2 raw image", kSr2Ext, kIsRaw, "raw", "image/x-sony-sr2;"},
+    {T::kORF, "Olympus raw image", kOrfExt, kIsRaw, "raw", "image/x-olympus-orf;"},
+    {T::kRAF, "Fujifilm raw image", kRafExt, kIsRaw, "raw", "image/x-fuji-raf;"},
+    {T::kRW2, "Panasonic raw image", kRw2Ext, kIsRaw, "raw", "image/x-panasonic-rw2;"},
+    {T::kPEF, "Pentax raw image", kPefExt, kIsRaw, "raw", "image/x-pentax-pef;"},
+    {T::kSRW, "Samsung raw image", kSrwExt, kIsRaw, "raw", "image/x-samsung-srw;"},
+    {T::kRWL, "Leica raw image", kRwlExt, kIsRaw, "raw", "image/x-leica-rwl;"},
+    {T::kX3F, "Sigma raw image", kX3fExt, kIsRaw, "raw", "image/x-sigma-x3f;"},
+    {T::kMRW, "Minolta raw image", kMrwExt, kIsRaw, "raw", "image/x-minolta-mrw;"},
+    {T::k3FR, "Hasselblad raw image", k3frExt, kIsRaw, "raw", "image/x-hasselblad-3fr;"},
+    {T::kIIQ, "Phase One raw image", kIiqExt, kIsRaw, "raw", "image/x-phaseone-iiq;"},
     // Abstract types.
-    {T::kCameraRawImage, "camera raw image", kNoExt, kIsImage, ""},
-    {T::kImage, "image", kNoExt, kIsData, ""},
-    {T::kData, "data", kNoExt, kIsItem, ""},
-    {T::kItem, "item", kNoExt, kNoExt, ""},
+    {T::kCameraRawImage, "camera raw image", kNoExt, kIsImage, "", ""},
+    {T::kImage, "image", kNoExt, kIsData, "", ""},
+    {T::kData, "data", kNoExt, kIsItem, "", ""},
+    {T::kItem, "item", kNoExt, kNoExt, "", ""},
 };
 
 std::string lower(SV s) {
@@ -216,6 +222,11 @@ std::string typeForData(std::span<const std::uint8_t> h, std::string_view extens
     if (startsWith(h, 0, "\x89PNG\r\n\x1a\n")) return std::string(T::kPNG);
     if (startsWith(h, 0, "GIF87a") || startsWith(h, 0, "GIF89a")) return std::string(T::kGIF);
     if (startsWith(h, 0, "RIFF") && startsWith(h, 8, "WEBP")) return std::string(T::kWebP);
+    if (startsWith(h, 0, "\xFF\x0A") || startsWith(h, 0, SV("\x00\x00\x00\x0cJXL \r\n\x87\n", 12)))
+        return std::string(T::kJPEGXL);
+    // Photoshop: version 1 (PSD) or 2 (large document, PSB).
+    if (startsWith(h, 0, "8BPS") && h.size() >= 6 && h[4] == 0 && (h[5] == 1 || h[5] == 2))
+        return std::string(T::kPSD);
     if (startsWith(h, 0, SV("\x00\x00\x00\x0cjP  \r\n\x87\n", 12)) ||
         startsWith(h, 0, "\xFF\x4F\xFF\x51"))
         return std::string(T::kJPEG2000);

@@ -31,6 +31,8 @@ inline constexpr std::string_view kWebP = "org.webmproject.webp";
 inline constexpr std::string_view kHEIC = "public.heic";
 inline constexpr std::string_view kHEIF = "public.heif";
 inline constexpr std::string_view kAVIF = "public.avif";
+inline constexpr std::string_view kJPEGXL = "public.jpeg-xl";
+inline constexpr std::string_view kPSD = "com.adobe.photoshop-image";
 inline constexpr std::string_view kPDF = "com.adobe.pdf";
 inline constexpr std::string_view kDNG = "com.adobe.raw-image";
 inline constexpr std::string_view kCR2 = "com.canon.cr2-raw-image";
@@ -58,6 +60,8 @@ struct TypeInfo {
     std::span<const std::string_view> extensions;  // lower case, preferred first
     std::span<const std::string_view> conformsTo;  // direct parents
     std::string_view codec;                        // decoder name; empty for abstract types
+    // MIME types, ";"-terminated: the shared-mime-info name first, then common aliases.
+    std::string_view mimeTypes;
 };
 
 // Every type of the table (decodable types first, commonest first, then the abstract ones).

@@ -38,6 +38,8 @@ class WebpReader final : public CodecReader {
         return true;
     }
 
+    std::size_t pageCount() override { return WebPDemuxGetI(demux_.get(), WEBP_FF_FRAME_COUNT); }
+
     bool readHeader(std::size_t, ImageHeader& h, std::string&) override {
         h.width = WebPDemuxGetI(demux_.get(), WEBP_FF_CANVAS_WIDTH);
         h.height = WebPDemuxGetI(demux_.get(), WEBP_FF_CANVAS_HEIGHT);

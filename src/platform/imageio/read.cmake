@@ -11,6 +11,8 @@ lv_pkg(heif libheif)
 lv_pkg(raw_r libraw_r)
 lv_pkg(lcms2 lcms2)
 lv_pkg(zlib zlib)
+lv_pkg(jxl libjxl)
+lv_pkg(jxl_threads libjxl_threads)
 
 set(LV_IMAGEIO_READ_DIR ${CMAKE_CURRENT_LIST_DIR})
 lv_library(lv_platform_imageio_read
@@ -35,9 +37,11 @@ lv_library(lv_platform_imageio_read
     ${LV_IMAGEIO_READ_DIR}/WebpDecoder.cpp
     ${LV_IMAGEIO_READ_DIR}/HeifDecoder.cpp
     ${LV_IMAGEIO_READ_DIR}/RawDecoder.cpp
+    ${LV_IMAGEIO_READ_DIR}/JxlDecoder.cpp
+    ${LV_IMAGEIO_READ_DIR}/PsdDecoder.cpp
   DEPS lv_platform_value lv_platform_pixels lv_platform_color
-  PRIVATE_DEPS lv_platform_graphics lv::exiv2 lv::jpeg lv::png lv::tiff lv::openjp2 lv::webp
-               lv::webpdemux lv::heif lv::raw_r lv::lcms2 lv::zlib)
+  PRIVATE_DEPS lv_platform_graphics lv_platform_dispatch lv::exiv2 lv::jpeg lv::png lv::tiff lv::openjp2 lv::webp
+               lv::webpdemux lv::heif lv::raw_r lv::lcms2 lv::zlib lv::jxl lv::jxl_threads)
 target_link_libraries(lv_platform_imageio_read PRIVATE gif)
 # exiv2 0.27 headers use std::auto_ptr.
 set_source_files_properties(${LV_IMAGEIO_READ_DIR}/MetadataReader.cpp

@@ -8,12 +8,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertOutput.hpp"
 #include "platform/foundation/UndoManager.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "ui/common/NotificationBridge.hpp"
 #include "util/Localization.hpp"
 
@@ -24,52 +24,22 @@ QString localizedQ(const char* english) {
     return QString::fromStdString(lv::localized(english));
 }
 
-struct FormatInfo {
-    std::int32_t format;
-    const char* title;
-    bool quality;
-    std::vector<std::int32_t> models;
-    std::vector<std::int32_t> depths;
-    bool alpha;
-    bool compression;
-};
+// The models and depths a format's row stores, in the order the menus show them.
+std::vector<std::int32_t> modelsOf(const lvp::OutputFormat& f) {
+    std::vector<std::int32_t> out;
+    if (f.stores(lvp::OutputModel::kRGB)) out.push_back(LVColorModelRGB);
+    if (f.stores(lvp::OutputModel::kGray)) out.push_back(LVColorModelGray);
+    if (f.stores(lvp::OutputModel::kCMYK)) out.push_back(LVColorModelCMYK);
+    if (f.stores(lvp::OutputModel::kLab)) out.push_back(LVColorModelLab);
+    return out;
+}
 
-// What each format can store (docs/output-formats.md).
-const std::vector<FormatInfo>& formats() {
-    static const std::vector<FormatInfo> table = {
-        {LVImageFormatJPEG,
-         "JPEG",
-         true,
-         {LVColorModelRGB, LVColorModelGray, LVColorModelCMYK},
-         {},
-         false,
-         false},
-        {LVImageFormatJPEG2000,
-         "JPEG 2000",
-         true,
-         {LVColorModelRGB, LVColorModelGray},
-         {LVColorDepth8, LVColorDepth16},
-         true,
-         false},
-        {LVImageFormatPNG,
-         "PNG",
-         false,
-         {LVColorModelRGB, LVColorModelGray},
-         {LVColorDepth8, LVColorDepth16},
-         true,
-         false},
-        {LVImageFormatTIFF,
-         "TIFF",
-         false,
-         {LVColorModelRGB, LVColorModelGray, LVColorModelCMYK, LVColorModelLab},
-         {LVColorDepth8, LVColorDepth16, LVColorDepth32},
-         true,
-         true},
-        {LVImageFormatGIF, "GIF", false, {}, {}, true, false},
-        {LVImageFormatBMP, "BMP", false, {}, {}, true, false},
-        {LVImageFormatPDF, "PDF", false, {}, {}, false, false},
-    };
-    return table;
+std::vector<std::int32_t> depthsOf(const lvp::OutputFormat& f) {
+    std::vector<std::int32_t> out;
+    if (f.depths & lvp::OutputDepth::k8) out.push_back(LVColorDepth8);
+    if (f.depths & lvp::OutputDepth::k16) out.push_back(LVColorDepth16);
+    if (f.depths & lvp::OutputDepth::k32) out.push_back(LVColorDepth32);
+    return out;
 }
 
 QString modelTitle(std::int32_t model) {
@@ -85,10 +55,14 @@ QString modelTitle(std::int32_t model) {
     }
 }
 
-QString depthTitle(std::int32_t depth) {
+// `highBits`: what the format stores for a 16-bit request (10 for AVIF and HEIC).
+QString depthTitle(std::int32_t depth, int highBits = 16) {
     switch (depth) {
         case LVColorDepth16:
-            return localizedQ("16 bits per channel");
+            return highBits == 16
+                       ? localizedQ("16 bits per channel")
+                       : QString::fromStdString(lv::formatText(lv::localized("%@ bits per channel"),
+                                                               {std::to_string(highBits)}));
         case LVColorDepth32:
             return localizedQ("32 bits per channel (float)");
         default:
@@ -98,9 +72,9 @@ QString depthTitle(std::int32_t depth) {
 
 // "TIFF 16-bit Grayscale": the format with the depth and model where they are not the usual.
 std::string outputKind(const LVConvertOutputSettings& settings) {
-    std::string kind = "?";
-    for (const FormatInfo& f : formats())
-        if (f.format == settings.format) kind = f.title;
+    const lvp::OutputFormat* f = settings.formatInfo();
+    std::string kind = f ? std::string(f->name) : "?";
+    if (settings.lossless && settings.offersLossless()) (kind += ' ') += lv::localized("lossless");
     if (settings.colorDepth == LVColorDepth16)
         (kind += ' ') += lv::localized("16-bit");
     else if (settings.colorDepth == LVColorDepth32)
@@ -125,7 +99,8 @@ LVFormatControls::LVFormatControls(LVBitmapConverter& converter, QWidget* parent
     auto* top = new QFormLayout;
     format_ = new QComboBox(this);
     format_->setObjectName(QStringLiteral("format"));
-    for (const FormatInfo& f : formats()) format_->addItem(QString::fromLatin1(f.title), f.format);
+    for (const lvp::OutputFormat& f : lvp::outputFormats())
+        format_->addItem(QString::fromUtf8(f.name.data(), int(f.name.size())), f.number);
     top->addRow(localizedQ("Format:"), format_);
     layout->addLayout(top);
     extras_ = new QLabel(this);
@@ -134,9 +109,13 @@ LVFormatControls::LVFormatControls(LVBitmapConverter& converter, QWidget* parent
     extras_->setEnabled(false);  // read-only: the preset's outputs are not edited here
     layout->addWidget(extras_);
     panels_ = new QStackedWidget(this);
-    for (const FormatInfo& f : formats()) panels_->addWidget(makePanel(f.format));
+    for (const lvp::OutputFormat& f : lvp::outputFormats()) panels_->addWidget(makePanel(f));
     panels_->addWidget(new QWidget(panels_));  // formats outside the table: nothing
     layout->addWidget(panels_);
+    notes_ = new QLabel(this);
+    notes_->setObjectName(QStringLiteral("formatNotes"));
+    notes_->setWordWrap(true);
+    layout->addWidget(notes_);
 
     connect(format_, &QComboBox::activated, this,
             [this](int row) { chooseFormat(format_->itemData(row).toInt()); });
@@ -151,29 +130,15 @@ QWidget* LVFormatControls::currentPanel() const {
 }
 
 void LVFormatControls::chooseFormat(std::int32_t format) {
-    if (format == converter_.imageFormat()) return;
-    lvp::UndoGroup group(converter_.undoManager(), lv::localized("Change Format"));
-    converter_.setImageFormat(format);
-    converter_.setImageColorModel(LVColorModelRGB);
-    converter_.setImageColorDepth(LVColorDepth8);
-    converter_.setImageHasAlpha(false);
-    converter_.setImageQuality(0.8);
-    converter_.setImageTIFFCompression(LVTIFFCompressionNone);
-    if (format == LVImageFormatPNG || format == LVImageFormatTIFF)
-        converter_.setImageHasAlpha(true);
+    converter_.chooseImageFormat(format);
 }
 
-QWidget* LVFormatControls::makePanel(std::int32_t format) {
+QWidget* LVFormatControls::makePanel(const lvp::OutputFormat& info) {
     auto* panel = new QWidget(panels_);
     auto* form = new QFormLayout(panel);
     form->setContentsMargins(0, 0, 0, 0);
-    const FormatInfo* info = nullptr;
-    for (const FormatInfo& f : formats())
-        if (f.format == format) info = &f;
-    if (!info) return panel;
 
-    std::vector<std::function<void()>> refreshers;
-    if (info->quality) {
+    if (info.quality) {
         auto* quality = new QSlider(Qt::Horizontal, panel);
         quality->setObjectName(QStringLiteral("quality"));
         quality->setRange(0, 100);
@@ -194,7 +159,17 @@ QWidget* LVFormatControls::makePanel(std::int32_t format) {
             if (!refreshing_) converter_.setImageQuality(v / 100.0);
         });
     }
-    if (info->compression) {
+    if (info.hasLosslessOption()) {
+        auto* lossless = new QCheckBox(localizedQ("Lossless"), panel);
+        lossless->setObjectName(QStringLiteral("lossless"));
+        lossless->setToolTip(
+            localizedQ("Every pixel is stored exactly; a JPEG written as JPEG XL "
+                       "keeps its coded data and can be restored."));
+        form->addRow(QString(), lossless);
+        connect(lossless, &QCheckBox::clicked, this,
+                [this](bool on) { converter_.setImageLossless(on); });
+    }
+    if (info.compression) {
         auto* compression = new QComboBox(panel);
         compression->setObjectName(QStringLiteral("TIFFCompression"));
         compression->addItem(localizedQ("None"), LVTIFFCompressionNone);
@@ -205,25 +180,25 @@ QWidget* LVFormatControls::makePanel(std::int32_t format) {
             converter_.setImageTIFFCompression(compression->itemData(row).toInt());
         });
     }
-    if (info->models.size() > 1) {
+    if (const std::vector<std::int32_t> models = modelsOf(info); models.size() > 1) {
         auto* model = new QComboBox(panel);
         model->setObjectName(QStringLiteral("colorModel"));
-        for (std::int32_t m : info->models) model->addItem(modelTitle(m), m);
+        for (std::int32_t m : models) model->addItem(modelTitle(m), m);
         form->addRow(localizedQ("Color model:"), model);
         connect(model, &QComboBox::activated, this, [this, model](int row) {
             converter_.setImageColorModel(model->itemData(row).toInt());
         });
     }
-    if (info->depths.size() > 1) {
+    if (const std::vector<std::int32_t> depths = depthsOf(info); depths.size() > 1) {
         auto* depth = new QComboBox(panel);
         depth->setObjectName(QStringLiteral("colorDepth"));
-        for (std::int32_t d : info->depths) depth->addItem(depthTitle(d), d);
+        for (std::int32_t d : depths) depth->addItem(depthTitle(d, info.highBits), d);
         form->addRow(localizedQ("Depth:"), depth);
         connect(depth, &QComboBox::activated, this, [this, depth](int row) {
             converter_.setImageColorDepth(depth->itemData(row).toInt());
         });
     }
-    if (info->alpha) {
+    if (info.alpha) {
         auto* alpha = new QCheckBox(localizedQ("Keep transparency"), panel);
         alpha->setObjectName(QStringLiteral("hasAlpha"));
         form->addRow(QString(), alpha);
@@ -251,7 +226,7 @@ void LVFormatControls::refresh() {
         panels_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == panels_->currentIndex()
                                                                       ? QSizePolicy::Preferred
                                                                       : QSizePolicy::Ignored);
-    panels_->adjustSize();
+    panels_->updateGeometry();
     if (QWidget* panel = currentPanel()) {
         if (auto* q = panel->findChild<QSlider*>(QStringLiteral("quality"))) {
             const QSignalBlocker b(q);
@@ -270,7 +245,17 @@ void LVFormatControls::refresh() {
                converter_.imageColorDepth());
         if (auto* a = panel->findChild<QCheckBox*>(QStringLiteral("hasAlpha")))
             a->setChecked(converter_.imageHasAlpha());
+        auto* lossless = panel->findChild<QCheckBox*>(QStringLiteral("lossless"));
+        if (lossless) lossless->setChecked(converter_.imageLossless());
+        // Lossless output has no quality to choose.
+        if (auto* q = panel->findChild<QSlider*>(QStringLiteral("quality")))
+            q->setEnabled(!(lossless && converter_.imageLossless()));
     }
+    QStringList notes;
+    for (const std::string& note : converter_.outputSettings().notes())
+        notes << QString::fromStdString(note);
+    notes_->setText(notes.join(QLatin1Char('\n')));
+    notes_->setVisible(!notes.isEmpty());
     refreshing_ = false;
 }
 

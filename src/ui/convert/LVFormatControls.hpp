@@ -1,11 +1,12 @@
-// LVFormatControls: the output format pop-up and below it the options panel of the chosen format
-// (GIF, JPEG, JPEG 2000, PDF, PNG, TIFF, BMP; none for other numbers): quality, TIFF compression,
-// colour model, depth and alpha as each format can store them. Choosing a format is one undo step
-// that also resets the options (RGB, 8 bits, quality 0.8, no compression; alpha on for PNG and
-// TIFF, off otherwise). Every option edit goes through the converter's setters (undoable); the
-// controls follow the converter's settings notifications (undo, presets). Below the pop-up, one
-// read-only line per further output of the converter (a preset's "outputs") says what else a
-// conversion writes.
+// LVFormatControls: the output format pop-up and below it the options panel of the chosen format,
+// both made from the output-format table (lvp::outputFormats(); none for numbers outside it):
+// quality, lossless, TIFF compression, colour model, depth and alpha as each format's row says.
+// Choosing a format is one undo step that also resets the options
+// (LVBitmapConverter::chooseImageFormat). Every option edit goes through the converter's setters
+// (undoable); the controls follow the converter's settings notifications (undo, presets). Below
+// the pop-up, one read-only line per further output of the converter (a preset's "outputs") says
+// what else a conversion writes; below the panel, what the format cannot hold of the settings
+// (a preset's 16-bit JPEG, say) and what is written instead.
 // Ownership: borrows the converter. Threads: main thread only.
 #pragma once
 
@@ -19,6 +20,10 @@ class QCheckBox;
 class QComboBox;
 class QSlider;
 class QStackedWidget;
+
+namespace lvp {
+struct OutputFormat;
+}
 
 namespace lv::ui {
 
@@ -34,17 +39,20 @@ class LVFormatControls : public QWidget {
     void chooseFormat(std::int32_t format);
     // The further outputs' lines (hidden when there are none).
     QLabel* extraOutputsLabel() const { return extras_; }
+    // What the format cannot hold of the settings (hidden when it holds all).
+    QLabel* notesLabel() const { return notes_; }
     // "Also writes: TIFF 16-bit as “tiff/*.tif”".
     static QString extraOutputLine(const LVConvertOutput& output);
 
   private:
-    QWidget* makePanel(std::int32_t format);
+    QWidget* makePanel(const lvp::OutputFormat& format);
     void refresh();
 
     LVBitmapConverter& converter_;
     QComboBox* format_;
     QStackedWidget* panels_;
     QLabel* extras_;
+    QLabel* notes_;
     bool refreshing_ = false;
 };
 

@@ -193,23 +193,43 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
     LVDefaults defaults;
     LVStatisticsManager& statistics = LVStatisticsManager::sharedInstance();
     std::size_t lossless = 0;
-    std::string warnings;  // what converted photos were written without: always said
     const std::vector<LVFileOperationItemResult> results =
         operation ? operation->itemResults() : std::vector<LVFileOperationItemResult>{};
+    std::vector<std::string> notes;
+    bool forcedByNotes = false;
     for (const LVFileOperationItemResult& result : results) {
         if (result.status != LVFileOperationItemResult::Status::Succeeded) continue;
         if (result.lossless) ++lossless;
-        for (const std::string& w : result.warnings)
-            warnings.append("\n")
-                .append(result.destination.filename().string())
-                .append(": ")
-                .append(w);
+        for (const std::string& note : result.notes)
+            notes.push_back(result.destination.filename().string() + ": " + note);
     }
-    const LVConversionReport report = LVConversionReport::make(converted, folderDisplayName(folder),
-                                                               defaults, statistics, lossless);
+    LVConversionReport report = LVConversionReport::make(converted, folderDisplayName(folder),
+                                                         defaults, statistics, lossless);
+    // What was converted other than as it stands, or written without (metadata a format cannot
+    // hold), is said even when the summary is switched off.
+    if (!notes.empty()) {
+        constexpr std::size_t kShown = 5;
+        std::string& text = report.informativeText;
+        for (std::size_t i = 0; i < notes.size() && i < kShown; ++i) {
+            if (!text.empty()) text.push_back('\n');
+            text.append(notes[i]);
+        }
+        if (notes.size() > kShown) {
+            text.push_back('\n');
+            text.append(lv::formatText(lv::localized("… and %@ more."),
+                                       {std::to_string(notes.size() - kShown)}));
+        }
+        if (!report.showsAlert) {
+            // Shown for the notes only: the summary's own settings are left as they are.
+            report.showsAlert = true;
+            forcedByNotes = true;
+            report.buttons = {LVConversionReport::Button::OK};
+            report.suppressionTitle.clear();
+        }
+    }
     if (report.deliversNotification)
         lv::ui::deliverUserNotification(report.notificationTitle, report.notificationSubtitle);
-    if (!report.showsAlert && warnings.empty()) {
+    if (!report.showsAlert) {
         runCompletionAction(action);
         return;
     }
@@ -218,7 +238,7 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
     LVAlert alert;
     alert.style = LVAlert::Style::Informational;
     alert.messageText = report.messageText;
-    alert.informativeText = report.informativeText + (warnings.empty() ? "" : "\n") + warnings;
+    alert.informativeText = report.informativeText;
     for (LVConversionReport::Button b : report.buttons)
         alert.buttons.push_back(LVConversionReport::titleOfButton(b));
     alert.suppressionText = report.suppressionTitle;
@@ -226,7 +246,7 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
     QPointer<QWidget> owner(window());
     LVAlertPresenter::shared().beginSheet(
         window(), alert,
-        [self, owner, report, folder, action,
+        [self, owner, report, folder, action, forcedByNotes,
          shown = shownEntries(results, folder)](const LVAlertAnswer& answer) {
             // Closed some other way: as "OK".
             const LVConversionReport::Button pressed =
@@ -238,8 +258,9 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
             if (pressed == LVConversionReport::Button::VisitProjectPage && owner)
                 pageOpened = showProjectPage(owner);
             LVDefaults defaults;
-            report.finish(pressed, answer.suppressed, defaults,
-                          LVStatisticsManager::sharedInstance(), pageOpened);
+            if (!forcedByNotes)
+                report.finish(pressed, answer.suppressed, defaults,
+                              LVStatisticsManager::sharedInstance(), pageOpened);
             if (pressed == LVConversionReport::Button::ShowInFolder && owner) {
                 // The file manager selects what was written; failures are reported on the window.
                 if (shown.empty())

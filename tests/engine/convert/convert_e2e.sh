@@ -248,6 +248,50 @@ color-profile)
     run "$WORK/red.png" --color-profile srgb --strip icc --format png --output "$OUT/srgb"
     expect_status 0
     ;;
+formats)
+    # The formats of the output-format table by their command-line names, what a format cannot
+    # hold said once per run, --lossless, and a JPEG recompressed into JPEG XL restored by djxl.
+    for format in webp avif heic heif jxl JPEGXL; do
+        mkdir -p "$OUT/$format"
+        run "$IN/IMG_0006.jpg" "$IN/alpha.png" --output "$OUT/$format" --format "$format"
+        expect_status 0
+        expect_stdout "2 converted, 0 failed"
+    done
+    expect_files "$OUT/webp" IMG_0006.webp alpha.webp
+    expect_files "$OUT/heif" IMG_0006.heic alpha.heic
+    expect_files "$OUT/JPEGXL" IMG_0006.jxl alpha.jxl
+    stdout=$("$LUMI" convert --help)
+    for word in "webp" "avif" "heic (heif)" "jxl (jpegxl)" "--lossless"; do
+        grep -qF -- "$word" <<<"$stdout" || fail "the help does not offer “$word”"
+    done
+    mkdir -p "$OUT/deep"
+    run "$IN/IMG_0006.jpg" "$IN/alpha.png" --output "$OUT/deep" --depth 16
+    expect_status 0
+    [ "$(grep -c 'note: JPEG cannot store 16-bit RGB: 8-bit is written instead.' <<<"$stderr")" -eq 1 ] ||
+        fail "the depth JPEG cannot hold is not said exactly once: $stderr"
+    run "$IN/IMG_0006.jpg" --output "$OUT/refused" --format jpeg --lossless
+    expect_status 2
+    expect_stderr_has "JPEG cannot store pixels exactly"
+    [ -e "$OUT/refused" ] && fail "a refused conversion made its output folder"
+    mkdir -p "$OUT/exact"
+    run "$IN/alpha.png" --output "$OUT/exact" --format webp --lossless
+    expect_status 0
+    if command -v djxl >/dev/null; then
+        mkdir -p "$OUT/archive"
+        run "$IN/IMG_0006.jpg" --output "$OUT/archive" --format jxl --lossless
+        expect_status 0
+        expect_stdout "1 converted (1 lossless), 0 failed"
+        djxl "$OUT/archive/IMG_0006.jxl" "$WORK/restored.jpg" >/dev/null 2>&1
+        cmp -s "$IN/IMG_0006.jpg" "$WORK/restored.jpg" || fail "djxl did not restore the JPEG"
+    fi
+    if command -v convert >/dev/null; then
+        convert -size 8x6 xc:red -size 8x6 xc:blue "$WORK/pages.tif"
+        mkdir -p "$OUT/pages"
+        run "$WORK/pages.tif" --output "$OUT/pages" --format png
+        expect_status 0
+        expect_stderr_has "note: “pages.tif” holds 2 pages or frames; only the first was converted."
+    fi
+    ;;
 *)
     echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac

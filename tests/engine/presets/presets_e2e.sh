@@ -45,6 +45,8 @@ list-and-show)
     run presets
     expect_status 0
     expect_stdout_has "Web JPEG 2048 px — JPEG, RGB 8-bit, quality 0.8, 3 actions"
+    expect_stdout_has "Web AVIF — AVIF, RGB 8-bit, quality 0.8, 3 actions"
+    expect_stdout_has "Archive JPEG XL (lossless) — JPEG XL, RGB 16-bit, alpha, lossless, 0 actions"
     expect_stdout_has "Date and Index — {date:yyyy-MM-dd}_{counter:3}"
     # The first use filled the user's folders.
     [ "$(ls "$PRESETS/Convert" | head -1)" = "001_Web JPEG 2048 px.convertpreset" ] ||
@@ -98,7 +100,7 @@ convert-preset)
         expect_status 0
         expect_stdout "1 converted, 0 failed"
     done < <("$LUMI" presets convert | sed -n 's/^  \(.*\) — .*/\1/p')
-    [ "$i" -eq 5 ] || fail "expected 5 shipped convert presets, found $i"
+    [ "$i" -eq 8 ] || fail "expected 8 shipped convert presets, found $i"
     expect_files "$OUT/1" alpha.jpg
     expect_probe "$OUT/1/alpha.jpg" "2048x1024 orientation=1"  # long edge 2048
     expect_files "$OUT/2" alpha.tiff
@@ -106,6 +108,9 @@ convert-preset)
     expect_probe "$OUT/3/alpha_thumb.jpg" "256x128 orientation=1"
     expect_files "$OUT/4" alpha.jpg
     expect_files "$OUT/5" alpha.png
+    expect_files "$OUT/6" alpha.webp
+    expect_files "$OUT/7" alpha.avif
+    expect_files "$OUT/8" alpha.jxl
     # Several photos: turned upright first, each named by the preset's pattern.
     mkdir -p "$OUT/t" "$OUT/p"
     run convert --preset "Thumbnails 256 px" "$IN/IMG_0006.jpg" "$IN/sub/plain.tiff" --output "$OUT/t"

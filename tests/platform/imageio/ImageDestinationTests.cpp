@@ -13,6 +13,7 @@
 #include "WriteTestSupport.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "platform/imageio/OutputLayout.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
@@ -650,11 +651,14 @@ std::vector<std::string> entriesOf(const fs::path& dir) {
 TEST(WriteSafety, UnknownTypeIsRefusedWithTheFileName) {
     ScratchDir dir;
     LVError error;
-    EXPECT_EQ(ImageDestination::create(dir / "a.webp", "org.webmproject.webp", 1, &error), nullptr);
-    expectWriteError(error, "a.webp");
-    EXPECT_FALSE(ImageDestination::canWrite("public.heic"));
+    EXPECT_EQ(ImageDestination::create(dir / "a.dng", "com.adobe.raw-image", 1, &error), nullptr);
+    expectWriteError(error, "a.dng");
+    EXPECT_FALSE(ImageDestination::canWrite("public.heif"));
     EXPECT_EQ(ImageDestination::preferredExtension(ImageType::kJPEG), "jpg");
-    EXPECT_EQ(ImageDestination::typeIdentifiers().size(), 7u);
+    // Every row of the output-format table has its writer, and no writer is without a row.
+    EXPECT_EQ(ImageDestination::typeIdentifiers().size(), lvp::outputFormats().size());
+    for (const lvp::OutputFormat& f : lvp::outputFormats())
+        EXPECT_EQ(ImageDestination::preferredExtension(f.typeIdentifier), f.extension) << f.name;
 }
 
 TEST(WriteSafety, MissingOrReadOnlyFolderGivesAnError) {

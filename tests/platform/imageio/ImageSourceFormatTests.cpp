@@ -121,6 +121,20 @@ const FormatCase kCases[] = {
      "jpg", gray, false, 255, lvp::UTType::kJPEG, 8, ColorModel::Monochrome, false, 0.04},
     {"heic", "convert {in} {in}.png && heif-enc -q 95 {in}.png -o {out}", "heic", smooth, false,
      255, lvp::UTType::kHEIC, 8, ColorModel::RGB, false, 0.08},
+    {"jxl_lossless", "convert {in} {in}.png && cjxl -d 0 {in}.png {out}", "jxl", busy, false, 255,
+     lvp::UTType::kJPEGXL, 8, ColorModel::RGB, false, 0.002},
+    {"jxl_alpha", "convert {in} PNG32:{in}.png && cjxl -d 0 {in}.png {out}", "jxl", busy, true, 255,
+     lvp::UTType::kJPEGXL, 8, ColorModel::RGB, true, 0.002},
+    {"jxl16", "convert {in} {in}.png && cjxl -d 0 {in}.png {out}", "jxl", deep, false, 65535,
+     lvp::UTType::kJPEGXL, 16, ColorModel::RGB, false, 0.00001},
+    {"jxl_lossy", "convert {in} {in}.png && cjxl -d 1 {in}.png {out}", "jxl", smooth, false, 255,
+     lvp::UTType::kJPEGXL, 8, ColorModel::RGB, false, 0.12},
+    {"psd_rgb", "convert {in} PSD:{out}", "psd", busy, false, 255, lvp::UTType::kPSD, 8,
+     ColorModel::RGB, false, 0.002},
+    {"psd_gray", "convert {in} -type Grayscale PSD:{out}", "psd", gray, false, 255,
+     lvp::UTType::kPSD, 8, ColorModel::Monochrome, false, 0.002},
+    {"psd16", "convert {in} PSD:{out}", "psd", deep, false, 65535, lvp::UTType::kPSD, 16,
+     ColorModel::RGB, false, 0.00001},
 };
 
 std::string fill(std::string cmd, const fs::path& in, const fs::path& out) {
@@ -331,6 +345,7 @@ TEST(TiffLayouts, PagesAreCountedAndEachDecodes) {
     auto source = ImageSource::createWithPath(dir / "pages.tif");
     ASSERT_TRUE(source);
     ASSERT_EQ(source->count(), 3u);
+    EXPECT_EQ(source->pageCount(), 3u);
     const int widths[] = {10, 12, 14};
     for (std::size_t i = 0; i < 3; ++i) {
         DecodedImage image;

@@ -5,6 +5,7 @@ lv_test(imageio_read_tests
     ${CMAKE_CURRENT_LIST_DIR}/ImageSourceFormatTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ImageSourceInputTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MetadataReadTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PsdAndJxlReaderTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RawDecoderTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SourceBlocksTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TypeAndMappingTests.cpp

@@ -6,4 +6,5 @@ lv_test(imageio_write_tests
     ${CMAKE_CURRENT_LIST_DIR}/MetadataWriteTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MetadataFidelityTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MetadataPolicyTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ModernFormatTests.cpp
   DEPS lv_platform_imageio_write lv_platform_imageio_read lv_platform_color)

@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSlider>
 
 #include "TestApplication.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "platform/foundation/UndoManager.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "ui/convert/LVFormatControls.hpp"
 
 namespace {
@@ -58,6 +60,47 @@ TEST(LVFormatControls, ChoosingAFormatResetsItsOptionsInOneStep) {
     // A format outside the table shows no panel.
     converter.setImageFormat(42);
     EXPECT_EQ(controls.currentPanel(), nullptr);
+}
+
+// The menu and the panels come from the output-format table: every format in its order, and in
+// each panel exactly the options its row has. "Lossless" turns the quality off; a setting the
+// format cannot hold (a preset's 16-bit JPEG) is said below the panel.
+TEST(LVFormatControls, MenuAndPanelsFollowTheFormatTable) {
+    lv::ui::test::ensureApplication();
+    LVBitmapConverter converter;
+    lv::ui::LVFormatControls controls(converter);
+    const auto formats = lvp::outputFormats();
+    ASSERT_EQ(controls.formatPopup()->count(), int(formats.size()));
+    for (int i = 0; i < int(formats.size()); ++i) {
+        const lvp::OutputFormat& f = formats[std::size_t(i)];
+        EXPECT_EQ(controls.formatPopup()->itemData(i).toInt(), f.number);
+        controls.chooseFormat(f.number);
+        QWidget* panel = controls.currentPanel();
+        ASSERT_NE(panel, nullptr) << f.name;
+        EXPECT_EQ(panel->findChild<QSlider*>("quality") != nullptr, f.quality) << f.name;
+        EXPECT_EQ(panel->findChild<QCheckBox*>("lossless") != nullptr, f.hasLosslessOption())
+            << f.name;
+        EXPECT_EQ(panel->findChild<QComboBox*>("TIFFCompression") != nullptr, f.compression)
+            << f.name;
+        EXPECT_EQ(panel->findChild<QCheckBox*>("hasAlpha") != nullptr, f.alpha) << f.name;
+    }
+
+    controls.chooseFormat(LVImageFormatJPEGXL);
+    auto* lossless = controls.currentPanel()->findChild<QCheckBox*>("lossless");
+    auto* quality = controls.currentPanel()->findChild<QSlider*>("quality");
+    EXPECT_TRUE(quality->isEnabled());
+    lossless->click();
+    EXPECT_TRUE(converter.imageLossless());
+    EXPECT_FALSE(quality->isEnabled());
+    converter.undoManager().undo();
+    EXPECT_FALSE(lossless->isChecked());
+    EXPECT_TRUE(quality->isEnabled());
+
+    EXPECT_TRUE(controls.notesLabel()->isHidden());
+    controls.chooseFormat(LVImageFormatJPEG);
+    converter.setImageColorDepth(LVColorDepth16);  // as a preset may hold it
+    EXPECT_FALSE(controls.notesLabel()->isHidden());
+    EXPECT_TRUE(controls.notesLabel()->text().contains("JPEG cannot store 16-bit RGB"));
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// The table of output formats and what each writes for a requested layout.
+#include "platform/imageio/OutputFormats.hpp"
+
+#include <array>
+
+#include "platform/imageio/TypeIdentifiers.hpp"
+
+namespace lvp {
+
+namespace {
+
+using SV = std::string_view;
+namespace M = OutputModel;
+namespace D = OutputDepth;
+namespace X = OutputMetadata;
+namespace N = OutputFormatNumber;
+
+constexpr std::array<SV, 2> kJpegNames{"jpeg", "jpg"};
+constexpr std::array<SV, 2> kJxlNames{"jxl", "jpegxl"};
+constexpr std::array<SV, 1> kWebpNames{"webp"};
+constexpr std::array<SV, 1> kAvifNames{"avif"};
+constexpr std::array<SV, 2> kHeicNames{"heic", "heif"};
+constexpr std::array<SV, 1> kPngNames{"png"};
+constexpr std::array<SV, 2> kTiffNames{"tiff", "tif"};
+constexpr std::array<SV, 3> kJp2Names{"jpeg2000", "jp2", "j2k"};
+constexpr std::array<SV, 1> kGifNames{"gif"};
+constexpr std::array<SV, 1> kBmpNames{"bmp"};
+constexpr std::array<SV, 1> kPdfNames{"pdf"};
+
+constexpr unsigned kAllMetadata = X::kExif | X::kIptc | X::kXmp;
+// The new formats have no IPTC block; the XMP twins of the IPTC fields carry them.
+constexpr unsigned kExifXmp = X::kExif | X::kXmp;
+
+// Menu order: the photographer's formats first, then the archival and the legacy ones.
+constexpr OutputFormat kFormats[] = {
+    {N::kJPEG, "JPEG", kJpegNames, UTType::kJPEG, "jpg", "image/jpeg",
+     M::kGray | M::kRGB | M::kCMYK, D::k8, 0, 8, false, true, kAllMetadata, true, false, true,
+     LosslessMode::Never, false, false},
+    {N::kHEIC, "HEIC", kHeicNames, UTType::kHEIC, "heic", "image/heic", M::kRGB, D::k8 | D::k16, 0,
+     10, true, true, kExifXmp, true, true, true, LosslessMode::Option, false, false},
+    // AVIF at 8 bits only: libheif 1.15 with aom 3.6 aborts on deeper AV1 (Debian 12).
+    {N::kAVIF, "AVIF", kAvifNames, UTType::kAVIF, "avif", "image/avif", M::kRGB, D::k8, 0, 8, true,
+     true, kExifXmp, true, true, true, LosslessMode::Option, false, false},
+    {N::kWebP, "WebP", kWebpNames, UTType::kWebP, "webp", "image/webp", M::kRGB, D::k8, 0, 8, true,
+     true, kExifXmp, true, true, true, LosslessMode::Option, false, false},
+    {N::kJPEGXL, "JPEG XL", kJxlNames, UTType::kJPEGXL, "jxl", "image/jxl", M::kGray | M::kRGB,
+     D::k8 | D::k16 | D::k32, M::kGray | M::kRGB, 16, true, true, kExifXmp, true, true, true,
+     LosslessMode::Option, false, false},
+    {N::kPNG, "PNG", kPngNames, UTType::kPNG, "png", "image/png", M::kGray | M::kRGB,
+     D::k8 | D::k16, 0, 16, true, true, kAllMetadata, true, false, false, LosslessMode::Always,
+     false, true},
+    {N::kTIFF, "TIFF", kTiffNames, UTType::kTIFF, "tiff", "image/tiff",
+     M::kGray | M::kRGB | M::kCMYK | M::kLab, D::k8 | D::k16 | D::k32,
+     M::kGray | M::kRGB | M::kCMYK, 16, true, true, kAllMetadata, true, true, false,
+     LosslessMode::Always, true, true},
+    {N::kJPEG2000, "JPEG 2000", kJp2Names, UTType::kJPEG2000, "jp2", "image/jp2",
+     M::kGray | M::kRGB, D::k8 | D::k16, 0, 16, true, true, kAllMetadata, true, false, true,
+     LosslessMode::Option, false, false},
+    {N::kGIF, "GIF", kGifNames, UTType::kGIF, "gif", "image/gif", M::kRGB, D::k8, 0, 8, true, false,
+     0, false, true, false, LosslessMode::Never, false, false},
+    {N::kBMP, "BMP", kBmpNames, UTType::kBMP, "bmp", "image/bmp", M::kRGB, D::k8, 0, 8, true, true,
+     0, true, false, false, LosslessMode::Always, false, false},
+    {N::kPDF, "PDF", kPdfNames, UTType::kPDF, "pdf", "application/pdf", M::kRGB, D::k8, 0, 8, true,
+     false, 0, true, true, false, LosslessMode::Always, false, false},
+};
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameWord(SV a, SV b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+unsigned modelBit(ColorModel m) {
+    switch (m) {
+        case ColorModel::Monochrome:
+            return M::kGray;
+        case ColorModel::CMYK:
+            return M::kCMYK;
+        case ColorModel::Lab:
+            return M::kLab;
+        default:
+            return M::kRGB;
+    }
+}
+
+}  // namespace
+
+std::span<const OutputFormat> outputFormats() {
+    return kFormats;
+}
+
+const OutputFormat* outputFormatNumbered(std::int32_t number) {
+    for (const OutputFormat& f : kFormats)
+        if (f.number == number) return &f;
+    return nullptr;
+}
+
+const OutputFormat* outputFormatForType(std::string_view typeIdentifier) {
+    for (const OutputFormat& f : kFormats)
+        if (f.typeIdentifier == typeIdentifier) return &f;
+    return nullptr;
+}
+
+const OutputFormat* outputFormatNamed(std::string_view commandName) {
+    for (const OutputFormat& f : kFormats)
+        for (SV name : f.commandNames)
+            if (sameWord(name, commandName)) return &f;
+    return nullptr;
+}
+
+WrittenLayout writtenLayout(const OutputFormat& f, ColorModel model, int bits, bool alpha) {
+    WrittenLayout w;
+    const unsigned asked = modelBit(model);
+    // Gray goes to RGB where there is no gray; everything else a format lacks goes to sRGB.
+    w.model = f.stores(asked) ? (model == ColorModel::Unknown ? ColorModel::RGB : model)
+                              : ColorModel::RGB;
+    const unsigned stored = modelBit(w.model);
+    if (bits > 16 && (f.depths & OutputDepth::k32) && (f.floatModels & stored)) {
+        w.bits = 32;
+        w.isFloat = true;
+    } else if (bits > 8 && (f.depths & OutputDepth::k16)) {
+        w.bits = f.highBits;
+    } else {
+        w.bits = 8;
+    }
+    w.alpha = alpha && f.alpha;
+    return w;
+}
+
+}  // namespace lvp
