@@ -23,7 +23,8 @@ class LVBatchConversion {
   public:
     // Image files among `inputs`: files are taken when their extension names a type we decode;
     // folders are walked recursively (hidden entries skipped), their files sorted by path.
-    // A file reached twice is listed once. Inputs that do not exist or cannot be read are
+    // A file reached twice is listed once. Inputs that do not exist or cannot be read, and files
+    // in the folders that are pictures of a format we do not read (a Photoshop document), are
     // reported in `problems` (one sentence each).
     static std::vector<std::filesystem::path> collectImageFiles(
         const std::vector<std::filesystem::path>& inputs, std::vector<std::string>* problems);

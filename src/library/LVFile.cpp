@@ -16,6 +16,7 @@
 #include "library/LVUTType.hpp"
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
+#include "platform/imageio/UnreadFormats.hpp"
 #include "util/Localization.hpp"
 #include "util/Strings.hpp"
 
@@ -173,10 +174,10 @@ std::optional<std::int64_t> LVFile::labelFromTags(std::string_view tags) {
     return any ? std::optional<std::int64_t>(kLVLabelNone) : std::nullopt;
 }
 
-bool LVFile::queryFacts(Facts& out, LVError* error) const {
+std::optional<LVFileStatus> LVFile::queryStatus(LVError* error) const {
     struct statx st {};
     const int rc = ::statx(AT_FDCWD, filePath_.c_str(), AT_STATX_SYNC_AS_STAT,
-                           STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st);
+                           STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO, &st);
     std::string reason;
     if (filePath_.empty())
         reason = "The record has no path.";
@@ -185,20 +186,43 @@ bool LVFile::queryFacts(Facts& out, LVError* error) const {
     else if (S_ISDIR(st.stx_mode))
         reason = "It is a folder.";
     if (!reason.empty()) {
+        LVError::fill(error, LVErrorDomain, 0, "Couldn't read the file “" + fileName() + "”.",
+                      reason);
+        return std::nullopt;
+    }
+    LVFileStatus status;
+    status.key.size = st.stx_size;
+    status.key.modified =
+        static_cast<std::int64_t>(st.stx_mtime.tv_sec) * 1'000'000'000 + st.stx_mtime.tv_nsec;
+    status.key.inode = st.stx_ino;
+    status.created =
+        st.stx_mask & STATX_BTIME ? std::optional(dateFromTimestamp(st.stx_btime)) : std::nullopt;
+    status.modified =
+        st.stx_mask & STATX_MTIME ? std::optional(dateFromTimestamp(st.stx_mtime)) : std::nullopt;
+    return status;
+}
+
+void LVFile::factsFromStatus(Facts& out, const LVFileStatus& status) const {
+    out.size = status.key.size;
+    out.key = status.key;
+    out.label.reset();
+    if (auto tags = readTags(filePath_)) out.label = labelFromTags(*tags);
+    out.created = status.created;
+    out.modified = status.modified;
+}
+
+bool LVFile::queryFacts(Facts& out, LVError* error) const {
+    LVError local;
+    const std::optional<LVFileStatus> status = queryStatus(&local);
+    if (!status) {
         std::fprintf(stderr, "Couldn't get resource values at path: %s\nError: %s\n",
-                     filePath_.c_str(), reason.c_str());
-        return LVError::fill(error, LVErrorDomain, 0,
-                             "Couldn't read the file “" + fileName() + "”.", reason);
+                     filePath_.c_str(), local.failureReason.c_str());
+        if (error) *error = std::move(local);
+        return false;
     }
     const std::string type = lvp::typeForFile(filePath_);
     out.type = type.empty() ? std::nullopt : std::optional(type);
-    out.size = st.stx_size;
-    out.label.reset();
-    if (auto tags = readTags(filePath_)) out.label = labelFromTags(*tags);
-    out.created =
-        st.stx_mask & STATX_BTIME ? std::optional(dateFromTimestamp(st.stx_btime)) : std::nullopt;
-    out.modified =
-        st.stx_mask & STATX_MTIME ? std::optional(dateFromTimestamp(st.stx_mtime)) : std::nullopt;
+    factsFromStatus(out, *status);
     return true;
 }
 
@@ -210,6 +234,14 @@ bool LVFile::reloadFileInfo(LVError* error) {
     return true;
 }
 
+void LVFile::reloadFileInfo(const LVFileStatus& status, std::optional<std::string> type) {
+    Facts facts;
+    facts.type = std::move(type);
+    factsFromStatus(facts, status);
+    std::lock_guard lock(mutex_);
+    facts_ = std::move(facts);
+}
+
 bool LVFile::updateFileInfo(LVError* error) {
     Facts facts;
     if (!queryFacts(facts, error)) return false;
@@ -219,11 +251,64 @@ bool LVFile::updateFileInfo(LVError* error) {
     if (!facts_.label) facts_.label = facts.label;
     if (!facts_.created) facts_.created = facts.created;
     if (!facts_.modified) facts_.modified = facts.modified;
+    if (!facts_.key) facts_.key = facts.key;
     return true;
 }
 
+std::optional<LVFileKey> LVFile::fileKey() const {
+    std::lock_guard lock(mutex_);
+    return facts_.key;
+}
+
+std::optional<std::string> LVFile::readProblem() const {
+    std::lock_guard lock(mutex_);
+    return problem_ ? std::optional(*problem_) : std::nullopt;
+}
+
+bool LVFile::hasReadProblem() const {
+    std::lock_guard lock(mutex_);
+    return problem_ != nullptr;
+}
+
+void LVFile::setReadProblem(std::optional<std::string> problem) {
+    std::lock_guard lock(mutex_);
+    problem_ = problem ? std::make_unique<std::string>(std::move(*problem)) : nullptr;
+}
+
+std::optional<std::string> LVFile::problemOfUntypedFile() const {
+    if (fileSize() == std::optional<std::uint64_t>(0)) return lv::localized("The file is empty.");
+    const std::string_view unread = lvp::unreadImageFormatOfFile(filePath_);
+    if (!unread.empty())
+        return lv::formatText(lv::localized("It is in a format that cannot be read (%@)."),
+                              {std::string(unread)});
+    const std::size_t dot = filePath_.rfind('.');
+    const std::string byName =
+        dot == std::string::npos ? std::string() : lvp::typeForExtension(filePath_.substr(dot));
+    if (!byName.empty())
+        return lv::formatText(
+            lv::localized("It is no %@: its content is of no format that can be read."),
+            {lvp::typeDescription(byName)});
+    return std::nullopt;
+}
+
 bool LVFile::reloadMetadata() {
-    return info_.reloadAllProperties(filePath_);
+    std::optional<lvp::Dictionary> properties;
+    std::optional<std::string> problem;
+    if (fileType()) {
+        LVError error;
+        properties = LVFileInfo::readImageProperties(filePath_, &error);
+        if (!properties)
+            problem = error.failureReason.empty() ? error.description
+                                                  : error.description + " " + error.failureReason;
+    } else {
+        problem = problemOfUntypedFile();
+    }
+    if (properties)
+        info_.reloadAllProperties(*properties);
+    else
+        info_.clearProperties();
+    setReadProblem(std::move(problem));
+    return properties.has_value();
 }
 
 void LVFile::updateCaptureDate() {
@@ -321,7 +406,8 @@ std::string LVFile::browserItemSubtitle(std::uint32_t mask) const {
 }
 
 LVInfoRows LVFile::browserItemMetadata() const {
-    LVInfoRows rows(40);
+    LVInfoRows rows(41);
+    if (auto problem = readProblem()) rows.addObject(*problem, lv::localized("Cannot be read"));
     rows.addObject(fileNameString(), lv::localized("File name"));
     rows.addObject(fileTypeString(), lv::localized("Document type"));
     rows.addObject(fileSizeString(), lv::localized("File size"));

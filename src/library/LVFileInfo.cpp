@@ -205,6 +205,15 @@ bool LVFileInfo::reloadAllProperties(const std::filesystem::path& path) {
     return p.has_value();
 }
 
+void LVFileInfo::clearProperties() {
+    setValues(nullptr);
+}
+
+void LVFileInfo::setValues(std::shared_ptr<const Values> values) {
+    std::lock_guard lock(reloadMutex_);
+    values_.store(values ? std::move(values) : emptyValues(), std::memory_order_release);
+}
+
 std::optional<lvp::Dictionary> LVFileInfo::readImageProperties(const std::filesystem::path& path,
                                                                LVError* error, bool quiet) {
     LVError local;

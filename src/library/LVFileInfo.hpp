@@ -135,6 +135,10 @@ class LVFileInfo {
     bool reloadMainProperties(const std::filesystem::path& path);
     bool reloadExtraProperties(const std::filesystem::path& path);
     bool reloadAllProperties(const std::filesystem::path& path);
+    // Empties every field.
+    void clearProperties();
+    // Takes a snapshot read earlier (the metadata cache's); null empties every field.
+    void setValues(std::shared_ptr<const Values> values);
 
     // The properties of the file's first image; nullopt (with *error filled, and a line on stderr
     // unless `quiet`) when the file cannot be opened, is no image we decode or holds no image.

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "convert/LVBitmapConverter.hpp"
+#include "library/LVMetadataCache.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamePresetStore.hpp"
 #include "util/LVPathManager.hpp"
@@ -38,6 +39,7 @@ const std::vector<LVDefaultEntry>& entries() {
         {K::kCopyCompanionFiles, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kShowsPairsAsOneItem, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kKeepsFolderStructure, Type::Boolean, Source::Table, lvp::Value(false)},
+        {kLVUsesMetadataCacheKey, Type::Boolean, Source::Owner, {}},
         {K::kGroupRulePresets, Type::Array, Source::Owner, {}},
         {K::kRenameDefaultSettingsForCopying, Type::Dictionary, Source::Owner, {}},
         {K::kRenamePresetsIsDefault, Type::Boolean, Source::Owner, {}},
@@ -72,6 +74,7 @@ const lvp::Dictionary& ownersDefaults() {
                 .userDefaultsDictionary();
         for (const auto& [key, value] : LVBitmapConverter::userDefaultsDictionary())
             d.set(key, value);
+        for (const auto& [key, value] : LVMetadataCache::registeredDefaults()) d.set(key, value);
         return d;
     }();
     return owners;

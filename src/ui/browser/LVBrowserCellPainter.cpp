@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "util/Localization.hpp"
+
 namespace {
 
 int lineHeight(const QFont& font) {
@@ -86,6 +88,23 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
         painter.setBrush(fill);
         painter.drawRoundedRect(box, 4, 4);
         picture = box;
+    }
+
+    if (item.unreadable) {
+        // The reason is in the info panel; the cell only says that the file is not a picture we
+        // could read, in the theme's warning colours.
+        const QString text = QString::fromStdString(lv::localized("Cannot be read"));
+        const QFontMetrics metrics(subtitleFont_);
+        const int h = metrics.height() + 2;
+        const int w =
+            std::min(static_cast<int>(picture.width()) - 4, metrics.horizontalAdvance(text) + 8);
+        const QRectF mark(picture.center().x() - w / 2.0, picture.top() + 3, w, h);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xc0, 0x1c, 0x28));
+        painter.drawRoundedRect(mark, 3, 3);
+        painter.setPen(Qt::white);
+        painter.setFont(subtitleFont_);
+        painter.drawText(mark, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, w - 4));
     }
 
     if (!item.badgeText.isEmpty()) {

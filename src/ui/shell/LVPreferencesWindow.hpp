@@ -31,6 +31,7 @@ class LVPreferencesWindow : public QDialog {
     LVGroupingPresetsPane* groupingPresetsPane() const { return grouping_; }
     QCheckBox* sharedThumbnailsBox() const { return sharedThumbnails_; }
     QCheckBox* keepFolderStructureBox() const { return keepStructure_; }
+    QCheckBox* metadataCacheBox() const { return metadataCache_; }
     int currentPane() const { return tabs_->currentIndex(); }
 
   private:
@@ -50,4 +51,5 @@ class LVPreferencesWindow : public QDialog {
     LVGroupingPresetsPane* grouping_;
     QCheckBox* sharedThumbnails_;
     QCheckBox* keepStructure_;
+    QCheckBox* metadataCache_;
 };
