@@ -285,7 +285,9 @@ int runConvert(CommandArgs args) {
     converter.setAlphaColor(lvp::Color::rgb(1, 1, 1, 1));
 
     std::vector<std::string> problems;
-    std::vector<fs::path> files = LVBatchConversion::collectImageFiles(o.inputs, &problems);
+    std::size_t unreadFormats = 0;
+    std::vector<fs::path> files =
+        LVBatchConversion::collectImageFiles(o.inputs, &problems, &unreadFormats);
     for (const std::string& p : problems)
         std::fprintf(stderr, "lumivorant convert: %s\n", p.c_str());
     o.input.order(files);
@@ -306,6 +308,9 @@ int runConvert(CommandArgs args) {
     o.input.select(request.files, request.names);
     FileOperationSummary summary = runFileOperation(request);
     printSummary("converted", summary, problems.size());
+    if (const std::size_t unread = summary.unreadable + unreadFormats)
+        std::fprintf(stderr, "lumivorant convert: %zu file%s could not be read\n", unread,
+                     unread == 1 ? "" : "s");
     return summary.failed + problems.size() + summary.notProcessed == 0 ? 0 : 1;
 }
 

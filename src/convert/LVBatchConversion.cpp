@@ -32,7 +32,8 @@ constexpr std::int64_t kStagesFileCode = 3;  // LVErrorDomain code of an unusabl
 }  // namespace
 
 std::vector<fs::path> LVBatchConversion::collectImageFiles(const std::vector<fs::path>& inputs,
-                                                           std::vector<std::string>* problems) {
+                                                           std::vector<std::string>* problems,
+                                                           std::size_t* unreadFormats) {
     std::vector<fs::path> files;
     std::set<fs::path> seen;  // a photo named twice (directly and through its folder) counts once
     auto add = [&](const fs::path& p) {
@@ -80,6 +81,7 @@ std::vector<fs::path> LVBatchConversion::collectImageFiles(const std::vector<fs:
             } else if (auto format = lvp::unreadImageFormatForExtension(p.extension().string());
                        !format.empty()) {
                 // A picture all the same: said, not passed over.
+                if (unreadFormats) ++*unreadFormats;
                 problem(
                     lv::formatText(lv::localized("“%@” is in a format that cannot be read (%@)."),
                                    {p.string(), std::string(format)}));

@@ -240,14 +240,27 @@ class LVFile {
     static std::optional<std::int64_t> labelFromTags(std::string_view tags);
 
   private:
-    LVFile(std::uint64_t fileID, std::string filePath);
+    struct Token {};  // makes the constructor public to make_shared only
 
+  public:
+    LVFile(Token, std::uint64_t fileID, std::string filePath);
+
+  private:
+    // The facts in a compact form: records are many (100,000 in a large library), and each byte
+    // here is a megabyte there.
     struct Facts {
-        std::optional<std::string> type;
-        std::optional<std::uint64_t> size;
-        std::optional<std::int64_t> label;
-        std::optional<lvp::Date> created, modified;
-        std::optional<LVFileKey> key;
+        enum Has : std::uint8_t {
+            kSize = 1,
+            kLabel = 2,
+            kCreated = 4,
+            kModified = 8,
+            kKey = 16,
+        };
+        const std::string* type = nullptr;  // interned: a few distinct types for every record
+        LVFileKey key;                      // key.size is the size when kSize is set
+        lvp::Date created, modified;
+        std::int8_t label = 0;
+        std::uint8_t has = 0;
     };
     void factsFromStatus(Facts& out, const LVFileStatus& status) const;
     // Why a file of no type we decode cannot be shown, when it looks like a picture; nullopt
@@ -256,18 +269,20 @@ class LVFile {
     bool queryFacts(Facts& out, LVError* error) const;
     template <class Component>
     std::optional<std::int64_t> captureComponent(Component component);
+    // The lock of this record: one of a fixed set shared by all records (a mutex each would cost
+    // 40 bytes a record), never held while another record is locked.
+    std::mutex& mutex() const;
 
     const std::uint64_t fileID_;
     const std::string filePath_;
-    mutable std::mutex mutex_;  // guards everything below except groupItemTag_
     Facts facts_;
     std::optional<std::int64_t> folderID_;
     std::uint8_t flags_ = 0;
+    bool hasCaptureComponents_ = false;  // the four below are valid
+    std::int8_t captureMonth_ = 0, captureDay_ = 0, captureHour_ = 0;
+    std::int16_t captureYear_ = 0;
     std::unique_ptr<std::string> problem_;  // rare: kept out of line
     std::optional<lvp::Date> captureDate_;
-    bool hasCaptureComponents_ = false;  // the four below are valid
-    std::int16_t captureYear_ = 0;
-    std::int8_t captureMonth_ = 0, captureDay_ = 0, captureHour_ = 0;
     std::int64_t groupItemTag_ = 0;
     LVFileInfo info_;
 };

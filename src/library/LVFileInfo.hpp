@@ -163,7 +163,10 @@ class LVFileInfo {
     enum Group : unsigned { kMain = 1, kExtra = 2 };
     void reload(unsigned groups, const lvp::Dictionary* imageProperties);
 
+    // One reload at a time, so none is lost between read and swap: one of a fixed set of locks
+    // shared by all snapshots (records are many; a mutex each would cost 40 bytes a photo).
+    std::mutex& reloadMutex() const;
+
     const std::uint64_t fileID_;
-    std::mutex reloadMutex_;  // one reload at a time, so none is lost between read and swap
     std::atomic<std::shared_ptr<const Values>> values_;
 };

@@ -14,6 +14,7 @@
 #include "library/LVFileNotification.hpp"
 #include "library/LVMetadataCache.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/MonotonicClock.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/imageio/UnreadFormats.hpp"
 
@@ -142,9 +143,10 @@ void LVImportOperation::scanFolder(const std::string& path) {
 void LVImportOperation::importFolder(const std::string& path) {
     auto it = listings_.find(path);
     if (it == listings_.end()) return;
-    for (const std::string& file : it->second.files) {
+    // The listing gives its paths away to the records: a large walk holds each path once.
+    for (std::string& file : it->second.files) {
         if (isCancelled()) return;
-        importFile(file);
+        importFile(std::move(file));
     }
     for (const std::string& folder : it->second.folders) {
         if (isCancelled()) return;
@@ -152,9 +154,10 @@ void LVImportOperation::importFolder(const std::string& path) {
     }
 }
 
-void LVImportOperation::importFile(const std::string& path) {
-    if (container_.containsFileWithPath(path) || !createdPaths_.insert(path).second) return;
-    createdFiles_.push_back(LVFileContainer::newFileWithPath(path));
+void LVImportOperation::importFile(std::string path) {
+    if (container_.containsFileWithPath(path) || createdPaths_.contains(path)) return;
+    createdFiles_.push_back(LVFile::fileWithID(lvp::uniqueMonotonicCount(), std::move(path)));
+    createdPaths_.insert(createdFiles_.back()->filePath());
 }
 
 std::vector<std::string> LVImportOperation::walkedFolders() const {
@@ -207,6 +210,8 @@ void LVImportOperation::main() {
             isFolder[i] = 2;
         }
     }
+    // Before the records take the listings' paths.
+    if (cache_ && !isCancelled()) forgetVanishedFiles();
     for (std::size_t i = 0; i < paths.size() && !isCancelled(); ++i) {
         if (isFolder[i] == 1) {
             importFolder(paths[i]);
@@ -227,7 +232,6 @@ void LVImportOperation::main() {
             }
         }
     }
-    if (cache_ && !isCancelled()) forgetVanishedFiles();
 
     lvp::MainQueue::async([self] {
         LVFileNotification::post(kLVImportOperationDidFinishNotification, self.get(),

@@ -102,7 +102,7 @@ class LVImportOperation : public lvp::Operation {
     void scanFolder(const std::string& path);
     void listFolder(const std::string& path, Listing& out);
     void importFolder(const std::string& path);
-    void importFile(const std::string& path);
+    void importFile(std::string path);
     void report(LVImportIssue::Kind kind, std::string path, std::string reason = {});
 
     LVFileContainer& container_;
@@ -110,7 +110,7 @@ class LVImportOperation : public lvp::Operation {
     std::set<std::string> importTypes_;
     std::map<std::string, Listing> listings_;                   // scanned folders
     std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // (device, inode) of folders
-    std::unordered_set<std::string> createdPaths_;
+    std::unordered_set<std::string_view> createdPaths_;  // views of the created records' paths
     LVFileArray createdFiles_;
     std::vector<LVImportIssue> issues_;
     std::shared_ptr<LVMetadataCache> cache_;

@@ -72,8 +72,9 @@ TEST(LVRecordCoding, DamagedBytesAreRefusedNotMisread) {
     // A record cut short is refused, or reads as exactly the fields its bytes still hold.
     for (std::size_t n = 1; n < bytes.size(); ++n) {
         const std::span prefix(bytes.data(), n);
-        if (const auto r = LVRecordCoding::decode(prefix))
+        if (const auto r = LVRecordCoding::decode(prefix)) {
             EXPECT_TRUE(std::ranges::equal(LVRecordCoding::encode(*r), prefix)) << n;
+        }
     }
     const std::vector<std::vector<std::uint8_t>> hostile = {
         {99},                                // unknown tag

@@ -205,6 +205,43 @@ PY
   [ $s3 -eq 2 ] && grep -qF "rules: file type" err3.txt || fail "bad rule: $s3 $(cat err3.txt)"
   [ $s4 -eq 2 ] && grep -qF "sort by added, name" err4.txt || fail "bad sort: $s4 $(cat err4.txt)"
   ;;
+cannot-be-read)
+  # list, thumbnails and convert name each picture they cannot read, then count them.
+  mkdir shots && cd shots
+  convert -size 64x48 xc:red good.jpg
+  head -c 40 good.jpg > cut.jpg
+  : > empty.jpg
+  printf '8BPS and layers' > layers.psd
+  convert -size 8x8 xc:blue off.png
+  cd ..
+  python3 - "$work/config/lumivorant/settings.plist" <<'PY'
+import plistlib, sys, os
+os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
+plistlib.dump({"UndesirableFileTypes": ["public.png"]}, open(sys.argv[1], "wb"))
+PY
+  "$lumivorant" list --fields name shots > out.txt 2> err.txt || fail "list: $(cat err.txt)"
+  [ "$(cat out.txt)" = good.jpg ] || fail "list printed: $(cat out.txt)"
+  for f in cut.jpg empty.jpg layers.psd; do
+    grep -qF "shots/$f: cannot be read: " err.txt || fail "list did not name $f: $(cat err.txt)"
+  done
+  grep -qF "off.png: PNG image, a type switched off in the settings" err.txt ||
+    fail "switched off: $(cat err.txt)"
+  grep -qxF "lumivorant list: 3 files could not be read" err.txt || fail "list count: $(cat err.txt)"
+  set +e
+  XDG_CACHE_HOME=$work/thumbs "$lumivorant" thumbnails --size normal shots > t.txt 2> t.err; st=$?
+  "$lumivorant" convert shots --format png --output converted > c.txt 2> c.err; sc=$?
+  set -e
+  [ $st -eq 1 ] || fail "thumbnails status $st"
+  for f in cut.jpg empty.jpg layers.psd; do
+    grep -qF "shots/$f" t.err || fail "thumbnails did not name $f: $(cat t.err)"
+    grep -qF "$f" c.err || fail "convert did not name $f: $(cat c.err)"
+  done
+  grep -qxF "lumivorant thumbnails: 3 files could not be read" t.err || fail "thumbnails: $(cat t.err)"
+  # convert takes what it is given: the PNG converts, the three others cannot be read.
+  [ $sc -eq 1 ] && grep -qxF "lumivorant convert: 3 files could not be read" c.err ||
+    fail "convert: $sc $(cat c.err)"
+  [ -f converted/good.png ] && [ -f converted/off.png ] || fail "converted: $(ls converted)"
+  ;;
 *) fail "unknown scenario $3" ;;
 esac
 echo ok
