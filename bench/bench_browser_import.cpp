@@ -1,12 +1,13 @@
 // The photo list end to end, as a user sees it: from dropping a folder of photos (FOLDER, made
-// by bench/make_small_photos.sh) to the first screen of cells painted with their thumbnails, the
-// longest the window's event loop was held up while the folder loaded, and then the paint time of
-// a full screen of cells whose thumbnails are cached, at several scroll positions.
+// by bench/make_small_photos.sh or bench/make_library_tree.sh) to the first screen of cells
+// painted with their thumbnails, the longest the window's event loop was held up while the folder
+// loaded, and then the paint time of a full screen of cells whose thumbnails are cached, at
+// several scroll positions.
 //
 // Usage: bench_browser_import FOLDER [WIDTHxHEIGHT]   (a display: Xvfb, or
 // QT_QPA_PLATFORM=offscreen; QT_SCALE_FACTOR for HiDPI). The decoding service comes from
 // LUMIVORANT_IMAGESERVICE, or sits beside this program's build. Settings, caches and thumbnails go
-// to a fresh private folder.
+// to a fresh private folder, the caches to LV_BENCH_CACHE_HOME when it is set.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -74,6 +75,12 @@ int main(int argc, char** argv) {
         fs::create_directories(home / var);
         fs::permissions(home / var, fs::perms::owner_all, fs::perm_options::replace);
         ::setenv(var, (home / var).c_str(), 1);
+    }
+    // LV_BENCH_CACHE_HOME keeps the caches (thumbnails, the library cache) between runs: a second
+    // run measures a library opened again.
+    if (const char* caches = std::getenv("LV_BENCH_CACHE_HOME")) {
+        fs::create_directories(caches);
+        ::setenv("XDG_CACHE_HOME", caches, 1);
     }
     if (std::getenv("LUMIVORANT_IMAGESERVICE") == nullptr) {
         const fs::path beside = fs::canonical("/proc/self/exe").parent_path().parent_path() /

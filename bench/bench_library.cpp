@@ -1,12 +1,14 @@
 // Photo library timings: import a folder as the app does (time to the first batch, photos per
-// second) and the memory of many loaded records (RSS per record).
+// second, records from the library cache and files read) and the memory of many loaded records
+// (RSS per record).
 //
-// Usage: bench_library import FOLDER
+// Usage: bench_library import FOLDER [CACHE-FILE]   (with CACHE-FILE: through that library cache)
 //        bench_library records COUNT PHOTO
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -14,13 +16,11 @@
 #include <unistd.h>
 
 #include "library/LVFileContainer.hpp"
-#include "library/LVFileNotification.hpp"
-#include "library/LVImportOperation.hpp"
+#include "library/LVImportSession.hpp"
+#include "library/LVMetadataCache.hpp"
 #include "library/LVResourceManager.hpp"
 #include "library/LVUTType.hpp"
-#include "library/LVUpdateOperation.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "platform/dispatch/OperationQueue.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 
 namespace {
@@ -39,43 +39,41 @@ long rss() {
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-int importFolder(const char* folder) {
+int importFolder(const char* folder, const char* cachePath) {
     lvp::UserDefaults defaults("/nonexistent/settings.plist");
     LVResourceManager::applyUndesirableFileTypes(defaults);
+    const long before = rss();
     LVFileContainer list;
-    lvp::OperationQueue queue("bench.loading");
-    auto import = std::make_shared<LVImportOperation>(list);
-    import->setImportPaths({folder});
-    import->setImportTypes(LVUTType::allowedTypeIdentifiers());
-    std::shared_ptr<LVUpdateOperation> update;
-    double firstBatch = -1, scan = 0;
+    LVImportSession session(list, "bench.loading");
+    if (cachePath) {
+        std::vector<std::string> notices;
+        session.setMetadataCache(LVMetadataCache::open(cachePath, &notices));
+        for (const auto& n : notices) std::fprintf(stderr, "%s\n", n.c_str());
+    }
+    const LVImportScreen screen(0, 0, 1, LVUTType::allowedTypeIdentifiers());
+    session.setScreenProvider([&] { return screen; });
+    double firstBatch = -1;
     std::size_t batches = 0;
     bool done = false;
     const Clock::time_point start = Clock::now();
-    auto& center = lvp::NotificationCenter::defaultCenter();
-    auto t1 =
-        center.addObserver(std::string(kLVImportOperationDidFinishNotification), nullptr,
-                           [&](const lvp::Notification&) {
-                               scan = seconds(start);
-                               update = std::make_shared<LVUpdateOperation>(import->createdFiles());
-                               queue.addOperation(update);
-                           });
-    auto t2 = center.addObserver(std::string(kLVUpdateOperationNotificationDidProgress), nullptr,
-                                 [&](const lvp::Notification& n) {
-                                     if (firstBatch < 0) firstBatch = seconds(start);
-                                     ++batches;
-                                     list.addFiles(LVFileNotification::files(n));
-                                 });
-    auto t3 = center.addObserver(std::string(kLVUpdateOperationNotificationDidFinish), nullptr,
-                                 [&](const lvp::Notification&) { done = true; });
-    queue.addOperation(import);
+    session.onBatch = [&](const LVImportBatch&) {
+        if (firstBatch < 0) firstBatch = seconds(start);
+        ++batches;
+    };
+    session.onFinish = [&](const LVImportSummary&) { done = true; };
+    const std::clock_t cpuStart = std::clock();
+    session.importPaths({folder});
     while (!done) lvp::MainQueue::runUntil([&] { return done; }, std::chrono::seconds(5));
     const double total = seconds(start);
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const LVImportSummary& s = session.summary();
+    const std::size_t n = list.numberOfFiles();
     std::printf(
-        "photos %zu  scan %.3f s  first batch %.3f s  total %.2f s  %.0f photos/s  "
-        "batches %zu  RSS %.1f MiB\n",
-        list.numberOfFiles(), scan, firstBatch, total,
-        static_cast<double>(list.numberOfFiles()) / total, batches, rss() / 1048576.0);
+        "photos %zu  first batch %.3f s  total %.2f s  CPU %.2f s  %.0f photos/s  batches %zu  "
+        "from the cache %zu  files read %zu  RSS +%.1f MiB (%.0f bytes a photo)\n",
+        n, firstBatch, total, cpu, static_cast<double>(n) / total, batches, s.cacheHits,
+        s.filesRead, (rss() - before) / 1048576.0,
+        n ? static_cast<double>(rss() - before) / static_cast<double>(n) : 0.0);
     return 0;
 }
 
@@ -117,9 +115,10 @@ int records(long count, const char* photo) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "import") == 0) return importFolder(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "import") == 0)
+        return importFolder(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc == 4 && std::strcmp(argv[1], "records") == 0)
         return records(std::atol(argv[2]), argv[3]);
-    std::fprintf(stderr, "usage: bench_library import FOLDER | records COUNT PHOTO\n");
+    std::fprintf(stderr, "usage: bench_library import FOLDER [CACHE-FILE] | records COUNT PHOTO\n");
     return 2;
 }

@@ -14,6 +14,7 @@ int runConvert(CommandArgs args);     // ConvertCommand.cpp
 int runCopy(CommandArgs args);        // CopyCommand.cpp
 int runInfo(CommandArgs args);        // InfoCommand.cpp
 int runActions(CommandArgs args);     // ActionsCommand.cpp
+int runCache(CommandArgs args);       // CacheCommand.cpp
 int runList(CommandArgs args);        // ListCommand.cpp
 int runPresets(CommandArgs args);     // PresetsCommand.cpp
 int runThumbnails(CommandArgs args);  // ThumbnailsCommand.cpp
@@ -25,6 +26,7 @@ namespace {
 const std::vector<Subcommand> kSubcommands = {
     {"actions", "[KIND]", "list the actions of --action with their settings and limits",
      &runActions},
+    {"cache", "--info | --clear", "show or empty the library cache of photo metadata", &runCache},
     {"convert", "[options] FILE-OR-FOLDER… --output DIR", "convert photos into a folder",
      &runConvert},
     {"copy",

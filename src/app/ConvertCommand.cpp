@@ -12,6 +12,7 @@
 #include "app/ActionArguments.hpp"
 #include "app/CommandLine.hpp"
 #include "app/FileOperationRun.hpp"
+#include "app/InputArguments.hpp"
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertPresetStore.hpp"
@@ -159,6 +160,7 @@ struct Options {
     LVConflictPolicy policy = LVConflictPolicy::Fail;
     bool interactive = false;
     bool recursive = false;
+    InputArguments input;
 };
 
 int usageError(const std::string& message) {
@@ -183,10 +185,15 @@ int parse(CommandArgs args, Options& o) {
             return true;
         };
         const char* v = nullptr;
+        if (int status = 0; o.input.parse("convert", args, i, status)) {
+            if (status) return status;
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             std::fputs(kUsageHead, stdout);
             std::fputs(formatHelp().c_str(), stdout);
             std::fputs(kUsage, stdout);
+            std::fputs(InputArguments::help(), stdout);
             return -1;
         } else if (a == "--lossless") {
             o.lossless = true;
@@ -281,6 +288,8 @@ int parse(CommandArgs args, Options& o) {
         }
     }
     if (o.output.empty()) return usageError("--output is required");
+    if (int status = 0; !o.input.addListedPaths("convert", o.interactive, o.inputs, status))
+        return status;
     if (o.inputs.empty()) return usageError("no photos given");
     if (o.stages && o.preset) return usageError("give either --stages or --preset");
     if (o.lossless && o.quality) return usageError("give either --lossless or --quality");
@@ -453,9 +462,12 @@ int runConvert(CommandArgs args) {
     }
 
     std::vector<std::string> problems;
-    std::vector<fs::path> files = LVBatchConversion::collectImageFiles(o.inputs, &problems);
+    std::size_t unreadFormats = 0;
+    std::vector<fs::path> files =
+        LVBatchConversion::collectImageFiles(o.inputs, &problems, &unreadFormats);
     for (const std::string& p : problems)
         std::fprintf(stderr, "lumivorant convert: %s\n", p.c_str());
+    o.input.order(files);
 
     FileOperationRequest request{"convert", files,         {},         o.output,
                                  o.policy,  o.interactive, &converter, o.jobs};
@@ -470,8 +482,12 @@ int runConvert(CommandArgs args) {
             request.names.push_back(f.stem().string() + "." + extension);
     }
     warnSharedDestinations("convert", "written", relativeDestinations(request));
+    o.input.select(request.files, request.names);
     FileOperationSummary summary = runFileOperation(request);
     printSummary("converted", summary, problems.size());
+    if (const std::size_t unread = summary.unreadable + unreadFormats)
+        std::fprintf(stderr, "lumivorant convert: %zu file%s could not be read\n", unread,
+                     unread == 1 ? "" : "s");
     return summary.failed + problems.size() + summary.notProcessed == 0 ? 0 : 1;
 }
 

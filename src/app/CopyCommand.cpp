@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.hpp"
 #include "app/FileOperationRun.hpp"
+#include "app/InputArguments.hpp"
 #include "operations/LVCompanionSelection.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchCopy.hpp"
@@ -72,11 +73,17 @@ int runCopy(CommandArgs args) {
     std::optional<std::string> pattern, presetName;
     bool dryRun = false, interactive = false, companions = true, recursive = false;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
+    InputArguments input;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
         auto value = [&]() -> const char* { return i + 1 < args.size() ? args[++i] : nullptr; };
+        if (int status = 0; input.parse("copy", args, i, status)) {
+            if (status) return status;
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs(InputArguments::help(), stdout);
             return 0;
         } else if (a == "--output" || a == "-o") {
             const char* v = value();
@@ -110,6 +117,7 @@ int runCopy(CommandArgs args) {
         }
     }
     if (output.empty()) return usageError("--output is required");
+    if (int status = 0; !input.addListedPaths("copy", interactive, inputs, status)) return status;
     if (inputs.empty()) return usageError("no photos given");
     if (pattern && presetName) return usageError("give either --rename or --rename-preset");
     std::error_code ec;
@@ -135,7 +143,9 @@ int runCopy(CommandArgs args) {
     std::vector<fs::path> files = LVBatchConversion::collectImageFiles(inputs, &problems);
     for (const std::string& p : problems) std::fprintf(stderr, "lumivorant copy: %s\n", p.c_str());
 
+    input.order(files);
     LVBatchCopyPlan plan = LVBatchCopy::plan(files, output, settings ? &*settings : nullptr);
+    input.select(files, plan.check.names);
     FileOperationRequest request{"copy", files, plan.check.names, output, policy, interactive};
     if (recursive) request.baseFolders = inputFolders(inputs);
     const std::vector<std::string> relative = relativeDestinations(request);

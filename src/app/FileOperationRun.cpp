@@ -15,6 +15,7 @@
 #include "operations/LVCopyJournal.hpp"
 #include "operations/LVFileManager.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/imageio/ImageSource.hpp"
 #include "util/Localization.hpp"
 
 namespace lv::cli {
@@ -265,6 +266,8 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
                     break;
                 }
                 ++summary.failed;
+                if (r.error.domain == LVErrorDomain && r.error.code == lvp::ImageSource::kReadError)
+                    ++summary.unreadable;
                 std::fprintf(stderr, "lumivorant %.*s: %s: %s\n", int(request.command.size()),
                              request.command.data(), sources[r.file.get()].c_str(),
                              describe(r.error).c_str());

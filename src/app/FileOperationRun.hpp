@@ -35,7 +35,8 @@ struct FileOperationSummary {
     std::size_t succeeded = 0, failed = 0, skipped = 0, notProcessed = 0;
     // Sidecars and partners copied along with the photos (copy only).
     std::size_t companionsCopied = 0, companionsFailed = 0, companionsSkipped = 0;
-    std::size_t lossless = 0;  // of the succeeded
+    std::size_t lossless = 0;    // of the succeeded
+    std::size_t unreadable = 0;  // of the failed: the photo could not be read
 };
 
 // The folders among `inputs` (the trees --recursive mirrors).

@@ -1,8 +1,8 @@
-// `lumivorant list FILE-OR-FOLDER…`: import photos exactly as the app does (import operation,
-// quarter-second update batches, the minimum-size and type screens, the shared photo list) and
-// print one line per photo as the batches arrive; with --group, --where or --sort the photos are
-// grouped as they arrive (the group tree's incremental path), filtered by the rows, sorted as the
-// browser sorts them and printed group by group at the end.
+// `lumivorant list FILE-OR-FOLDER…`: import photos exactly as the app does (its import session:
+// the walk, quarter-second batches through the library cache, the type and minimum-size screens,
+// the shared photo list) and print one line per photo as the batches arrive; with --group, --where
+// or --sort the photos are grouped as they arrive (the group tree's incremental path), filtered by
+// the rows, sorted as the browser sorts them and printed group by group at the end.
 #include <unistd.h>
 
 #include <cmath>
@@ -21,13 +21,12 @@
 #include "library/LVFilterRowParser.hpp"
 #include "library/LVGroup.hpp"
 #include "library/LVGroupRulePresetsManager.hpp"
-#include "library/LVImportOperation.hpp"
 #include "library/LVImportScreen.hpp"
+#include "library/LVImportSession.hpp"
+#include "library/LVMetadataCache.hpp"
 #include "library/LVResourceManager.hpp"
 #include "library/LVUTType.hpp"
-#include "library/LVUpdateOperation.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "platform/dispatch/OperationQueue.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/value/Json.hpp"
 #include "platform/value/PropertyList.hpp"
@@ -173,6 +172,8 @@ std::string issueText(const LVImportIssue& issue) {
             return "hidden, skipped";
         case LVImportIssue::Kind::NotAnImage:
             return "not a photo in a format that can be read, skipped";
+        case LVImportIssue::Kind::TypeSwitchedOff:
+            return issue.reason + ", a type switched off in the settings, skipped";
     }
     return {};
 }
@@ -256,9 +257,13 @@ void printHelp() {
     std::printf(
         "Usage: lumivorant list [--format text|plist|csv|json] [--fields F,…] [--group "
         "PRESET-OR-RULES]\n"
-        "                       [--where 'ROW']… [--any] [--sort KEY[,desc]] FILE-OR-FOLDER…\n"
+        "                       [--where 'ROW']… [--any] [--sort KEY[,desc]] [--no-cache]\n"
+        "                       FILE-OR-FOLDER…\n"
         "Imports the photos as the app does (the type switches and minimum sizes of the\n"
-        "settings apply) and prints one line per photo; notes go to stderr.\n"
+        "settings apply) and prints one line per photo; notes go to stderr, among them each\n"
+        "file that looks like a photo but cannot be read.\n"
+        "--no-cache  read every file instead of the records of the library cache\n"
+        "            (lumivorant cache --info), and leave the cache as it is\n"
         "Fields (default %s):\n ",
         kDefaultFields);
     for (const Field& f : kFields) std::printf(" %s", f.name);
@@ -278,88 +283,101 @@ void printHelp() {
 
 }  // namespace
 
-int runList(CommandArgs args) {
+namespace {
+
+struct Options {
     Format format = Format::Text;
-    std::string fieldList = kDefaultFields;
+    std::vector<const Field*> fields;
     std::vector<std::filesystem::path> inputs;
     std::optional<std::string> groupText, sortText;
     std::vector<std::string> whereTexts;
     bool matchAny = false;
+    bool useCache = true;
+};
+
+// Parses argv; 0 to go on, -1 after --help, else the exit status of a usage error.
+int parseArguments(CommandArgs args, Options& o) {
+    std::string fieldList = kDefaultFields;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string a = args[i];
         if ((a == "--group" || a == "--where" || a == "--sort") && i + 1 < args.size()) {
             const std::string value = args[++i];
-            if (a == "--group") groupText = value;
-            if (a == "--where") whereTexts.push_back(value);
-            if (a == "--sort") sortText = value;
+            if (a == "--group") o.groupText = value;
+            if (a == "--where") o.whereTexts.push_back(value);
+            if (a == "--sort") o.sortText = value;
         } else if (a == "--any") {
-            matchAny = true;
+            o.matchAny = true;
+        } else if (a == "--no-cache") {
+            o.useCache = false;
         } else if ((a == "--format" || a == "--fields") && i + 1 < args.size()) {
             const std::string value = args[++i];
             if (a == "--fields") {
                 fieldList = value;
             } else if (value == "text") {
-                format = Format::Text;
+                o.format = Format::Text;
             } else if (value == "csv") {
-                format = Format::Csv;
+                o.format = Format::Csv;
             } else if (value == "plist") {
-                format = Format::Plist;
+                o.format = Format::Plist;
             } else if (value == "json") {
-                format = Format::Json;
+                o.format = Format::Json;
             } else {
                 return reportUsageError("list", "unknown format “" + value + "”");
             }
         } else if (a == "--help" || a == "-h") {
             printHelp();
-            return 0;
+            return -1;
         } else if (a.rfind("--", 0) == 0) {
             return reportUsageError("list", "unknown option “" + a + "”");
         } else {
-            inputs.emplace_back(a);
+            o.inputs.emplace_back(a);
         }
     }
-    std::vector<const Field*> fields;
-    for (std::size_t start = 0; start <= fieldList.size();) {
-        const std::size_t comma = std::min(fieldList.find(',', start), fieldList.size());
-        const std::string name = fieldList.substr(start, comma - start);
-        start = comma + 1;
+    for (const std::string& name : split(fieldList, ',')) {
         if (name.empty()) continue;
         const Field* found = nullptr;
         for (const Field& f : kFields)
             if (name == f.name) found = &f;
         if (!found) return reportUsageError("list", "unknown field “" + name + "”");
-        fields.push_back(found);
+        o.fields.push_back(found);
     }
-    if (fields.empty()) return reportUsageError("list", "no fields given");
-    if (inputs.empty()) return reportUsageError("list", "no files or folders given");
+    if (o.fields.empty()) return reportUsageError("list", "no fields given");
+    if (o.inputs.empty()) return reportUsageError("list", "no files or folders given");
+    return 0;
+}
 
-    // The settings the app applies at start-up: registered defaults, then the type switches.
-    lvp::UserDefaults& defaults = lvp::UserDefaults::standard();
-    defaults.registerDefaults(LVImportScreen::registeredDefaults());
-    defaults.registerDefaults(LVGroupRulePresetsManager::registeredDefaults());
-
-    // Grouping, filter rows and sort order: refused before any photo is read.
+// Grouping, filter rows and sort order, made from the options before any photo is read.
+struct Arrangement {
     LVGroupRules rules;
-    if (groupText) {
+    LVPredicate filter = LVPredicate::truePredicate();
+    std::int64_t sortKind = kLVSortByID;
+    std::int64_t sortDirection = kLVSortAscending;
+    bool grouped = false;   // --group: titles are printed
+    bool arranged = false;  // grouped, filtered or sorted: printed at the end
+};
+
+int makeArrangement(const Options& o, const lvp::UserDefaults& defaults, Arrangement& out) {
+    if (o.groupText) {
         std::string message;
-        auto parsed = groupRules(*groupText, LVGroupRulePresetsManager::defaultManager(), message);
+        auto parsed =
+            groupRules(*o.groupText, LVGroupRulePresetsManager::defaultManager(), message);
         if (!parsed) return reportUsageError("list", message);
-        rules = std::move(*parsed);
+        out.rules = std::move(*parsed);
     }
     std::vector<std::optional<LVPredicate>> rows;
-    for (const std::string& text : whereTexts) {
+    for (const std::string& text : o.whereTexts) {
         std::string message;
         const auto row = LVFilterRowParser::parse(text, &message);
         if (!row) return reportUsageError("list", message);
         rows.push_back(LVFilterRowParser::predicate(*row));
     }
-    const LVPredicate filter = LVPredicateRowTemplate::combine(rows, !matchAny);
-    std::int64_t sortKind = defaults.integer(kLVSortKindKey);
-    std::int64_t sortDirection = defaults.hasStoredValue(kLVSortDirectionKey)
-                                     ? defaults.integer(kLVSortDirectionKey)
-                                     : kLVSortAscending;
-    if (sortText) {
-        const auto parts = split(*sortText, ',');
+    out.filter = LVPredicateRowTemplate::combine(rows, !o.matchAny);
+    out.sortKind = defaults.integer(kLVSortKindKey);
+    out.sortDirection = defaults.hasStoredValue(kLVSortDirectionKey)
+                            ? defaults.integer(kLVSortDirectionKey)
+                            : kLVSortAscending;
+    if (o.sortText) {
+        const auto parts = split(*o.sortText, ',');
         const std::string key = lowerTrimmed(parts[0]);
         const std::string direction = parts.size() > 1 ? lowerTrimmed(parts[1]) : "asc";
         const SortName* found = nullptr;
@@ -367,7 +385,7 @@ int runList(CommandArgs args) {
             if (key == n.name) found = &n;
         if (!found || parts.size() > 2 || (direction != "asc" && direction != "desc")) {
             std::string message = "unknown sort order “";
-            message.append(*sortText).append("”; sort by ");
+            message.append(*o.sortText).append("”; sort by ");
             for (const SortName& n : kSortNames) {
                 if (&n != kSortNames) message += ", ";
                 message += n.name;
@@ -375,156 +393,116 @@ int runList(CommandArgs args) {
             message += ", optionally followed by “,desc”";
             return reportUsageError("list", message);
         }
-        sortKind = found->kind;
-        sortDirection = direction == "desc" ? kLVSortDescending : kLVSortAscending;
+        out.sortKind = found->kind;
+        out.sortDirection = direction == "desc" ? kLVSortDescending : kLVSortAscending;
     }
-    const bool arranged = groupText || !whereTexts.empty() || sortText;
-    const LVGroupRef root = LVGroup::groupWithItems({}, rules);
-    LVResourceManager::applyUndesirableFileTypes(defaults);
-    const std::set<std::string> types = LVUTType::allowedTypeIdentifiers();
-    const LVImportScreen screen = LVImportScreen::fromDefaults(defaults, types);
-    LVFileInfo::setLogsUnreadableFiles(false);  // reported below, once per file
+    out.grouped = o.groupText.has_value();
+    out.arranged = out.grouped || !o.whereTexts.empty() || o.sortText;
+    return 0;
+}
 
-    LVFileContainer& container = LVFileContainer::sharedContainer();
-    lvp::OperationQueue loadingQueue("lumivorant.list.loading", 1);
-    auto import = std::make_shared<LVImportOperation>(container);
-    import->setImportPaths(inputs);
-    import->setImportTypes(types);
+// Prints photos in the chosen format: lines as they come, or one property list at the end.
+class Printer {
+  public:
+    Printer(const Options& o, bool grouped) : o_(o), grouped_(grouped) {}
 
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    bool finished = false;
-    std::size_t total = 0, loaded = 0, listed = 0, notImages = 0, tooSmall = 0;
-    std::shared_ptr<LVUpdateOperation> update;
-    lvp::Array documents;
-    std::vector<std::string> warnings;
-
-    const bool grouped = groupText.has_value();
-    if (format == Format::Csv) {
-        if (grouped) std::printf("group,");
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            std::printf("%s%s", i ? "," : "", fields[i]->name);
+    void header() const {
+        if (o_.format != Format::Csv) return;
+        if (grouped_) std::printf("group,");
+        for (std::size_t i = 0; i < o_.fields.size(); ++i)
+            std::printf("%s%s", i ? "," : "", o_.fields[i]->name);
         std::printf("\n");
     }
-    std::string groupTitle;  // the group being printed, outermost title first
-    auto print = [&](const LVFile& file) {
+
+    void setGroupTitle(std::string title) { groupTitle_ = std::move(title); }
+
+    void print(const LVFile& file) {
         const auto values = file.fileInfo().values();
-        if (format == Format::Plist || format == Format::Json) {
+        if (o_.format == Format::Plist || o_.format == Format::Json) {
             lvp::Dictionary d;
-            if (grouped) d.set("group", V(groupTitle));
-            for (const Field* f : fields)
+            if (grouped_) d.set("group", V(groupTitle_));
+            for (const Field* f : o_.fields)
                 if (V v = f->value(file, *values); !v.isNull()) d.set(f->name, std::move(v));
-            documents.emplace_back(std::move(d));
+            documents_.emplace_back(std::move(d));
             return;
         }
         std::string line;
-        if (grouped && format == Format::Csv) line.append(csvCell(groupTitle)).append(",");
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const std::string cell = plainText(fields[i]->value(file, *values));
-            line += (i ? (format == Format::Csv ? "," : "\t") : "");
-            line += format == Format::Csv ? csvCell(cell) : textCell(cell);
+        if (grouped_ && o_.format == Format::Csv) line.append(csvCell(groupTitle_)).append(",");
+        for (std::size_t i = 0; i < o_.fields.size(); ++i) {
+            const std::string cell = plainText(o_.fields[i]->value(file, *values));
+            line += (i ? (o_.format == Format::Csv ? "," : "\t") : "");
+            line += o_.format == Format::Csv ? csvCell(cell) : textCell(cell);
         }
         std::printf("%s\n", line.c_str());
-    };
-
-    auto importDone = lvp::NotificationCenter::defaultCenter().addObserver(
-        std::string(kLVImportOperationDidFinishNotification), import.get(),
-        [&](const lvp::Notification&) {
-            total = import->createdFiles().size();
-            update = std::make_shared<LVUpdateOperation>(import->createdFiles());
-            loadingQueue.addOperation(update);
-        });
-    auto progress = lvp::NotificationCenter::defaultCenter().addObserver(
-        std::string(kLVUpdateOperationNotificationDidProgress), nullptr,
-        [&](const lvp::Notification& n) {
-            if (!update || n.object != update.get()) return;
-            const LVFileArray& batch = LVFileNotification::files(n);
-            loaded += batch.size();
-            LVFileArray accepted;
-            for (const auto& f : batch) {
-                if (!screen.isTypeFit(*f)) {
-                    ++notImages;
-                    warnings.push_back(f->filePath() + ": " +
-                                       "not a photo in a format that can be read, skipped");
-                } else if (!screen.isImageSizeFit(*f) || !screen.isFileSizeFit(*f)) {
-                    ++tooSmall;
-                } else {
-                    if (!f->fileInfo().values()->width)
-                        warnings.push_back(f->filePath() + ": the photo is damaged; its " +
-                                           "properties cannot be read");
-                    accepted.push_back(f);
-                }
-            }
-            container.addFiles(accepted);
-            if (terminal) std::fprintf(stderr, "\r\033[K");
-            if (arranged) {
-                root->addItems(accepted);  // grouped as they come, as the app's group tree is
-            } else {
-                for (const auto& f : accepted) print(*f);
-            }
-            listed += accepted.size();
-            std::fflush(stdout);
-            if (terminal) drawProgress(loaded, total, "photos");
-        });
-    auto updateDone = lvp::NotificationCenter::defaultCenter().addObserver(
-        std::string(kLVUpdateOperationNotificationDidFinish), nullptr,
-        [&](const lvp::Notification& n) {
-            if (update && n.object == update.get()) finished = true;
-        });
-
-    if (terminal) std::fprintf(stderr, "Looking for photos…");
-    loadingQueue.addOperation(import);
-    while (!finished) lvp::MainQueue::runUntil([&] { return finished; }, std::chrono::seconds(1));
-    if (terminal) std::fprintf(stderr, "\r\033[K");
-
-    std::size_t shown = listed;
-    if (arranged) {
-        root->filterItems(filter);
-        shown = root->numberOfItems();
-        // Leaf groups in tree order, each sorted as the browser sorts a section.
-        std::vector<std::string> path;
-        bool first = true;
-        std::function<void(const LVGroupRef&)> printGroup = [&](const LVGroupRef& g) {
-            if (g != root) path.push_back(g->title());
-            if (g->numberOfGroups() == 0) {
-                g->sortItems(sortKind, sortDirection);
-                groupTitle.clear();
-                for (const std::string& t : path) {
-                    if (!groupTitle.empty()) groupTitle += " › ";
-                    groupTitle += t;
-                }
-                if (grouped && format == Format::Text) {
-                    const std::size_t n = g->numberOfItems();
-                    std::printf("%s%s (%zu photo%s)\n", first ? "" : "\n",
-                                groupTitle.empty() ? g->title().c_str() : groupTitle.c_str(), n,
-                                n == 1 ? "" : "s");
-                }
-                first = false;
-                for (const auto& f : g->groupItems()) print(*f);
-            }
-            for (const LVGroupRef& s : g->groups()) printGroup(s);
-            if (g != root) path.pop_back();
-        };
-        if (shown) printGroup(root);
-        std::fflush(stdout);
     }
 
-    if (format == Format::Json) {
-        const std::string json = lvp::jsonText(V(std::move(documents)));
-        std::fwrite(json.data(), 1, json.size(), stdout);
-    } else if (format == Format::Plist) {
+    // Writes the document of --format plist or json; false when it cannot be made.
+    bool finish() {
+        if (o_.format == Format::Json) {
+            const std::string json = lvp::jsonText(V(std::move(documents_)));
+            std::fwrite(json.data(), 1, json.size(), stdout);
+            return true;
+        }
+        if (o_.format != Format::Plist) return true;
         LVError error;
-        auto xml = lvp::PropertyList::serialize(V(std::move(documents)),
+        auto xml = lvp::PropertyList::serialize(V(std::move(documents_)),
                                                 lvp::PropertyListFormat::Xml, &error);
         if (!xml) {
             std::fprintf(stderr, "lumivorant list: %s\n", error.description.c_str());
-            return 1;
+            return false;
         }
         std::fwrite(xml->data(), 1, xml->size(), stdout);
+        return true;
     }
 
+  private:
+    const Options& o_;
+    const bool grouped_;
+    std::string groupTitle_;  // the group being printed, outermost title first
+    lvp::Array documents_;
+};
+
+// Leaf groups in tree order, each sorted as the browser sorts a section; the photos shown.
+std::size_t printGroups(const LVGroupRef& root, const Arrangement& a, const Options& o,
+                        Printer& printer) {
+    root->filterItems(a.filter);
+    const std::size_t shown = root->numberOfItems();
+    if (shown == 0) return 0;
+    std::vector<std::string> path;
+    bool first = true;
+    std::function<void(const LVGroupRef&)> printGroup = [&](const LVGroupRef& g) {
+        if (g != root) path.push_back(g->title());
+        if (g->numberOfGroups() == 0) {
+            g->sortItems(a.sortKind, a.sortDirection);
+            std::string title;
+            for (const std::string& t : path) title += (title.empty() ? "" : " › ") + t;
+            printer.setGroupTitle(title);
+            if (a.grouped && o.format == Format::Text) {
+                const std::size_t n = g->numberOfItems();
+                std::printf("%s%s (%zu photo%s)\n", first ? "" : "\n",
+                            title.empty() ? g->title().c_str() : title.c_str(), n,
+                            n == 1 ? "" : "s");
+            }
+            first = false;
+            for (const auto& f : g->groupItems()) printer.print(*f);
+        }
+        for (const LVGroupRef& s : g->groups()) printGroup(s);
+        if (g != root) path.pop_back();
+    };
+    printGroup(root);
+    std::fflush(stdout);
+    return shown;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The notes of stderr after the listing; the exit status.
+int reportSummary(const LVImportSummary& summary, std::size_t shown) {
     int status = 0;
     std::size_t hidden = 0;
-    for (const LVImportIssue& issue : import->issues()) {
+    for (const LVImportIssue& issue : summary.issues) {
         if (issue.kind == LVImportIssue::Kind::HiddenItem) {
             ++hidden;
             continue;
@@ -533,20 +511,91 @@ int runList(CommandArgs args) {
         std::fprintf(stderr, "lumivorant list: %s: %s\n", issue.path.c_str(),
                      issueText(issue).c_str());
     }
-    for (const std::string& w : warnings) std::fprintf(stderr, "lumivorant list: %s\n", w.c_str());
-    if (hidden)
-        std::fprintf(stderr, "lumivorant list: %zu hidden item%s skipped\n", hidden,
-                     hidden == 1 ? "" : "s");
-    if (tooSmall)
+    for (const LVImportSkip& s : summary.notImages)
         std::fprintf(stderr,
-                     "lumivorant list: %zu photo%s below the minimum photo or file size left out\n",
-                     tooSmall, tooSmall == 1 ? "" : "s");
-    if (listed == 0) {
+                     "lumivorant list: %s: not a photo in a format that can be read, "
+                     "skipped\n",
+                     s.path.c_str());
+    for (const LVImportSkip& s : summary.switchedOff)
+        std::fprintf(stderr,
+                     "lumivorant list: %s: %s, a type switched off in the settings, "
+                     "skipped\n",
+                     s.path.c_str(), s.reason.c_str());
+    for (const LVImportSkip& s : summary.unreadable)
+        std::fprintf(stderr, "lumivorant list: %s: cannot be read: %s\n", s.path.c_str(),
+                     s.reason.c_str());
+    for (const std::string& n : summary.notices)
+        std::fprintf(stderr, "lumivorant list: %s\n", n.c_str());
+    if (hidden)
+        std::fprintf(stderr, "lumivorant list: %s skipped\n",
+                     plural(hidden, "hidden item", "hidden items").c_str());
+    if (summary.tooSmall)
+        std::fprintf(stderr, "lumivorant list: %s below the minimum photo or file size left out\n",
+                     plural(summary.tooSmall, "photo", "photos").c_str());
+    if (!summary.switchedOff.empty())
+        std::fprintf(stderr, "lumivorant list: %s of types switched off in the settings\n",
+                     plural(summary.switchedOff.size(), "file", "files").c_str());
+    if (!summary.unreadable.empty())
+        std::fprintf(stderr, "lumivorant list: %s could not be read\n",
+                     plural(summary.unreadable.size(), "file", "files").c_str());
+    if (summary.photos == 0) {
         std::fprintf(stderr, "lumivorant list: no photos were found\n");
     } else if (shown == 0) {
         std::fprintf(stderr, "lumivorant list: no photo matches the filter\n");
     }
     return status;
+}
+
+}  // namespace
+
+int runList(CommandArgs args) {
+    Options o;
+    if (int status = parseArguments(args, o)) return status < 0 ? 0 : status;
+
+    // The settings the app applies at start-up: registered defaults, then the type switches.
+    lvp::UserDefaults& defaults = lvp::UserDefaults::standard();
+    defaults.registerDefaults(LVImportScreen::registeredDefaults());
+    defaults.registerDefaults(LVGroupRulePresetsManager::registeredDefaults());
+    defaults.registerDefaults(LVMetadataCache::registeredDefaults());
+    Arrangement arrangement;
+    if (int status = makeArrangement(o, defaults, arrangement)) return status;
+    LVResourceManager::applyUndesirableFileTypes(defaults);
+    const LVImportScreen screen =
+        LVImportScreen::fromDefaults(defaults, LVUTType::allowedTypeIdentifiers());
+    LVFileInfo::setLogsUnreadableFiles(false);  // reported below, once per file
+
+    const LVGroupRef root = LVGroup::groupWithItems({}, arrangement.rules);
+    Printer printer(o, arrangement.grouped);
+    printer.header();
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    std::vector<std::string> notices;
+    LVImportSession session(LVFileContainer::sharedContainer(), "lumivorant.list.loading");
+    if (o.useCache) session.setMetadataCache(LVMetadataCache::shared(defaults, &notices));
+    session.setScreenProvider([&screen] { return screen; });
+    bool finished = false;
+    session.onBatch = [&](const LVImportBatch& batch) {
+        if (terminal) std::fprintf(stderr, "\r\033[K");
+        if (arrangement.arranged) {
+            root->addItems(batch.photos);  // grouped as they come, as the app's group tree is
+        } else {
+            for (const auto& f : batch.photos) printer.print(*f);
+        }
+        std::fflush(stdout);
+        if (terminal) drawProgress(batch.loaded, batch.total, "photos");
+    };
+    session.onFinish = [&](const LVImportSummary&) { finished = true; };
+
+    if (terminal) std::fprintf(stderr, "Looking for photos…");
+    session.importPaths(o.inputs);
+    while (!finished) lvp::MainQueue::runUntil([&] { return finished; }, std::chrono::seconds(1));
+    if (terminal) std::fprintf(stderr, "\r\033[K");
+
+    LVImportSummary summary = session.summary();
+    summary.notices.insert(summary.notices.begin(), notices.begin(), notices.end());
+    const std::size_t shown =
+        arrangement.arranged ? printGroups(root, arrangement, o, printer) : summary.photos;
+    if (!printer.finish()) return 1;
+    return reportSummary(summary, shown);
 }
 
 }  // namespace lv::cli

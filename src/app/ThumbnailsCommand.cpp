@@ -24,6 +24,7 @@
 #include "platform/dispatch/OperationQueue.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/imageio/TypeIdentifiers.hpp"
 
 namespace lv::cli {
 
@@ -67,9 +68,11 @@ long peakMemoryKB(int pid) {
     return 0;
 }
 
-// The image files below the inputs, found as the app's import finds them.
+// The image files below the inputs, found as the app's import finds them. Files that look like
+// pictures but are of no format we decode, and photos of switched-off types, are named here and
+// counted in `unreadable`; the decoding service names the others it cannot read.
 std::vector<std::filesystem::path> findPhotos(const std::vector<std::filesystem::path>& inputs,
-                                              int& status) {
+                                              int& status, std::size_t& unreadable) {
     // The file types the app would import: the user's type switches apply.
     LVResourceManager::applyUndesirableFileTypes(lvp::UserDefaults::standard());
     LVFileContainer container;
@@ -86,11 +89,32 @@ std::vector<std::filesystem::path> findPhotos(const std::vector<std::filesystem:
     for (const LVImportIssue& issue : import->issues()) {
         if (issue.kind == LVImportIssue::Kind::HiddenItem) continue;
         if (issue.kind == LVImportIssue::Kind::NotFound) status = 1;
+        if (issue.kind == LVImportIssue::Kind::TypeSwitchedOff) {
+            std::fprintf(stderr,
+                         "lumivorant thumbnails: %s: %s, a type switched off in the settings, "
+                         "skipped\n",
+                         issue.path.c_str(), issue.reason.c_str());
+            continue;
+        }
         std::fprintf(stderr, "lumivorant thumbnails: %s: %s\n", issue.path.c_str(),
                      issue.kind == LVImportIssue::Kind::NotFound ? "does not exist" : "skipped");
     }
     std::vector<std::filesystem::path> photos;
-    for (const auto& file : import->createdFiles()) photos.emplace_back(file->filePath());
+    for (const auto& file : import->createdFiles()) {
+        const std::filesystem::path path = file->filePath();
+        // Named as a type we decode: the service judges it. Otherwise it was taken for its format.
+        if (lvp::typeForExtension(path.extension().string()).empty()) {
+            file->reloadFileInfo();
+            if (!file->fileType()) {
+                file->reloadMetadata();  // not read: only says why
+                std::fprintf(stderr, "lumivorant thumbnails: %s: cannot be read: %s\n",
+                             path.c_str(), file->readProblem().value_or("").c_str());
+                ++unreadable;
+                continue;
+            }
+        }
+        photos.push_back(path);
+    }
     return photos;
 }
 
@@ -133,7 +157,8 @@ int runThumbnails(CommandArgs args) {
 
     const Clock::time_point start = Clock::now();
     int status = 0;
-    const std::vector<std::filesystem::path> photos = findPhotos(inputs, status);
+    std::size_t unreadable = 0;
+    const std::vector<std::filesystem::path> photos = findPhotos(inputs, status, unreadable);
     const Clock::time_point found = Clock::now();
     jobs = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(photos.size())));
 
@@ -191,7 +216,10 @@ int runThumbnails(CommandArgs args) {
             seconds > 0 ? static_cast<double>(done - failed) / seconds : 0.0, peak,
             static_cast<unsigned long long>(launches));
     }
-    return failed ? 1 : status;
+    if (failed + unreadable)
+        std::fprintf(stderr, "lumivorant thumbnails: %zu file%s could not be read\n",
+                     failed + unreadable, failed + unreadable == 1 ? "" : "s");
+    return failed + unreadable ? 1 : status;
 }
 
 }  // namespace lv::cli

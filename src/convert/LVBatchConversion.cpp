@@ -9,6 +9,7 @@
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertPreset.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
+#include "platform/imageio/UnreadFormats.hpp"
 #include "platform/value/PropertyList.hpp"
 #include "util/Localization.hpp"
 
@@ -31,7 +32,8 @@ constexpr std::int64_t kStagesFileCode = 3;  // LVErrorDomain code of an unusabl
 }  // namespace
 
 std::vector<fs::path> LVBatchConversion::collectImageFiles(const std::vector<fs::path>& inputs,
-                                                           std::vector<std::string>* problems) {
+                                                           std::vector<std::string>* problems,
+                                                           std::size_t* unreadFormats) {
     std::vector<fs::path> files;
     std::set<fs::path> seen;  // a photo named twice (directly and through its folder) counts once
     auto add = [&](const fs::path& p) {
@@ -73,7 +75,17 @@ std::vector<fs::path> LVBatchConversion::collectImageFiles(const std::vector<fs:
                 if (it->is_directory(ec)) it.disable_recursion_pending();
                 continue;
             }
-            if (it->is_regular_file(ec) && isImageFile(p)) found.push_back(p);
+            if (!it->is_regular_file(ec)) continue;
+            if (isImageFile(p)) {
+                found.push_back(p);
+            } else if (auto format = lvp::unreadImageFormatForExtension(p.extension().string());
+                       !format.empty()) {
+                // A picture all the same: said, not passed over.
+                if (unreadFormats) ++*unreadFormats;
+                problem(
+                    lv::formatText(lv::localized("“%@” is in a format that cannot be read (%@)."),
+                                   {p.string(), std::string(format)}));
+            }
         }
         std::sort(found.begin(), found.end());
         for (const fs::path& p : found) add(p);

@@ -23,10 +23,13 @@ class LVBatchConversion {
   public:
     // Image files among `inputs`: files are taken when their extension names a type we decode;
     // folders are walked recursively (hidden entries skipped), their files sorted by path.
-    // A file reached twice is listed once. Inputs that do not exist or cannot be read are
+    // A file reached twice is listed once. Inputs that do not exist or cannot be read, and files
+    // in the folders that are pictures of a format we do not read (a Photoshop document), are
     // reported in `problems` (one sentence each).
+    // `unreadFormats`, when given, counts the pictures of formats we do not read among them.
     static std::vector<std::filesystem::path> collectImageFiles(
-        const std::vector<std::filesystem::path>& inputs, std::vector<std::string>* problems);
+        const std::vector<std::filesystem::path>& inputs, std::vector<std::string>* problems,
+        std::size_t* unreadFormats = nullptr);
 
     // `folder` / (source name without extension + "." + the converter's extension).
     static std::vector<LVBatchItem> itemsForFiles(const std::vector<std::filesystem::path>& files,

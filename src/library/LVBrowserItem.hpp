@@ -71,6 +71,8 @@ class LVBrowserItem {
     bool isBrowserItemRejected() const { return file_->isBrowserItemRejected(); }
     bool isBrowserItemHidden() const { return file_->isBrowserItemHidden(); }
     LVInfoRows browserItemMetadata() const { return file_->browserItemMetadata(); }
+    // A file that looks like a photo but cannot be read (the cell is marked).
+    bool isBrowserItemUnreadable() const { return file_->hasReadProblem(); }
     const std::string& filePath() const { return file_->filePath(); }
     std::string folderPath() const { return file_->folderPath(); }
     const std::string& previewItemPath() const { return file_->previewItemPath(); }

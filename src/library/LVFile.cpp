@@ -6,16 +6,19 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 
 #include "library/LVResourceManager.hpp"
 #include "library/LVUTType.hpp"
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
+#include "platform/imageio/UnreadFormats.hpp"
 #include "util/Localization.hpp"
 #include "util/Strings.hpp"
 
@@ -64,13 +67,32 @@ const std::string& subtitleDatePattern() {
     return p;
 }
 
+// One string per distinct type identifier, for the life of the program.
+const std::string* internedType(std::string type) {
+    static std::mutex mutex;
+    static std::set<std::string> types;
+    std::lock_guard lock(mutex);
+    return &*types.insert(std::move(type)).first;
+}
+
+std::array<std::mutex, 64>& recordLocks() {
+    static std::array<std::mutex, 64> locks;
+    return locks;
+}
+
 }  // namespace
 
-LVFile::LVFile(std::uint64_t fileID, std::string filePath)
+LVFile::LVFile(Token, std::uint64_t fileID, std::string filePath)
     : fileID_(fileID), filePath_(std::move(filePath)), info_(fileID) {}
 
 LVFileRef LVFile::fileWithID(std::uint64_t fileID, std::string filePath) {
-    return LVFileRef(new LVFile(fileID, std::move(filePath)));
+    // One allocation for the record and its count.
+    return std::make_shared<LVFile>(Token{}, fileID, std::move(filePath));
+}
+
+std::mutex& LVFile::mutex() const {
+    const auto address = reinterpret_cast<std::uintptr_t>(this);
+    return recordLocks()[(address / alignof(LVFile)) % recordLocks().size()];
 }
 
 std::string LVFile::fileName() const {
@@ -97,41 +119,43 @@ std::size_t LVFile::displayFilePathDepth() const {
 // ---- Facts ----
 
 std::optional<std::string> LVFile::fileType() const {
-    std::lock_guard lock(mutex_);
-    return facts_.type;
+    std::lock_guard lock(mutex());
+    return facts_.type ? std::optional(*facts_.type) : std::nullopt;
 }
 std::optional<std::uint64_t> LVFile::fileSize() const {
-    std::lock_guard lock(mutex_);
-    return facts_.size;
+    std::lock_guard lock(mutex());
+    return facts_.has & Facts::kSize ? std::optional(facts_.key.size) : std::nullopt;
 }
 void LVFile::setFileType(std::optional<std::string> type) {
-    std::lock_guard lock(mutex_);
-    facts_.type = std::move(type);
+    const std::string* interned = type ? internedType(std::move(*type)) : nullptr;
+    std::lock_guard lock(mutex());
+    facts_.type = interned;
 }
 void LVFile::setFileSize(std::optional<std::uint64_t> size) {
-    std::lock_guard lock(mutex_);
-    facts_.size = size;
+    std::lock_guard lock(mutex());
+    facts_.key.size = size.value_or(0);
+    facts_.has = size ? facts_.has | Facts::kSize : facts_.has & ~Facts::kSize;
 }
 std::optional<std::int64_t> LVFile::fileLabel() const {
-    std::lock_guard lock(mutex_);
-    return facts_.label;
+    std::lock_guard lock(mutex());
+    return facts_.has & Facts::kLabel ? std::optional<std::int64_t>(facts_.label) : std::nullopt;
 }
 std::optional<lvp::Date> LVFile::fileCreationDate() const {
-    std::lock_guard lock(mutex_);
-    return facts_.created;
+    std::lock_guard lock(mutex());
+    return facts_.has & Facts::kCreated ? std::optional(facts_.created) : std::nullopt;
 }
 std::optional<lvp::Date> LVFile::fileModificationDate() const {
-    std::lock_guard lock(mutex_);
-    return facts_.modified;
+    std::lock_guard lock(mutex());
+    return facts_.has & Facts::kModified ? std::optional(facts_.modified) : std::nullopt;
 }
 
 #define LV_FLAG(getter, setter, bit)                \
     bool LVFile::getter() const {                   \
-        std::lock_guard lock(mutex_);               \
+        std::lock_guard lock(mutex());              \
         return flags_ & bit;                        \
     }                                               \
     void LVFile::setter(bool on) {                  \
-        std::lock_guard lock(mutex_);               \
+        std::lock_guard lock(mutex());              \
         flags_ = on ? flags_ | bit : flags_ & ~bit; \
     }
 LV_FLAG(fileIsLocked, setFileIsLocked, kLocked)
@@ -142,11 +166,11 @@ LV_FLAG(fileIsHidden, setFileIsHidden, kHidden)
 #undef LV_FLAG
 
 std::optional<std::int64_t> LVFile::folderID() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return folderID_;
 }
 void LVFile::setFolderID(std::optional<std::int64_t> id) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     folderID_ = id;
 }
 
@@ -173,10 +197,10 @@ std::optional<std::int64_t> LVFile::labelFromTags(std::string_view tags) {
     return any ? std::optional<std::int64_t>(kLVLabelNone) : std::nullopt;
 }
 
-bool LVFile::queryFacts(Facts& out, LVError* error) const {
+std::optional<LVFileStatus> LVFile::queryStatus(LVError* error) const {
     struct statx st {};
     const int rc = ::statx(AT_FDCWD, filePath_.c_str(), AT_STATX_SYNC_AS_STAT,
-                           STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st);
+                           STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO, &st);
     std::string reason;
     if (filePath_.empty())
         reason = "The record has no path.";
@@ -185,50 +209,149 @@ bool LVFile::queryFacts(Facts& out, LVError* error) const {
     else if (S_ISDIR(st.stx_mode))
         reason = "It is a folder.";
     if (!reason.empty()) {
-        std::fprintf(stderr, "Couldn't get resource values at path: %s\nError: %s\n",
-                     filePath_.c_str(), reason.c_str());
-        return LVError::fill(error, LVErrorDomain, 0,
-                             "Couldn't read the file “" + fileName() + "”.", reason);
+        LVError::fill(error, LVErrorDomain, 0, "Couldn't read the file “" + fileName() + "”.",
+                      reason);
+        return std::nullopt;
     }
-    const std::string type = lvp::typeForFile(filePath_);
-    out.type = type.empty() ? std::nullopt : std::optional(type);
-    out.size = st.stx_size;
-    out.label.reset();
-    if (auto tags = readTags(filePath_)) out.label = labelFromTags(*tags);
-    out.created =
+    LVFileStatus status;
+    status.key.size = st.stx_size;
+    status.key.modified =
+        static_cast<std::int64_t>(st.stx_mtime.tv_sec) * 1'000'000'000 + st.stx_mtime.tv_nsec;
+    status.key.inode = st.stx_ino;
+    status.created =
         st.stx_mask & STATX_BTIME ? std::optional(dateFromTimestamp(st.stx_btime)) : std::nullopt;
-    out.modified =
+    status.modified =
         st.stx_mask & STATX_MTIME ? std::optional(dateFromTimestamp(st.stx_mtime)) : std::nullopt;
+    return status;
+}
+
+void LVFile::factsFromStatus(Facts& out, const LVFileStatus& status) const {
+    out.key = status.key;
+    out.has = Facts::kSize | Facts::kKey;
+    if (auto tags = readTags(filePath_))
+        if (auto label = labelFromTags(*tags)) {
+            out.label = static_cast<std::int8_t>(*label);
+            out.has |= Facts::kLabel;
+        }
+    if (status.created) {
+        out.created = *status.created;
+        out.has |= Facts::kCreated;
+    }
+    if (status.modified) {
+        out.modified = *status.modified;
+        out.has |= Facts::kModified;
+    }
+}
+
+bool LVFile::queryFacts(Facts& out, LVError* error) const {
+    LVError local;
+    const std::optional<LVFileStatus> status = queryStatus(&local);
+    if (!status) {
+        std::fprintf(stderr, "Couldn't get resource values at path: %s\nError: %s\n",
+                     filePath_.c_str(), local.failureReason.c_str());
+        if (error) *error = std::move(local);
+        return false;
+    }
+    std::string type = lvp::typeForFile(filePath_);
+    out.type = type.empty() ? nullptr : internedType(std::move(type));
+    factsFromStatus(out, *status);
     return true;
 }
 
 bool LVFile::reloadFileInfo(LVError* error) {
     Facts facts;
     if (!queryFacts(facts, error)) return false;
-    std::lock_guard lock(mutex_);
-    facts_ = std::move(facts);
+    std::lock_guard lock(mutex());
+    facts_ = facts;
     return true;
+}
+
+void LVFile::reloadFileInfo(const LVFileStatus& status, std::optional<std::string> type) {
+    Facts facts;
+    facts.type = type ? internedType(std::move(*type)) : nullptr;
+    factsFromStatus(facts, status);
+    std::lock_guard lock(mutex());
+    facts_ = facts;
 }
 
 bool LVFile::updateFileInfo(LVError* error) {
     Facts facts;
     if (!queryFacts(facts, error)) return false;
-    std::lock_guard lock(mutex_);
-    if (!facts_.type) facts_.type = std::move(facts.type);
-    if (!facts_.size) facts_.size = facts.size;
-    if (!facts_.label) facts_.label = facts.label;
-    if (!facts_.created) facts_.created = facts.created;
-    if (!facts_.modified) facts_.modified = facts.modified;
+    std::lock_guard lock(mutex());
+    if (!facts_.type) facts_.type = facts.type;
+    // Each fact the record lacks, from the query.
+    const std::uint8_t missing = facts.has & ~facts_.has;
+    if (missing & Facts::kSize) facts_.key.size = facts.key.size;
+    if (missing & Facts::kKey) {
+        facts_.key.modified = facts.key.modified;
+        facts_.key.inode = facts.key.inode;
+    }
+    if (missing & Facts::kLabel) facts_.label = facts.label;
+    if (missing & Facts::kCreated) facts_.created = facts.created;
+    if (missing & Facts::kModified) facts_.modified = facts.modified;
+    facts_.has |= missing;
     return true;
 }
 
+std::optional<LVFileKey> LVFile::fileKey() const {
+    std::lock_guard lock(mutex());
+    return facts_.has & Facts::kKey ? std::optional(facts_.key) : std::nullopt;
+}
+
+std::optional<std::string> LVFile::readProblem() const {
+    std::lock_guard lock(mutex());
+    return problem_ ? std::optional(*problem_) : std::nullopt;
+}
+
+bool LVFile::hasReadProblem() const {
+    std::lock_guard lock(mutex());
+    return problem_ != nullptr;
+}
+
+void LVFile::setReadProblem(std::optional<std::string> problem) {
+    std::lock_guard lock(mutex());
+    problem_ = problem ? std::make_unique<std::string>(std::move(*problem)) : nullptr;
+}
+
+std::optional<std::string> LVFile::problemOfUntypedFile() const {
+    if (fileSize() == std::optional<std::uint64_t>(0)) return lv::localized("The file is empty.");
+    const std::string_view unread = lvp::unreadImageFormatOfFile(filePath_);
+    if (!unread.empty())
+        return lv::formatText(lv::localized("It is in a format that cannot be read (%@)."),
+                              {std::string(unread)});
+    const std::size_t dot = filePath_.rfind('.');
+    const std::string byName =
+        dot == std::string::npos ? std::string() : lvp::typeForExtension(filePath_.substr(dot));
+    if (!byName.empty())
+        return lv::formatText(
+            lv::localized("It is no %@: its content is of no format that can be read."),
+            {lvp::typeDescription(byName)});
+    return std::nullopt;
+}
+
 bool LVFile::reloadMetadata() {
-    return info_.reloadAllProperties(filePath_);
+    std::optional<lvp::Dictionary> properties;
+    std::optional<std::string> problem;
+    if (fileType()) {
+        LVError error;
+        properties = LVFileInfo::readImageProperties(filePath_, &error);
+        if (!properties)
+            problem = error.failureReason.empty() ? error.description
+                                                  : error.description + " " + error.failureReason;
+    } else {
+        problem = problemOfUntypedFile();
+    }
+    if (properties)
+        info_.reloadAllProperties(*properties);
+    else
+        info_.clearProperties();
+    setReadProblem(std::move(problem));
+    return properties.has_value();
 }
 
 void LVFile::updateCaptureDate() {
     const auto date = info_.values()->dateTimeOriginal;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     if (date == captureDate_ && hasCaptureComponents_ == date.has_value()) return;
     captureDate_ = date;
     if (!date) return;  // the components keep their previous values
@@ -243,7 +366,7 @@ void LVFile::updateCaptureDate() {
 }
 
 std::optional<lvp::Date> LVFile::captureDate() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return captureDate_;
 }
 
@@ -265,8 +388,10 @@ std::optional<lvp::Date> LVFile::browserItemDate() const {
     const auto v = info_.values();
     if (v->dateTimeOriginal) return v->dateTimeOriginal;
     if (v->dateTimeDigitized) return v->dateTimeDigitized;
-    std::lock_guard lock(mutex_);
-    return facts_.created ? facts_.created : facts_.modified;
+    std::lock_guard lock(mutex());
+    if (facts_.has & Facts::kCreated) return facts_.created;
+    if (facts_.has & Facts::kModified) return facts_.modified;
+    return std::nullopt;
 }
 
 std::vector<std::string> LVFile::browserItemThumbnailPaths() const {
@@ -321,7 +446,8 @@ std::string LVFile::browserItemSubtitle(std::uint32_t mask) const {
 }
 
 LVInfoRows LVFile::browserItemMetadata() const {
-    LVInfoRows rows(40);
+    LVInfoRows rows(41);
+    if (auto problem = readProblem()) rows.addObject(*problem, lv::localized("Cannot be read"));
     rows.addObject(fileNameString(), lv::localized("File name"));
     rows.addObject(fileTypeString(), lv::localized("Document type"));
     rows.addObject(fileSizeString(), lv::localized("File size"));
@@ -365,22 +491,22 @@ double LVFile::groupItemMegapixels() const {
 
 std::optional<lvp::Date> LVFile::groupItemCaptureDate() {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mutex());
         if (captureDate_) return captureDate_;
     }
     updateCaptureDate();
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return captureDate_;
 }
 
 template <class Component>
 std::optional<std::int64_t> LVFile::captureComponent(Component component) {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mutex());
         if (hasCaptureComponents_) return component();
     }
     updateCaptureDate();
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return hasCaptureComponents_ ? std::optional<std::int64_t>(component()) : std::nullopt;
 }
 

@@ -69,6 +69,22 @@ enum LVSubtitleMask : std::uint32_t {
 // The value filters compare a missing date with: 1 January of year 1.
 inline constexpr lvp::Date kLVDistantPast{-63114076800.0};
 
+// What says whether facts read from a file still describe it: its size, modification time
+// (nanoseconds since 1970) and inode. Any change of the three means the file was written or
+// replaced.
+struct LVFileKey {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const LVFileKey&, const LVFileKey&) = default;
+};
+
+// What the file system says of a file (one statx call): its key and its dates.
+struct LVFileStatus {
+    LVFileKey key;
+    std::optional<lvp::Date> created, modified;
+};
+
 class LVFile {
   public:
     // A record for `filePath` (absolute) with the given identifier; its metadata snapshot carries
@@ -114,13 +130,29 @@ class LVFile {
     const LVFileInfo& fileInfo() const { return info_; }
     LVFileInfo& fileInfo() { return info_; }
 
+    // The key of the file as last loaded (absent before).
+    std::optional<LVFileKey> fileKey() const;
+    // Why the file could not be read as a photo ("The file is empty.", a decoder's message);
+    // absent for a photo that was read. Set by loading and by the import screen.
+    std::optional<std::string> readProblem() const;
+    bool hasReadProblem() const;
+    void setReadProblem(std::optional<std::string> problem);
+
     // ---- Loading (the update operation calls these on its background queue) ----
+    // The file's status; nullopt (with a line on stderr and `error` filled) when the path cannot
+    // be queried or is a folder.
+    std::optional<LVFileStatus> queryStatus(LVError* error = nullptr) const;
     // Stores all five file-system facts (an absent one clears its field). False, with the fields
     // unchanged, when the path cannot be queried or is a folder.
     bool reloadFileInfo(LVError* error = nullptr);
+    // Stores the facts of `status` with the content type known from elsewhere (the metadata
+    // cache), reading only the colour label from the file's tags; the file is not opened.
+    void reloadFileInfo(const LVFileStatus& status, std::optional<std::string> type);
     // The same query, filling only fields that are still absent.
     bool updateFileInfo(LVError* error = nullptr);
-    // Rereads the metadata snapshot from the file; false when the file yields no properties.
+    // Rereads the metadata snapshot from the file; false when the file yields no properties, with
+    // the reason kept as readProblem(). A file whose content is of no type we decode is not read
+    // (the snapshot is emptied; the import screen says why).
     bool reloadMetadata();
     bool updateMetadata() { return reloadMetadata(); }
     // Takes fileInfo's original date as the capture date and recomputes year, month, day and hour
@@ -157,7 +189,8 @@ class LVFile {
     const std::string& previewItemPath() const { return filePath_; }
     // "Mar 3, 2024  4000x3000  1.5 MB  3★" — the parts selected by LVSubtitleMask bits.
     std::string browserItemSubtitle(std::uint32_t mask = kLVSubtitleDefault) const;
-    // The information panel: file rows ("File name" … "Modification date"), then fileInfo's rows.
+    // The information panel: first "Cannot be read" with the reason for a file that cannot be read,
+    // then the file rows ("File name" … "Modification date"), then fileInfo's rows.
     LVInfoRows browserItemMetadata() const;
 
     // ---- Group items ----
@@ -211,28 +244,49 @@ class LVFile {
     static std::optional<std::int64_t> labelFromTags(std::string_view tags);
 
   private:
-    LVFile(std::uint64_t fileID, std::string filePath);
+    struct Token {};  // makes the constructor public to make_shared only
 
+  public:
+    LVFile(Token, std::uint64_t fileID, std::string filePath);
+
+  private:
+    // The facts in a compact form: records are many (100,000 in a large library), and each byte
+    // here is a megabyte there.
     struct Facts {
-        std::optional<std::string> type;
-        std::optional<std::uint64_t> size;
-        std::optional<std::int64_t> label;
-        std::optional<lvp::Date> created, modified;
+        enum Has : std::uint8_t {
+            kSize = 1,
+            kLabel = 2,
+            kCreated = 4,
+            kModified = 8,
+            kKey = 16,
+        };
+        const std::string* type = nullptr;  // interned: a few distinct types for every record
+        LVFileKey key;                      // key.size is the size when kSize is set
+        lvp::Date created, modified;
+        std::int8_t label = 0;
+        std::uint8_t has = 0;
     };
+    void factsFromStatus(Facts& out, const LVFileStatus& status) const;
+    // Why a file of no type we decode cannot be shown, when it looks like a picture; nullopt
+    // for other files.
+    std::optional<std::string> problemOfUntypedFile() const;
     bool queryFacts(Facts& out, LVError* error) const;
     template <class Component>
     std::optional<std::int64_t> captureComponent(Component component);
+    // The lock of this record: one of a fixed set shared by all records (a mutex each would cost
+    // 40 bytes a record), never held while another record is locked.
+    std::mutex& mutex() const;
 
     const std::uint64_t fileID_;
     const std::string filePath_;
-    mutable std::mutex mutex_;  // guards everything below except groupItemTag_
     Facts facts_;
     std::optional<std::int64_t> folderID_;
     std::uint8_t flags_ = 0;
-    std::optional<lvp::Date> captureDate_;
     bool hasCaptureComponents_ = false;  // the four below are valid
-    std::int16_t captureYear_ = 0;
     std::int8_t captureMonth_ = 0, captureDay_ = 0, captureHour_ = 0;
+    std::int16_t captureYear_ = 0;
+    std::unique_ptr<std::string> problem_;  // rare: kept out of line
+    std::optional<lvp::Date> captureDate_;
     std::int64_t groupItemTag_ = 0;
     LVFileInfo info_;
 };

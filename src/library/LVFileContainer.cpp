@@ -26,13 +26,13 @@ std::size_t LVFileContainer::numberOfFiles() const {
 
 LVFileRef LVFileContainer::fileWithPath(std::string_view path) const {
     std::shared_lock lock(mutex_);
-    auto it = files_.find(std::string(path));
+    auto it = files_.find(path);
     return it == files_.end() ? nullptr : it->second;
 }
 
 bool LVFileContainer::containsFileWithPath(std::string_view path) const {
     std::shared_lock lock(mutex_);
-    return files_.contains(std::string(path));
+    return files_.contains(path);
 }
 
 LVFileRef LVFileContainer::newFileWithPath(const std::filesystem::path& path) {
@@ -45,10 +45,16 @@ void LVFileContainer::addFiles(const LVFileArray& files) {
     {
         std::unique_lock lock(mutex_);
         for (const auto& file : files) {
-            auto [it, inserted] = files_.try_emplace(file->filePath(), file);
-            if (inserted) continue;
-            if (it->second != file) replaced.push_back(it->second);
-            it->second = file;
+            auto it = files_.find(file->filePath());
+            if (it == files_.end()) {
+                files_.emplace(file->filePath(), file);
+                continue;
+            }
+            if (it->second == file) continue;
+            // The key views the replaced record's path: re-key it with the new record's.
+            replaced.push_back(it->second);
+            files_.erase(it);
+            files_.emplace(file->filePath(), file);
         }
     }
     if (!replaced.empty())

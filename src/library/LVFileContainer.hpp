@@ -51,5 +51,6 @@ class LVFileContainer {
 
   private:
     mutable std::shared_mutex mutex_;
-    std::unordered_map<std::string, LVFileRef> files_;
+    // Keyed by a view of the record's own path (records never change path): no second copy.
+    std::unordered_map<std::string_view, LVFileRef> files_;
 };

@@ -1,6 +1,7 @@
 // LVFileInfo: reading the metadata snapshot out of an image properties dictionary.
 #include "library/LVFileInfo.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -253,12 +254,17 @@ void readExtra(LVFileInfo::Values& v, const lvp::Dictionary& d) {
 
 LVFileInfo::LVFileInfo(std::uint64_t fileID) : fileID_(fileID), values_(emptyValues()) {}
 
+std::mutex& LVFileInfo::reloadMutex() const {
+    static std::array<std::mutex, 64> locks;
+    return locks[(reinterpret_cast<std::uintptr_t>(this) / alignof(LVFileInfo)) % locks.size()];
+}
+
 std::shared_ptr<const LVFileInfo::Values> LVFileInfo::values() const {
     return values_.load(std::memory_order_acquire);
 }
 
 void LVFileInfo::reload(unsigned groups, const lvp::Dictionary* d) {
-    std::lock_guard lock(reloadMutex_);
+    std::lock_guard lock(reloadMutex());
     auto next = std::make_shared<Values>(*values());
     const lvp::Dictionary empty;
     if (groups & kMain) {
@@ -303,6 +309,15 @@ bool LVFileInfo::reloadAllProperties(const std::filesystem::path& path) {
     auto p = readImageProperties(path);
     reload(kMain | kExtra, p ? &*p : nullptr);
     return p.has_value();
+}
+
+void LVFileInfo::clearProperties() {
+    setValues(nullptr);
+}
+
+void LVFileInfo::setValues(std::shared_ptr<const Values> values) {
+    std::lock_guard lock(reloadMutex());
+    values_.store(values ? std::move(values) : emptyValues(), std::memory_order_release);
 }
 
 std::optional<lvp::Dictionary> LVFileInfo::readImageProperties(const std::filesystem::path& path,

@@ -149,6 +149,10 @@ class LVFileInfo {
     bool reloadMainProperties(const std::filesystem::path& path);
     bool reloadExtraProperties(const std::filesystem::path& path);
     bool reloadAllProperties(const std::filesystem::path& path);
+    // Empties every field.
+    void clearProperties();
+    // Takes a snapshot read earlier (the metadata cache's); null empties every field.
+    void setValues(std::shared_ptr<const Values> values);
 
     // The properties of the file's first image; nullopt (with *error filled, and a line on stderr
     // unless `quiet`) when the file cannot be opened, is no image we decode or holds no image.
@@ -185,7 +189,10 @@ class LVFileInfo {
     enum Group : unsigned { kMain = 1, kExtra = 2 };
     void reload(unsigned groups, const lvp::Dictionary* imageProperties);
 
+    // One reload at a time, so none is lost between read and swap: one of a fixed set of locks
+    // shared by all snapshots (records are many; a mutex each would cost 40 bytes a photo).
+    std::mutex& reloadMutex() const;
+
     const std::uint64_t fileID_;
-    std::mutex reloadMutex_;  // one reload at a time, so none is lost between read and swap
     std::atomic<std::shared_ptr<const Values>> values_;
 };

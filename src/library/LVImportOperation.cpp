@@ -12,8 +12,11 @@
 
 #include "library/LVFileContainer.hpp"
 #include "library/LVFileNotification.hpp"
+#include "library/LVMetadataCache.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/MonotonicClock.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
+#include "platform/imageio/UnreadFormats.hpp"
 
 namespace {
 
@@ -40,14 +43,29 @@ void LVImportOperation::report(LVImportIssue::Kind kind, std::string path, std::
     issues_.push_back({kind, std::move(path), std::move(reason)});
 }
 
-bool LVImportOperation::isImportType(const std::string& path, const std::string& name) const {
+LVImportOperation::Candidate LVImportOperation::classify(const std::string& path,
+                                                         std::string_view name,
+                                                         const std::set<std::string>& importTypes,
+                                                         std::string& offType) {
     const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        const std::string byName = lvp::typeForExtension(std::string_view(name).substr(dot));
-        if (!byName.empty() && importTypes_.contains(byName)) return true;
-    }
+    const std::string_view extension =
+        dot != std::string_view::npos && dot > 0 ? name.substr(dot) : std::string_view();
+    const std::string byName = extension.empty() ? std::string() : lvp::typeForExtension(extension);
+    if (!byName.empty() && importTypes.contains(byName)) return Candidate::Import;
+    if (byName.empty() && !lvp::unreadImageFormatForExtension(extension).empty())
+        return Candidate::Import;
+    // Named as a switched-off type, or not as an image at all: the content decides.
     const std::string byContent = lvp::typeForFile(path);
-    return !byContent.empty() && importTypes_.contains(byContent);
+    if (!byContent.empty()) {
+        if (importTypes.contains(byContent)) return Candidate::Import;
+        offType = byContent;
+        return Candidate::SwitchedOff;
+    }
+    if (!byName.empty()) {
+        offType = byName;
+        return Candidate::SwitchedOff;
+    }
+    return lvp::unreadImageFormatOfFile(path).empty() ? Candidate::Skip : Candidate::Import;
 }
 
 void LVImportOperation::listFolder(const std::string& path, Listing& out) {
@@ -82,11 +100,24 @@ void LVImportOperation::listFolder(const std::string& path, Listing& out) {
             isFile = S_ISREG(st.st_mode);
             isFolder = S_ISDIR(st.st_mode);
         }
-        if (isFile && isImportType(full, name))
-            out.files.push_back(std::move(full));
-        else if (isFolder)
+        if (isFile) {
+            std::string offType;
+            switch (classify(full, name, importTypes_, offType)) {
+                case Candidate::Import:
+                    out.files.push_back(std::move(full));
+                    break;
+                case Candidate::SwitchedOff:
+                    report(LVImportIssue::Kind::TypeSwitchedOff, std::move(full),
+                           lvp::typeDescription(offType));
+                    break;
+                case Candidate::Skip:
+                    break;
+            }
+        } else if (isFolder) {
             out.folders.push_back(std::move(full));
+        }
     }
+    out.complete = true;
 }
 
 void LVImportOperation::scanFolder(const std::string& path) {
@@ -112,9 +143,10 @@ void LVImportOperation::scanFolder(const std::string& path) {
 void LVImportOperation::importFolder(const std::string& path) {
     auto it = listings_.find(path);
     if (it == listings_.end()) return;
-    for (const std::string& file : it->second.files) {
+    // The listing gives its paths away to the records: a large walk holds each path once.
+    for (std::string& file : it->second.files) {
         if (isCancelled()) return;
-        importFile(file);
+        importFile(std::move(file));
     }
     for (const std::string& folder : it->second.folders) {
         if (isCancelled()) return;
@@ -122,9 +154,30 @@ void LVImportOperation::importFolder(const std::string& path) {
     }
 }
 
-void LVImportOperation::importFile(const std::string& path) {
-    if (container_.containsFileWithPath(path) || !createdPaths_.insert(path).second) return;
-    createdFiles_.push_back(LVFileContainer::newFileWithPath(path));
+void LVImportOperation::importFile(std::string path) {
+    if (container_.containsFileWithPath(path) || createdPaths_.contains(path)) return;
+    createdFiles_.push_back(LVFile::fileWithID(lvp::uniqueMonotonicCount(), std::move(path)));
+    createdPaths_.insert(createdFiles_.back()->filePath());
+}
+
+std::vector<std::string> LVImportOperation::walkedFolders() const {
+    std::vector<std::string> out;
+    for (const auto& [folder, listing] : listings_)
+        if (listing.complete) out.push_back(folder);
+    return out;
+}
+
+void LVImportOperation::forgetVanishedFiles() const {
+    auto names = [](const std::vector<std::string>& paths) {
+        std::vector<std::string> out;
+        out.reserve(paths.size());
+        for (const std::string& p : paths) out.push_back(p.substr(p.rfind('/') + 1));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const auto& [folder, listing] : listings_)
+        if (listing.complete)
+            cache_->forgetMissing(folder, names(listing.files), names(listing.folders));
 }
 
 void LVImportOperation::main() {
@@ -157,16 +210,26 @@ void LVImportOperation::main() {
             isFolder[i] = 2;
         }
     }
+    // Before the records take the listings' paths.
+    if (cache_ && !isCancelled()) forgetVanishedFiles();
     for (std::size_t i = 0; i < paths.size() && !isCancelled(); ++i) {
         if (isFolder[i] == 1) {
             importFolder(paths[i]);
         } else if (isFolder[i] == 2) {
-            // Named directly: trust the content only.
-            const std::string type = lvp::typeForFile(paths[i]);
-            if (!type.empty() && importTypes_.contains(type))
-                importFile(paths[i]);
-            else
-                report(LVImportIssue::Kind::NotAnImage, paths[i]);
+            std::string offType;
+            const std::string name = std::filesystem::path(paths[i]).filename().string();
+            switch (classify(paths[i], name, importTypes_, offType)) {
+                case Candidate::Import:
+                    importFile(paths[i]);
+                    break;
+                case Candidate::SwitchedOff:
+                    report(LVImportIssue::Kind::TypeSwitchedOff, paths[i],
+                           lvp::typeDescription(offType));
+                    break;
+                case Candidate::Skip:
+                    report(LVImportIssue::Kind::NotAnImage, paths[i]);
+                    break;
+            }
         }
     }
 

@@ -9,13 +9,19 @@
 // Which files are photos: the extension is trusted to be cheap, not to be right. A file whose
 // extension names an allowed type is taken as a candidate without reading it; any other regular
 // file is recognised by its first bytes (so a JPEG named "IMG_1.dat" is found). After the update
-// has read the file's real type, LVImportScreen drops records whose content is no allowed type
-// (a text file named .jpg, a PNG named .jpg when PNG is switched off).
+// has read the file's real type, LVImportScreen judges each record (a text file named .jpg is
+// kept as a file that cannot be read; a PNG named .jpg when PNG is switched off is left out).
+// Files of image formats we do not decode (a Photoshop document, by name or signature) become
+// records too, so that the list can say they cannot be read. Files of a type the settings switch
+// off are not imported but named in issues() (TypeSwitchedOff).
 //
 // Walking: hidden entries (names starting with '.') are skipped; symbolic links are followed, but
 // a folder already walked in this import (a link loop, or a tree dropped twice) is walked once;
 // broken links, unreadable folders and paths that do not exist are skipped. Each of these is
 // recorded in issues() and never stops the import.
+//
+// With a metadata cache, a walk that was not cancelled drops the cache's records of files and
+// folders that are no longer in the folders it walked.
 //
 // Notifications (LVFileNotification.hpp), object: the operation, delivered through lvp::MainQueue:
 // kLVImportOperationDidStartNotification first; kLVImportOperationDidFinishNotification last, also
@@ -31,6 +37,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -39,6 +46,7 @@
 #include "platform/dispatch/Operation.hpp"
 
 class LVFileContainer;
+class LVMetadataCache;
 
 struct LVImportIssue {
     enum class Kind {
@@ -48,6 +56,7 @@ struct LVImportIssue {
         LinkLoop,          // a folder reached again in this import (a link loop, or named twice)
         HiddenItem,        // a hidden file or folder, skipped
         NotAnImage,        // a file named directly that is no image of an allowed type
+        TypeSwitchedOff,   // an image of a type the settings leave out; reason: its type's name
     };
     Kind kind;
     std::string path;
@@ -66,8 +75,19 @@ class LVImportOperation : public lvp::Operation {
     // The type identifiers to import; the app passes LVUTType::allowedTypeIdentifiers().
     void setImportTypes(std::set<std::string> types) { importTypes_ = std::move(types); }
 
+    // The cache whose records of vanished files the walk drops; null: none.
+    void setMetadataCache(std::shared_ptr<LVMetadataCache> cache) { cache_ = std::move(cache); }
+
     const LVFileArray& createdFiles() const { return createdFiles_; }
     const std::vector<LVImportIssue>& issues() const { return issues_; }
+    // Every folder the walk listed completely, sorted (for watching them).
+    std::vector<std::string> walkedFolders() const;
+
+    // What the walk makes of the regular file `path` (named `name`) as described above: a
+    // record, an issue of a switched-off type (`offType` receives it) or nothing.
+    enum class Candidate { Skip, Import, SwitchedOff };
+    static Candidate classify(const std::string& path, std::string_view name,
+                              const std::set<std::string>& importTypes, std::string& offType);
 
   protected:
     void main() override;
@@ -76,12 +96,13 @@ class LVImportOperation : public lvp::Operation {
     struct Listing {
         std::vector<std::string> files;    // full paths, name order
         std::vector<std::string> folders;  // full paths, name order
+        bool complete = false;             // listed to the end
     };
-    bool isImportType(const std::string& path, const std::string& name) const;
+    void forgetVanishedFiles() const;
     void scanFolder(const std::string& path);
     void listFolder(const std::string& path, Listing& out);
     void importFolder(const std::string& path);
-    void importFile(const std::string& path);
+    void importFile(std::string path);
     void report(LVImportIssue::Kind kind, std::string path, std::string reason = {});
 
     LVFileContainer& container_;
@@ -89,7 +110,8 @@ class LVImportOperation : public lvp::Operation {
     std::set<std::string> importTypes_;
     std::map<std::string, Listing> listings_;                   // scanned folders
     std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // (device, inode) of folders
-    std::unordered_set<std::string> createdPaths_;
+    std::unordered_set<std::string_view> createdPaths_;  // views of the created records' paths
     LVFileArray createdFiles_;
     std::vector<LVImportIssue> issues_;
+    std::shared_ptr<LVMetadataCache> cache_;
 };

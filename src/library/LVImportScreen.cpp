@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/imageio/TypeIdentifiers.hpp"
 #include "util/Localization.hpp"
 
 lvp::Dictionary LVImportScreen::registeredDefaults() {
@@ -45,6 +46,19 @@ bool LVImportScreen::isFileSizeFit(const LVFile& file) const {
 bool LVImportScreen::isTypeFit(const LVFile& file) const {
     const auto type = file.fileType();
     return type && importTypes_.contains(*type);
+}
+
+LVImportScreen::Judgement LVImportScreen::judge(const LVFile& file) const {
+    const auto type = file.fileType();
+    const auto problem = file.readProblem();
+    if (!type) {
+        if (problem) return {Verdict::Unreadable, *problem};
+        return {Verdict::NotAnImage, {}};
+    }
+    if (!importTypes_.contains(*type)) return {Verdict::SwitchedOff, lvp::typeDescription(*type)};
+    if (problem) return {Verdict::Unreadable, *problem};
+    if (!isImageSizeFit(file) || !isFileSizeFit(file)) return {Verdict::TooSmall, {}};
+    return {Verdict::Photo, {}};
 }
 
 LVFileArray LVImportScreen::screen(const LVFileArray& files) const {

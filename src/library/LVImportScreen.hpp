@@ -9,6 +9,11 @@
 // every file pass; an absent size counts as 0. Type: the record's fileType (read from the content
 // by the update) must be one of the import types.
 //
+// judge() sorts a loaded record into one of four kinds: a photo; a file that looks like a picture
+// but cannot be read (empty, damaged, a format we do not decode, a name that promises an image
+// the content does not hold) — the list keeps it, marked, with its reason; a photo of a type the
+// settings switch off, or below the minimum sizes — left out; a file that is no picture at all.
+//
 // A plain value; thread-safe to share once made.
 #pragma once
 
@@ -41,6 +46,7 @@ class LVImportScreen {
     LVImportScreen(double minImageSize, double minFileSize, std::int64_t minFileSizeUnit,
                    std::set<std::string> importTypes);
 
+    const std::set<std::string>& importTypes() const { return importTypes_; }
     // The pixel threshold T (0 or less: any size) and the byte threshold (0: any size).
     double minimumPixels() const { return minimumPixels_; }
     std::uint64_t minimumBytes() const { return minimumBytes_; }
@@ -51,6 +57,13 @@ class LVImportScreen {
     bool accepts(const LVFile& file) const {
         return isTypeFit(file) && isImageSizeFit(file) && isFileSizeFit(file);
     }
+    enum class Verdict { Photo, Unreadable, SwitchedOff, TooSmall, NotAnImage };
+    struct Judgement {
+        Verdict verdict;
+        std::string reason;  // Unreadable: the file's read problem; SwitchedOff: the type's name
+    };
+    Judgement judge(const LVFile& file) const;
+
     // The records of `files` that pass, in order.
     LVFileArray screen(const LVFileArray& files) const;
 

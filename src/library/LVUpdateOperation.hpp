@@ -14,13 +14,22 @@
 // Ownership: shared; add it to the loading queue (lvp::OperationQueue) after the import operation
 // that produced the records. Threads: main() runs on the queue; set `files` before queuing it.
 // An operation cancelled before its queue starts it never runs and posts nothing (lvp::Operation).
-// Errors: a record whose file cannot be read is still reported in its batch, with empty fields.
+// Errors: a record whose file cannot be read is still reported in its batch, with empty fields
+// and its readProblem().
+//
+// With a metadata cache (LVMetadataCache), a record whose file still has the key it was cached
+// under is filled from the cache without opening the file; the others are read from their files
+// and written to the cache, one transaction per batch.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "library/LVFile.hpp"
 #include "platform/dispatch/Operation.hpp"
+
+class LVMetadataCache;
 
 class LVUpdateOperation : public lvp::Operation {
   public:
@@ -34,12 +43,24 @@ class LVUpdateOperation : public lvp::Operation {
     const LVFileArray& files() const { return files_; }
     void setFiles(LVFileArray files) { files_ = std::move(files); }
 
-    // Loads one record as the operation does: facts, then metadata.
+    void setMetadataCache(std::shared_ptr<LVMetadataCache> cache) { cache_ = std::move(cache); }
+
+    // Loads one record from its file: facts, then metadata.
     static void loadFile(LVFile& file);
+
+    // Records filled from the cache and files read, so far.
+    std::size_t cacheHits() const { return hits_.load(); }
+    std::size_t filesRead() const { return reads_.load(); }
 
   protected:
     void main() override;
 
   private:
+    // Fills files_[from…] from the cache while it can, collecting at most `limit` records to read
+    // from their files; returns the index after the last record looked at.
+    std::size_t takeFromCache(std::size_t from, std::size_t limit, LVFileArray& toRead);
+
     LVFileArray files_;
+    std::shared_ptr<LVMetadataCache> cache_;
+    std::atomic<std::size_t> hits_{0}, reads_{0};
 };

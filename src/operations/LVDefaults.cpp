@@ -4,6 +4,7 @@
 #include <array>
 
 #include "convert/LVBitmapConverter.hpp"
+#include "library/LVMetadataCache.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamePresetStore.hpp"
 #include "util/LVPathManager.hpp"
@@ -40,6 +41,7 @@ const std::vector<LVDefaultEntry>& entries() {
         {K::kCopyCompanionFiles, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kShowsPairsAsOneItem, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kKeepsFolderStructure, Type::Boolean, Source::Table, lvp::Value(false)},
+        {kLVUsesMetadataCacheKey, Type::Boolean, Source::Owner, {}},
         {K::kGroupRulePresets, Type::Array, Source::Owner, {}},
         {K::kRenameDefaultSettingsForCopying, Type::Dictionary, Source::Owner, {}},
         {K::kRenamePresetsIsDefault, Type::Boolean, Source::Owner, {}},
@@ -74,6 +76,7 @@ const lvp::Dictionary& ownersDefaults() {
                 .userDefaultsDictionary();
         for (const auto& [key, value] : LVBitmapConverter::userDefaultsDictionary())
             d.set(key, value);
+        for (const auto& [key, value] : LVMetadataCache::registeredDefaults()) d.set(key, value);
         return d;
     }();
     return owners;

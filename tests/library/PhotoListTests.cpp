@@ -246,10 +246,19 @@ TEST_F(Import, WalksATreeWithLinksLoopsAndStrangers) {
 TEST_F(Import, SwitchedOffTypesAndMissingPaths) {
     const fs::path dir = lvtest::scratchDir();
     ASSERT_TRUE(lvtest::run("convert -size 8x8 xc:red " + lvtest::q(dir / "one.jpg")));
+    ASSERT_TRUE(lvtest::run("echo text > " + lvtest::q(dir / "notes.txt")));
     LVFileContainer list;
-    auto op = import(list, {dir / "one.jpg", dir / "missing"}, {"public.png"});
+    auto op = import(list, {dir / "one.jpg", dir / "notes.txt", dir / "missing"}, {"public.png"});
     EXPECT_TRUE(op->createdFiles().empty());
-    EXPECT_EQ(issues(*op, LVImportIssue::Kind::NotAnImage), std::vector<std::string>{"one.jpg"});
+    // A photo of a type switched off is named with its type; a text is no image at all.
+    EXPECT_EQ(issues(*op, LVImportIssue::Kind::TypeSwitchedOff),
+              std::vector<std::string>{"one.jpg"});
+    for (const auto& i : op->issues()) {
+        if (i.kind == LVImportIssue::Kind::TypeSwitchedOff) {
+            EXPECT_EQ(i.reason, "JPEG image");
+        }
+    }
+    EXPECT_EQ(issues(*op, LVImportIssue::Kind::NotAnImage), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(issues(*op, LVImportIssue::Kind::NotFound), std::vector<std::string>{"missing"});
 }
 

@@ -19,6 +19,7 @@ lv_library(lv_platform_imageio_read
   SOURCES
     ${LV_IMAGEIO_READ_DIR}/MetadataMapping.cpp
     ${LV_IMAGEIO_READ_DIR}/TypeIdentifiers.cpp
+    ${LV_IMAGEIO_READ_DIR}/UnreadFormats.cpp
     ${LV_IMAGEIO_READ_DIR}/ImageSource.cpp
     ${LV_IMAGEIO_READ_DIR}/FileBytes.cpp
     ${LV_IMAGEIO_READ_DIR}/CodecTable.cpp

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "util/Localization.hpp"
+
 namespace {
 
 int lineHeight(const QFont& font) {
@@ -59,7 +61,8 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
 
     const QRect area = imageArea(cell);
     QRectF picture;  // where the picture or its placeholder is drawn
-    if (item.image != nullptr && !item.image->isNull()) {
+    // A file that cannot be read keeps the quiet frame; its mark goes in the middle.
+    if (item.image != nullptr && !item.image->isNull() && !item.unreadable) {
         const qreal dpr = painter.device()->devicePixelRatioF();
         const QRectF target = pictureFrame(cell, item.image->size(), dpr);
         // A thumbnail made at its drawn size in device pixels is copied pixel for pixel (the
@@ -76,7 +79,7 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
             painter.drawRect(target.adjusted(-0.5, -0.5, 0.5, 0.5));
         }
     } else {
-        // Placeholder while decoding: a quiet frame where the picture will be.
+        // Placeholder while decoding (or for good): a quiet frame where the picture will be.
         const int side = std::min(area.width(), area.height()) * 3 / 4;
         const QRectF box(area.x() + (area.width() - side) / 2.0, area.y() + (area.height() - side),
                          side, side);
@@ -86,6 +89,23 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
         painter.setBrush(fill);
         painter.drawRoundedRect(box, 4, 4);
         picture = box;
+    }
+
+    if (item.unreadable) {
+        // The reason is in the info panel; the cell only says that the file is not a picture we
+        // could read, in the theme's warning colours.
+        const QString text = QString::fromStdString(lv::localized("Cannot be read"));
+        const QFontMetrics metrics(subtitleFont_);
+        const int h = metrics.height() + 2;
+        const int w =
+            std::min(static_cast<int>(picture.width()) - 4, metrics.horizontalAdvance(text) + 8);
+        const QRectF mark(picture.center().x() - w / 2.0, picture.center().y() - h / 2.0, w, h);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xc0, 0x1c, 0x28));
+        painter.drawRoundedRect(mark, 3, 3);
+        painter.setPen(Qt::white);
+        painter.setFont(subtitleFont_);
+        painter.drawText(mark, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, w - 4));
     }
 
     if (!item.badgeText.isEmpty()) {

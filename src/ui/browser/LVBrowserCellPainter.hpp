@@ -25,6 +25,7 @@ class LVBrowserCellPainter {
         const QImage* image = nullptr;  // null: still decoding
         bool selected = false;
         bool missing = false;
+        bool unreadable = false;  // a quiet frame marked "Cannot be read" instead of a picture
         std::int64_t badgeNumber = 0;
         QString badgeText;  // a small label on the picture's lower left, e.g. "RAW+JPEG"
     };

@@ -527,6 +527,7 @@ void LVBrowserView::paintEvent(QPaintEvent* event) {
         cell.image = image ? &drawnThumbnail(item.browserItemUUID(), image, frame, dpr) : nullptr;
         cell.selected = selection_.indexes().contains(index);
         cell.missing = item.missing;
+        cell.unreadable = item.isBrowserItemUnreadable();
         cell.badgeNumber = item.badgeNumber;
         if (item.pairedFile) cell.badgeText = pairBadge;
         painter_->paintItem(painter, frame, cell);

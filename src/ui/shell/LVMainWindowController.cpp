@@ -117,6 +117,7 @@ void LVMainWindowController::importItemsAtURLs(const std::vector<std::filesystem
 void LVMainWindowController::showPhotoListUpdatingFiles(const LVFileArray& files) {
     LVPhotoListViewController* list = photoListViewController();
     if (navigation_->topViewController() != list) navigation_->pushViewController(list);
+    list->watchFolders(start_->walkedFolders());
     list->updateFiles(files);
 }
 

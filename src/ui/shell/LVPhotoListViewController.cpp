@@ -4,19 +4,20 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 #include <unordered_set>
 
 #include "library/LVBrowserGroup.hpp"
 #include "library/LVFileContainer.hpp"
 #include "library/LVFileNotification.hpp"
 #include "library/LVGroup.hpp"
-#include "library/LVImportOperation.hpp"
-#include "library/LVImportScreen.hpp"
-#include "library/LVUTType.hpp"
-#include "library/LVUpdateOperation.hpp"
+#include "library/LVImportSession.hpp"
+#include "library/LVMetadataCache.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/browser/LVBrowserView.hpp"
 #include "ui/browser/LVPhotoGroupsSource.hpp"
@@ -146,12 +147,42 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
             }
         });
     restorePanels();
+
+    session_ = std::make_unique<LVImportSession>(LVFileContainer::sharedContainer(),
+                                                 "lumivorant.photolist.loading");
+    session_->onStart = [this] {
+        progress_->setRange(0, 0);
+        progress_->show();
+        cancel_->show();
+        emit stateChanged();
+    };
+    session_->onBatch = [this](const LVImportBatch& batch) {
+        progress_->setRange(0, 1000);
+        progress_->setValue(batch.total ? int(batch.loaded * 1000 / batch.total) : 0);
+    };
+    session_->onFinish = [this](const LVImportSummary& s) { operationDidFinish(s); };
+    session_->onWalk = [this](const std::vector<std::string>& folders) { watchFolders(folders); };
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setSingleShot(true);
+    refreshTimer_->setInterval(int(kRefreshDelay.count()));
+    connect(refreshTimer_, &QTimer::timeout, this, [this] {
+        std::vector<std::string> folders(changedFolders_.begin(), changedFolders_.end());
+        changedFolders_.clear();
+        prepareSession();
+        session_->refreshFolders(folders);
+    });
+    if (watcher_.fileDescriptor() >= 0) {
+        watchNotifier_ =
+            new QSocketNotifier(watcher_.fileDescriptor(), QSocketNotifier::Read, this);
+        connect(watchNotifier_, &QSocketNotifier::activated, this,
+                &LVPhotoListViewController::foldersDidChange);
+    }
     reloadFromContainer();
 }
 
 LVPhotoListViewController::~LVPhotoListViewController() {
-    queue_.cancelAllOperations();
-    queue_.waitUntilAllOperationsAreFinished();
+    // Before the views: the session's callbacks use them.
+    session_.reset();
     // The grid outlives this body (children go with the base class); it must not keep reading
     // the source that goes with the members.
     browser_->setDataSource(nullptr);
@@ -161,28 +192,26 @@ QString LVPhotoListViewController::navigationTitle() const {
     return lv::ui::text("Lumivorant - Photo Browser");
 }
 
+bool LVPhotoListViewController::isLoading() const {
+    return session_->isLoading();
+}
+
+bool LVPhotoListViewController::isUpdating() const {
+    return session_->isUpdating();
+}
+
+void LVPhotoListViewController::prepareSession() {
+    // The setting may have changed since the last import.
+    std::vector<std::string> notices;
+    session_->setMetadataCache(LVMetadataCache::shared(defaults(), &notices));
+    for (const std::string& n : notices) std::fprintf(stderr, "lumivorant: %s\n", n.c_str());
+}
+
 void LVPhotoListViewController::importItemsAtURLs(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return;
     LVImportedFolders::shared().remember(paths);
-    auto operation = std::make_shared<LVImportOperation>(LVFileContainer::sharedContainer());
-    operation->setImportPaths(paths);
-    operation->setImportTypes(LVUTType::allowedTypeIdentifiers());
-    lv::ui::observeNotification(this, std::string(kLVImportOperationDidStartNotification),
-                                operation.get(), [this](const lvp::Notification&) {
-                                    progress_->setRange(0, 0);
-                                    progress_->show();
-                                    cancel_->show();
-                                });
-    lv::ui::observeNotification(this, std::string(kLVImportOperationDidFinishNotification),
-                                operation.get(), [this](const lvp::Notification& n) {
-                                    const LVFileArray& created = LVFileNotification::files(n);
-                                    // The update is queued before this one counts off, so the
-                                    // list never looks idle in between.
-                                    if (!created.empty()) updateFiles(created);
-                                    operationDidFinish(false);
-                                });
-    ++pending_;
-    queue_.addOperation(operation);
+    prepareSession();
+    session_->importPaths(paths);
 }
 
 void LVPhotoListViewController::addPhotosToList() {
@@ -192,61 +221,65 @@ void LVPhotoListViewController::addPhotosToList() {
 
 void LVPhotoListViewController::updateFiles(const LVFileArray& files) {
     if (files.empty()) return;
-    auto operation = std::make_shared<LVUpdateOperation>(files);
-    const void* sender = operation.get();
-    lv::ui::observeNotification(
-        this, std::string(kLVUpdateOperationNotificationDidProgress), sender,
-        [this](const lvp::Notification& n) {
-            double fraction = 0;
-            if (const lvp::Value* v = n.userInfo.find(kLVUpdateOperationProgressKey))
-                fraction = v->realOr(0.0);
-            progress_->setRange(0, 1000);
-            progress_->setValue(int(fraction * 1000));
-            progress_->show();
-            cancel_->show();
-            LVImportScreen screen =
-                LVImportScreen::fromDefaults(defaults(), LVUTType::allowedTypeIdentifiers());
-            LVFileContainer::sharedContainer().addFiles(
-                screen.screen(LVFileNotification::files(n)));
-        });
-    lv::ui::observeNotification(
-        this, std::string(kLVUpdateOperationNotificationDidFinish), sender,
-        [this](const lvp::Notification& n) {
-            bool cancelled = false;
-            if (const lvp::Value* v = n.userInfo.find(kLVUpdateOperationIsCancelledKey))
-                cancelled = v->boolOr(false);
-            if (updating_ > 0) --updating_;
-            operationDidFinish(cancelled);
-        });
-    ++pending_;
-    ++updating_;
-    queue_.addOperation(operation);
+    prepareSession();
+    session_->updateFiles(files);
     emit stateChanged();
+}
+
+void LVPhotoListViewController::watchFolders(const std::vector<std::string>& folders) {
+    session_->noteWalkedFolders(folders);
+    for (const std::string& folder : folders) {
+        std::string problem;
+        if (!watcher_.watch(folder, &problem) && !reportedWatchLimit_) {
+            // Once: the photos are listed all the same, only their later changes go unseen.
+            reportedWatchLimit_ = true;
+            std::fprintf(stderr,
+                         "lumivorant: changes in “%s” and further folders are not "
+                         "followed: %s\n",
+                         folder.c_str(), problem.c_str());
+        }
+    }
+}
+
+bool LVPhotoListViewController::isWatchingFolder(const std::string& folder) const {
+    return watcher_.isWatching(folder);
+}
+
+void LVPhotoListViewController::foldersDidChange() {
+    const std::vector<std::string> changed = watcher_.takeChangedFolders();
+    if (changed.empty()) return;
+    changedFolders_.insert(changed.begin(), changed.end());
+    refreshTimer_->start();  // restarted by every change: the refresh waits for quiet
 }
 
 void LVPhotoListViewController::cancelLoading() {
-    queue_.cancelAllOperations();
-    // Operations cancelled before they started post nothing: finish the books here. A running
-    // update still reports its end, as cancelled, and finds nothing left to count.
-    pending_ = 0;
-    updating_ = 0;
-    lastUpdateCancelled_ = true;
-    operationDidFinish(true);
-}
-
-void LVPhotoListViewController::operationDidFinish(bool updateCancelled) {
-    if (pending_ > 0) --pending_;
-    if (updateCancelled) lastUpdateCancelled_ = true;
-    if (pending_ > 0) return;
+    if (isLoading()) {
+        session_->cancel();  // finishes at once, as cancelled
+        return;
+    }
     progress_->hide();
     cancel_->hide();
-    bool cancelled = lastUpdateCancelled_;
-    lastUpdateCancelled_ = false;
+}
+
+void LVPhotoListViewController::operationDidFinish(const LVImportSummary& summary) {
+    progress_->hide();
+    cancel_->hide();
     reloadFromContainer();
     emit stateChanged();
-    if (LVFileContainer::sharedContainer().numberOfFiles() > 0 || cancelled) {
-        if (LVFileContainer::sharedContainer().numberOfFiles() == 0 && onListEmptied)
-            onListEmptied();
+    if (!summary.notices.empty()) {
+        for (const std::string& n : summary.notices)
+            std::fprintf(stderr, "lumivorant: %s\n", n.c_str());
+        LVAlert alert;
+        alert.style = LVAlert::Style::Warning;
+        alert.messageText = lv::localized("The library cache had to be set aside.");
+        alert.informativeText = summary.notices.front();
+        alert.buttons = {lv::localized("OK")};
+        LVAlertPresenter::shared().beginSheet(window(), alert, [](const LVAlertAnswer&) {});
+    }
+    const bool empty = LVFileContainer::sharedContainer().numberOfFiles() == 0;
+    if (!empty || summary.cancelled || !summary.requested) {
+        // A cancelled import, or the files of the list gone from the disk, leave nothing to show.
+        if (empty && onListEmptied) onListEmptied();
         return;
     }
     LVAlert alert;
@@ -336,7 +369,8 @@ void LVPhotoListViewController::removePhotosFromList() {
     LVFileArray selected = selectedFiles();
     if (selected.empty()) return;
     // The reload that follows selects the photo now at the first removed one's place.
-    auto remove = [](const LVFileArray& files) {
+    auto remove = [this](const LVFileArray& files) {
+        session_->keepOut(files);  // a later change in their folders does not bring them back
         LVFileContainer::sharedContainer().removeFiles(files);
     };
     if (!defaults().boolValue(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList)) {
@@ -360,9 +394,11 @@ void LVPhotoListViewController::removePhotosFromList() {
 }
 
 void LVPhotoListViewController::clearPhotoList() {
-    queue_.cancelAllOperations();
-    pending_ = 0;
-    updating_ = 0;
+    session_->cancel();
+    session_->clearHistory();
+    watcher_.unwatchAll();
+    refreshTimer_->stop();
+    changedFolders_.clear();
     progress_->hide();
     cancel_->hide();
     LVFileContainer& container = LVFileContainer::sharedContainer();

@@ -7,10 +7,15 @@
 // each. The info panel follows the grid's first selected photo. Reloads keep the selected photos
 // selected, or select the nearest place when they went.
 //
-// Importing more photos runs an LVImportOperation and then an LVUpdateOperation on the page's
-// own serial loading queue; each loaded batch is screened by the minimum sizes and added to the
-// shared container (LVFileContainer::sharedContainer()). When the list becomes empty, or the last
-// update added nothing, `onListEmptied` takes the user back to the start view.
+// Importing more photos runs the page's import session (LVImportSession: the walk, batches
+// loaded through the library cache, the screens, the shared container); files that look like
+// photos but cannot be read join the list marked. When the list becomes empty, or the last import
+// added nothing, `onListEmptied` takes the user back to the start view.
+//
+// Watching: every folder an import walked is watched (lvp::FolderWatcher over inotify); changes
+// are gathered for kRefreshDelay of quiet and the changed folders refreshed by the session, so
+// new, changed and removed photos show in the list (and the cache) while the window is open.
+// Photos the user removed from the list stay out until they are imported again.
 #pragma once
 
 #include <QLabel>
@@ -18,14 +23,22 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "library/LVFile.hpp"
-#include "platform/dispatch/OperationQueue.hpp"
+#include "platform/foundation/FolderWatcher.hpp"
 #include "ui/shell/LVViewController.hpp"
+
+class LVImportSession;
+struct LVImportSummary;
+class QSocketNotifier;
+class QTimer;
 
 class LVPhotoGroupsSource;
 class LVBrowserView;
@@ -45,13 +58,18 @@ class LVPhotoListViewController : public LVViewController {
     std::function<void()> onListEmptied;
     std::function<void()> onShowPreferencesFiltering;
 
+    static constexpr std::chrono::milliseconds kRefreshDelay{400};
+
     void importItemsAtURLs(const std::vector<std::filesystem::path>& paths);
     void addPhotosToList();
     // Loads the records' metadata and adds the ones that pass to the photo list.
     void updateFiles(const LVFileArray& files);
+    // Watches these folders (walked by an import elsewhere: the start page) from now on.
+    void watchFolders(const std::vector<std::string>& folders);
+    bool isWatchingFolder(const std::string& folder) const;
     void cancelLoading();
-    bool isLoading() const { return pending_ > 0; }
-    bool isUpdating() const { return updating_ > 0; }
+    bool isLoading() const;
+    bool isUpdating() const;
 
     // The photos shown (sorted) and the selected ones, in shown order (a pair shown as one item
     // gives both its files).
@@ -89,7 +107,9 @@ class LVPhotoListViewController : public LVViewController {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    void operationDidFinish(bool updateCancelled);
+    void operationDidFinish(const LVImportSummary& summary);
+    void prepareSession();
+    void foldersDidChange();
     void reloadFromContainer();
     void updateCountLabel();
     void restorePanels();
@@ -110,8 +130,10 @@ class LVPhotoListViewController : public LVViewController {
     QSlider* zoom_;
     LVPathBar* pathBar_;
     LVFileArray shown_;
-    lvp::OperationQueue queue_{"lumivorant.photolist.loading"};
-    int pending_ = 0;
-    int updating_ = 0;
-    bool lastUpdateCancelled_ = false;
+    std::unique_ptr<LVImportSession> session_;
+    lvp::FolderWatcher watcher_;
+    QSocketNotifier* watchNotifier_ = nullptr;
+    QTimer* refreshTimer_;
+    std::set<std::string> changedFolders_;
+    bool reportedWatchLimit_ = false;
 };

@@ -12,6 +12,7 @@
 
 #include "library/LVGroupRulePresetsManager.hpp"
 #include "library/LVImportScreen.hpp"
+#include "library/LVMetadataCache.hpp"
 #include "library/LVResourceManager.hpp"
 #include "library/LVThumbnailCache.hpp"
 #include "library/LVUTType.hpp"
@@ -169,9 +170,23 @@ QWidget* LVPreferencesWindow::makeThumbnailsPane() {
     note->setEnabled(false);
     connect(sharedThumbnails_, &QCheckBox::toggled, this,
             [](bool on) { defaults().set(kLVWriteSharedThumbnailsKey, on); });
+    metadataCache_ = new QCheckBox(
+        lv::ui::text("Keep what importing learns about each photo in the library cache"), pane);
+    metadataCache_->setChecked(defaults().value(kLVUsesMetadataCacheKey).boolOr(true));
+    auto* cacheNote = new QLabel(
+        lv::ui::text("Large folders then open again without reading every photo; a photo is read "
+                     "again when it changes. “lumivorant cache --info” shows the cache."),
+        pane);
+    cacheNote->setWordWrap(true);
+    cacheNote->setEnabled(false);
+    connect(metadataCache_, &QCheckBox::toggled, this,
+            [](bool on) { defaults().set(kLVUsesMetadataCacheKey, on); });
     auto* layout = new QVBoxLayout(pane);
     layout->addWidget(sharedThumbnails_);
     layout->addWidget(note);
+    layout->addSpacing(12);
+    layout->addWidget(metadataCache_);
+    layout->addWidget(cacheNote);
     layout->addStretch(1);
     return pane;
 }

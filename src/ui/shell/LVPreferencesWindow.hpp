@@ -43,6 +43,7 @@ class LVPreferencesWindow : public QDialog {
     LVGroupingPresetsPane* groupingPresetsPane() const { return grouping_; }
     QCheckBox* sharedThumbnailsBox() const { return sharedThumbnails_; }
     QCheckBox* keepFolderStructureBox() const { return keepStructure_; }
+    QCheckBox* metadataCacheBox() const { return metadataCache_; }
     int currentPane() const { return tabs_->currentIndex(); }
 
   private:
@@ -68,4 +69,5 @@ class LVPreferencesWindow : public QDialog {
     LVGroupingPresetsPane* grouping_;
     QCheckBox* sharedThumbnails_;
     QCheckBox* keepStructure_;
+    QCheckBox* metadataCache_;
 };

@@ -12,6 +12,7 @@
 #include "library/LVFileNotification.hpp"
 #include "library/LVImportOperation.hpp"
 #include "library/LVImportScreen.hpp"
+#include "library/LVMetadataCache.hpp"
 #include "library/LVUTType.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/common/NotificationBridge.hpp"
@@ -92,12 +93,16 @@ void LVStartViewController::importItemsAtURLs(const std::vector<std::filesystem:
     auto operation = std::make_shared<LVImportOperation>(LVFileContainer::sharedContainer());
     operation->setImportPaths(paths);
     operation->setImportTypes(LVUTType::allowedTypeIdentifiers());
+    // The walk drops the cache's records of files gone from the folders it lists.
+    operation->setMetadataCache(LVMetadataCache::shared(lvp::UserDefaults::standard()));
     lv::ui::observeNotification(this, std::string(kLVImportOperationDidStartNotification),
                                 operation.get(),
                                 [this](const lvp::Notification&) { importDidStart(); });
     lv::ui::observeNotification(
         this, std::string(kLVImportOperationDidFinishNotification), operation.get(),
-        [this](const lvp::Notification& n) { importDidFinish(LVFileNotification::files(n)); });
+        [this, walk = operation.get()](const lvp::Notification& n) {
+            importDidFinish(LVFileNotification::files(n), walk->walkedFolders());
+        });
     ++pending_;
     queue_.addOperation(operation);
     // A cancelled operation never runs and posts nothing: count it off here instead.
@@ -121,7 +126,9 @@ void LVStartViewController::importDidStart() {
     showProgress(true);
 }
 
-void LVStartViewController::importDidFinish(const LVFileArray& created) {
+void LVStartViewController::importDidFinish(const LVFileArray& created,
+                                            std::vector<std::string> folders) {
+    walkedFolders_ = std::move(folders);
     if (pending_ > 0) --pending_;
     if (pending_ == 0) showProgress(false);
     if (created.empty()) {

@@ -3,7 +3,7 @@
 //
 // Importing runs an LVImportOperation on the page's own serial loading queue; when it finishes,
 // the records it created go to `onFilesImported` (the main window shows the photo list updating
-// them), or the zone says no photos were found.
+// them, and watching walkedFolders()), or the zone says no photos were found.
 #pragma once
 
 #include <QLabel>
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "library/LVFile.hpp"
@@ -26,6 +27,8 @@ class LVStartViewController : public LVViewController {
     QString navigationTitle() const override;
 
     std::function<void(const LVFileArray&)> onFilesImported;
+    // The folders the finished walk listed, as onFilesImported is called.
+    const std::vector<std::string>& walkedFolders() const { return walkedFolders_; }
 
     void importItemsAtURLs(const std::vector<std::filesystem::path>& paths);
     // The add-photos panel, then an import of what was chosen.
@@ -43,7 +46,7 @@ class LVStartViewController : public LVViewController {
 
   private:
     void importDidStart();
-    void importDidFinish(const LVFileArray& created);
+    void importDidFinish(const LVFileArray& created, std::vector<std::string> folders);
     void showProgress(bool shown);
 
     QLabel* label_;
@@ -52,4 +55,5 @@ class LVStartViewController : public LVViewController {
     QPushButton* add_;
     lvp::OperationQueue queue_{"lumivorant.start.loading"};
     int pending_ = 0;
+    std::vector<std::string> walkedFolders_;
 };

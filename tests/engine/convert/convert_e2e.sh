@@ -165,7 +165,10 @@ unreadable)
     run "$WORK/text.jpg" "$WORK/truncated.jpg" "$IN/sub/plain.tiff" --output "$OUT"
     expect_status 1
     expect_stdout "1 converted, 2 failed"
-    [ "$(wc -l <<<"$stderr")" -eq 2 ] || fail "expected one line per unreadable file: $stderr"
+    # One line per unreadable file, then their count.
+    [ "$(wc -l <<<"$stderr")" -eq 3 ] || fail "expected one line per unreadable file: $stderr"
+    [ "$(tail -1 <<<"$stderr")" = "lumivorant convert: 2 files could not be read" ] ||
+        fail "no count of the files that could not be read: $stderr"
     for f in text.jpg truncated.jpg; do
         line=$(grep -F "$WORK/$f:" <<<"$stderr")
         [ "$(grep -c . <<<"$line")" -eq 1 ] || fail "$f is not reported exactly once: $stderr"

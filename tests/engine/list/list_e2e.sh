@@ -5,7 +5,7 @@ set -euo pipefail
 lumivorant=$1
 work=$2/$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
-export XDG_CONFIG_HOME=$work/config  # default settings: every type, any size
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache  # default settings: every type, any size
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 card=$work/card
@@ -39,7 +39,9 @@ camera-card)
   grep -qF "$p/IMG_0003.dat	public.jpeg	400x600" out.txt || fail "hidden JPEG: $(cat out.txt)"
   grep -qF "$card/DCIM/101CANON/IMG_0100.TIF	public.tiff	64x48" out.txt || fail "TIFF"
   grep -qF "IMG_0004.JPG" out.txt && fail "listed a text file"
-  grep -qF "IMG_0004.JPG: not a photo" err.txt || fail "no note for IMG_0004: $(cat err.txt)"
+  grep -qF "IMG_0004.JPG: cannot be read: It is no JPEG image" err.txt ||
+    fail "no note for IMG_0004: $(cat err.txt)"
+  grep -qxF "lumivorant list: 1 file could not be read" err.txt || fail "count: $(cat err.txt)"
   grep -qF "broken.jpg: broken symbolic link" err.txt || fail "broken link: $(cat err.txt)"
   grep -qF "loop: folder already listed" err.txt || fail "loop: $(cat err.txt)"
   grep -qF "1 hidden item skipped" err.txt || fail "hidden: $(cat err.txt)"
@@ -94,6 +96,58 @@ hostile)
     fail "status $?: $(cat err.txt)"
   grep -qxF "whole.jpg	200x150" out.txt || fail "intact photo: $(cat out.txt)"
   grep -qF "empty.png" out.txt && fail "empty file listed"
+  # Each file that looks like a photo and cannot be read is named with its reason, then counted.
+  # (cut.jpg keeps its header: it is listed, and only its pixels fail.)
+  for f in noise.jpg tiny.jpg empty.png badifd.tif huge.png; do
+    grep -qF "hostile/$f: cannot be read: " err.txt || fail "$f not named: $(cat err.txt)"
+  done
+  grep -qF "empty.png: cannot be read: The file is empty." err.txt || fail "empty: $(cat err.txt)"
+  grep -qxF "lumivorant list: 5 files could not be read" err.txt || fail "count: $(cat err.txt)"
+  ;;
+cache)
+  # The second run reads the cache: the same lines; an edited photo is read again.
+  "$lumivorant" list --fields path,rating,pixel-size,capture-date "$card" > first.txt 2> first.err
+  [ -s "$XDG_CACHE_HOME/lumivorant/library.sqlite" ] || fail "no cache was made"
+  "$lumivorant" cache --info > info.txt || fail "cache --info"
+  grep -qxF "Records: 5 files in 2 folders" info.txt || fail "info: $(cat info.txt)"
+  "$lumivorant" list --fields path,rating,pixel-size,capture-date "$card" > second.txt 2> second.err
+  diff first.txt second.txt || fail "the cached listing differs"
+  diff first.err second.err || fail "the cached notes differ"
+  exiftool -q -overwrite_original -Rating=5 "$card/DCIM/100CANON/IMG_0001.JPG"
+  "$lumivorant" list --fields name,rating "$card" > third.txt 2>/dev/null
+  grep -qxF "IMG_0001.JPG	5" third.txt || fail "edited photo: $(cat third.txt)"
+  # --no-cache reads the files and leaves the cache alone.
+  before=$(stat -c %Y%s "$XDG_CACHE_HOME/lumivorant/library.sqlite")
+  exiftool -q -overwrite_original -Rating=4 "$card/DCIM/100CANON/IMG_0001.JPG"
+  "$lumivorant" list --no-cache --fields name,rating "$card" > nocache.txt 2>/dev/null
+  grep -qxF "IMG_0001.JPG	4" nocache.txt || fail "--no-cache: $(cat nocache.txt)"
+  [ "$(stat -c %Y%s "$XDG_CACHE_HOME/lumivorant/library.sqlite")" = "$before" ] ||
+    fail "--no-cache wrote the cache"
+  # Files that vanished leave the cache at the next walk of their folder.
+  rm "$card/DCIM/100CANON/IMG_0002.PNG"
+  "$lumivorant" list "$card" > /dev/null 2>&1
+  "$lumivorant" cache --info | grep -qxF "Records: 4 files in 2 folders" || fail "vanished file kept"
+  # Three processes at once on a new cache: the same lines, no complaint.
+  "$lumivorant" cache --clear | grep -qF "Removed 4 records" || fail "clear"
+  "$lumivorant" cache --info | grep -qxF "Records: 0 files in 0 folders" || fail "not cleared"
+  for n in 1 2 3; do
+    "$lumivorant" list --fields path,rating "$card" > "p$n.txt" 2> "p$n.err" &
+  done
+  wait
+  for n in 1 2 3; do
+    grep -qF "library cache" "p$n.err" && fail "process $n: $(cat "p$n.err")"
+  done
+  [ "$(wc -l < p1.txt)" -eq 3 ] || fail "three photos: $(cat p1.txt)"
+  cmp p1.txt p2.txt && cmp p1.txt p3.txt || fail "the processes listed differently"
+  # A damaged cache is moved aside, said, and made afresh.
+  echo "this is no database" > "$XDG_CACHE_HOME/lumivorant/library.sqlite"
+  rm -f "$XDG_CACHE_HOME/lumivorant/library.sqlite-wal" "$XDG_CACHE_HOME/lumivorant/library.sqlite-shm"
+  "$lumivorant" list --fields path,rating "$card" > damaged.txt 2> damaged.err ||
+    fail "damaged cache: $(cat damaged.err)"
+  cmp damaged.txt p1.txt || fail "listing with a damaged cache"
+  grep -qF "was damaged" damaged.err || fail "no message: $(cat damaged.err)"
+  [ -f "$XDG_CACHE_HOME/lumivorant/library.sqlite.damaged" ] || fail "not moved aside"
+  "$lumivorant" cache --info | grep -qxF "Records: 4 files in 2 folders" || fail "not rebuilt"
   ;;
 grouping)
   # Photos of two cameras over two years, rated, in the UTC zone so dates read as written.
@@ -150,6 +204,43 @@ PY
     fail "bad value: $s2 $(cat err2.txt)"
   [ $s3 -eq 2 ] && grep -qF "rules: file type" err3.txt || fail "bad rule: $s3 $(cat err3.txt)"
   [ $s4 -eq 2 ] && grep -qF "sort by added, name" err4.txt || fail "bad sort: $s4 $(cat err4.txt)"
+  ;;
+cannot-be-read)
+  # list, thumbnails and convert name each picture they cannot read, then count them.
+  mkdir shots && cd shots
+  convert -size 64x48 xc:red good.jpg
+  head -c 40 good.jpg > cut.jpg
+  : > empty.jpg
+  printf '8BPS and layers' > layers.psd
+  convert -size 8x8 xc:blue off.png
+  cd ..
+  python3 - "$work/config/lumivorant/settings.plist" <<'PY'
+import plistlib, sys, os
+os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
+plistlib.dump({"UndesirableFileTypes": ["public.png"]}, open(sys.argv[1], "wb"))
+PY
+  "$lumivorant" list --fields name shots > out.txt 2> err.txt || fail "list: $(cat err.txt)"
+  [ "$(cat out.txt)" = good.jpg ] || fail "list printed: $(cat out.txt)"
+  for f in cut.jpg empty.jpg layers.psd; do
+    grep -qF "shots/$f: cannot be read: " err.txt || fail "list did not name $f: $(cat err.txt)"
+  done
+  grep -qF "off.png: PNG image, a type switched off in the settings" err.txt ||
+    fail "switched off: $(cat err.txt)"
+  grep -qxF "lumivorant list: 3 files could not be read" err.txt || fail "list count: $(cat err.txt)"
+  set +e
+  XDG_CACHE_HOME=$work/thumbs "$lumivorant" thumbnails --size normal shots > t.txt 2> t.err; st=$?
+  "$lumivorant" convert shots --format png --output converted > c.txt 2> c.err; sc=$?
+  set -e
+  [ $st -eq 1 ] || fail "thumbnails status $st"
+  for f in cut.jpg empty.jpg layers.psd; do
+    grep -qF "shots/$f" t.err || fail "thumbnails did not name $f: $(cat t.err)"
+    grep -qF "$f" c.err || fail "convert did not name $f: $(cat c.err)"
+  done
+  grep -qxF "lumivorant thumbnails: 3 files could not be read" t.err || fail "thumbnails: $(cat t.err)"
+  # convert takes what it is given: the PNG converts, the three others cannot be read.
+  [ $sc -eq 1 ] && grep -qxF "lumivorant convert: 3 files could not be read" c.err ||
+    fail "convert: $sc $(cat c.err)"
+  [ -f converted/good.png ] && [ -f converted/off.png ] || fail "converted: $(ls converted)"
   ;;
 *) fail "unknown scenario $3" ;;
 esac

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ShellTestSupport.hpp"
 #include "library/LVFileContainer.hpp"
 #include "library/LVGroup.hpp"
@@ -250,6 +252,98 @@ TEST(PhotoCountText, Wording) {
     EXPECT_EQ(LVPhotoCountText::text(1, 0), "1 photo");
     EXPECT_EQ(LVPhotoCountText::text(12, 0), "12 photos");
     EXPECT_EQ(LVPhotoCountText::text(12, 3), "3 of 12 selected");
+}
+
+// The window follows the folders it imported: new, changed and removed photos show without a new
+// import; a photo the user took out of the list stays out.
+TEST(PhotoList, WatchedFoldersFollowNewChangedAndRemovedPhotos) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList,
+                                      false);
+    ListFixture f("watched", 3);
+    const fs::path& folder = f.folder;
+    LVFileContainer& list = LVFileContainer::sharedContainer();
+    auto has = [&](const fs::path& p) { return list.containsFileWithPath(p.string()); };
+    ASSERT_TRUE(f.list->isWatchingFolder(folder.string()));
+
+    lvtest::makePhoto(folder / "new.jpg", 30, 20, 7);
+    EXPECT_TRUE(lvtest::waitFor([&] { return has(folder / "new.jpg"); }, 10000));
+    fs::remove(folder / "p0.jpg");
+    EXPECT_TRUE(lvtest::waitFor([&] { return !has(folder / "p0.jpg"); }, 10000));
+    ASSERT_EQ(std::system(("exiftool -q -overwrite_original -Rating=4 '" +
+                           (folder / "p1.jpg").string() + "'")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(lvtest::waitFor(
+        [&] {
+            const LVFileRef p1 = list.fileWithPath((folder / "p1.jpg").string());
+            return p1 && p1->fileInfo().values()->rating == 4;
+        },
+        10000));
+    fs::create_directories(folder / "later");
+    lvtest::makePhoto(folder / "later/deep.jpg", 30, 20, 8);
+    EXPECT_TRUE(lvtest::waitFor([&] { return has(folder / "later/deep.jpg"); }, 10000));
+    EXPECT_TRUE(f.list->isWatchingFolder((folder / "later").string()));
+
+    // Taken out by the user: a later change in the folder does not bring it back.
+    f.list->selectFiles({list.fileWithPath((folder / "p2.jpg").string())});
+    f.list->removePhotosFromList();
+    ASSERT_FALSE(has(folder / "p2.jpg"));
+    lvtest::makePhoto(folder / "another.jpg", 30, 20, 9);
+    EXPECT_TRUE(lvtest::waitFor([&] { return has(folder / "another.jpg"); }, 10000));
+    EXPECT_FALSE(has(folder / "p2.jpg"));
+    EXPECT_TRUE(lvtest::waitFor([&] { return !f.list->isLoading(); }, 10000));
+    lvp::UserDefaults::standard().remove(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList);
+}
+
+// Files that look like photos but cannot be read are cells of their own, marked, with the reason
+// in the info panel.
+TEST(PhotoList, FilesThatCannotBeReadAreShownMarkedWithTheirReason) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    fs::path folder = lvtest::freshFolder("unreadable");
+    lvtest::makePhoto(folder / "a.jpg", 40, 30, 1);
+    std::ofstream(folder / "empty.jpg");
+    std::ofstream(folder / "layers.psd") << "8BPS and layers";
+    LVMainWindowController window;
+    window.show();
+    window.importItemsAtURLs({folder});
+    LVPhotoListViewController* list = window.photoListViewController();
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        return LVFileContainer::sharedContainer().numberOfFiles() == 3 && !list->isLoading();
+    }));
+    LVBrowserView* grid = list->browserView();
+    grid->resize(900, 600);
+    // The mark's red, counted inside one cell.
+    auto markPixels = [&](std::size_t index) {
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect cell = grid->cellFrameAtIndex(index).intersected(shot.rect());
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (shot.pixelColor(x, y) == QColor(0xc0, 0x1c, 0x28)) ++n;
+        return n;
+    };
+    for (std::size_t i = 0; i < grid->numberOfItems(); ++i) {
+        const LVFileRef file = grid->itemAtIndex(i)->representedObject();
+        SCOPED_TRACE(file->fileName());
+        if (file->fileName() == "a.jpg") {
+            EXPECT_EQ(markPixels(i), 0);
+            continue;
+        }
+        EXPECT_GT(markPixels(i), 20);
+        grid->selectIndex(i, false, false);
+        // The panel fills in once the preview (here: its failure) is back.
+        LVInfoPanel* panel = list->infoPanel();
+        ASSERT_TRUE(lvtest::waitFor([&] {
+            return panel->previewItem() == file && !panel->loadingUUID() &&
+                   panel->previewInfo().count() > 0;
+        }));
+        const LVInfoRows& rows = list->infoPanel()->previewInfo();
+        EXPECT_EQ(*rows.keyAtIndex(0), "Cannot be read");
+        EXPECT_EQ(*rows.objectAtIndex(0), file->readProblem().value_or("?"));
+    }
 }
 
 }  // namespace

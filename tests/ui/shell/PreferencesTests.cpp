@@ -16,6 +16,7 @@
 #include "library/LVGroupRulePresetsManager.hpp"
 #include "library/LVImageService.hpp"
 #include "library/LVResourceManager.hpp"
+#include "library/LVMetadataCache.hpp"
 #include "library/LVThumbnailCache.hpp"
 #include "operations/LVDefaults.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -384,6 +385,40 @@ TEST(Preferences, FileTypeCommandsCheckAllOrTheRawTypes) {
             EXPECT_EQ(LVUTType::typeWithIdentifier(id)->isAvailable(), !unchecked) << id;
         }
     }
+}
+
+TEST(Preferences, TheLibraryCacheSettingIsStoredAndObeyed) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    lvp::UserDefaults& settings = lvp::UserDefaults::standard();
+    settings.remove(kLVUsesMetadataCacheKey);
+    {
+        LVPreferencesWindow preferences;
+        ASSERT_TRUE(preferences.metadataCacheBox()->isChecked());
+        preferences.metadataCacheBox()->setChecked(false);
+    }
+    EXPECT_FALSE(settings.value(kLVUsesMetadataCacheKey).boolOr(true));
+    EXPECT_FALSE(LVPreferencesWindow().metadataCacheBox()->isChecked());
+
+    // Imports write the cache only while the box is checked.
+    auto recordsAfterImporting = [&](const std::string& name) {
+        lvtest::resetSharedState();
+        const fs::path folder = lvtest::freshFolder(name);
+        lvtest::makePhoto(folder / "a.jpg");
+        LVMainWindowController window;
+        window.importItemsAtURLs({folder});
+        EXPECT_TRUE(lvtest::waitFor([&] {
+            return LVFileContainer::sharedContainer().numberOfFiles() == 1 &&
+                   !window.photoListViewController()->isLoading();
+        }));
+        auto cache = LVMetadataCache::open(LVMetadataCache::defaultPath());
+        return cache ? cache->info().records : -1;
+    };
+    const std::int64_t before = recordsAfterImporting("cache-off");
+    LVPreferencesWindow().metadataCacheBox()->setChecked(true);
+    EXPECT_TRUE(settings.value(kLVUsesMetadataCacheKey).boolOr(false));
+    EXPECT_EQ(recordsAfterImporting("cache-on"), before + 1);
+    settings.remove(kLVUsesMetadataCacheKey);
 }
 
 }  // namespace
