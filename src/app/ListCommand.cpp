@@ -189,6 +189,9 @@ const RuleName kRuleNames[] = {
     {"capture day", LVGroupRule::ruleGroupByTimeRange(kLVTimeRangeDay)},
     {"capture hour", LVGroupRule::ruleGroupByTimeRange(kLVTimeRangeHour)},
     {"camera", LVGroupRule::ruleGroupBy(kLVGroupByCamera)},
+    {"lens", LVGroupRule::ruleGroupBy(kLVGroupByLens)},
+    {"rating", LVGroupRule::ruleGroupBy(kLVGroupByRating)},
+    {"folder", LVGroupRule::ruleGroupBy(kLVGroupByFolder)},
     {"alpha", LVGroupRule::ruleGroupBy(kLVGroupByAlpha)},
     {"color model", LVGroupRule::ruleGroupBy(kLVGroupByColorModel)},
     {"depth", LVGroupRule::ruleGroupBy(kLVGroupByDepth)},
@@ -202,8 +205,10 @@ struct SortName {
     std::int64_t kind;
 };
 const SortName kSortNames[] = {
-    {"added", kLVSortByID},          {"name", kLVSortByTitle}, {"file size", kLVSortByFileSize},
-    {"capture date", kLVSortByDate}, {"date", kLVSortByDate},  {"pixel size", kLVSortByImageSize},
+    {"added", kLVSortByID},           {"name", kLVSortByTitle},
+    {"file size", kLVSortByFileSize}, {"capture date", kLVSortByDate},
+    {"date", kLVSortByDate},          {"pixel size", kLVSortByImageSize},
+    {"rating", kLVSortByRating},      {"camera", kLVSortByCamera},
 };
 
 std::string lowerTrimmed(std::string_view s) {
@@ -351,7 +356,9 @@ int runList(CommandArgs args) {
         rows.push_back(LVFilterRowParser::predicate(*row));
     }
     const LVPredicate filter = LVPredicateRowTemplate::combine(rows, !matchAny);
-    std::int64_t sortKind = defaults.integer(kLVSortKindKey);
+    std::int64_t sortKind = defaults.hasStoredValue(kLVSortKindKey)
+                                ? defaults.integer(kLVSortKindKey)
+                                : kLVDefaultSortKind;
     std::int64_t sortDirection = defaults.hasStoredValue(kLVSortDirectionKey)
                                      ? defaults.integer(kLVSortDirectionKey)
                                      : kLVSortAscending;

@@ -109,22 +109,23 @@ void LVImportOperation::scanFolder(const std::string& path) {
     }
 }
 
-void LVImportOperation::importFolder(const std::string& path) {
+void LVImportOperation::importFolder(const std::string& path, const std::string& root) {
     auto it = listings_.find(path);
     if (it == listings_.end()) return;
     for (const std::string& file : it->second.files) {
         if (isCancelled()) return;
-        importFile(file);
+        importFile(file, root);
     }
     for (const std::string& folder : it->second.folders) {
         if (isCancelled()) return;
-        importFolder(folder);
+        importFolder(folder, root);
     }
 }
 
-void LVImportOperation::importFile(const std::string& path) {
+void LVImportOperation::importFile(const std::string& path, const std::string& root) {
     if (container_.containsFileWithPath(path) || !createdPaths_.insert(path).second) return;
     createdFiles_.push_back(LVFileContainer::newFileWithPath(path));
+    createdFiles_.back()->setImportRoot(root);
 }
 
 void LVImportOperation::main() {
@@ -159,12 +160,12 @@ void LVImportOperation::main() {
     }
     for (std::size_t i = 0; i < paths.size() && !isCancelled(); ++i) {
         if (isFolder[i] == 1) {
-            importFolder(paths[i]);
+            importFolder(paths[i], paths[i]);
         } else if (isFolder[i] == 2) {
             // Named directly: trust the content only.
             const std::string type = lvp::typeForFile(paths[i]);
             if (!type.empty() && importTypes_.contains(type))
-                importFile(paths[i]);
+                importFile(paths[i], std::filesystem::path(paths[i]).parent_path().string());
             else
                 report(LVImportIssue::Kind::NotAnImage, paths[i]);
         }

@@ -80,8 +80,9 @@ class LVImportOperation : public lvp::Operation {
     bool isImportType(const std::string& path, const std::string& name) const;
     void scanFolder(const std::string& path);
     void listFolder(const std::string& path, Listing& out);
-    void importFolder(const std::string& path);
-    void importFile(const std::string& path);
+    // `root`: the added folder the photos came in through (LVFile::importRoot).
+    void importFolder(const std::string& path, const std::string& root);
+    void importFile(const std::string& path, const std::string& root);
     void report(LVImportIssue::Kind kind, std::string path, std::string reason = {});
 
     LVFileContainer& container_;
