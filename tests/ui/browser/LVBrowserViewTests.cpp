@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -64,7 +66,7 @@ class BrowserViewTest : public ::testing::Test {
         view->setImageService(service.get());
         view->setShowGroupHeaders(headers);
         view->setScale(LVBrowserView::kMinScale);
-        view->resize(700, 480);
+        view->resize(560, 480);  // four columns of the smallest cells
         view->setDataSource(&source);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -209,7 +211,7 @@ TEST_F(BrowserViewTest, IncrementalUpdatesEqualAFreshReload) {
             v->setImageService(service.get());
             v->setShowGroupHeaders(true);
             v->setScale(LVBrowserView::kMinScale);
-            v->resize(700, 480);  // 4 columns
+            v->resize(560, 480);  // 4 columns
             v->setDataSource(stable ? static_cast<LVBrowserViewDataSource*>(&photoSource)
                                     : &source);
             v->show();
@@ -379,6 +381,83 @@ TEST_F(BrowserViewTest, KeyboardNavigation) {
     view->setAllowsEmptySelection(false);
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(view->selectionCount(), 8u);
+}
+
+TEST_F(BrowserViewTest, PagesMoveTheSelectionAndKeysOpenAndAskForMenus) {
+    show({40});
+    view->setFocus();
+    const std::size_t columns = view->geometry().numberOfColumns();
+    const int line = view->geometry().cellSize().height + view->geometry().verticalSpacing();
+    const std::size_t page = std::size_t(view->viewport()->height() / line);
+    ASSERT_GE(page, 1u);
+    click(1);
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    const std::size_t target = 1 + page * columns;
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{target}));
+    // Scrolled so that the new selection is in view.
+    EXPECT_TRUE(view->viewport()->rect().contains(view->cellFrameAtIndex(target)));
+    QTest::keyClick(view.get(), Qt::Key_PageUp);
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1}));
+    QTest::keyClick(view.get(), Qt::Key_PageUp);  // on the first line: the first item
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{0}));
+
+    QSignalSpy open(view.get(), &LVBrowserView::openRequested);
+    QSignalSpy menu(view.get(), &LVBrowserView::cellRightClicked);
+    QSignalSpy background(view.get(), &LVBrowserView::backgroundRightClicked);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view.get(), Qt::Key_Enter);
+    EXPECT_EQ(open.count(), 2);
+    QTest::keyClick(view.get(), Qt::Key_F10, Qt::ShiftModifier);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(view->viewport(), &menuKey);
+    ASSERT_EQ(menu.count(), 2);
+    EXPECT_EQ(menu.at(1).at(0).value<qsizetype>(), 0);
+    // Pointing at the selected cell.
+    EXPECT_EQ(view->viewport()->mapFromGlobal(menu.at(1).at(1).toPoint()),
+              view->cellFrameAtIndex(0).center());
+    // Nothing selected: the background's menu.
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    QTest::keyClick(view.get(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(background.count(), 1);
+    QTest::keyClick(view.get(), Qt::Key_Return);  // nothing to open
+    EXPECT_EQ(open.count(), 2);
+    QSignalSpy doubleClicked(view.get(), &LVBrowserView::cellDoubleClicked);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centerOf(3));
+    ASSERT_EQ(doubleClicked.count(), 1);
+    EXPECT_EQ(doubleClicked.at(0).at(0).value<qsizetype>(), 3);
+}
+
+TEST_F(BrowserViewTest, ADragStartsAfterTheHoldNotByDistance) {
+    show({4});
+    click(1);
+    click(2, Qt::ShiftModifier);
+    QSignalSpy started(view.get(), &LVBrowserView::dragStarted);
+    QWidget* viewport = view->viewport();
+    // Pressed and moved far, released at once: no drag; a click on a selected item keeps it alone.
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(1));
+    const QPoint far = centerOf(1) + QPoint(60, 0);
+    QMouseEvent move(QEvent::MouseMove, far, viewport->mapToGlobal(far), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(1), 50);
+    QTest::qWait(LVBrowserView::kDragHoldInterval + 100);
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1}));
+
+    // Held without moving: the drag starts when the hold has passed (a drag loop, where the
+    // platform runs one, ends with the release).
+    click(2, Qt::ShiftModifier);
+    QObject::connect(view.get(), &LVBrowserView::dragStarted, view.get(), [&] {
+        QTimer::singleShot(50, viewport, [&] {
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(1));
+        });
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(1));
+    QTest::qWait(LVBrowserView::kDragHoldInterval / 2);
+    EXPECT_EQ(started.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.count() == 1; }, 2000));
+    // The drag took both selected photos and left the selection as it was.
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1, 2}));
 }
 
 TEST_F(BrowserViewTest, FileURLsGoOutAndComeIn) {
