@@ -31,7 +31,7 @@ const std::vector<LVDefaultEntry>& entries() {
         {K::kPathBarIsHidden, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kShowMessageBeforeRemovingPhotosFromList, Type::Boolean, Source::Table,
          lvp::Value(true)},
-        {K::kTreePanelWidth, Type::Real, Source::Table, lvp::Value(220.0)},
+        {K::kTreePanelWidth, Type::Real, Source::Table, lvp::Value(240.0)},
         {K::kInfoPanelWidth, Type::Real, Source::Table, lvp::Value(280.0)},
         // Shown on request (View ▸ Show Image Info), so that the grid has the room.
         {K::kInfoPanelIsVisible, Type::Boolean, Source::Table, lvp::Value(false)},

@@ -41,10 +41,14 @@ QRectF LVBrowserCellPainter::pictureFrame(const QRect& cell, const QSize& imageS
         size = QSizeF(imageSize) / dpr;
     const QSize pixels(std::max(1, static_cast<int>(std::lround(size.width() * dpr))),
                        std::max(1, static_cast<int>(std::lround(size.height() * dpr))));
-    // Centred in the area, on whole device pixels.
+    // Centred across, standing on the area's bottom edge next to the title; a small photo,
+    // which fills the area neither way, in the middle. On whole device pixels.
+    const bool small =
+        pixels.width() / dpr < area.width() - 1 && pixels.height() / dpr < area.height() - 1;
     const qreal x = std::round((area.x() + (area.width() - pixels.width() / dpr) / 2) * dpr) / dpr;
     const qreal y =
-        std::round((area.y() + (area.height() - pixels.height() / dpr) / 2) * dpr) / dpr;
+        small ? std::round((area.y() + (area.height() - pixels.height() / dpr) / 2) * dpr) / dpr
+              : (std::round((area.y() + area.height()) * dpr) - pixels.height()) / dpr;
     return QRectF(x, y, pixels.width() / dpr, pixels.height() / dpr);
 }
 
@@ -102,8 +106,8 @@ QRectF LVBrowserCellPainter::paintPicture(QPainter& painter, const QRect& cell,
     }
     // Placeholder while decoding: a quiet frame where the picture will be.
     const int side = std::min(area.width(), area.height()) * 3 / 4;
-    const QRectF box(area.x() + (area.width() - side) / 2.0,
-                     area.y() + (area.height() - side) / 2.0, side, side);
+    const QRectF box(area.x() + (area.width() - side) / 2.0, area.y() + (area.height() - side),
+                     side, side);
     QColor fill = palette_.color(QPalette::Mid);
     fill.setAlphaF(0.25);
     painter.setPen(Qt::NoPen);
@@ -192,10 +196,18 @@ void LVBrowserCellPainter::paintText(QPainter& painter, const QRect& cell, const
         painter.setFont(subtitleFont_);
         painter.setPen(palette_.color(QPalette::PlaceholderText));
         const QFontMetrics subtitleMetrics(subtitleFont_);
+        // Whole parts ("Jul 1, 2026", "2000x1250", "2.8 MB") rather than a number cut short:
+        // the last ones go while the line is too wide.
+        QStringList parts = item.subtitle.split(QStringLiteral("  "));
+        QString subtitle = item.subtitle;
+        while (parts.size() > 1 && subtitleMetrics.horizontalAdvance(subtitle) > width) {
+            parts.removeLast();
+            subtitle = parts.join(QStringLiteral("  "));
+        }
         painter.drawText(
             QRect(left, textTop + lines_.titleLineHeight + 3, width, lines_.subtitleLineHeight),
             Qt::AlignHCenter | Qt::AlignVCenter,
-            subtitleMetrics.elidedText(item.subtitle, Qt::ElideRight, width));
+            subtitleMetrics.elidedText(subtitle, Qt::ElideRight, width));
     }
 }
 

@@ -1,6 +1,7 @@
 // LVBrowserCellPainter: how one cell of the browser grid and one group header look — the
-// thumbnail fitted into the image area, centred and never drawn larger than its own pixels (or a
-// placeholder while it decodes), the marks on it (badges, the rating's stars), the colour label
+// thumbnail fitted into the image area and never drawn larger than its own pixels (a small photo
+// centred in the area; others centred across, standing on the title) or a placeholder while it
+// decodes, the marks on it (badges, the rating's stars), the colour label
 // and title and subtitle below it, the selection, and the full-width header with the group's
 // title and count. Colours and fonts come from the widget's palette and font, so the grid follows
 // the desktop's theme. Each mark is drawn by a function of its own, from the fields of Item.
@@ -48,8 +49,9 @@ class LVBrowserCellPainter {
     // The part of a cell the thumbnail is fitted into.
     QRect imageArea(const QRect& cell) const;
     // Where an image of `imageSize` pixels is drawn in the cell: fitted into the image area but
-    // never past one image pixel per device pixel (a small photo keeps its size), centred, and
-    // aligned to whole device pixels. Its size times the ratio, rounded, is the image's size
+    // never past one image pixel per device pixel (a small photo keeps its size, centred in the
+    // area; a fitted one is centred across and stands on the area's bottom edge), aligned to
+    // whole device pixels. Its size times the ratio, rounded, is the image's size
     // on screen in pixels.
     QRectF pictureFrame(const QRect& cell, const QSize& imageSize, qreal devicePixelRatio) const;
 

@@ -47,6 +47,8 @@ LVGroupTreePanel::LVGroupTreePanel(LVGroupRulePresetsManager& presets, LVFileCon
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setUniformRowHeights(true);
     tree_->setFrameShape(QFrame::NoFrame);
+    // Narrow steps keep nested titles whole in a narrow panel.
+    tree_->setIndentation(12);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -212,6 +214,8 @@ QString LVGroupTreePanel::countText(const LVGroup& group) const {
     if (!filter_) return QString::number(all);
     std::size_t kept = 0;
     for (const LVFileRef& f : group.groupItems()) kept += kept_.count(f.get());
+    // "16 of 16" says nothing "16" does not, and takes the title's room.
+    if (kept == all) return QString::number(all);
     return QString::fromStdString(
         lv::formatText(lv::localized("%@ of %@"), {std::to_string(kept), std::to_string(all)}));
 }
@@ -236,6 +240,7 @@ void LVGroupTreePanel::addRows(QTreeWidgetItem* parent, const LVGroupRef& group)
     const auto browserGroup = LVBrowserGroup::groupWithGroup(group);
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::fromStdString(browserGroup->browserGroupTitle()));
+    item->setToolTip(0, item->text(0));  // a title the panel is too narrow for
     item->setIcon(0,
                   QIcon::fromTheme(QString::fromUtf8(browserGroup->browserGroupIconName().data(),
                                                      browserGroup->browserGroupIconName().size())));

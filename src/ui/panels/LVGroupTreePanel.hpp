@@ -11,9 +11,9 @@
 // add and remove notifications) and to the grouping presets (rules and current preset changed).
 // "Manage Presets…" in the pop-up emits managePresetsRequested() for the preferences window.
 //
-// Each row counts its group's photos; while the photo list is filtered (setFilterPredicate) it
-// reads "12 of 340": the photos the filter keeps, of all. A right click on a row, the Menu key
-// or Shift+F10 asks for the row's context menu (contextMenuRequested()).
+// Each row counts its group's photos; while the photo list is filtered (setFilterPredicate) a
+// group the filter thins reads "12 of 340": the photos the filter keeps, of all. A right click on a
+// row, the Menu key or Shift+F10 asks for the row's context menu (contextMenuRequested()).
 //
 // Ownership: the presets manager and the photo list are not owned and must outlive the panel.
 // Threads: main thread only.

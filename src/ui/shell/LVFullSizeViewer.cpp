@@ -408,6 +408,25 @@ void LVFullSizeViewer::paintEvent(QPaintEvent*) {
     // Photo pixels stay crisp from 100 % up, so focus can be judged; smaller is smoothed.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_.zoom() < 0.999);
     painter.drawImage(visible, shown, source);
+    paintStatus(painter);
+}
+
+// Where the walk is and how large the photo is shown, small, at the bottom.
+void LVFullSizeViewer::paintStatus(QPainter& painter) const {
+    QString status = QString::number(std::lround(zoom_.zoom() * 100)) + QStringLiteral(" %");
+    if (files_.size() > 1)
+        status =
+            lv::ui::text("%@ of %@", {std::to_string(index_ + 1), std::to_string(files_.size())}) +
+            QStringLiteral("   ") + status;
+    const QFontMetrics metrics(font());
+    const QSize box(metrics.horizontalAdvance(status) + 16, metrics.height() + 6);
+    const QRect frame(QPoint((width() - box.width()) / 2, height() - box.height() - 10), box);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 140));
+    painter.drawRoundedRect(frame, box.height() / 2.0, box.height() / 2.0);
+    painter.setPen(Qt::white);
+    painter.drawText(frame, Qt::AlignCenter, status);
 }
 
 void LVFullSizeViewer::keyPressEvent(QKeyEvent* event) {

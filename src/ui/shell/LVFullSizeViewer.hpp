@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -123,6 +124,7 @@ class LVFullSizeViewer : public LVViewController {
     void updateZoomGeometry();
     QPointF toDevice(const QPointF& p) const;
     void setCursorForZoom();
+    void paintStatus(QPainter& painter) const;
 
     LVFileArray files_;
     std::size_t index_ = 0;
