@@ -5,7 +5,7 @@
 //
 // Usage: bench_browser_import FOLDER [WIDTHxHEIGHT]   (a display: Xvfb, or
 // QT_QPA_PLATFORM=offscreen; QT_SCALE_FACTOR for HiDPI). The decoding service comes from
-// LUMIVORANT_IMAGESERVICE, or sits beside this program's build. Settings, caches and thumbnails go
+// LUMIVORANT_IMAGESERVICE, else the one this build made. Settings, caches and thumbnails go
 // to a fresh private folder.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,11 +75,8 @@ int main(int argc, char** argv) {
         fs::permissions(home / var, fs::perms::owner_all, fs::perm_options::replace);
         ::setenv(var, (home / var).c_str(), 1);
     }
-    if (std::getenv("LUMIVORANT_IMAGESERVICE") == nullptr) {
-        const fs::path beside = fs::canonical("/proc/self/exe").parent_path().parent_path() /
-                                "src/imageservice" / "lumivorant-imageservice";
-        ::setenv("LUMIVORANT_IMAGESERVICE", beside.c_str(), 1);
-    }
+    // The service this build made (without it every thumbnail would be the missing-file one).
+    ::setenv("LUMIVORANT_IMAGESERVICE", LV_IMAGESERVICE_PATH, 0);
 
     QApplication app(argc, argv);
     lv::ui::driveMainQueueFromQt();

@@ -14,7 +14,7 @@
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "library/LVImageService.hpp"
-#include "operations/LVDefaults.hpp"
+#include "library/LVImageServiceRequest.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -24,8 +24,8 @@
 
 namespace {
 
-// The photo drawn upright in `space`, fitted into `fitIn` pixels (empty: full size), as a QImage
-// over the bitmap's own pixels (no copy). Null on failure.
+// The photo drawn upright in `space`, fitted into `fitIn` pixels (empty: its own size), as a
+// QImage over the bitmap's own pixels (no copy). Null on failure.
 QImage drawPhoto(const LVImage& image, int orientation, const QSize& fitIn,
                  const lvp::ColorSpaceRef& space) {
     const lvp::Size size =
@@ -68,8 +68,7 @@ LVFullSizeViewer::LVFullSizeViewer(QWidget* parent)
 }
 
 LVFullSizeViewer::~LVFullSizeViewer() {
-    for (auto& [file, decoded] : decoded_)
-        if (decoded.request) LVImageService::sharedService().cancelRequest(*decoded.request);
+    for (auto& [file, decoded] : decoded_) cancelRequests(decoded);
     ++generation_;
     queue_.reset();  // waits for work in progress; its results find no viewer
 }
@@ -83,10 +82,16 @@ QString LVFullSizeViewer::navigationTitle() const {
                         {name, std::to_string(index_ + 1), std::to_string(files_.size())});
 }
 
+void LVFullSizeViewer::cancelRequests(Decoded& decoded) {
+    for (std::optional<std::string>* slot : {&decoded.screenRequest, &decoded.fullRequest}) {
+        if (*slot) LVImageService::sharedService().cancelRequest(**slot);
+        slot->reset();
+    }
+}
+
 void LVFullSizeViewer::lvViewWillDisappear() {
     // Decoded photos are large: none is kept while nobody looks.
-    for (auto& [file, decoded] : decoded_)
-        if (decoded.request) LVImageService::sharedService().cancelRequest(*decoded.request);
+    for (auto& [file, decoded] : decoded_) cancelRequests(decoded);
     decoded_.clear();
     ++generation_;
     thumbnail_.reset();
@@ -141,14 +146,19 @@ void LVFullSizeViewer::forgetOthers() {
     for (auto it = decoded_.begin(); it != decoded_.end();) {
         bool near = false;
         for (std::size_t i = first; i <= last; ++i) near = near || files_[i].get() == it->first;
-        if (near) {
-            // Only the current photo keeps its full-size picture.
-            if (it->first != files_[index_].get()) it->second.full = QImage();
-            ++it;
+        if (!near) {
+            cancelRequests(it->second);
+            it = decoded_.erase(it);
             continue;
         }
-        if (it->second.request) LVImageService::sharedService().cancelRequest(*it->second.request);
-        it = decoded_.erase(it);
+        // Only the current photo keeps (or waits for) its full-size picture.
+        if (it->first != files_[index_].get()) {
+            if (it->second.fullRequest)
+                LVImageService::sharedService().cancelRequest(*it->second.fullRequest);
+            it->second.fullRequest.reset();
+            it->second.full = QImage();
+        }
+        ++it;
     }
 }
 
@@ -157,11 +167,8 @@ void LVFullSizeViewer::load() {
     if (!file) return;
     forgetOthers();
     thumbnail_ = lv::ui::cachedThumbnail(file->browserItemUUID());
-    const bool autorotate = LVDefaults().shouldAutorotate();
-    const auto [w, h] =
-        autorotate ? file->browserItemImageSizeRotated()
-                   : std::pair<double, double>(double(file->browserItemImageWidth().value_or(0)),
-                                               double(file->browserItemImageHeight().value_or(0)));
+    // Upright, as the photo is shown.
+    const auto [w, h] = file->browserItemImageSizeRotated();
     photoSize_ = w >= 1 && h >= 1 ? QSize(int(w), int(h))
                  : thumbnail_     ? thumbnail_->size()
                                   : QSize();
@@ -170,124 +177,124 @@ void LVFullSizeViewer::load() {
     setCursorForZoom();
     message_.clear();
 
-    Decoded* current = decodedFor(file.get());
-    if (!current) {
-        request(file);
-        current = decodedFor(file.get());
-    }
-    if (current->failed) {
+    Decoded& current = decoded_[file.get()];
+    if (current.failed) {
         showFailureIfCurrent(file);
-    } else if (!current->screen.isNull()) {
-        makeFullSize(file);
-        emit photoShown();
-    } else if (!thumbnail_) {
-        message_ = lv::ui::text("Loading…");
+    } else {
+        if (current.screen.isNull()) request(file, Size::Screen);
+        if (!thumbnail_ && current.screen.isNull()) message_ = lv::ui::text("Loading…");
     }
-    // Ahead: the next photo first (the way people go), then the previous one.
+    // Ahead: the next photo first (the way people go), then the previous one; the current
+    // photo's full size after them, so that stepping stays quick.
     for (int delta : {1, -1}) {
         const auto i = std::int64_t(index_) + delta * kDecodedAhead;
-        if (i >= 0 && i < std::int64_t(files_.size()) && !decodedFor(files_[std::size_t(i)].get()))
-            request(files_[std::size_t(i)]);
+        if (i < 0 || i >= std::int64_t(files_.size())) continue;
+        const LVFileRef& near = files_[std::size_t(i)];
+        const Decoded& d = decoded_[near.get()];
+        if (d.screen.isNull() && !d.failed) request(near, Size::Screen);
     }
+    Decoded* again = decodedFor(file.get());
+    if (again && !again->failed && again->full.isNull()) request(file, Size::Full);
+    if (again && !again->screen.isNull()) emit photoShown();
     emit stateChanged();
     update();
 }
 
-void LVFullSizeViewer::request(const LVFileRef& file) {
+void LVFullSizeViewer::request(const LVFileRef& file, Size size) {
     Decoded& decoded = decoded_[file.get()];
-    const bool autorotate = LVDefaults().shouldAutorotate();
+    std::optional<std::string>& slot =
+        size == Size::Screen ? decoded.screenRequest : decoded.fullRequest;
+    if (slot) return;
     const std::uint64_t generation = generation_;
     QPointer<LVFullSizeViewer> self(this);
-    decoded.request = LVImageService::sharedService().requestImage(
-        {file->filePath()}, [self, file, generation, autorotate](const LVImageServiceReply& r) {
-            if (!self || self->generation_ != generation) return;
-            Decoded* d = self->decodedFor(file.get());
-            if (!d) return;
-            d->request.reset();
-            if (!r.image) {
-                d->failed = true;
-                d->failure = QString::fromStdString(r.error ? r.error->description : "");
-                self->showFailureIfCurrent(file);
-                return;
-            }
-            int orientation = 1;
-            if (autorotate)
-                if (const lvp::Value* o = r.metadata.find(lvp::prop::kOrientation))
-                    orientation = int(o->integerOr(1));
-            if (orientation < 1 || orientation > 8) orientation = 1;
-            self->received(file, generation, r.image, orientation);
-        });
-    if (!decoded.request) {
-        decoded.failed = true;
-        showFailureIfCurrent(file);
+    auto handler = [self, file, size, generation](const LVImageServiceReply& r) {
+        if (!self || self->generation_ != generation) return;
+        Decoded* d = self->decodedFor(file.get());
+        if (!d) return;
+        (size == Size::Screen ? d->screenRequest : d->fullRequest).reset();
+        if (!r.image) {
+            self->failed(file, r.error ? r.error->description : std::string());
+            return;
+        }
+        // The screen rendition comes upright; the full image as stored, its turn in the
+        // metadata.
+        int orientation = 1;
+        if (size == Size::Full)
+            if (const lvp::Value* o = r.metadata.find(lvp::prop::kOrientation))
+                orientation = int(o->integerOr(1));
+        if (orientation < 1 || orientation > 8) orientation = 1;
+        self->received(file, size, r.image, orientation);
+    };
+    if (size == Size::Screen) {
+        // A screen's worth of pixels: JPEGs decode at a reduced scale. Not written to the shared
+        // thumbnail cache (no flavour is this large).
+        const QSize screen = screenPixels(this);
+        const auto longest = std::uint32_t(std::max(screen.width(), screen.height()));
+        slot = LVImageService::sharedService().enqueue(LVImageServiceRequest::thumbnailRequest(
+            {file->filePath()}, longest, std::move(handler), false));
+    } else {
+        slot = LVImageService::sharedService().requestImage({file->filePath()}, std::move(handler));
     }
+    if (!slot) failed(file, {});
 }
 
-void LVFullSizeViewer::received(const LVFileRef& file, std::uint64_t generation,
+void LVFullSizeViewer::received(const LVFileRef& file, Size size,
                                 std::shared_ptr<const LVImage> image, int orientation) {
-    Decoded& decoded = *decodedFor(file.get());
-    decoded.source = image;
-    decoded.orientation = orientation;
-    decoded.converting = true;
-    const QSize screen = screenPixels(this);
-    const lvp::ColorSpaceRef space = displaySpace_;
-    QPointer<LVFullSizeViewer> self(this);
-    queue_->async([self, file, generation, image, orientation, screen, space] {
-        QImage reduced = drawPhoto(*image, orientation, screen, space);
-        lvp::MainQueue::async([self, file, generation, reduced, orientation] {
-            if (!self || self->generation_ != generation) return;
-            Decoded* d = self->decodedFor(file.get());
-            if (!d) return;
-            d->converting = false;
-            if (reduced.isNull()) {
-                d->failed = true;
-                d->source.reset();
-                self->showFailureIfCurrent(file);
-                return;
-            }
-            d->screen = reduced;
-            if (file != self->currentFile()) return;
-            if (self->photoSize_.isEmpty()) {
-                // No size in the metadata: the decoded photo's.
-                const QSize full = orientation >= 5
-                                       ? QSize(int(d->source->height()), int(d->source->width()))
-                                       : QSize(int(d->source->width()), int(d->source->height()));
-                self->photoSize_ = full;
-                self->zoom_.setImageSize(full);
-            }
-            self->message_.clear();
-            self->update();
-            emit self->photoShown();
-            self->makeFullSize(file);
-        });
-    });
-}
-
-void LVFullSizeViewer::makeFullSize(const LVFileRef& file) {
-    Decoded* decoded = decodedFor(file.get());
-    if (!decoded || !decoded->full.isNull() || !decoded->source || decoded->converting) return;
-    decoded->converting = true;
-    const std::shared_ptr<const LVImage> image = decoded->source;
-    const int orientation = decoded->orientation;
     const lvp::ColorSpaceRef space = displaySpace_;
     const std::uint64_t generation = generation_;
     QPointer<LVFullSizeViewer> self(this);
-    queue_->async([self, file, generation, image, orientation, space] {
-        QImage full = drawPhoto(*image, orientation, {}, space);
-        lvp::MainQueue::async([self, file, generation, full] {
-            if (!self || self->generation_ != generation) return;
-            Decoded* d = self->decodedFor(file.get());
-            if (!d) return;
-            d->converting = false;
-            // The decoded photo is not needed once its full-size picture exists (or failed:
-            // the reduced one still shows).
-            d->source.reset();
-            if (file != self->currentFile()) return;
-            d->full = full;
-            self->update();
-            if (!full.isNull()) emit self->fullSizeImageReady();
+    queue_->async([self, file, size, generation, image, orientation, space] {
+        QImage picture = drawPhoto(*image, orientation, {}, space);
+        lvp::MainQueue::async([self, file, size, generation, picture] {
+            if (self && self->generation_ == generation) self->shown(file, size, picture);
         });
     });
+}
+
+void LVFullSizeViewer::shown(const LVFileRef& file, Size size, const QImage& picture) {
+    Decoded* d = decodedFor(file.get());
+    if (!d) return;
+    const bool current = file == currentFile();
+    if (size == Size::Full) {
+        // A photo no longer current does not keep its full size; one that fails it still has
+        // its screen rendition.
+        if (!current || picture.isNull()) return;
+        d->full = picture;
+        if (photoSize_ != picture.size()) {
+            // The metadata's size was wrong or missing: the decoded photo's, fitted again.
+            photoSize_ = picture.size();
+            zoom_.setImageSize(photoSize_);
+            updateZoomGeometry();
+        }
+        update();
+        emit fullSizeImageReady();
+        return;
+    }
+    if (picture.isNull()) {
+        failed(file, {});
+        return;
+    }
+    d->screen = picture;
+    if (!current) return;
+    if (photoSize_.isEmpty()) {
+        photoSize_ = picture.size();
+        zoom_.setImageSize(photoSize_);
+        updateZoomGeometry();
+    }
+    message_.clear();
+    update();
+    emit photoShown();
+}
+
+void LVFullSizeViewer::failed(const LVFileRef& file, const std::string& reason) {
+    Decoded* d = decodedFor(file.get());
+    if (!d) return;
+    // A full size that failed leaves the screen rendition shown.
+    if (!d->screen.isNull()) return;
+    d->failed = true;
+    d->failure = QString::fromStdString(reason);
+    cancelRequests(*d);
+    showFailureIfCurrent(file);
 }
 
 void LVFullSizeViewer::showFailureIfCurrent(const LVFileRef& file) {

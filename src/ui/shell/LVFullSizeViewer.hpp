@@ -2,11 +2,11 @@
 // one photo at a time, fitted or zoomed, and steps through the photos it was given.
 //
 // Showing a photo: its cached grid thumbnail at once (drawn where the photo will be), then the
-// photo itself when the image service has decoded it: reduced to the screen first (shown), then
-// at full size on the viewer's queue (for zooming past the reduced one). The next and the previous
-// photo are decoded and reduced ahead, so stepping shows them at once. Photos are turned upright
-// when "ShouldAutorotate" is on and drawn in the display's colours (LVDisplayProfile; sRGB when
-// the desktop publishes no profile).
+// photo reduced to the screen — asked of the image service as a screen-sized rendition, which
+// JPEG decodes at a reduced scale — and, for the current photo only, the photo at full size for
+// zooming past that. The next and the previous photo are reduced ahead, so stepping shows them at
+// once. Photos are shown upright, as the grid shows them, and drawn in the display's colours
+// (LVDisplayProfile; sRGB when the desktop publishes no profile).
 //
 // Keys: 0 fit, 1 100 %, + and − zoom, Left/Right (Up/Down) step when fitted and pan when zoomed,
 // Page Up/Page Down step, Home/End go to the first/last photo, Escape or Space go back. The wheel
@@ -104,20 +104,21 @@ class LVFullSizeViewer : public LVViewController {
   private:
     // One photo's pictures as they arrive.
     struct Decoded {
-        std::optional<std::string> request;     // the service request in flight
-        std::shared_ptr<const LVImage> source;  // decoded, kept until the full picture is made
-        int orientation = 1;
-        QImage screen;            // reduced to the screen
-        QImage full;              // full size (the current photo only)
-        bool converting = false;  // work queued on the viewer's queue
+        std::optional<std::string> screenRequest;  // service requests in flight
+        std::optional<std::string> fullRequest;
+        QImage screen;  // reduced to the screen
+        QImage full;    // full size (the current photo only)
         bool failed = false;
         QString failure;
     };
+    enum class Size { Screen, Full };
     void load();
-    void request(const LVFileRef& file);
-    void received(const LVFileRef& file, std::uint64_t generation,
-                  std::shared_ptr<const LVImage> image, int orientation);
-    void makeFullSize(const LVFileRef& file);
+    void request(const LVFileRef& file, Size size);
+    void received(const LVFileRef& file, Size size, std::shared_ptr<const LVImage> image,
+                  int orientation);
+    void shown(const LVFileRef& file, Size size, const QImage& picture);
+    void failed(const LVFileRef& file, const std::string& reason);
+    void cancelRequests(Decoded& decoded);
     void forgetOthers();
     Decoded* decodedFor(const LVFile* file);
     void showFailureIfCurrent(const LVFileRef& file);
