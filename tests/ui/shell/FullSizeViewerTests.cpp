@@ -127,7 +127,8 @@ TEST(FullSizeViewer, SpaceOpensItFromTheGridButTypesInTheFilterBar) {
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A);
     QTest::keyClick(field, Qt::Key_Space);
-    EXPECT_EQ(field->text(), "a ");
+    QTest::keyClick(field, Qt::Key_1);  // the viewer's 100 % key belongs to the viewer alone
+    EXPECT_EQ(field->text(), "a 1");
     EXPECT_EQ(f.window.navigationController()->topViewController(), f.list);
     field->clear();
     f.list->toggleFilterBar();
