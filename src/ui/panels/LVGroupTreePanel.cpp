@@ -205,6 +205,9 @@ void LVGroupTreePanel::requestContextMenu(QTreeWidgetItem* item, const QPoint& v
 }
 
 void LVGroupTreePanel::setFilterPredicate(std::optional<LVPredicate> predicate) {
+    // The photo list asks with every change it shows; the counts are redone only for a new
+    // filter (the tree redoes them itself when photos come and go).
+    if (predicate == filter_) return;
     filter_ = std::move(predicate);
     updateCounts();
 }

@@ -265,8 +265,10 @@ LVFullSizeViewer* LVMainWindowController::fullSizeViewer() {
     return fullSizeViewer_;
 }
 
-void LVMainWindowController::viewFiles(const LVFileArray& files, std::size_t start) {
+void LVMainWindowController::viewFiles(const LVFileArray& files, std::size_t start,
+                                       bool followedByGrid) {
     if (files.empty() || !photoList_) return;
+    viewerFollowsGrid_ = followedByGrid;
     LVFullSizeViewer* viewer = fullSizeViewer();
     if (navigation_->topViewController() != viewer) {
         popToPhotoList();
@@ -283,9 +285,8 @@ void LVMainWindowController::viewSelectionFullSize() {
     if (selected.empty()) return;
     const LVFileArray shown = photoList_->shownFiles();
     const auto at = std::find(shown.begin(), shown.end(), selected.front());
-    viewerFollowsGrid_ = selected.size() == 1 && at != shown.end();
-    if (viewerFollowsGrid_)
-        viewFiles(shown, std::size_t(at - shown.begin()));
+    if (selected.size() == 1 && at != shown.end())
+        viewFiles(shown, std::size_t(at - shown.begin()), true);
     else
         viewFiles(selected, 0);
 }
@@ -326,7 +327,9 @@ void LVMainWindowController::addPhotoCommands(QMenu* menu, const LVFileArray& fi
         },
         "zoom-fit-best");
     QMenu* openWith = menu->addMenu(text("Open With"));
-    buildOpenWithMenu(openWith, files);
+    // The applications are looked up when the submenu opens, not with every right click.
+    connect(openWith, &QMenu::aboutToShow, this,
+            [this, openWith, files] { buildOpenWithMenu(openWith, files); });
     add(
         text("Show in Folder"), [this, files] { revealFiles(files); }, "system-file-manager");
     menu->addSeparator();

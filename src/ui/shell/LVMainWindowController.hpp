@@ -58,8 +58,9 @@ class LVMainWindowController : public QMainWindow {
     void sendFilesByEmail(const LVFileArray& files);
     // Their paths, one a line, on the clipboard.
     void copyPaths(const LVFileArray& files);
-    // The viewer over `files`, starting at `start`.
-    void viewFiles(const LVFileArray& files, std::size_t start);
+    // The viewer over `files`, starting at `start`; with `followedByGrid` the grid's selection
+    // follows the photo shown.
+    void viewFiles(const LVFileArray& files, std::size_t start, bool followedByGrid = false);
     // The same for the grid's selection (the menu bar's commands).
     void openSelectedFiles();
     void revealSelectedFiles();
