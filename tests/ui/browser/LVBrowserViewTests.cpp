@@ -339,6 +339,78 @@ TEST(LVBrowserCellPainter, ThumbnailsAtTheirDrawnSizeAreCopiedPixelForPixel) {
         }
 }
 
+// A small photo keeps its own pixels, centred in the image area; a large one is fitted, centred
+// across and standing on the area's bottom edge.
+TEST(LVBrowserCellPainter, SmallPhotosKeepTheirSizeLargeOnesAreFitted) {
+    const LVBrowserCellPainter cellPainter(QApplication::font(), QApplication::palette());
+    const QRect cell(0, 0, 172, 250);
+    const QRect area = cellPainter.imageArea(cell);
+    struct Case {
+        QSize image;
+        qreal dpr;
+        QSizeF drawn;  // points
+        bool centredUpright;
+    } cases[] = {
+        {{64, 48}, 1.0, {64, 48}, true},
+        {{64, 48}, 2.0, {32, 24}, true},  // one photo pixel a device pixel
+        {{1024, 512}, 1.0, {double(area.width()), area.width() / 2.0}, false},
+        {{512, 1024}, 1.0, {area.height() / 2.0, double(area.height())}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.image.width() << "x" << c.image.height() << " @" << c.dpr);
+        const QRectF frame = cellPainter.pictureFrame(cell, c.image, c.dpr);
+        EXPECT_NEAR(frame.width(), c.drawn.width(), 1.0);
+        EXPECT_NEAR(frame.height(), c.drawn.height(), 1.0);
+        EXPECT_NEAR(frame.center().x(), QRectF(area).center().x(), 1.0);
+        if (c.centredUpright)
+            EXPECT_NEAR(frame.center().y(), QRectF(area).center().y(), 1.0);
+        else
+            EXPECT_NEAR(frame.bottom(), area.top() + area.height(), 1.0);
+    }
+}
+
+// The rating's stars and the colour label's dot are drawn, in their colours, only when set.
+TEST(LVBrowserCellPainter, RatingsAndLabelsShowOnTheCell) {
+    const LVBrowserCellPainter cellPainter(QApplication::font(), QApplication::palette());
+    const QRect cell(0, 0, 172, 250);
+    QImage photo(320, 240, QImage::Format_ARGB32_Premultiplied);
+    photo.fill(QColor(30, 60, 90));
+    auto paint = [&](std::int64_t rating, std::int64_t label) {
+        QImage screen(200, 260, QImage::Format_ARGB32_Premultiplied);
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        LVBrowserCellPainter::Item item;
+        item.title = "IMG_0001.jpg";
+        item.image = &photo;
+        item.rating = rating;
+        item.label = label;
+        cellPainter.paintItem(painter, cell, item);
+        return screen;
+    };
+    auto count = [](const QImage& image, const QRect& where, auto near) {
+        int n = 0;
+        for (int y = where.top(); y <= where.bottom(); ++y)
+            for (int x = where.left(); x <= where.right(); ++x) n += near(image.pixelColor(x, y));
+        return n;
+    };
+    const QRectF picture = cellPainter.pictureFrame(cell, photo.size(), 1.0);
+    const QRect corner = picture.toRect().adjusted(picture.width() / 2, picture.height() / 2, 0, 0);
+    auto star = [](const QColor& c) { return c.red() > 200 && c.green() > 150 && c.blue() < 120; };
+    EXPECT_EQ(count(paint(0, 0), corner, star), 0);
+    EXPECT_GT(count(paint(3, 0), corner, star), 10);
+    const QRect title(cell.left(), int(picture.bottom()) + 4, cell.width(), 30);
+    const QColor red = LVBrowserCellPainter::labelColor(kLVLabelRed);
+    auto isRed = [&](const QColor& c) {
+        return std::abs(c.red() - red.red()) < 30 && std::abs(c.green() - red.green()) < 30 &&
+               std::abs(c.blue() - red.blue()) < 30;
+    };
+    EXPECT_EQ(count(paint(0, 0), title, isRed), 0);
+    EXPECT_GT(count(paint(0, kLVLabelRed), title, isRed), 5);
+    EXPECT_FALSE(LVBrowserCellPainter::labelColor(0).isValid());
+    EXPECT_FALSE(LVBrowserCellPainter::labelColor(8).isValid());
+}
+
 TEST_F(BrowserViewTest, APairShownAsOneItemGoesOutAsBothFiles) {
     const fs::path jpeg = makePhoto(dir / "IMG_1.JPG", 32, 24);
     // Pairs are found by name; the RAW's own content is never read here.
