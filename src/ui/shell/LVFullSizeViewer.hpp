@@ -17,7 +17,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPainter>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,6 +29,7 @@
 #include "ui/shell/LVViewController.hpp"
 
 class LVImage;
+class QPainter;
 namespace lvp {
 class DispatchQueue;
 }
