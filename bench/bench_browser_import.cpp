@@ -6,7 +6,7 @@
 //
 // Usage: bench_browser_import FOLDER [WIDTHxHEIGHT]   (a display: Xvfb, or
 // QT_QPA_PLATFORM=offscreen; QT_SCALE_FACTOR for HiDPI). The decoding service comes from
-// LUMIVORANT_IMAGESERVICE, or sits beside this program's build. Settings, caches and thumbnails go
+// LUMIVORANT_IMAGESERVICE, else the one this build made. Settings, caches and thumbnails go
 // to a fresh private folder, the caches to LV_BENCH_CACHE_HOME when it is set.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -82,11 +82,8 @@ int main(int argc, char** argv) {
         fs::create_directories(caches);
         ::setenv("XDG_CACHE_HOME", caches, 1);
     }
-    if (std::getenv("LUMIVORANT_IMAGESERVICE") == nullptr) {
-        const fs::path beside = fs::canonical("/proc/self/exe").parent_path().parent_path() /
-                                "src/imageservice" / "lumivorant-imageservice";
-        ::setenv("LUMIVORANT_IMAGESERVICE", beside.c_str(), 1);
-    }
+    // The service this build made (without it every thumbnail would be the missing-file one).
+    ::setenv("LUMIVORANT_IMAGESERVICE", LV_IMAGESERVICE_PATH, 0);
 
     QApplication app(argc, argv);
     lv::ui::driveMainQueueFromQt();

@@ -4,4 +4,6 @@ if(TARGET lv_ui_shell)
   add_executable(bench_browser_import ${CMAKE_CURRENT_LIST_DIR}/bench_browser_import.cpp)
   target_link_libraries(bench_browser_import PRIVATE lv_options lv_ui_shell)
   add_dependencies(bench_browser_import lumivorant-imageservice)
+  target_compile_definitions(bench_browser_import PRIVATE
+    LV_IMAGESERVICE_PATH="$<TARGET_FILE:lumivorant-imageservice>")
 endif()

@@ -191,6 +191,9 @@ const RuleName kRuleNames[] = {
     {"capture day", LVGroupRule::ruleGroupByTimeRange(kLVTimeRangeDay)},
     {"capture hour", LVGroupRule::ruleGroupByTimeRange(kLVTimeRangeHour)},
     {"camera", LVGroupRule::ruleGroupBy(kLVGroupByCamera)},
+    {"lens", LVGroupRule::ruleGroupBy(kLVGroupByLens)},
+    {"rating", LVGroupRule::ruleGroupBy(kLVGroupByRating)},
+    {"folder", LVGroupRule::ruleGroupBy(kLVGroupByFolder)},
     {"alpha", LVGroupRule::ruleGroupBy(kLVGroupByAlpha)},
     {"color model", LVGroupRule::ruleGroupBy(kLVGroupByColorModel)},
     {"depth", LVGroupRule::ruleGroupBy(kLVGroupByDepth)},
@@ -204,8 +207,10 @@ struct SortName {
     std::int64_t kind;
 };
 const SortName kSortNames[] = {
-    {"added", kLVSortByID},          {"name", kLVSortByTitle}, {"file size", kLVSortByFileSize},
-    {"capture date", kLVSortByDate}, {"date", kLVSortByDate},  {"pixel size", kLVSortByImageSize},
+    {"added", kLVSortByID},           {"name", kLVSortByTitle},
+    {"file size", kLVSortByFileSize}, {"capture date", kLVSortByDate},
+    {"date", kLVSortByDate},          {"pixel size", kLVSortByImageSize},
+    {"rating", kLVSortByRating},      {"camera", kLVSortByCamera},
 };
 
 std::string lowerTrimmed(std::string_view s) {
@@ -372,7 +377,8 @@ int makeArrangement(const Options& o, const lvp::UserDefaults& defaults, Arrange
         rows.push_back(LVFilterRowParser::predicate(*row));
     }
     out.filter = LVPredicateRowTemplate::combine(rows, !o.matchAny);
-    out.sortKind = defaults.integer(kLVSortKindKey);
+    out.sortKind = defaults.hasStoredValue(kLVSortKindKey) ? defaults.integer(kLVSortKindKey)
+                                                          : kLVDefaultSortKind;
     out.sortDirection = defaults.hasStoredValue(kLVSortDirectionKey)
                             ? defaults.integer(kLVSortDirectionKey)
                             : kLVSortAscending;

@@ -174,6 +174,17 @@ void LVFile::setFolderID(std::optional<std::int64_t> id) {
     folderID_ = id;
 }
 
+std::string LVFile::importRoot() const {
+    std::lock_guard lock(mutex_);
+    return importRoot_;
+}
+
+void LVFile::setImportRoot(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::lock_guard lock(mutex_);
+    importRoot_ = std::move(folder);
+}
+
 std::optional<std::int64_t> LVFile::labelFromTags(std::string_view tags) {
     static constexpr std::pair<std::string_view, std::int64_t> kColours[] = {
         {"red", kLVLabelRed},     {"orange", kLVLabelOrange}, {"yellow", kLVLabelYellow},
@@ -487,6 +498,24 @@ double LVFile::groupItemMegapixels() const {
     const double pixels =
         static_cast<double>(v->width.value_or(0)) * static_cast<double>(v->height.value_or(0));
     return std::ceil(pixels / 100000.0) / 10.0;
+}
+
+std::string LVFile::groupItemFolder() const {
+    const std::string folder = folderPath();
+    const std::string root = importRoot();
+    // The root must hold the folder as a whole path component ("/a/b" holds "/a/b/c", not
+    // "/a/bc").
+    const bool inside = !root.empty() && root != "/" && folder.compare(0, root.size(), root) == 0 &&
+                        (folder.size() == root.size() || folder[root.size()] == '/');
+    if (!inside) return folder;
+    const std::size_t slash = root.rfind('/');
+    return slash == std::string::npos ? folder : folder.substr(slash + 1);
+}
+
+std::optional<std::string> LVFile::groupItemLens() const {
+    auto lens = info_.values()->cameraLensModel;
+    if (lens && lens->empty()) return std::nullopt;
+    return lens;
 }
 
 std::optional<lvp::Date> LVFile::groupItemCaptureDate() {

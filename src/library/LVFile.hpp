@@ -126,6 +126,10 @@ class LVFile {
     void setFileIsHidden(bool);
     std::optional<std::int64_t> folderID() const;
     void setFolderID(std::optional<std::int64_t> id);
+    // The folder the photo came in through: the folder the user added (a photo added by itself:
+    // its own folder); empty when unknown. Set by the import.
+    std::string importRoot() const;
+    void setImportRoot(std::string folder);
 
     const LVFileInfo& fileInfo() const { return info_; }
     LVFileInfo& fileInfo() { return info_; }
@@ -206,6 +210,12 @@ class LVFile {
     std::optional<std::string> groupItemCamera() const;
     // Megapixels rounded up to one decimal from the stored size: 3001×2000 → 6.1.
     double groupItemMegapixels() const;
+    // The photo's folder as the user added it: its path from the added folder on, that folder's
+    // name first ("Holiday/Lake" for …/Holiday/Lake/IMG_1.jpg when Holiday was added); the whole
+    // folder path when the import root is unknown or does not hold the photo.
+    std::string groupItemFolder() const;
+    // The lens model; absent when the photo does not name one.
+    std::optional<std::string> groupItemLens() const;
     // The cached capture date and its components, computed on first request.
     std::optional<lvp::Date> groupItemCaptureDate();
     std::optional<std::int64_t> groupItemCaptureYear();
@@ -281,6 +291,7 @@ class LVFile {
     const std::string filePath_;
     Facts facts_;
     std::optional<std::int64_t> folderID_;
+    std::string importRoot_;
     std::uint8_t flags_ = 0;
     bool hasCaptureComponents_ = false;  // the four below are valid
     std::int8_t captureMonth_ = 0, captureDay_ = 0, captureHour_ = 0;

@@ -3,16 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <limits>
-#include <map>
-#include <mutex>
 #include <unordered_map>
 
 #include "library/LVPhotoCount.hpp"
-#include "library/LVUTType.hpp"
-#include "platform/foundation/DateFormatter.hpp"
 #include "util/Localization.hpp"
 #include "util/Numbers.hpp"
 #include "util/Strings.hpp"
@@ -21,175 +15,17 @@ namespace {
 
 constexpr double kMissing = -std::numeric_limits<double>::infinity();
 
-bool isStringRule(std::int32_t groupBy) {
-    return groupBy == kLVGroupByFileType || groupBy == kLVGroupByColorModel ||
-           groupBy == kLVGroupByCamera;
+// The kind of the rule when it splits groups: a known code other than Nothing.
+const LVGroupKind* splittingKind(const std::optional<LVGroupRule>& rule) {
+    if (!rule) return nullptr;
+    const LVGroupKind* kind = LVGroupKind::find(rule->groupBy());
+    return kind && kind->splits() ? kind : nullptr;
 }
 
-// The rule splits groups: a known code other than Nothing.
-bool splits(const std::optional<LVGroupRule>& rule) {
-    return rule && rule->groupBy() != kLVGroupByNothing &&
-           LVGroupRule::isKnownGroupBy(rule->groupBy());
-}
-
-template <class T>
-double numberOr(const std::optional<T>& v) {
-    return v ? static_cast<double>(*v) : kMissing;
-}
-
-std::optional<double> megapixelsKey(double megapixels) {
-    // 0 comes from a photo whose pixel size is unknown.
-    return megapixels > 0 ? std::optional<double>(megapixels) : std::nullopt;
-}
-
-std::optional<std::int64_t> captureComponent(LVFile& f, std::int32_t timeRange) {
-    switch (timeRange) {
-        case kLVTimeRangeYear:
-            return f.groupItemCaptureYear();
-        case kLVTimeRangeMonth:
-            return f.groupItemCaptureMonth();
-        case kLVTimeRangeDay:
-            return f.groupItemCaptureDay();
-        case kLVTimeRangeHour:
-            return f.groupItemCaptureHour();
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<std::int64_t> captureComponent(const LVGroup& g, std::int32_t timeRange) {
-    switch (timeRange) {
-        case kLVTimeRangeYear:
-            return g.groupItemCaptureYear();
-        case kLVTimeRangeMonth:
-            return g.groupItemCaptureMonth();
-        case kLVTimeRangeDay:
-            return g.groupItemCaptureDay();
-        case kLVTimeRangeHour:
-            return g.groupItemCaptureHour();
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<std::string> stringKey(LVFile& f, std::int32_t groupBy) {
-    switch (groupBy) {
-        case kLVGroupByFileType:
-            return f.groupItemFileType();
-        case kLVGroupByCamera:
-            return f.groupItemCamera();
-        default:
-            return f.groupItemColorModel();
-    }
-}
-
-const std::optional<std::string>& stringKey(const LVGroup& g, std::int32_t groupBy) {
-    switch (groupBy) {
-        case kLVGroupByFileType:
-            return g.groupItemFileType();
-        case kLVGroupByCamera:
-            return g.groupItemCamera();
-        default:
-            return g.groupItemColorModel();
-    }
-}
-
-// Numeric keys: (order, group) — the value photos are sorted by and the value that decides the
-// group. They differ only for file sizes (raw size, size class).
-std::pair<double, double> numberKey(LVFile& f, const LVGroupRule& rule) {
-    switch (rule.groupBy()) {
-        case kLVGroupByFileSize: {
-            const auto size = f.groupItemFileSize();
-            if (!size) return {kMissing, kMissing};
-            return {static_cast<double>(*size), static_cast<double>(LVGroup::sizeClass(*size))};
-        }
-        case kLVGroupByTimeRange: {
-            const double v = numberOr(captureComponent(f, rule.timeRange()));
-            return {v, v};
-        }
-        case kLVGroupByAlpha: {
-            const auto a = f.groupItemAlpha();
-            const double v = a ? (*a ? 1.0 : 0.0) : kMissing;
-            return {v, v};
-        }
-        case kLVGroupByDepth: {
-            const double v = numberOr(f.groupItemDepth());
-            return {v, v};
-        }
-        case kLVGroupByOrientation: {
-            const double v = numberOr(f.groupItemOrientation());
-            return {v, v};
-        }
-        case kLVGroupByMegapixels: {
-            const double v = numberOr(megapixelsKey(f.groupItemMegapixels()));
-            return {v, v};
-        }
-        default:
-            return {kMissing, kMissing};
-    }
-}
-
-double numberKey(const LVGroup& g, const LVGroupRule& rule) {
-    switch (rule.groupBy()) {
-        case kLVGroupByFileSize:
-            return numberOr(g.groupItemFileSize());
-        case kLVGroupByTimeRange:
-            return numberOr(captureComponent(g, rule.timeRange()));
-        case kLVGroupByAlpha:
-            return g.groupItemAlpha() ? (*g.groupItemAlpha() ? 1.0 : 0.0) : kMissing;
-        case kLVGroupByDepth:
-            return numberOr(g.groupItemDepth());
-        case kLVGroupByOrientation:
-            return numberOr(g.groupItemOrientation());
-        case kLVGroupByMegapixels:
-            return numberOr(g.groupItemMegapixels());
-        default:
-            return kMissing;
-    }
-}
-
-// Missing first, then by value; strings by code point (byte order of UTF-8).
-int compareStrings(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    if (!a || !b) return a ? 1 : (b ? -1 : 0);
-    const int c = a->compare(*b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-int compareDoubles(double a, double b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-// The locale's pattern for a date template, cached: making a pattern generator costs far more
-// than formatting.
-std::string patternForTemplate(std::string_view skeleton) {
-    static std::mutex mutex;
-    static std::map<std::pair<std::string, std::string>, std::string> cache;
-    const std::string locale = lvp::userLocaleIdentifier();
-    std::lock_guard lock(mutex);
-    auto key = std::make_pair(locale, std::string(skeleton));
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.emplace(key, lvp::localizedPatternFromTemplate(skeleton, locale)).first;
-    return it->second;
-}
-
-// A date-component title: the component placed in a date and formatted in UTC, so the text is
-// the component whatever zone ICU runs in.
-std::string componentText(int year, int month, int day, int hour, std::string_view skeleton) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    const std::time_t t = ::timegm(&tm);
-    return lvp::stringFromDate(lvp::Date::fromUnixSeconds(static_cast<double>(t)),
-                               patternForTemplate(skeleton), lvp::userLocaleIdentifier(), "UTC");
-}
-
-std::string format(const char* f, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, v);
-    return buf;
+// The photo's key under `kind`, its metadata snapshot taken only when the kind reads one.
+LVGroupKey keyOf(LVFile& f, const LVGroupKind& kind, std::int32_t timeRange) {
+    const auto snapshot = kind.readsSnapshot ? f.fileInfo().values() : nullptr;
+    return kind.key(f, snapshot.get(), timeRange);
 }
 
 }  // namespace
@@ -216,59 +52,19 @@ std::optional<LVGroupRule> LVGroup::groupRule() const {
     return rules_.front();
 }
 
-LVGroupRef LVGroup::makeSubgroup(const LVFileRef& sample, LVFileArray items) const {
+LVGroupRef LVGroup::makeSubgroup(LVGroupKey key, LVFileArray items) const {
     LVGroupRules rest(rules_.begin() + 1, rules_.end());
     LVGroupRef group = groupWithItems(std::move(items), std::move(rest));
     group->parent_ = const_cast<LVGroup*>(this)->weak_from_this();
     group->madeByGroupBy_ = rules_.front().groupBy();
     group->madeByTimeRange_ = rules_.front().timeRange();
-    group->setKeyFrom(*sample, rules_.front());
+    group->key_ = std::move(key);
     return group;
 }
 
-void LVGroup::setKeyFrom(const LVFile& constSample, const LVGroupRule& rule) {
-    // The capture-date reads compute and cache the components on the record.
-    LVFile& sample = const_cast<LVFile&>(constSample);
-    switch (rule.groupBy()) {
-        case kLVGroupByFileType:
-            fileType_ = sample.groupItemFileType();
-            break;
-        case kLVGroupByFileSize:
-            if (const auto size = sample.groupItemFileSize()) fileSize_ = sizeClass(*size);
-            break;
-        case kLVGroupByTimeRange:
-            captureDate_ = sample.groupItemCaptureDate();
-            captureYear_ = sample.groupItemCaptureYear();
-            captureMonth_ = sample.groupItemCaptureMonth();
-            captureDay_ = sample.groupItemCaptureDay();
-            captureHour_ = sample.groupItemCaptureHour();
-            break;
-        case kLVGroupByAlpha:
-            alpha_ = sample.groupItemAlpha();
-            break;
-        case kLVGroupByColorModel:
-            colorModel_ = sample.groupItemColorModel();
-            break;
-        case kLVGroupByCamera:
-            camera_ = sample.groupItemCamera();
-            break;
-        case kLVGroupByDepth:
-            depth_ = sample.groupItemDepth();
-            break;
-        case kLVGroupByOrientation:
-            orientation_ = sample.groupItemOrientation();
-            break;
-        case kLVGroupByMegapixels:
-            megapixels_ = megapixelsKey(sample.groupItemMegapixels());
-            break;
-        default:
-            break;
-    }
-}
-
-// Keys of every photo (row) under every rule (level), level-major. Numbers as in numberKey();
-// strings by their rank among the distinct values of their level, so that splitting compares
-// plain numbers. Each photo's metadata snapshot is taken once for all levels.
+// Keys of every photo (row) under every rule (level), level-major: numbers as they are, text by
+// its rank among the distinct values of its level, so that splitting compares plain numbers.
+// Each photo's metadata snapshot is taken once for all levels.
 struct LVGroup::KeyTable {
     std::size_t rows = 0;
     std::vector<double> order;        // what photos are sorted by within a level
@@ -291,57 +87,31 @@ void fillKeyTable(LVGroup::KeyTable& t, const LVFileArray& items, const LVGroupR
     t.group.assign(n * levels, kMissing);
     t.order.assign(n * levels, kMissing);
     t.ordersByGroup.assign(levels, true);
+    std::vector<const LVGroupKind*> kinds(levels);
     std::vector<std::vector<std::optional<std::string>>> texts(levels);
+    bool readsSnapshot = false;
     for (std::size_t l = 0; l < levels; ++l) {
-        if (isStringRule(rules[l].groupBy())) texts[l].resize(n);
-        if (rules[l].groupBy() == kLVGroupByFileSize) t.ordersByGroup[l] = false;
+        kinds[l] = splittingKind(rules[l]);
+        if (!kinds[l]) continue;
+        if (kinds[l]->keyType == LVGroupKind::KeyType::Text) texts[l].resize(n);
+        if (kinds[l]->order) t.ordersByGroup[l] = false;
+        readsSnapshot = readsSnapshot || kinds[l]->readsSnapshot;
     }
-    // The metadata snapshot costs an atomic load per photo: taken only for levels that read it.
-    const bool readsSnapshot = std::any_of(rules.begin(), rules.end(), [](const LVGroupRule& r) {
-        return r.groupBy() == kLVGroupByAlpha || r.groupBy() == kLVGroupByColorModel ||
-               r.groupBy() == kLVGroupByDepth || r.groupBy() == kLVGroupByOrientation;
-    });
     for (std::size_t i = 0; i < n; ++i) {
         LVFile& f = *items[i];
+        // The snapshot costs an atomic load per photo: taken once, and only when a level reads it.
         const auto snapshot = readsSnapshot ? f.fileInfo().values() : nullptr;
-        const LVFileInfo::Values* v = snapshot.get();
         for (std::size_t l = 0; l < levels; ++l) {
-            const LVGroupRule& rule = rules[l];
-            double& g = t.group[l * n + i];
-            switch (rule.groupBy()) {
-                case kLVGroupByFileType:
-                    texts[l][i] = f.groupItemFileType();
-                    break;
-                case kLVGroupByColorModel:
-                    texts[l][i] = v->colorModel;
-                    break;
-                case kLVGroupByCamera:
-                    texts[l][i] = f.groupItemCamera();
-                    break;
-                case kLVGroupByFileSize:
-                    if (const auto size = f.groupItemFileSize()) {
-                        t.order[l * n + i] = static_cast<double>(*size);
-                        g = static_cast<double>(LVGroup::sizeClass(*size));
-                    }
-                    break;
-                case kLVGroupByTimeRange:
-                    g = numberOr(captureComponent(f, rule.timeRange()));
-                    break;
-                case kLVGroupByAlpha:
-                    g = v->hasAlpha ? (*v->hasAlpha ? 1.0 : 0.0) : kMissing;
-                    break;
-                case kLVGroupByDepth:
-                    g = numberOr(v->depth);
-                    break;
-                case kLVGroupByOrientation:
-                    g = numberOr(v->orientation);
-                    break;
-                case kLVGroupByMegapixels:
-                    g = numberOr(megapixelsKey(f.groupItemMegapixels()));
-                    break;
-                default:
-                    break;
+            const LVGroupKind* kind = kinds[l];
+            if (!kind) continue;
+            LVGroupKey key = kind->key(f, snapshot.get(), rules[l].timeRange());
+            if (kind->keyType == LVGroupKind::KeyType::Text) {
+                texts[l][i] = std::move(key.text);
+            } else if (key.number) {
+                t.group[l * n + i] = *key.number;
             }
+            if (kind->order)
+                if (const auto order = kind->order(f)) t.order[l * n + i] = *order;
         }
     }
     for (std::size_t l = 0; l < levels; ++l) {
@@ -423,7 +193,7 @@ std::vector<std::uint32_t> bucketSorted(const std::vector<std::uint32_t>& rows, 
 }  // namespace
 
 void LVGroup::makeGroups() {
-    if (!splits(groupRule())) {
+    if (!splittingKind(groupRule())) {
         groups_.clear();
         return;
     }
@@ -437,7 +207,8 @@ void LVGroup::makeGroups() {
 void LVGroup::buildLevel(const std::vector<std::uint32_t>& rows, std::size_t level,
                          const KeyTable& table) {
     const auto rule = groupRule();
-    if (!splits(rule)) {
+    const LVGroupKind* kind = splittingKind(rule);
+    if (!kind) {
         groups_.clear();
         return;
     }
@@ -457,14 +228,14 @@ void LVGroup::buildLevel(const std::vector<std::uint32_t>& rows, std::size_t lev
     LVGroupArray groups;
     std::vector<std::vector<std::uint32_t>> runs;
     for (std::size_t begin = 0; begin < sorted.size();) {
-        const double key = table.groupAt(level, sorted[begin]);
+        const double value = table.groupAt(level, sorted[begin]);
         std::size_t end = begin + 1;
-        while (end < sorted.size() && table.groupAt(level, sorted[end]) == key) ++end;
+        while (end < sorted.size() && table.groupAt(level, sorted[end]) == value) ++end;
         LVFileArray run;
         run.reserve(end - begin);
         for (std::size_t i = begin; i < end; ++i) run.push_back(all[sorted[i]]);
-        const LVFileRef sample = run.front();
-        groups.push_back(makeSubgroup(sample, std::move(run)));
+        LVGroupKey key = keyOf(*run.front(), *kind, rule->timeRange());
+        groups.push_back(makeSubgroup(std::move(key), std::move(run)));
         runs.emplace_back(sorted.begin() + static_cast<std::ptrdiff_t>(begin),
                           sorted.begin() + static_cast<std::ptrdiff_t>(end));
         begin = end;
@@ -484,26 +255,16 @@ void LVGroup::addGroupItem(const LVFileRef& item) {
     if (!item) return;
     items_.push_back(item);
     const auto rule = groupRule();
-    if (!splits(rule)) return;
+    const LVGroupKind* kind = splittingKind(rule);
+    if (!kind) return;
     // Where the photo's key falls among the subgroups' keys (ascending, missing first).
-    LVGroupArray::iterator at;
-    bool found = false;
-    if (isStringRule(rule->groupBy())) {
-        const auto key = stringKey(*item, rule->groupBy());
-        at = std::lower_bound(groups_.begin(), groups_.end(), key,
-                              [&](const LVGroupRef& g, const std::optional<std::string>& k) {
-                                  return compareStrings(stringKey(*g, rule->groupBy()), k) < 0;
-                              });
-        found = at != groups_.end() && compareStrings(stringKey(**at, rule->groupBy()), key) == 0;
-    } else {
-        const double key = numberKey(*item, *rule).second;
-        at = std::lower_bound(groups_.begin(), groups_.end(), key,
-                              [&](const LVGroupRef& g, double k) {
-                                  return compareDoubles(numberKey(*g, *rule), k) < 0;
-                              });
-        found = at != groups_.end() && numberKey(**at, *rule) == key;
-    }
-    if (!found) at = groups_.insert(at, makeSubgroup(item, {}));
+    LVGroupKey key = keyOf(*item, *kind, rule->timeRange());
+    auto at = std::lower_bound(groups_.begin(), groups_.end(), key,
+                               [](const LVGroupRef& g, const LVGroupKey& k) {
+                                   return LVGroupKind::compare(g->key_, k) < 0;
+                               });
+    if (at == groups_.end() || LVGroupKind::compare((*at)->key_, key) != 0)
+        at = groups_.insert(at, makeSubgroup(std::move(key), {}));
     (*at)->addGroupItem(item);
 }
 
@@ -537,19 +298,7 @@ LVGroupRef LVGroup::groupByFiltering(const LVPredicate& predicate) const {
     // The filtered group stands in for this one in the browser: same key, same title.
     group->madeByGroupBy_ = madeByGroupBy_;
     group->madeByTimeRange_ = madeByTimeRange_;
-    group->fileType_ = fileType_;
-    group->fileSize_ = fileSize_;
-    group->alpha_ = alpha_;
-    group->colorModel_ = colorModel_;
-    group->camera_ = camera_;
-    group->depth_ = depth_;
-    group->orientation_ = orientation_;
-    group->megapixels_ = megapixels_;
-    group->captureDate_ = captureDate_;
-    group->captureYear_ = captureYear_;
-    group->captureMonth_ = captureMonth_;
-    group->captureDay_ = captureDay_;
-    group->captureHour_ = captureHour_;
+    group->key_ = key_;
     group->title_ = title();
     return group;
 }
@@ -560,10 +309,10 @@ void LVGroup::sortWithComparator(const std::function<bool(const LVFile&, const L
 }
 
 void LVGroup::sortItems(std::int64_t sortKind, std::int64_t sortDirection) {
-    if (sortKind < kLVSortByID || sortKind > kLVSortByImageSize) return;
+    if (sortKind < kLVSortByID || sortKind > kLVSortByCamera) return;
     // Keys are read once per photo; comparing reads them from this table.
     struct Entry {
-        std::optional<std::string> title;
+        std::optional<std::string> text;
         std::optional<double> a, b;
         std::uint64_t id;
         LVFileRef file;
@@ -574,7 +323,7 @@ void LVGroup::sortItems(std::int64_t sortKind, std::int64_t sortDirection) {
         Entry e{std::nullopt, std::nullopt, std::nullopt, f->browserItemID(), f};
         switch (sortKind) {
             case kLVSortByTitle:
-                e.title = f->browserItemTitle();
+                e.text = f->browserItemTitle();
                 break;
             case kLVSortByFileSize:
                 if (const auto s = f->browserItemFileSize()) e.a = static_cast<double>(*s);
@@ -588,16 +337,26 @@ void LVGroup::sortItems(std::int64_t sortKind, std::int64_t sortDirection) {
                 e.b = h;
                 break;
             }
+            case kLVSortByRating:
+                e.a = static_cast<double>(f->browserItemRating().value_or(0));
+                break;
+            case kLVSortByCamera:
+                e.text = f->groupItemCamera();
+                break;
             default:
                 break;
         }
         entries.push_back(std::move(e));
     }
+    // Names as people read them: "IMG_2" before "IMG_10", case aside.
+    constexpr auto kTextOrder =
+        lv::StringCompareOptions::Numeric | lv::StringCompareOptions::CaseInsensitive;
+    const bool byText = sortKind == kLVSortByTitle || sortKind == kLVSortByCamera;
     const bool descending = sortKind != kLVSortByID && sortDirection != kLVSortAscending;
     auto compare = [&](const Entry& x, const Entry& y) {
         int c = 0;
-        if (sortKind == kLVSortByTitle) {
-            c = compareStrings(x.title, y.title);
+        if (byText) {
+            c = lv::compareString(x.text, y.text, kTextOrder);
         } else if (sortKind != kLVSortByID) {
             c = lv::compareNumber(x.a, y.a);
             if (c == 0) c = lv::compareNumber(x.b, y.b);
@@ -632,62 +391,9 @@ const std::string& LVGroup::title() const {
 }
 
 std::string LVGroup::makeTitle() const {
-    using lv::localized;
-    switch (madeByGroupBy_) {
-        case -1:
-        case kLVGroupByNothing:
-            return localized("All Items");
-        case kLVGroupByFileType: {
-            if (!fileType_) return localized("Unknown File Type");
-            const auto type = LVUTType::typeWithIdentifier(*fileType_);
-            const std::string description = type ? type->typeDescription() : std::string();
-            return description.empty() ? *fileType_ : localized(description);
-        }
-        case kLVGroupByFileSize:
-            return fileSize_ ? lv::stringFromFileSize(*fileSize_, 1)
-                             : localized("Unknown File Size");
-        case kLVGroupByTimeRange: {
-            const auto component = captureComponent(*this, madeByTimeRange_);
-            if (!component) return localized("No Capture Date");
-            const int v = static_cast<int>(*component);
-            switch (madeByTimeRange_) {
-                case kLVTimeRangeYear:
-                    return componentText(v, 7, 1, 12, "y");
-                case kLVTimeRangeMonth:
-                    return componentText(2001, v, 15, 12, "MMMM");
-                case kLVTimeRangeDay:
-                    return componentText(2001, 1, v, 12, "dd");
-                case kLVTimeRangeHour:
-                    return lv::formatText(localized("%@ - %@"),
-                                          {componentText(2001, 1, 1, v, "HH:mm"),
-                                           componentText(2001, 1, 1, (v + 1) % 24, "HH:mm")});
-                default:
-                    return {};
-            }
-        }
-        case kLVGroupByAlpha:
-            return localized(alpha_.value_or(false) ? "Alpha channel" : "No alpha channel");
-        case kLVGroupByColorModel:
-            return colorModel_ ? *colorModel_ : localized("Unknown Color Model");
-        case kLVGroupByCamera:
-            return camera_ ? *camera_ : localized("Unknown Camera");
-        case kLVGroupByDepth:
-            return depth_
-                       ? lv::formatText(localized("%@ bits per channel"), {std::to_string(*depth_)})
-                       : localized("Not defined");
-        case kLVGroupByOrientation: {
-            if (!orientation_) return localized("Unknown Image Orientation");
-            LVFileInfo::Values v;
-            v.orientation = orientation_;
-            return v.orientationString();
-        }
-        case kLVGroupByMegapixels:
-            return megapixels_
-                       ? lv::formatText(localized("%@ megapixels"), {format("%.1f", *megapixels_)})
-                       : localized("Unknown Image Size");
-        default:
-            return localized("Undefined Grouped By");
-    }
+    if (madeByGroupBy_ < 0) return lv::localized("All Items");
+    const LVGroupKind* kind = LVGroupKind::find(madeByGroupBy_);
+    return kind ? kind->title(key_, madeByTimeRange_) : lv::localized("Undefined Grouped By");
 }
 
 std::string LVGroup::subtitle() const {
@@ -701,9 +407,5 @@ std::string LVGroup::debugDescription() const {
     const std::size_t n = items_.size();
     const std::string count =
         n == 0 ? "No items" : (n == 1 ? "1 item" : std::to_string(n) + " items");
-    auto typeTitle = fileType_ ? fileType_->c_str() : "-";
-    const std::string size = fileSize_ ? lv::stringFromFileSize(*fileSize_, 1) : "-";
-    const std::string date = captureYear_ ? std::to_string(*captureYear_) : "-";
-    return "<group> [" + rule + " - " + count + "] - (" + title() + ", " + typeTitle + ", " + size +
-           ", " + date + ")";
+    return "<group> [" + rule + " - " + count + "] - (" + title() + ")";
 }

@@ -8,10 +8,8 @@
 //   - groupItems() holds every photo of the group, its subgroups' photos included; groups() are
 //     the subgroups in ascending key order. A missing key (no capture date, no colour model …)
 //     orders before every present key, so its group comes first.
-//   - Keys: file type, colour model and camera as strings by code point; file size by size class
-//   (see
-//     sizeClass()); time ranges by the rule's one component; alpha, depth, orientation and
-//     megapixels by number (0 megapixels — an unknown pixel size — counts as missing).
+//   - Keys and titles are those of LVGroupKind's table (text by code point, numbers by value,
+//     file sizes by size class, time ranges by the rule's one component).
 //   - makeGroups() builds the subtree at once: the photos are sorted by the rule's key (file
 //     sizes by raw size), each run of equal keys becomes a subgroup, in sorted order.
 //   - addItems() patches it: photos are appended to every group on their way down; a missing
@@ -41,6 +39,7 @@
 #include <vector>
 
 #include "library/LVFile.hpp"
+#include "library/LVGroupKind.hpp"
 #include "library/LVGroupRule.hpp"
 #include "library/LVPredicate.hpp"
 #include "util/IndexSet.hpp"
@@ -57,9 +56,13 @@ enum LVSortKind : std::int64_t {
     kLVSortByID = 0,         // creation order, always ascending
     kLVSortByTitle = 1,      // file name
     kLVSortByFileSize = 2,   // browserItemFileSize
-    kLVSortByDate = 3,       // browserItemDate
+    kLVSortByDate = 3,       // browserItemDate: the capture date, else the file's dates
     kLVSortByImageSize = 4,  // rotated size, width first, then height
+    kLVSortByRating = 5,     // browserItemRating (unrated as 0)
+    kLVSortByCamera = 6,     // groupItemCamera
 };
+// A photo list sorts by capture date until the user chooses otherwise.
+inline constexpr std::int64_t kLVDefaultSortKind = kLVSortByDate;
 inline constexpr std::int64_t kLVSortAscending = 100;  // any other direction is descending
 inline constexpr std::int64_t kLVSortDescending = 101;
 
@@ -89,8 +92,8 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     // ---- Sorting (this group's own item array; subgroups are not touched) ----
     // `less` must be a strict weak order; the sort is stable.
     void sortWithComparator(const std::function<bool(const LVFile&, const LVFile&)>& less);
-    // The browser's sort: see LVSortKind. Kinds 1–4 break ties by identifier and are ascending
-    // for kLVSortAscending, descending otherwise; kinds above 4 leave the order unchanged.
+    // The browser's sort: see LVSortKind. Kinds 1–6 break ties by identifier and are ascending
+    // for kLVSortAscending, descending otherwise; other kinds leave the order unchanged.
     void sortItems(std::int64_t sortKind, std::int64_t sortDirection);
 
     // ---- Access ----
@@ -123,20 +126,9 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     // The rule code and time range of the parent rule that made this group; -1 for a root.
     std::int32_t madeByGroupBy() const { return madeByGroupBy_; }
     std::int32_t madeByTimeRange() const { return madeByTimeRange_; }
-    // Group-item operations, so that a photo and a group compare alike.
-    const std::optional<std::string>& groupItemFileType() const { return fileType_; }
-    const std::optional<std::uint64_t>& groupItemFileSize() const { return fileSize_; }
-    const std::optional<bool>& groupItemAlpha() const { return alpha_; }
-    const std::optional<std::string>& groupItemColorModel() const { return colorModel_; }
-    const std::optional<std::string>& groupItemCamera() const { return camera_; }
-    const std::optional<std::int64_t>& groupItemDepth() const { return depth_; }
-    const std::optional<double>& groupItemMegapixels() const { return megapixels_; }
-    const std::optional<std::int64_t>& groupItemOrientation() const { return orientation_; }
-    const std::optional<lvp::Date>& groupItemCaptureDate() const { return captureDate_; }
-    const std::optional<std::int64_t>& groupItemCaptureYear() const { return captureYear_; }
-    const std::optional<std::int64_t>& groupItemCaptureMonth() const { return captureMonth_; }
-    const std::optional<std::int64_t>& groupItemCaptureDay() const { return captureDay_; }
-    const std::optional<std::int64_t>& groupItemCaptureHour() const { return captureHour_; }
+    // The key of the rule that made the group (empty for a root): a photo's key under the same
+    // rule compares with it through LVGroupKind::compare.
+    const LVGroupKey& key() const { return key_; }
     std::int64_t groupItemTag() const { return tag_; }
     void setGroupItemTag(std::int64_t tag) { tag_ = tag; }
 
@@ -149,11 +141,10 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
 
   private:
     LVGroup(LVFileArray items, LVGroupRules rules);
-    LVGroupRef makeSubgroup(const LVFileRef& sample, LVFileArray items) const;
+    LVGroupRef makeSubgroup(LVGroupKey key, LVFileArray items) const;
     // Splits this group, whose items are `rows` of the table, by the table's `level`.
     void buildLevel(const std::vector<std::uint32_t>& rows, std::size_t level,
                     const KeyTable& table);
-    void setKeyFrom(const LVFile& sample, const LVGroupRule& rule);
     std::string makeTitle() const;
     void removeItemSet(const std::unordered_set<const LVFile*>& removed);
 
@@ -166,11 +157,5 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     mutable std::optional<std::string> title_;
     std::int64_t tag_ = 0;
 
-    std::optional<std::string> fileType_, colorModel_, camera_;
-    std::optional<std::uint64_t> fileSize_;
-    std::optional<bool> alpha_;
-    std::optional<std::int64_t> depth_, orientation_;
-    std::optional<double> megapixels_;
-    std::optional<lvp::Date> captureDate_;
-    std::optional<std::int64_t> captureYear_, captureMonth_, captureDay_, captureHour_;
+    LVGroupKey key_;
 };

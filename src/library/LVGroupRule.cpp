@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "library/LVGroupKind.hpp"
+
 namespace {
 
 std::int32_t int32From(const lvp::Dictionary& d, std::string_view key) {
@@ -16,14 +18,6 @@ std::int32_t int32From(const lvp::Dictionary& d, std::string_view key) {
 struct Named {
     std::int32_t code;
     std::string_view name;
-};
-
-constexpr Named kGroupByNames[] = {
-    {kLVGroupByNothing, "Nothing"},       {kLVGroupByFileType, "File Type"},
-    {kLVGroupByFileSize, "File Size"},    {kLVGroupByTimeRange, "Time Range"},
-    {kLVGroupByAlpha, "Alpha"},           {kLVGroupByColorModel, "Color Model"},
-    {kLVGroupByDepth, "Depth"},           {kLVGroupByOrientation, "Orientation"},
-    {kLVGroupByMegapixels, "Megapixels"}, {kLVGroupByCamera, "Camera"},
 };
 
 constexpr Named kTimeRangeNames[] = {
@@ -50,9 +44,8 @@ bool LVGroupRule::isKnownGroupBy(std::int32_t groupBy) {
 }
 
 std::string_view LVGroupRule::groupByName(std::int32_t groupBy) {
-    for (const Named& n : kGroupByNames)
-        if (n.code == groupBy) return n.name;
-    return {};
+    const LVGroupKind* kind = LVGroupKind::find(groupBy);
+    return kind ? kind->name : std::string_view();
 }
 
 std::string_view LVGroupRule::timeRangeName(std::int32_t timeRange) {
@@ -64,7 +57,7 @@ std::string_view LVGroupRule::timeRangeName(std::int32_t timeRange) {
 const std::vector<std::int32_t>& LVGroupRule::allGroupByCodes() {
     static const std::vector<std::int32_t> codes = [] {
         std::vector<std::int32_t> out;
-        for (const Named& n : kGroupByNames) out.push_back(n.code);
+        for (const LVGroupKind& kind : LVGroupKind::all()) out.push_back(kind.code);
         return out;
     }();
     return codes;

@@ -26,8 +26,12 @@ enum LVGroupBy : std::int32_t {
     kLVGroupByDepth = 102,
     kLVGroupByOrientation = 200,
     kLVGroupByMegapixels = 201,
-    // The camera (maker and model, LVFile::groupItemCamera); ours, beside the photo-format codes.
+    // Ours, beside the photo-format codes: the camera (maker and model), the lens, the rating
+    // and the folder below the one the user added (LVFile::groupItemCamera, …).
     kLVGroupByCamera = 300,
+    kLVGroupByLens = 301,
+    kLVGroupByRating = 302,
+    kLVGroupByFolder = 400,
 };
 
 // Capture-date components of a kLVGroupByTimeRange rule. A rule compares its one component only:
@@ -65,6 +69,7 @@ class LVGroupRule {
     void setTimeRange(std::int32_t timeRange) { timeRange_ = timeRange; }
 
     // True for the codes above (Nothing included); the engine splits only by known codes.
+    // The codes, their names and what they mean to the engine are the table of LVGroupKind.
     static bool isKnownGroupBy(std::int32_t groupBy);
     // The English name of a code ("File Type", "Time Range", …), "" for an unknown code; pass it
     // through lv::localized to show it.

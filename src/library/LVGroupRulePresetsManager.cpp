@@ -47,6 +47,8 @@ lvp::Array LVGroupRulePresetsManager::defaultPresets() {
                                      R::ruleGroupByTimeRange(kLVTimeRangeDay)}),
         presetValue("File Type + Image Size",
                     {R::ruleGroupBy(kLVGroupByFileType), R::ruleGroupBy(kLVGroupByMegapixels)}),
+        // Ours: photos come from folders, and people find them by folder first.
+        presetValue("Folder", {R::ruleGroupBy(kLVGroupByFolder)}),
     };
 }
 

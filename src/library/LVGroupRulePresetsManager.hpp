@@ -57,8 +57,8 @@ class LVGroupRulePresetsManager {
     LVGroupRulePresetsManager(const LVGroupRulePresetsManager&) = delete;
     LVGroupRulePresetsManager& operator=(const LVGroupRulePresetsManager&) = delete;
 
-    // The dictionary forms of "File Type + Format", "Capture Date" and "File Type + Image Size"
-    // (names localised), in order.
+    // The dictionary forms of "File Type + Format", "Capture Date", "File Type + Image Size" and
+    // "Folder" (names localised), in order.
     static lvp::Array defaultPresets();
     // {"GroupRulePresets": defaultPresets()}, for registering at start-up.
     static lvp::Dictionary registeredDefaults();

@@ -140,23 +140,24 @@ void LVImportOperation::scanFolder(const std::string& path) {
     }
 }
 
-void LVImportOperation::importFolder(const std::string& path) {
+void LVImportOperation::importFolder(const std::string& path, const std::string& root) {
     auto it = listings_.find(path);
     if (it == listings_.end()) return;
     // The listing gives its paths away to the records: a large walk holds each path once.
     for (std::string& file : it->second.files) {
         if (isCancelled()) return;
-        importFile(std::move(file));
+        importFile(std::move(file), root);
     }
     for (const std::string& folder : it->second.folders) {
         if (isCancelled()) return;
-        importFolder(folder);
+        importFolder(folder, root);
     }
 }
 
-void LVImportOperation::importFile(std::string path) {
+void LVImportOperation::importFile(std::string path, const std::string& root) {
     if (container_.containsFileWithPath(path) || createdPaths_.contains(path)) return;
     createdFiles_.push_back(LVFile::fileWithID(lvp::uniqueMonotonicCount(), std::move(path)));
+    createdFiles_.back()->setImportRoot(root);
     createdPaths_.insert(createdFiles_.back()->filePath());
 }
 
@@ -214,13 +215,13 @@ void LVImportOperation::main() {
     if (cache_ && !isCancelled()) forgetVanishedFiles();
     for (std::size_t i = 0; i < paths.size() && !isCancelled(); ++i) {
         if (isFolder[i] == 1) {
-            importFolder(paths[i]);
+            importFolder(paths[i], paths[i]);
         } else if (isFolder[i] == 2) {
             std::string offType;
             const std::string name = std::filesystem::path(paths[i]).filename().string();
             switch (classify(paths[i], name, importTypes_, offType)) {
                 case Candidate::Import:
-                    importFile(paths[i]);
+                    importFile(paths[i], std::filesystem::path(paths[i]).parent_path().string());
                     break;
                 case Candidate::SwitchedOff:
                     report(LVImportIssue::Kind::TypeSwitchedOff, paths[i],

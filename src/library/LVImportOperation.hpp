@@ -101,8 +101,9 @@ class LVImportOperation : public lvp::Operation {
     void forgetVanishedFiles() const;
     void scanFolder(const std::string& path);
     void listFolder(const std::string& path, Listing& out);
-    void importFolder(const std::string& path);
-    void importFile(std::string path);
+    // `root`: the added folder the photos came in through (LVFile::importRoot).
+    void importFolder(const std::string& path, const std::string& root);
+    void importFile(std::string path, const std::string& root);
     void report(LVImportIssue::Kind kind, std::string path, std::string reason = {});
 
     LVFileContainer& container_;

@@ -5,6 +5,7 @@
 
 #include "convert/LVBitmapConverter.hpp"
 #include "library/LVMetadataCache.hpp"
+#include "library/LVGroup.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamePresetStore.hpp"
 #include "util/LVPathManager.hpp"
@@ -25,15 +26,17 @@ const std::vector<LVDefaultEntry>& entries() {
         {K::kMinImageSize, Type::Real, Source::Table, lvp::Value(0.0)},
         {K::kMinFileSize, Type::Real, Source::Table, lvp::Value(0.0)},
         {K::kMinFileSizeUnit, Type::Integer, Source::Table, lvp::Value(std::int64_t(1))},
-        {K::kSortKind, Type::Integer, Source::Table, lvp::Value(std::int64_t(0))},
+        {K::kSortKind, Type::Integer, Source::Table, lvp::Value(kLVDefaultSortKind)},
         {K::kSortDirection, Type::Integer, Source::Table, lvp::Value(std::int64_t(100)), 100, 101},
-        {K::kPhotoListScale, Type::Real, Source::Table, lvp::Value(0.5)},
+        // Thumbnails of 160 of at most 512 points: five columns in a window 1200 wide.
+        {K::kPhotoListScale, Type::Real, Source::Table, lvp::Value(160.0 / 512.0)},
         {K::kPathBarIsHidden, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kShowMessageBeforeRemovingPhotosFromList, Type::Boolean, Source::Table,
          lvp::Value(true)},
-        {K::kTreePanelWidth, Type::Real, Source::Table, lvp::Value(280.0)},
+        {K::kTreePanelWidth, Type::Real, Source::Table, lvp::Value(240.0)},
         {K::kInfoPanelWidth, Type::Real, Source::Table, lvp::Value(280.0)},
-        {K::kInfoPanelIsVisible, Type::Boolean, Source::Table, lvp::Value(true)},
+        // Shown on request (View ▸ Show Image Info), so that the grid has the room.
+        {K::kInfoPanelIsVisible, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kInfoPanelShowsEmptyFields, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kTreePanelIsVisible, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kShowMessageAfterConverting, Type::Boolean, Source::Table, lvp::Value(true)},

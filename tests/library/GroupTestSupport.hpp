@@ -24,6 +24,8 @@ struct PhotoFields {
     std::optional<bool> alpha = false;
     std::optional<std::int64_t> orientation = 1;
     std::optional<std::int64_t> rating = {};
+    std::optional<std::string> lens = {};
+    std::optional<std::string> model = {};  // the camera
     std::vector<std::string> keywords = {};
     std::string path = {};
 };
@@ -49,6 +51,8 @@ inline LVFileRef photo(const PhotoFields& s) {
         iptc.set("Keywords", std::move(k));
     }
     if (!iptc.empty()) d.set("{IPTC}", std::move(iptc));
+    if (s.lens) d.set("{ExifAux}", lvp::Dictionary{{"LensModel", *s.lens}});
+    if (s.model) d.set("{TIFF}", lvp::Dictionary{{"Model", *s.model}});
     f->fileInfo().reloadAllProperties(d);
     f->setFileType(s.type);
     f->setFileSize(s.size);

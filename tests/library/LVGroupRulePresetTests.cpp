@@ -51,12 +51,13 @@ TEST(LVGroupRule, DictionaryFormsReadWithDefaults) {
 TEST(LVGroupRulePresetsManager, FreshInstallationListsTheDefaults) {
     Store s;
     EXPECT_EQ(names(s.manager), (std::vector<std::string>{"File Type + Format", "Capture Date",
-                                                          "File Type + Image Size"}));
+                                                          "File Type + Image Size", "Folder"}));
     EXPECT_EQ(s.manager.currentPresetIndex(), 0u);
     EXPECT_EQ(s.manager.currentPreset()->rules(),
               (LVGroupRules{R(1, 0), R(101, 0), R(102, 0), R(100, 0)}));
     EXPECT_EQ(s.manager.presetAtIndex(1)->rules(), (LVGroupRules{R(3, 0), R(3, 1), R(3, 2)}));
     EXPECT_EQ(s.manager.presetAtIndex(2)->rules(), (LVGroupRules{R(1, 0), R(201, 0)}));
+    EXPECT_EQ(s.manager.presetAtIndex(3)->rules(), (LVGroupRules{R(400, 0)}));
     EXPECT_TRUE(s.posted().empty());  // reading posts nothing
 }
 
@@ -65,7 +66,7 @@ TEST(LVGroupRulePresetsManager, DamagedSettingsFallBack) {
         Store s;
         s.defaults.set("GroupRulePresets", Value(lvp::Array{Value(1), Value("x")}));
         s.defaults.set("GroupRuleCurrentPresetIndex", Value(7));
-        EXPECT_EQ(s.manager.numberOfPresets(), 3u);  // nothing readable: the defaults
+        EXPECT_EQ(s.manager.numberOfPresets(), 4u);  // nothing readable: the defaults
         EXPECT_EQ(s.manager.currentPreset()->name(), "File Type + Format");
         EXPECT_EQ(s.defaults.integer("GroupRuleCurrentPresetIndex"), 0);
     }
@@ -96,7 +97,7 @@ TEST(LVGroupRulePresetsManager, EditsKeepTheCurrentPresetAndNotify) {
     EXPECT_EQ(moved, lv::IndexSet::withRange(1, 2));
     EXPECT_EQ(names(s.manager),
               (std::vector<std::string>{"Capture Date", "New", "File Type + Format",
-                                        "File Type + Image Size"}));
+                                        "File Type + Image Size", "Folder"}));
     EXPECT_EQ(s.manager.currentPresetIndex(), 0u);
 
     // Replacing the current preset makes the new object current.

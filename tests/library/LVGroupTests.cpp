@@ -56,7 +56,7 @@ TEST(LVGroup, TypeGroupsOrderByIdentifierAndSplitByColorModel) {
     EXPECT_EQ(g->title(), "All Items");
     EXPECT_EQ(g->subtitle(), "3 photos");
     ASSERT_EQ(g->numberOfGroups(), 2u);
-    EXPECT_EQ(g->groupAtIndex(0)->groupItemFileType(), "public.jpeg");
+    EXPECT_EQ(g->groupAtIndex(0)->key().text, "public.jpeg");
     EXPECT_EQ(g->groupAtIndex(0)->title(),
               LVUTType::typeWithIdentifier("public.jpeg")->typeDescription());
     EXPECT_EQ(titles(g->groupAtIndex(0)), (std::vector<std::string>{"CMYK", "RGB"}));
@@ -137,6 +137,15 @@ TEST(LVGroup, TitlesOfEveryRule) {
         {R::ruleGroupBy(kLVGroupByFileSize), {.size = 1'500'000}, "1.5 MB"},
         {R::ruleGroupBy(kLVGroupByFileSize), {.size = std::nullopt}, "Unknown File Size"},
         {R::ruleGroupByTimeRange(kLVTimeRangeYear), {}, "No Capture Date"},
+        {R::ruleGroupBy(kLVGroupByLens),
+         {.lens = "RF24-105mm F4 L IS USM"},
+         "RF24-105mm F4 L IS USM"},
+        {R::ruleGroupBy(kLVGroupByLens), {.lens = ""}, "Unknown Lens"},
+        {R::ruleGroupBy(kLVGroupByLens), {}, "Unknown Lens"},
+        {R::ruleGroupBy(kLVGroupByRating), {.rating = 3}, "★★★"},
+        {R::ruleGroupBy(kLVGroupByRating), {.rating = -1}, "Rejected"},
+        {R::ruleGroupBy(kLVGroupByRating), {}, "No Rating"},
+        {R::ruleGroupBy(kLVGroupByFolder), {.path = "/photos/2024/p.jpg"}, "/photos/2024"},
     };
     for (const auto& c : cases) {
         auto g = grouped({photo(c.fields)}, {c.rule});
@@ -151,6 +160,63 @@ TEST(LVGroup, TitlesOfEveryRule) {
     auto g = grouped({photo({})}, {R::ruleGroupBy(kLVGroupByFileType)});
     g->groupAtIndex(0)->setTitle("Mine");
     EXPECT_EQ(g->groupAtIndex(0)->title(), "Mine");
+}
+
+TEST(LVGroup, FolderKeysStartAtTheAddedFolder) {
+    struct Case {
+        const char* path;
+        const char* root;
+        const char* folder;
+    } cases[] = {
+        {"/shots/Holiday/Lake/a.jpg", "/shots/Holiday", "Holiday/Lake"},
+        {"/shots/Holiday/a.jpg", "/shots/Holiday/", "Holiday"},
+        {"/shots/Holiday/a.jpg", "", "/shots/Holiday"},            // root unknown
+        {"/shots/Holiday/a.jpg", "/shots/Hol", "/shots/Holiday"},  // not a folder of the root
+        {"/shots/Holiday/a.jpg", "/elsewhere", "/shots/Holiday"},
+        {"/a.jpg", "/", "/"},
+    };
+    for (const Case& c : cases) {
+        auto f = photo({.path = c.path});
+        f->setImportRoot(c.root);
+        EXPECT_EQ(f->groupItemFolder(), c.folder) << c.path << " in " << c.root;
+    }
+}
+
+TEST(LVGroup, FolderLensAndRatingGroupsInKeyOrder) {
+    lvtest::Locale locale("en_US.UTF-8");
+    auto inFolder = [](const char* path, PhotoFields fields = {}) {
+        fields.path = path;
+        auto f = photo(fields);
+        f->setImportRoot("/shots/Holiday");
+        return f;
+    };
+    auto top = inFolder("/shots/Holiday/a.jpg", {.rating = 5, .lens = "50mm"});
+    auto lake = inFolder("/shots/Holiday/Lake/b.jpg", {.rating = 0, .lens = "24-70mm"});
+    auto forest = inFolder("/shots/Holiday/Forest/c.jpg", {.lens = "50mm"});
+    auto rejected = inFolder("/shots/Holiday/Forest/d.jpg", {.rating = -1});
+    const LVFileArray all = {top, lake, forest, rejected};
+
+    auto folders = grouped(all, {R::ruleGroupBy(kLVGroupByFolder)});
+    EXPECT_EQ(titles(folders),
+              (std::vector<std::string>{"Holiday", "Holiday/Forest", "Holiday/Lake"}));
+    EXPECT_EQ(folders->groupAtIndex(1)->numberOfItems(), 2u);
+
+    auto lenses = grouped(all, {R::ruleGroupBy(kLVGroupByLens)});
+    EXPECT_EQ(titles(lenses), (std::vector<std::string>{"Unknown Lens", "24-70mm", "50mm"}));
+
+    // Unrated and 0 stars are one group; rejected photos come first.
+    auto ratings = grouped(all, {R::ruleGroupBy(kLVGroupByRating)});
+    EXPECT_EQ(titles(ratings), (std::vector<std::string>{"Rejected", "No Rating", "★★★★★"}));
+    EXPECT_EQ(ratings->groupAtIndex(1)->numberOfItems(), 2u);
+
+    // Added one by one, the tree is the same.
+    for (const LVGroupRules& rules :
+         {LVGroupRules{R::ruleGroupBy(kLVGroupByFolder), R::ruleGroupBy(kLVGroupByRating)},
+          LVGroupRules{R::ruleGroupBy(kLVGroupByLens)}}) {
+        auto incremental = grouped({}, rules);
+        for (auto it = all.rbegin(); it != all.rend(); ++it) incremental->addItems({*it});
+        EXPECT_EQ(shape(incremental), shape(grouped(all, rules)));
+    }
 }
 
 TEST(LVGroup, DateTitlesFollowTheLocale) {
@@ -233,6 +299,10 @@ LVFileArray variedPhotos() {
         s.alpha = i % 6 == 0 ? std::nullopt : std::optional<bool>(i % 3 == 0);
         s.orientation = 1 + i % 8;
         s.width = i % 9 == 0 ? std::nullopt : std::optional<std::int64_t>(1000 + 500 * (i % 4));
+        s.rating = i % 6 - 1;
+        if (i % 5 != 0) s.lens = i % 2 ? "50mm" : "24-70mm";
+        s.path = "/shots/" + std::string(i % 3 ? "Lake/" : "") + (i % 4 ? "Day " : "Day 1") +
+                 std::to_string(i % 2) + "/p" + std::to_string(i) + ".jpg";
         out.push_back(photo(s));
     }
     return out;
@@ -247,6 +317,7 @@ TEST(LVGroup, IncrementalAdditionsAndRemovalsEqualARebuild) {
         presets.push_back(LVGroupRulePreset::presetFromValue(v)->rules());
     presets.push_back({R::ruleGroupBy(kLVGroupByFileSize), R::ruleGroupBy(kLVGroupByOrientation),
                        R::ruleGroupByTimeRange(kLVTimeRangeHour)});
+    presets.push_back({R::ruleGroupBy(kLVGroupByLens), R::ruleGroupBy(kLVGroupByRating)});
     for (const LVGroupRules& rules : presets) {
         SCOPED_TRACE(rules.size());
         // Added in reverse, in three batches, to a tree that started with a few photos.
@@ -294,7 +365,7 @@ TEST(LVGroup, FilteringKeepsMatchingPhotosAndDropsEmptyGroups) {
     root->filterItems(good);
     EXPECT_EQ(root->groupItems(), LVFileArray{jpeg});
     ASSERT_EQ(root->numberOfGroups(), 1u);
-    EXPECT_EQ(root->groupAtIndex(0)->groupItemFileType(), "public.jpeg");
+    EXPECT_EQ(root->groupAtIndex(0)->key().text, "public.jpeg");
 }
 
 TEST(LVGroup, SortKindsAndDirections) {
@@ -323,7 +394,21 @@ TEST(LVGroup, SortKindsAndDirections) {
     // No date (bigB has none but a file date is absent too) sorts first.
     EXPECT_EQ(order(kLVSortByDate, kLVSortAscending), (LVFileArray{bigB, bigA, small}));
     EXPECT_EQ(order(kLVSortByImageSize, kLVSortAscending), (LVFileArray{bigA, small, bigB}));
-    EXPECT_EQ(order(5, kLVSortAscending), (LVFileArray{bigB, small, bigA}));
+    EXPECT_EQ(order(7, kLVSortAscending), (LVFileArray{bigB, small, bigA}));
+
+    // Rating (unrated as 0) and camera; names and cameras in the order people read numbers.
+    auto r5 = photo({.rating = 5, .model = "EOS R10", .path = "/p/IMG_10.jpg"});
+    auto none = photo({.model = "EOS R5", .path = "/p/img_9.jpg"});
+    auto r2 = photo({.rating = 2, .path = "/p/IMG_9b.jpg"});
+    auto sorted = [&](std::int64_t kind, std::int64_t direction) {
+        auto g = LVGroup::groupWithItems({r5, none, r2}, {});
+        g->sortItems(kind, direction);
+        return g->groupItems();
+    };
+    EXPECT_EQ(sorted(kLVSortByRating, kLVSortAscending), (LVFileArray{none, r2, r5}));
+    EXPECT_EQ(sorted(kLVSortByRating, kLVSortDescending), (LVFileArray{r5, r2, none}));
+    EXPECT_EQ(sorted(kLVSortByCamera, kLVSortAscending), (LVFileArray{r2, none, r5}));
+    EXPECT_EQ(sorted(kLVSortByTitle, kLVSortAscending), (LVFileArray{none, r2, r5}));
 
     auto g = LVGroup::groupWithItems({bigB, small, bigA}, {});
     g->sortWithComparator(

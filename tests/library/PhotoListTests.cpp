@@ -226,6 +226,18 @@ TEST_F(Import, WalksATreeWithLinksLoopsAndStrangers) {
               std::vector<std::string>{".hidden.jpg"});
     EXPECT_EQ(issues(*op, LVImportIssue::Kind::BrokenLink), std::vector<std::string>{"broken.jpg"});
     EXPECT_EQ(issues(*op, LVImportIssue::Kind::LinkLoop), std::vector<std::string>{"loop"});
+    // Every photo keeps the folder it came in through; its folder is named from there.
+    EXPECT_EQ(op->createdFiles()[0]->importRoot(), dcim.string());
+    EXPECT_EQ(op->createdFiles()[0]->groupItemFolder(), "DCIM/100");
+    EXPECT_EQ(op->createdFiles()[5]->groupItemFolder(), "DCIM/100/linked");
+    EXPECT_EQ(op->createdFiles()[6]->groupItemFolder(), "DCIM/100/sub");
+    {
+        // A photo added by itself: its own folder.
+        LVFileContainer alone;
+        auto single = import(alone, {a / "b.jpg"});
+        ASSERT_EQ(single->createdFiles().size(), 1u);
+        EXPECT_EQ(single->createdFiles()[0]->groupItemFolder(), "100");
+    }
 
     // The update reads the real types; the screen drops the text file that claims to be a JPEG.
     for (const auto& f : op->createdFiles()) LVUpdateOperation::loadFile(*f);

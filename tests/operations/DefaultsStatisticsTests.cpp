@@ -27,7 +27,7 @@ TEST(Defaults, RegisteredValuesAreFallbacksAndWrongTypesReadAsTheDefault) {
     }
     EXPECT_EQ(defaults.completionAction(), LVCompletionAction::Stay);
     EXPECT_EQ(defaults.sortDirection(), 100);
-    EXPECT_DOUBLE_EQ(defaults.treePanelWidth(), 280.0);
+    EXPECT_DOUBLE_EQ(defaults.treePanelWidth(), 240.0);
     EXPECT_TRUE(defaults.shouldAutorotate());
     EXPECT_EQ(defaults.integer(K::kConvertImageFormat), 1);
     EXPECT_DOUBLE_EQ(defaults.real(K::kConvertImageQuality), 0.8);
@@ -50,7 +50,7 @@ TEST(Defaults, RegisteredValuesAreFallbacksAndWrongTypesReadAsTheDefault) {
     EXPECT_TRUE(defaults.showTipsOnLaunch());
     EXPECT_EQ(defaults.completionAction(), LVCompletionAction::Stay);
     EXPECT_EQ(defaults.sortDirection(), 100);
-    EXPECT_DOUBLE_EQ(defaults.treePanelWidth(), 280.0);
+    EXPECT_DOUBLE_EQ(defaults.treePanelWidth(), 240.0);
     EXPECT_TRUE(defaults.shouldAutorotate());
     // A real-typed key takes an integer.
     store.set(K::kInfoPanelWidth, lvp::Value(std::int64_t(300)));

@@ -82,22 +82,49 @@ void LVBrowserSelection::reset() {
     tracking_ = false;
 }
 
-std::size_t LVBrowserSelection::itemBelowOrAbove(std::size_t item, bool below) const {
+std::size_t LVBrowserSelection::itemLinesAway(std::size_t item, std::size_t lines, bool below,
+                                              bool clamp) const {
     const std::size_t length = matrix_->lineLength();
     const std::size_t cell = matrix_->cellIndexFromItemIndex(item);
-    if (length == 0 || cell == lv::kIndexNotFound) return lv::kIndexNotFound;
-    if (!below && cell < length) return lv::kIndexNotFound;
-    const std::size_t target = below ? cell + length : cell - length;
-    if (target >= matrix_->numberOfCells()) return lv::kIndexNotFound;
-    const std::size_t found = matrix_->itemIndexFromCellIndex(target);
+    const std::size_t count = matrix_->numberOfLines();
+    if (length == 0 || cell == lv::kIndexNotFound || count == 0 || lines == 0)
+        return lv::kIndexNotFound;
+    const std::size_t line = cell / length, column = cell % length;
+    std::size_t target;
+    if (below) {
+        const std::size_t last = count - 1;
+        if (line + lines <= last) {
+            target = line + lines;
+        } else if (!clamp) {
+            return lv::kIndexNotFound;
+        } else if (line < last) {
+            target = last;
+        } else {
+            const std::size_t lastItem = matrix_->numberOfItems() - 1;
+            return item < lastItem ? lastItem : lv::kIndexNotFound;
+        }
+    } else {
+        if (line >= lines) {
+            target = line - lines;
+        } else if (!clamp) {
+            return lv::kIndexNotFound;
+        } else if (line > 0) {
+            target = 0;
+        } else {
+            return item > 0 ? 0 : lv::kIndexNotFound;
+        }
+    }
+    const std::size_t targetCell = target * length + column;
+    const std::size_t found = matrix_->itemIndexFromCellIndex(targetCell);
     if (found != lv::kIndexNotFound) return found;
     // A filler cell: the line's group is shorter there, so land on its last item.
     const LVLayoutMatrix::Range items =
-        matrix_->itemsRangeOfGroupAtIndex(matrix_->groupIndexFromCellIndex(target));
+        matrix_->itemsRangeOfGroupAtIndex(matrix_->groupIndexFromCellIndex(targetCell));
     return items.first + items.length - 1;
 }
 
-LVBrowserSelection::MoveResult LVBrowserSelection::move(Move move, bool modify) {
+LVBrowserSelection::MoveResult LVBrowserSelection::move(Move move, bool modify,
+                                                        std::size_t pageLines) {
     const std::size_t n = matrix_->numberOfItems();
     if (n == 0) return {};
     const bool empty = indexes_.empty();
@@ -115,11 +142,21 @@ LVBrowserSelection::MoveResult LVBrowserSelection::move(Move move, bool modify) 
             break;
         case Move::Down:
             edge = empty ? lv::kIndexNotFound : indexes_.lastIndex();
-            target = empty ? 0 : itemBelowOrAbove(edge, true);
+            target = empty ? 0 : itemLinesAway(edge, 1, true, false);
             break;
         case Move::Up:
             edge = empty ? lv::kIndexNotFound : indexes_.firstIndex();
-            target = empty ? n - 1 : itemBelowOrAbove(edge, false);
+            target = empty ? n - 1 : itemLinesAway(edge, 1, false, false);
+            break;
+        case Move::PageDown:
+            edge = empty ? lv::kIndexNotFound : indexes_.lastIndex();
+            target =
+                empty ? 0 : itemLinesAway(edge, std::max<std::size_t>(1, pageLines), true, true);
+            break;
+        case Move::PageUp:
+            edge = empty ? lv::kIndexNotFound : indexes_.firstIndex();
+            target = empty ? n - 1
+                           : itemLinesAway(edge, std::max<std::size_t>(1, pageLines), false, true);
             break;
         case Move::Beginning:
             edge = empty ? lv::kIndexNotFound : indexes_.lastIndex();
@@ -137,9 +174,8 @@ LVBrowserSelection::MoveResult LVBrowserSelection::move(Move move, bool modify) 
             changed = setSelectionIndexes(lv::IndexSet(target), true);
         } else {
             // The whole run between the edge and the target, from the far end of the selection.
-            const std::size_t anchor = (move == Move::Down || move == Move::End)
-                                           ? indexes_.firstIndex()
-                                           : indexes_.lastIndex();
+            const bool forward = move == Move::Down || move == Move::PageDown || move == Move::End;
+            const std::size_t anchor = forward ? indexes_.firstIndex() : indexes_.lastIndex();
             changed = setSelectionIndexes(range(anchor, target), false);
         }
     } else {

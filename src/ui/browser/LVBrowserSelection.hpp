@@ -16,7 +16,7 @@
 class LVBrowserSelection {
   public:
     enum class Mode { Replace = 0, Add = 1, Toggle = 2 };
-    enum class Move { Left, Right, Up, Down, Beginning, End };
+    enum class Move { Left, Right, Up, Down, PageUp, PageDown, Beginning, End };
 
     // What a keyboard move did: whether the selection changed and which item to scroll to.
     struct MoveResult {
@@ -53,7 +53,9 @@ class LVBrowserSelection {
     void reset();
 
     // Keyboard: `modify` is the Shift variant (extend by one, or select the range to the target).
-    MoveResult move(Move move, bool modify);
+    // Page moves go `pageLines` lines in the same column (landing on a shorter group's last item,
+    // as Down does); from the last (first) line they go to the last (first) item.
+    MoveResult move(Move move, bool modify, std::size_t pageLines = 1);
 
     // Rubber band: begin() remembers the selection for add and toggle; update() recomputes the
     // selection from the items the band hits; end() drops the snapshot. Returns whether update()
@@ -77,7 +79,9 @@ class LVBrowserSelection {
     bool moveItems(const std::vector<std::size_t>& newIndexOf);
 
   private:
-    std::size_t itemBelowOrAbove(std::size_t item, bool below) const;
+    // The item `lines` lines below (above) `item` in its column; with `clamp`, a move past the
+    // end stops on the last (first) line, and on the last (first) item from there.
+    std::size_t itemLinesAway(std::size_t item, std::size_t lines, bool below, bool clamp) const;
     lv::IndexSet clampToItems(const lv::IndexSet& indexes) const;
 
     const LVLayoutMatrix* matrix_;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -57,6 +59,9 @@ LVBrowserView::LVBrowserView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(40);
     updateTextMetrics();
+    messageButton_ = new QPushButton(viewport());
+    messageButton_->hide();
+    connect(messageButton_, &QPushButton::clicked, this, &LVBrowserView::messageActionTriggered);
     LVImageCache::addCacheListener(this);
 }
 
@@ -192,9 +197,24 @@ void LVBrowserView::setShowGroupHeaders(bool show) {
     sizeToFit(true);
 }
 
-void LVBrowserView::setMessageString(const QString& message) {
+void LVBrowserView::setMessageString(const QString& message, const QString& actionTitle) {
     message_ = message;
+    messageButton_->setText(actionTitle);
+    layoutMessageButton();
     viewport()->update();
+}
+
+void LVBrowserView::layoutMessageButton() {
+    const bool shown = !messageButton_->text().isEmpty() && items_.empty() && !message_.isEmpty();
+    if (shown) {
+        messageButton_->adjustSize();
+        const QRect area = viewport()->rect();
+        const QFontMetrics metrics(font());
+        // Under the message, which is drawn centred at 1.4 × the font's height.
+        const int below = area.center().y() + int(metrics.height() * 1.4);
+        messageButton_->move(area.center().x() - messageButton_->width() / 2, below);
+    }
+    messageButton_->setVisible(shown);
 }
 
 // ---- Geometry ----
@@ -224,6 +244,7 @@ void LVBrowserView::sizeToFit(bool keepVisibleSpot) {
     if (keepVisibleSpot && oldHeight > 0) {
         verticalScrollBar()->setValue(static_cast<int>(oldTop / oldHeight * height));
     }
+    layoutMessageButton();
     viewport()->update();
     scheduleValidation();
 }
@@ -471,6 +492,13 @@ void LVBrowserView::receiveThumbnail(const std::string& requestUUID,
 void LVBrowserView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == validateTimer_.timerId()) {
         validateVisibleItems();
+    } else if (event->timerId() == dragHoldTimer_.timerId()) {
+        dragHoldTimer_.stop();
+        // Still held on the selected item (a release ends the pending press): a drag.
+        if (press_ == Press::PendingDrag) {
+            press_ = Press::None;
+            startDrag();
+        }
     } else if (event->timerId() == autoscrollTimer_.timerId()) {
         const QRect area = viewport()->rect();
         int delta = 0;
@@ -530,6 +558,8 @@ void LVBrowserView::paintEvent(QPaintEvent* event) {
         cell.unreadable = item.isBrowserItemUnreadable();
         cell.badgeNumber = item.badgeNumber;
         if (item.pairedFile) cell.badgeText = pairBadge;
+        cell.rating = item.browserItemRating().value_or(0);
+        cell.label = item.browserItemLabel().value_or(0);
         painter_->paintItem(painter, frame, cell);
     }
 
@@ -613,18 +643,52 @@ void LVBrowserView::keyPressEvent(QKeyEvent* event) {
             move = Move::End;
             break;
         case Qt::Key_PageUp:
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
-            return;
+            move = Move::PageUp;
+            break;
         case Qt::Key_PageDown:
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            move = Move::PageDown;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (hasSelection()) emit openRequested();
+            return;
+        case Qt::Key_F10:
+            if (shift) {
+                requestMenuForSelection();
+                return;
+            }
+            QAbstractScrollArea::keyPressEvent(event);
             return;
         default:
             QAbstractScrollArea::keyPressEvent(event);
             return;
     }
-    const LVBrowserSelection::MoveResult result = selection_.move(*move, shift);
+    const LVBrowserSelection::MoveResult result = selection_.move(*move, shift, linesPerPage());
     if (result.scrollTo != lv::kIndexNotFound) scrollToIndex(result.scrollTo);
     notifySelectionChanged(result.changed, true);
+}
+
+std::size_t LVBrowserView::linesPerPage() const {
+    const double line = geometry_.cellSize().height + geometry_.verticalSpacing();
+    return line > 0 ? std::max<std::size_t>(1, std::size_t(viewport()->height() / line)) : 1;
+}
+
+void LVBrowserView::requestMenuForSelection() {
+    if (!hasSelection()) {
+        emit backgroundRightClicked(viewport()->mapToGlobal(viewport()->rect().center()));
+        return;
+    }
+    const std::size_t first = selection_.firstIndex();
+    scrollToIndex(first);
+    const QRect cell = cellFrameAtIndex(first);
+    emit cellRightClicked(static_cast<qsizetype>(first),
+                          viewport()->mapToGlobal(QPoint(cell.center().x(), cell.center().y())));
+}
+
+void LVBrowserView::contextMenuEvent(QContextMenuEvent* event) {
+    // Right clicks were answered on the press; the Menu key arrives here.
+    if (event->reason() == QContextMenuEvent::Keyboard) requestMenuForSelection();
+    event->accept();
 }
 
 // ---- Mouse ----
@@ -657,6 +721,7 @@ void LVBrowserView::mousePressEvent(QMouseEvent* event) {
     if (item != lv::kIndexNotFound && selection_.indexes().contains(item) &&
         pressMode_ == Mode::Replace) {
         press_ = Press::PendingDrag;
+        dragHoldTimer_.start(kDragHoldInterval, this);
         return;
     }
     if (!selection_.allowsEmptySelection()) {
@@ -689,11 +754,7 @@ void LVBrowserView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     lastMousePoint_ = point;
     const bool far = (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance();
-    if (press_ == Press::PendingDrag && far) {
-        press_ = Press::None;
-        startDrag();
-        return;
-    }
+    // A pending drag waits for the hold (timerEvent), however the pointer moves.
     if (press_ != Press::RubberBand) return;
     if (far) bandMoved_ = true;
     if (!bandMoved_) return;
@@ -709,6 +770,7 @@ void LVBrowserView::mouseMoveEvent(QMouseEvent* event) {
 void LVBrowserView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     autoscrollTimer_.stop();
+    dragHoldTimer_.stop();
     const Press press = press_;
     press_ = Press::None;
     if (press == Press::PendingDrag) {
@@ -731,7 +793,10 @@ void LVBrowserView::mouseReleaseEvent(QMouseEvent* event) {
 void LVBrowserView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const std::size_t item = itemIndexAtPoint(event->position().toPoint());
-    if (item != lv::kIndexNotFound) emit cellDoubleClicked(static_cast<qsizetype>(item));
+    if (item == lv::kIndexNotFound) return;
+    // What is opened is what is selected: the cell clicked, unless it is part of the selection.
+    if (!selection_.indexes().contains(item)) selectIndex(item, false, false);
+    emit cellDoubleClicked(static_cast<qsizetype>(item));
 }
 
 void LVBrowserView::wheelEvent(QWheelEvent* event) {
@@ -773,7 +838,11 @@ void LVBrowserView::startDrag() {
             drag->setPixmap(pixmap);
         }
     }
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    const std::vector<LVBrowserItemRef> dragged = selectedItems();
+    emit dragStarted();
+    // Moving is offered for the desktop's trash (and file managers); copying stays the default.
+    if (drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction) == Qt::MoveAction)
+        emit itemsMovedAway(dragged);
 }
 
 void LVBrowserView::dragEnterEvent(QDragEnterEvent* event) {

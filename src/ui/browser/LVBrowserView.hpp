@@ -13,8 +13,14 @@
 // listener, so what is on screen survives trimming. A cell shows a placeholder while it decodes
 // and the "MissingFile" picture when no thumbnail could be made.
 //
-// Drag and drop: selected items are dragged out as file URLs (copy); file URLs dropped from
-// elsewhere (never from the view itself) are handed out by filesDropped(), as are pasted ones.
+// Drag and drop: a press on a selected item held for kDragHoldInterval starts a drag of the
+// selected items as file URLs, offered for copying or moving (the desktop's trash and the file
+// managers move); a drag that ended in a move is reported by itemsMovedAway(). File URLs dropped
+// from elsewhere (never from the view itself) are handed out by filesDropped(), as are pasted ones.
+//
+// Menus and opening: a right click on a cell (selecting it first) or on the background, and the
+// Menu key or Shift+F10 (for the selection, at its first cell), ask for a context menu;
+// a double click on a cell, Return and Enter ask to open the selection (openRequested()).
 //
 // Ownership: the data source and the image service are not owned and must outlive the view (the
 // service defaults to LVImageService::sharedService()).
@@ -48,15 +54,19 @@
 class LVImageService;
 struct LVImageServiceReply;
 class LVBrowserCellPainter;
+class QPushButton;
 
 class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     Q_OBJECT
 
   public:
-    static constexpr double kDefaultScale = 0.5;
-    static constexpr double kMinScale = 0.25;
-    static constexpr double kMaxScale = 1.0;
+    // Thumbnails from 96 to 512 points, 160 by default (scale × kThumbnailPointSize).
     static constexpr int kThumbnailPointSize = 512;
+    static constexpr double kDefaultScale = 160.0 / kThumbnailPointSize;
+    static constexpr double kMinScale = 96.0 / kThumbnailPointSize;
+    static constexpr double kMaxScale = 1.0;
+    // How long a press on a selected item is held before it becomes a drag (milliseconds).
+    static constexpr int kDragHoldInterval = 250;
 
     explicit LVBrowserView(QWidget* parent = nullptr);
     ~LVBrowserView() override;
@@ -93,9 +103,12 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     void setShowGroupHeaders(bool show);
     // Drop-target feedback, on while files hover over the view.
     bool isHighlighted() const { return highlighted_; }
-    // Drawn centred when set (for example when no photos are shown).
-    void setMessageString(const QString& message);
+    // Drawn centred while no items are shown (for example "Drop photos or folders here"); with
+    // an action title, a button under it emits messageActionTriggered().
+    void setMessageString(const QString& message, const QString& actionTitle = {});
     const QString& messageString() const { return message_; }
+    // The message's button (hidden without an action title or while items are shown).
+    QPushButton* messageButton() const { return messageButton_; }
 
     // ---- Geometry ----
     double scale() const { return scale_; }
@@ -147,8 +160,18 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     void selectionChanged();
     void scaleChanged(double scale);
     void cellDoubleClicked(qsizetype index);
+    // A context menu for the cell (right click), or for the selection (the Menu key, Shift+F10:
+    // the first selected cell).
     void cellRightClicked(qsizetype index, const QPoint& globalPosition);
+    // A context menu for the background (right click, or the keys with nothing selected).
     void backgroundRightClicked(const QPoint& globalPosition);
+    // Double click on a cell, Return or Enter with a selection.
+    void openRequested();
+    // A drag of these items ended in a move (to the desktop's trash or another folder).
+    void itemsMovedAway(const std::vector<LVBrowserItemRef>& items);
+    // A drag is about to start (the hold has passed).
+    void dragStarted();
+    void messageActionTriggered();
     // Local file URLs dropped or pasted onto the view (never empty).
     void filesDropped(const QList<QUrl>& urls);
     // Space: show the selected photos full size.
@@ -171,6 +194,7 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void sizeToFit(bool keepVisibleSpot);
@@ -184,6 +208,10 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     void receiveThumbnail(const std::string& requestUUID, const LVImageServiceReply& reply);
     void updateRubberBand(const QPoint& viewportPoint);
     void startDrag();
+    void requestMenuForSelection();
+    void layoutMessageButton();
+    // Lines of cells that fit in the visible height (at least 1), for Page Up and Page Down.
+    std::size_t linesPerPage() const;
     QList<QUrl> localFileURLs(const class QMimeData* mime) const;
     LVImageService& service() const;
     // The thumbnail at the size a cell draws it, in device pixels (made once, kept while shown).
@@ -206,6 +234,7 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     bool showGroupHeaders_ = false;
     bool highlighted_ = false;
     QString message_;
+    QPushButton* messageButton_ = nullptr;
 
     // Thumbnail requests in flight: request UUID → the item (its index moves when groups grow).
     std::unordered_map<std::string, LVBrowserItemRef> requests_;
@@ -232,4 +261,5 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     QRect rubberBand_;  // viewport coordinates
     QPoint lastMousePoint_;
     QBasicTimer autoscrollTimer_;
+    QBasicTimer dragHoldTimer_;
 };

@@ -2,9 +2,11 @@
 // column count and spacings for a width, cell and header frames, and the hit tests — over an
 // LVLayoutMatrix. Plain arithmetic in points (view coordinates grow downwards), no toolkit.
 //
-// The cell is the thumbnail area (512 × 512 points at scale 1, shrunk to fit the width) plus an
-// 11-point margin on each side and the text lines below it. Groups start on fresh rows; with
-// headers shown each group's first row sits below a full-width header 30 points high.
+// The cell is the thumbnail area (512 × 512 points at scale 1, shrunk to fit the width) plus a
+// 6-point margin on each side (room for the selection's frame; narrow, so that a window of
+// ordinary width holds five columns of 160-point thumbnails) and the text lines below it. Groups
+// start on fresh rows; with headers shown each group's first row sits below a full-width header 30
+// points high.
 //
 // Ownership: keeps a pointer to the matrix it was given; the matrix must outlive it.
 // Errors: positions outside the layout give lv::kIndexNotFound and empty rectangles.
@@ -39,7 +41,7 @@ struct LVGridSize {
 class LVGridGeometry {
   public:
     static constexpr double kDefaultImageSize = 512;  // points at scale 1
-    static constexpr int kCellMargin = 22;            // both sides together
+    static constexpr int kCellMargin = 12;            // both sides together
     static constexpr int kMinimumSpacing = 12;
     static constexpr int kHeaderHeight = 30;
 

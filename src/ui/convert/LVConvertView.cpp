@@ -159,7 +159,8 @@ lvp::UndoManager& LVConvertView::undoManager() const {
 QString LVConvertView::titleForWindow() const {
     QString count = q(lv::localized(items_.size() == 1 ? " (1 photo)" : " (%ld photos)"));
     count.replace(QStringLiteral("%ld"), QString::number(items_.size()));
-    return q(lv::localized("Lumivorant - Convert")) + count;
+    // The window adds the program's name.
+    return q(lv::localized("Convert")) + count;
 }
 
 std::string LVConvertView::outputNameForRow(int row) const {

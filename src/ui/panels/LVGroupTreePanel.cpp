@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QIcon>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,6 +47,8 @@ LVGroupTreePanel::LVGroupTreePanel(LVGroupRulePresetsManager& presets, LVFileCon
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setUniformRowHeights(true);
     tree_->setFrameShape(QFrame::NoFrame);
+    // Narrow steps keep nested titles whole in a narrow panel.
+    tree_->setIndentation(12);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -54,6 +57,19 @@ LVGroupTreePanel::LVGroupTreePanel(LVGroupRulePresetsManager& presets, LVFileCon
 
     connect(tree_, &QTreeWidget::itemSelectionChanged, this,
             &LVGroupTreePanel::userSelectionChanged);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = tree_->itemAt(at);
+        // The Menu key asks for the current row.
+        if (!item) item = tree_->currentItem();
+        requestContextMenu(item, at);
+    });
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), tree_);
+    menuKey->setContext(Qt::WidgetShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        QTreeWidgetItem* item = tree_->currentItem();
+        if (item) requestContextMenu(item, tree_->visualItemRect(item).center());
+    });
     connect(popup_, &QComboBox::activated, this, [this](int position) {
         const int tag = popup_->itemData(position).toInt();
         if (tag == kManagePresetsTag) {
@@ -182,14 +198,56 @@ void LVGroupTreePanel::reloadData() {
     reloadOutline();
 }
 
+void LVGroupTreePanel::requestContextMenu(QTreeWidgetItem* item, const QPoint& viewportPosition) {
+    if (!item) return;
+    const LVGroupRef& group = nodes_[item->data(0, kNodeRole).toULongLong()];
+    emit contextMenuRequested(group, tree_->viewport()->mapToGlobal(viewportPosition));
+}
+
+void LVGroupTreePanel::setFilterPredicate(std::optional<LVPredicate> predicate) {
+    // The photo list asks with every change it shows; the counts are redone only for a new
+    // filter (the tree redoes them itself when photos come and go).
+    if (predicate == filter_) return;
+    filter_ = std::move(predicate);
+    updateCounts();
+}
+
+QString LVGroupTreePanel::countText(const LVGroup& group) const {
+    const std::size_t all = group.numberOfItems();
+    if (!filter_) return QString::number(all);
+    std::size_t kept = 0;
+    for (const LVFileRef& f : group.groupItems()) kept += kept_.count(f.get());
+    // "16 of 16" says nothing "16" does not, and takes the title's room.
+    if (kept == all) return QString::number(all);
+    return QString::fromStdString(
+        lv::formatText(lv::localized("%@ of %@"), {std::to_string(kept), std::to_string(all)}));
+}
+
+QString LVGroupTreePanel::countTextAtRow(std::size_t row) const {
+    const auto all = rows();
+    return row < all.size() ? all[row]->text(1) : QString();
+}
+
+void LVGroupTreePanel::updateCounts() {
+    // Each photo is judged once; the groups then only count.
+    kept_.clear();
+    if (filter_ && root_)
+        for (const LVFileRef& f : root_->groupItems())
+            if (filter_->evaluate(*f)) kept_.insert(f.get());
+    // Every row, collapsed ones too.
+    for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it)
+        (*it)->setText(1, countText(*nodes_[(*it)->data(0, kNodeRole).toULongLong()]));
+}
+
 void LVGroupTreePanel::addRows(QTreeWidgetItem* parent, const LVGroupRef& group) {
     const auto browserGroup = LVBrowserGroup::groupWithGroup(group);
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::fromStdString(browserGroup->browserGroupTitle()));
+    item->setToolTip(0, item->text(0));  // a title the panel is too narrow for
     item->setIcon(0,
                   QIcon::fromTheme(QString::fromUtf8(browserGroup->browserGroupIconName().data(),
                                                      browserGroup->browserGroupIconName().size())));
-    item->setText(1, QString::number(browserGroup->numberOfBrowserItems()));
+    item->setText(1, QString::number(group->numberOfItems()));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setForeground(1, palette().brush(QPalette::PlaceholderText));
     item->setData(0, kNodeRole, QVariant::fromValue<qulonglong>(nodes_.size()));
@@ -213,6 +271,7 @@ void LVGroupTreePanel::reloadOutline() {
     tree_->clear();
     nodes_.clear();
     if (root_) addRows(nullptr, root_);
+    if (filter_) updateCounts();
     for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) {
         if (expanded.count(nodes_[(*it)->data(0, kNodeRole).toULongLong()].get()) != 0) {
             (*it)->setExpanded(true);

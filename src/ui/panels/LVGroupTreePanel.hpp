@@ -11,22 +11,30 @@
 // add and remove notifications) and to the grouping presets (rules and current preset changed).
 // "Manage Presets…" in the pop-up emits managePresetsRequested() for the preferences window.
 //
+// Each row counts its group's photos; while the photo list is filtered (setFilterPredicate) a
+// group the filter thins reads "12 of 340": the photos the filter keeps, of all. A right click on a
+// row, the Menu key or Shift+F10 asks for the row's context menu (contextMenuRequested()).
+//
 // Ownership: the presets manager and the photo list are not owned and must outlive the panel.
 // Threads: main thread only.
 #pragma once
 
 #include <QWidget>
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "library/LVFile.hpp"
 #include "library/LVGroup.hpp"
+#include "library/LVPredicate.hpp"
 #include "util/IndexSet.hpp"
 
 class QComboBox;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QPoint;
 class LVFileContainer;
 class LVGroupRulePresetsManager;
 
@@ -61,12 +69,18 @@ class LVGroupTreePanel : public QWidget {
     void noteItemsWereAdded(const LVFileArray& files);
     void noteItemsWereRemoved(const LVFileArray& files);
 
+    // The filter the counts follow; nullopt: none (plain counts).
+    void setFilterPredicate(std::optional<LVPredicate> predicate);
+    // The text beside a row's title ("340", or "12 of 340" while filtered).
+    QString countTextAtRow(std::size_t row) const;
+
     QComboBox* presetPopup() const { return popup_; }
     QTreeWidget* outline() const { return tree_; }
 
   signals:
     void selectionChanged();
     void managePresetsRequested();
+    void contextMenuRequested(const LVGroupRef& group, const QPoint& globalPosition);
 
   private:
     void reloadOutline();
@@ -77,6 +91,9 @@ class LVGroupTreePanel : public QWidget {
     void selectRowsQuietly(const lv::IndexSet& rows);
     std::vector<QTreeWidgetItem*> rows() const;
     void postSelectionChange();
+    QString countText(const LVGroup& group) const;
+    void updateCounts();
+    void requestContextMenu(QTreeWidgetItem* item, const QPoint& viewportPosition);
 
     LVGroupRulePresetsManager& presets_;
     LVFileContainer& photos_;
@@ -85,4 +102,6 @@ class LVGroupTreePanel : public QWidget {
     QComboBox* popup_;
     QTreeWidget* tree_;
     bool ignoreSelectionChanges_ = false;
+    std::optional<LVPredicate> filter_;
+    std::unordered_set<const LVFile*> kept_;  // the photos the filter keeps
 };

@@ -27,6 +27,10 @@ class LVCopyUndoController : public QObject {
     // "Undo Copy" while a copy can be undone; empty otherwise.
     QString undoTitle() const;
     bool canUndo() const { return last_.has_value() && !running_; }
+    // When the copy that Undo would undo was made (none without one).
+    std::optional<lvp::Date> lastCopyDate() const {
+        return last_ ? std::optional<lvp::Date>(last_->date) : std::nullopt;
+    }
     // Asks, undoes, reports; `finished` runs on the main thread once it is over (also when the
     // user declined).
     void undo(std::function<void()> finished = {});

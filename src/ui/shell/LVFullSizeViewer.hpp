@@ -1,66 +1,142 @@
-// LVFullSizeViewer: a photo of the list at full size, fitted to the window — what the space bar
-// on the grid opens. The photo is decoded by the image service's full-image request, turned
-// upright (when "ShouldAutorotate" is on) and reduced to the screen on a background queue.
-// Left/Right (and Up/Down, Page Up/Down) step through the photos it was given, wrapping at
-// neither end; Space or Escape closes it.
+// LVFullSizeViewer: the photo viewer — a page of the main window over the photo list that shows
+// one photo at a time, fitted or zoomed, and steps through the photos it was given.
 //
-// Threads: main thread; the reduction runs on the window's own queue and its result is dropped
-// when another photo was asked for meanwhile.
+// Showing a photo: its cached grid thumbnail at once (drawn where the photo will be), then the
+// photo reduced to the screen — asked of the image service as a screen-sized rendition, which
+// JPEG decodes at a reduced scale — and, for the current photo only, the photo at full size for
+// zooming past that. The next and the previous photo are reduced ahead, so stepping shows them at
+// once. Photos are shown upright, as the grid shows them, and drawn in the display's colours
+// (LVDisplayProfile; sRGB when the desktop publishes no profile).
+//
+// Keys: 0 fit, 1 100 %, + and − zoom, Left/Right (Up/Down) step when fitted and pan when zoomed,
+// Page Up/Page Down step, Home/End go to the first/last photo, Escape or Space go back. The wheel
+// zooms around the pointer; dragging pans; a double click flips between fit and 100 % there.
+//
+// Threads: main thread; decoded images are reduced and converted on the viewer's queue and a
+// result for a photo no longer wanted is dropped.
 #pragma once
 
 #include <QImage>
-#include <QWidget>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "library/LVFile.hpp"
+#include "platform/color/ColorSpace.hpp"
+#include "ui/shell/LVFullSizeViewerZoom.hpp"
+#include "ui/shell/LVViewController.hpp"
 
+class LVImage;
+class QPainter;
 namespace lvp {
 class DispatchQueue;
 }
 
-class LVFullSizeViewer : public QWidget {
+class LVFullSizeViewer : public LVViewController {
     Q_OBJECT
   public:
     explicit LVFullSizeViewer(QWidget* parent = nullptr);
     ~LVFullSizeViewer() override;
 
-    // Shows `files[index]` and brings the window up.
+    // "IMG_4102.jpg (2 of 10)"; the name alone for one photo.
+    QString navigationTitle() const override;
+    void lvViewWillDisappear() override;
+
+    // Shows `files[index]`, fitted.
     void showFiles(const LVFileArray& files, std::size_t index);
     // Moves by `delta` photos; false (and nothing changes) past either end.
     bool step(int delta);
+    bool showIndex(std::size_t index);
 
     std::size_t currentIndex() const { return index_; }
     LVFileRef currentFile() const { return index_ < files_.size() ? files_[index_] : nullptr; }
     std::size_t numberOfFiles() const { return files_.size(); }
-    // The reduced photo (null while loading or after a failure) and the text shown instead.
-    const QImage& image() const { return image_; }
+
+    // The picture drawn now: the photo reduced to the screen (or at full size once zoomed past
+    // it), the grid's thumbnail while it decodes, or null (nothing yet, or a failure).
+    const QImage& image() const;
+    // True once the decoded photo (not the thumbnail) is shown.
+    bool isShowingPhoto() const;
+    // True once the full-size picture is ready for zooming.
+    bool hasFullSizeImage() const;
     const QString& message() const { return message_; }
-    bool isLoading() const { return loading_; }
+    bool isLoading() const;
+
+    // The photo's size upright, in pixels (from its metadata, else the decoded photo).
+    QSize photoSize() const;
+    const LVFullSizeViewerZoom& zoom() const { return zoom_; }
+    void zoomIn();
+    void zoomOut();
+    void zoomToActualSize();
+    void zoomToFit();
+    void pan(const QPointF& deltaInDevicePixels);
+
+    // The colours photos are drawn in (the display's; tests set one).
+    void setDisplayColorSpace(lvp::ColorSpaceRef space);
+    const lvp::ColorSpaceRef& displayColorSpace() const { return displaySpace_; }
+    // Photos kept decoded around the current one (1: the next and the previous).
+    static constexpr int kDecodedAhead = 1;
+    // Photos whose decoded pictures are kept now (for tests and the benchmark).
+    std::size_t numberOfDecodedPhotos() const;
 
   signals:
-    // The current photo is shown, or its failure is.
+    // The current photo changed (stepping); the grid selects it.
+    void currentFileChanged(const LVFileRef& file);
+    // The decoded photo, or its failure, is shown for the current photo.
     void photoShown();
+    // The full-size picture of the current photo is ready.
+    void fullSizeImageReady();
+    // Escape or Space: back to the photo list.
+    void closeRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // One photo's pictures as they arrive.
+    struct Decoded {
+        std::optional<std::string> screenRequest;  // service requests in flight
+        std::optional<std::string> fullRequest;
+        QImage screen;  // reduced to the screen
+        QImage full;    // full size (the current photo only)
+        bool failed = false;
+        QString failure;
+    };
+    enum class Size { Screen, Full };
     void load();
-    void cancelRequest();
-    void showFailure(const std::string& detail);
-    void updateTitle();
+    void request(const LVFileRef& file, Size size);
+    void received(const LVFileRef& file, Size size, std::shared_ptr<const LVImage> image,
+                  int orientation);
+    void shown(const LVFileRef& file, Size size, const QImage& picture);
+    void failed(const LVFileRef& file, const std::string& reason);
+    void cancelRequests(Decoded& decoded);
+    void forgetOthers();
+    Decoded* decodedFor(const LVFile* file);
+    void showFailureIfCurrent(const LVFileRef& file);
+    void updateZoomGeometry();
+    QPointF toDevice(const QPointF& p) const;
+    void setCursorForZoom();
+    void paintStatus(QPainter& painter) const;
 
     LVFileArray files_;
     std::size_t index_ = 0;
-    QImage image_;
+    std::map<const LVFile*, Decoded> decoded_;
+    std::shared_ptr<const QImage> thumbnail_;
     QString message_;
-    bool loading_ = false;
-    std::uint64_t generation_ = 0;
-    std::optional<std::string> request_;
+    lvp::ColorSpaceRef displaySpace_;
+    bool displaySpaceChosen_ = false;
+    std::uint64_t generation_ = 0;  // bumped when decoded pictures are dropped
+    LVFullSizeViewerZoom zoom_;
+    QSize photoSize_;
+    std::optional<QPointF> dragFrom_;
     std::unique_ptr<lvp::DispatchQueue> queue_;
 };

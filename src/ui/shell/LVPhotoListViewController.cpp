@@ -38,7 +38,8 @@
 
 namespace {
 
-constexpr int kZoomSteps = 100;  // the slider's 0.25…1.0 in hundredths
+// The slider counts thumbnail points (96…512).
+constexpr int kZoomSteps = LVBrowserView::kThumbnailPointSize;
 
 lvp::UserDefaults& defaults() {
     return lvp::UserDefaults::standard();
@@ -60,7 +61,7 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
     browser_ = new LVBrowserView(center);
     browser_->setShowGroupHeaders(true);
     browser_->setFrameShape(QFrame::NoFrame);
-    browser_->setMessageString(lv::ui::text("Drop photos or folders here"));
+    updateEmptyMessage();
     count_ = new QLabel(center);
     progress_ = new QProgressBar(center);
     progress_->setRange(0, 1000);
@@ -121,10 +122,27 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
             if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
         importItemsAtURLs(paths);
     });
-    connect(tree_, &LVGroupTreePanel::selectionChanged, this,
-            &LVPhotoListViewController::reloadFromContainer);
+    connect(tree_, &LVGroupTreePanel::selectionChanged, this, [this] { reloadFromContainer(); });
     connect(filter_, &LVFilterBar::predicateChanged, this,
-            &LVPhotoListViewController::reloadFromContainer);
+            [this] { reloadFromContainer(Reload::Filter); });
+    connect(browser_, &LVBrowserView::messageActionTriggered, this, [this] {
+        // "Clear Filter": the bar closes, its rows kept for the next time.
+        if (isFilterBarVisible()) toggleFilterBar();
+    });
+    connect(browser_, &LVBrowserView::cellRightClicked, this,
+            [this](qsizetype, const QPoint& at) { emit photoMenuRequested(selectedFiles(), at); });
+    connect(browser_, &LVBrowserView::backgroundRightClicked, this,
+            [this](const QPoint& at) { emit backgroundMenuRequested(at); });
+    connect(browser_, &LVBrowserView::cellDoubleClicked, this, [this] { emit openRequested(); });
+    connect(browser_, &LVBrowserView::openRequested, this, [this] { emit openRequested(); });
+    connect(browser_, &LVBrowserView::itemsMovedAway, this,
+            [this](const std::vector<LVBrowserItemRef>& items) {
+                emit filesMovedAway(LVPhotoGroupsSource::filesOfItems(items));
+            });
+    connect(tree_, &LVGroupTreePanel::contextMenuRequested, this,
+            [this](const LVGroupRef& group, const QPoint& at) {
+                emit groupMenuRequested(shownFilesOfGroup(group), at);
+            });
     connect(filter_, &LVFilterBar::closeRequested, this,
             &LVPhotoListViewController::toggleFilterBar);
     connect(splitter_, &QSplitter::splitterMoved, this,
@@ -189,7 +207,21 @@ LVPhotoListViewController::~LVPhotoListViewController() {
 }
 
 QString LVPhotoListViewController::navigationTitle() const {
-    return lv::ui::text("Lumivorant - Photo Browser");
+    // The group shown; for every photo, the folder they were added from when there is one.
+    const std::vector<LVGroupRef> groups = tree_->selectedGroups();
+    std::vector<std::string> titles;
+    for (const LVGroupRef& group : groups) {
+        if (!group) continue;
+        const auto& folders = LVImportedFolders::shared().folders();
+        if (!group->parentGroup() && folders.size() == 1)
+            titles.push_back(folders.front().filename().string());
+        else
+            titles.push_back(group->title());
+    }
+    if (titles.empty()) return lv::ui::text("Photos");
+    if (titles.size() == 1) return QString::fromStdString(titles.front());
+    if (titles.size() == 2) return lv::ui::text("%@ and %@", {titles[0], titles[1]});
+    return lv::ui::text("%@ and %@ more groups", {titles[0], std::to_string(titles.size() - 1)});
 }
 
 bool LVPhotoListViewController::isLoading() const {
@@ -311,6 +343,35 @@ void LVPhotoListViewController::selectFiles(const LVFileArray& files) {
     selectionDidChange();
 }
 
+void LVPhotoListViewController::revealFile(const LVFileRef& file) {
+    if (!file) return;
+    selectFiles({file});
+    if (browser_->hasSelection())
+        browser_->scrollToIndex(browser_->selectionIndexes().firstIndex());
+}
+
+LVPredicate LVPhotoListViewController::shownPredicate() const {
+    return !filter_->isHidden() ? filter_->predicate() : LVPredicate::truePredicate();
+}
+
+LVFileArray LVPhotoListViewController::shownFilesOfGroup(const LVGroupRef& group) const {
+    if (!group) return {};
+    LVGroupRef shown = group->groupByFiltering(shownPredicate());
+    shown->sortItems(defaults().integer(LVDefaultsKey::kSortKind),
+                     defaults().integer(LVDefaultsKey::kSortDirection));
+    return shown->groupItems();
+}
+
+void LVPhotoListViewController::updateEmptyMessage() {
+    const bool filtered =
+        !filter_->isHidden() && LVFileContainer::sharedContainer().numberOfFiles();
+    if (filtered)
+        browser_->setMessageString(lv::ui::text("No photos match the filter"),
+                                   lv::ui::text("Clear Filter"));
+    else
+        browser_->setMessageString(lv::ui::text("Drop photos or folders here"));
+}
+
 void LVPhotoListViewController::selectionDidChange() {
     const LVBrowserItemRef first = browser_->firstSelectedItem();
     info_->setPreviewItem(first ? first->representedObject() : nullptr);
@@ -319,7 +380,7 @@ void LVPhotoListViewController::selectionDidChange() {
     emit stateChanged();
 }
 
-void LVPhotoListViewController::reloadFromContainer() {
+void LVPhotoListViewController::reloadFromContainer(Reload reason) {
     // Keep the selection near where it was: the same photos (the grid keeps them), or the same
     // place.
     const bool hadSelection = browser_->hasSelection();
@@ -328,8 +389,9 @@ void LVPhotoListViewController::reloadFromContainer() {
 
     const std::int64_t kind = defaults().integer(LVDefaultsKey::kSortKind);
     const std::int64_t direction = defaults().integer(LVDefaultsKey::kSortDirection);
-    const LVPredicate predicate =
-        !filter_->isHidden() ? filter_->predicate() : LVPredicate::truePredicate();
+    const LVPredicate predicate = shownPredicate();
+    tree_->setFilterPredicate(filter_->isHidden() ? std::nullopt
+                                                  : std::optional<LVPredicate>(predicate));
     std::vector<LVGroupRef> groups;
     shown_.clear();
     for (const LVGroupRef& group : tree_->selectedGroups()) {
@@ -347,8 +409,17 @@ void LVPhotoListViewController::reloadFromContainer() {
     browser_->appendGroups();
 
     const std::size_t items = browser_->numberOfItems();
-    if (hadSelection && !browser_->hasSelection() && items > 0 && anchor != lv::kIndexNotFound)
+    if (reason == Reload::Filter && !browser_->hasSelection() && items > 0) {
+        // The selected photos no longer match: the first match in view (the top if none is).
+        const lv::IndexSet visible = browser_->visibleItemIndexes();
+        const std::size_t first = visible.empty() ? 0 : visible.firstIndex();
+        browser_->setSelectionIndexes(lv::IndexSet(first), false, false);
+        browser_->scrollToIndex(first);
+    } else if (hadSelection && !browser_->hasSelection() && items > 0 &&
+               anchor != lv::kIndexNotFound) {
         browser_->setSelectionIndexes(lv::IndexSet(std::min(anchor, items - 1)), false, false);
+    }
+    updateEmptyMessage();
     selectionDidChange();
 }
 
@@ -366,7 +437,11 @@ void LVPhotoListViewController::updateCountLabel() {
 }
 
 void LVPhotoListViewController::removePhotosFromList() {
-    LVFileArray selected = selectedFiles();
+    removeFilesFromList(selectedFiles());
+}
+
+void LVPhotoListViewController::removeFilesFromList(const LVFileArray& files) {
+    const LVFileArray& selected = files;
     if (selected.empty()) return;
     // The reload that follows selects the photo now at the first removed one's place.
     auto remove = [this](const LVFileArray& files) {
@@ -452,7 +527,7 @@ void LVPhotoListViewController::toggleFilterBar() {
     // A bar closed by removing its last row opens again with one row.
     if (show && filter_->numberOfRows() == 0) filter_->addRow();
     filter_->setVisible(show);
-    reloadFromContainer();
+    reloadFromContainer(Reload::Filter);
     emit stateChanged();
 }
 

@@ -4,8 +4,10 @@
 //
 // What the grid shows: the groups selected in the tree (built by the current grouping preset),
 // each filtered by the filter bar while it is shown and sorted by the sort settings, one section
-// each. The info panel follows the grid's first selected photo. Reloads keep the selected photos
-// selected, or select the nearest place when they went.
+// each; the tree's counts follow the filter. The info panel follows the grid's first selected
+// photo. Reloads keep the selected photos selected; when they went, a removal selects the nearest
+// place and a filter the first match in view. A filter that keeps nothing says so, with a button
+// that clears it. The page's title is the group shown (the added folder for all photos).
 //
 // Importing more photos runs the page's import session (LVImportSession: the walk, batches
 // loaded through the library cache, the screens, the shared container); files that look like
@@ -33,6 +35,9 @@
 
 #include "library/LVFile.hpp"
 #include "platform/foundation/FolderWatcher.hpp"
+#include "library/LVGroup.hpp"
+#include "library/LVPredicate.hpp"
+#include "platform/dispatch/OperationQueue.hpp"
 #include "ui/shell/LVViewController.hpp"
 
 class LVImportSession;
@@ -80,6 +85,12 @@ class LVPhotoListViewController : public LVViewController {
     QString photoCountText() const { return count_->text(); }
 
     void removePhotosFromList();
+    // The same for `files` (the context menus' photos).
+    void removeFilesFromList(const LVFileArray& files);
+    // The photos of a group of the tree as the grid would show them (filtered and sorted).
+    LVFileArray shownFilesOfGroup(const LVGroupRef& group) const;
+    // Selects one shown photo and scrolls to it (the viewer's current photo).
+    void revealFile(const LVFileRef& file);
     // Cancels the loading and empties the photo list (the clear command's confirmed part).
     void clearPhotoList();
     void sortBy(std::int64_t tag);
@@ -102,6 +113,17 @@ class LVPhotoListViewController : public LVViewController {
     // Shows or hides the path bar as "PathBarIsHidden" says.
     void updatePathBar();
 
+  signals:
+    // Context menus: for the photos of a cell (the selection), of a group of the tree, or for
+    // the grid's background.
+    void photoMenuRequested(const LVFileArray& files, const QPoint& globalPosition);
+    void groupMenuRequested(const LVFileArray& files, const QPoint& globalPosition);
+    void backgroundMenuRequested(const QPoint& globalPosition);
+    // Double click, Return: open the selection in the viewer.
+    void openRequested();
+    // Photos dragged out that ended in a move (the desktop's trash, another folder).
+    void filesMovedAway(const LVFileArray& files);
+
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -110,7 +132,11 @@ class LVPhotoListViewController : public LVViewController {
     void operationDidFinish(const LVImportSummary& summary);
     void prepareSession();
     void foldersDidChange();
-    void reloadFromContainer();
+    // Why the grid is read again: the filter's rule for a lost selection differs.
+    enum class Reload { Contents, Filter };
+    void reloadFromContainer(Reload reason = Reload::Contents);
+    LVPredicate shownPredicate() const;
+    void updateEmptyMessage();
     void updateCountLabel();
     void restorePanels();
     void storePanelWidths();

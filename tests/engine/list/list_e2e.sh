@@ -191,11 +191,23 @@ assert rows == [("Unknown Camera", "e.jpg"), ("Unknown Camera", "f.png"),
                 ("Canon EOS R5", "a.jpg"), ("Canon EOS R5", "b.jpg"),
                 ("NIKON D850", "c.jpg"), ("NIKON D850", "d.jpg")], rows
 PY
+  # By folder, named from the folder given on; by rating (unrated with no stars), best last.
+  mkdir -p trip/day2 && convert -size 60x40 xc:gray trip/day2/g.jpg
+  "$lumivorant" list trip --group folder --sort name --fields name > out.txt 2>/dev/null
+  printf '%s\n' 'trip (6 photos)' a.jpg b.jpg c.jpg d.jpg e.jpg f.png '' \
+    'trip/day2 (1 photo)' g.jpg > want.txt
+  diff want.txt out.txt || fail "folder groups"
+  "$lumivorant" list trip --group rating --sort name --fields name > out.txt 2>/dev/null
+  printf '%s\n' 'No Rating (2 photos)' f.png g.jpg '' '★★ (1 photo)' b.jpg '' \
+    '★★★ (2 photos)' d.jpg e.jpg '' '★★★★ (1 photo)' a.jpg '' '★★★★★ (1 photo)' c.jpg \
+    > want.txt
+  diff want.txt out.txt || fail "rating groups"
+  rm -r trip/day2
   # Rows, rules and sort keys that do not parse are refused before anything is read.
   set +e
   "$lumivorant" list trip --where 'size > 2' > /dev/null 2> err.txt; s1=$?
   "$lumivorant" list trip --where 'rating > high' > /dev/null 2> err2.txt; s2=$?
-  "$lumivorant" list trip --group 'capture year, lens' > /dev/null 2> err3.txt; s3=$?
+  "$lumivorant" list trip --group 'capture year, mood' > /dev/null 2> err3.txt; s3=$?
   "$lumivorant" list trip --sort 'colour' > /dev/null 2> err4.txt; s4=$?
   set -e
   [ $s1 -eq 2 ] && grep -qF "the properties are: file name, capture date" err.txt ||

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestFolder.hpp"
 #include "platform/foundation/MonotonicClock.hpp"
 #include "platform/foundation/Uuid.hpp"
 #include "platform/foundation/XdgFolders.hpp"
@@ -58,32 +59,6 @@ TEST(MonotonicClock, UniqueCountsNeverRepeatAcrossThreads) {
     const std::uint64_t later = lvp::monotonicNanoseconds();
     EXPECT_LE(earlier, later);
 }
-
-namespace {
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-}  // namespace
 
 TEST(XdgFolders, EnvironmentWinsWhenAbsoluteOtherwiseHome) {
     ScopedEnv home("HOME", "/home/tester");

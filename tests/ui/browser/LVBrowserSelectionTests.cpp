@@ -63,6 +63,7 @@ TEST(LVBrowserSelection, KeyboardMoves) {
         Move move;
         bool modify;
         lv::IndexSet expected;
+        std::size_t pageLines = 1;
     };
     const Case cases[] = {
         {"right from nothing", {}, Move::Right, false, {0}},
@@ -82,12 +83,21 @@ TEST(LVBrowserSelection, KeyboardMoves) {
         {"shift-down selects the run to the target", {0}, Move::Down, true, {0, 1, 2, 3}},
         {"shift-end selects to the end", {9}, Move::End, true, {9, 10, 11}},
         {"shift-beginning selects to the start", {2}, Move::Beginning, true, {0, 1, 2}},
+        {"page down: lines below in the same column", {1}, Move::PageDown, false, {6}, 2},
+        {"page down onto a filler cell", {2}, Move::PageDown, false, {4}, 1},
+        {"page down past the end: the last line", {6}, Move::PageDown, false, {11}, 5},
+        {"page down on the last line: the last item", {11}, Move::PageDown, false, {11}, 2},
+        {"page up onto a filler cell", {10}, Move::PageUp, false, {4}, 2},
+        {"page up past the start: the first line", {9}, Move::PageUp, false, {1}, 9},
+        {"page up on the first line: the first item", {2}, Move::PageUp, false, {0}, 2},
+        {"page down from nothing", {}, Move::PageDown, false, {0}, 2},
+        {"shift-page down selects the run", {0}, Move::PageDown, true, {0, 1, 2, 3, 4, 5}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Grid g;
         g.selection.setSelectionIndexes(c.start, false);
-        g.selection.move(c.move, c.modify);
+        g.selection.move(c.move, c.modify, c.pageLines);
         EXPECT_EQ(g.selection.indexes(), c.expected);
     }
 }

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -64,7 +66,7 @@ class BrowserViewTest : public ::testing::Test {
         view->setImageService(service.get());
         view->setShowGroupHeaders(headers);
         view->setScale(LVBrowserView::kMinScale);
-        view->resize(700, 480);
+        view->resize(560, 480);  // four columns of the smallest cells
         view->setDataSource(&source);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -209,7 +211,7 @@ TEST_F(BrowserViewTest, IncrementalUpdatesEqualAFreshReload) {
             v->setImageService(service.get());
             v->setShowGroupHeaders(true);
             v->setScale(LVBrowserView::kMinScale);
-            v->resize(700, 480);  // 4 columns
+            v->resize(560, 480);  // 4 columns
             v->setDataSource(stable ? static_cast<LVBrowserViewDataSource*>(&photoSource)
                                     : &source);
             v->show();
@@ -337,6 +339,78 @@ TEST(LVBrowserCellPainter, ThumbnailsAtTheirDrawnSizeAreCopiedPixelForPixel) {
         }
 }
 
+// A small photo keeps its own pixels, centred in the image area; a large one is fitted, centred
+// across and standing on the area's bottom edge.
+TEST(LVBrowserCellPainter, SmallPhotosKeepTheirSizeLargeOnesAreFitted) {
+    const LVBrowserCellPainter cellPainter(QApplication::font(), QApplication::palette());
+    const QRect cell(0, 0, 172, 250);
+    const QRect area = cellPainter.imageArea(cell);
+    struct Case {
+        QSize image;
+        qreal dpr;
+        QSizeF drawn;  // points
+        bool centredUpright;
+    } cases[] = {
+        {{64, 48}, 1.0, {64, 48}, true},
+        {{64, 48}, 2.0, {32, 24}, true},  // one photo pixel a device pixel
+        {{1024, 512}, 1.0, {double(area.width()), area.width() / 2.0}, false},
+        {{512, 1024}, 1.0, {area.height() / 2.0, double(area.height())}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.image.width() << "x" << c.image.height() << " @" << c.dpr);
+        const QRectF frame = cellPainter.pictureFrame(cell, c.image, c.dpr);
+        EXPECT_NEAR(frame.width(), c.drawn.width(), 1.0);
+        EXPECT_NEAR(frame.height(), c.drawn.height(), 1.0);
+        EXPECT_NEAR(frame.center().x(), QRectF(area).center().x(), 1.0);
+        if (c.centredUpright)
+            EXPECT_NEAR(frame.center().y(), QRectF(area).center().y(), 1.0);
+        else
+            EXPECT_NEAR(frame.bottom(), area.top() + area.height(), 1.0);
+    }
+}
+
+// The rating's stars and the colour label's dot are drawn, in their colours, only when set.
+TEST(LVBrowserCellPainter, RatingsAndLabelsShowOnTheCell) {
+    const LVBrowserCellPainter cellPainter(QApplication::font(), QApplication::palette());
+    const QRect cell(0, 0, 172, 250);
+    QImage photo(320, 240, QImage::Format_ARGB32_Premultiplied);
+    photo.fill(QColor(30, 60, 90));
+    auto paint = [&](std::int64_t rating, std::int64_t label) {
+        QImage screen(200, 260, QImage::Format_ARGB32_Premultiplied);
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        LVBrowserCellPainter::Item item;
+        item.title = "IMG_0001.jpg";
+        item.image = &photo;
+        item.rating = rating;
+        item.label = label;
+        cellPainter.paintItem(painter, cell, item);
+        return screen;
+    };
+    auto count = [](const QImage& image, const QRect& where, auto near) {
+        int n = 0;
+        for (int y = where.top(); y <= where.bottom(); ++y)
+            for (int x = where.left(); x <= where.right(); ++x) n += near(image.pixelColor(x, y));
+        return n;
+    };
+    const QRectF picture = cellPainter.pictureFrame(cell, photo.size(), 1.0);
+    const QRect corner = picture.toRect().adjusted(picture.width() / 2, picture.height() / 2, 0, 0);
+    auto star = [](const QColor& c) { return c.red() > 200 && c.green() > 150 && c.blue() < 120; };
+    EXPECT_EQ(count(paint(0, 0), corner, star), 0);
+    EXPECT_GT(count(paint(3, 0), corner, star), 10);
+    const QRect title(cell.left(), int(picture.bottom()) + 4, cell.width(), 30);
+    const QColor red = LVBrowserCellPainter::labelColor(kLVLabelRed);
+    auto isRed = [&](const QColor& c) {
+        return std::abs(c.red() - red.red()) < 30 && std::abs(c.green() - red.green()) < 30 &&
+               std::abs(c.blue() - red.blue()) < 30;
+    };
+    EXPECT_EQ(count(paint(0, 0), title, isRed), 0);
+    EXPECT_GT(count(paint(0, kLVLabelRed), title, isRed), 5);
+    EXPECT_FALSE(LVBrowserCellPainter::labelColor(0).isValid());
+    EXPECT_FALSE(LVBrowserCellPainter::labelColor(8).isValid());
+}
+
 TEST_F(BrowserViewTest, APairShownAsOneItemGoesOutAsBothFiles) {
     const fs::path jpeg = makePhoto(dir / "IMG_1.JPG", 32, 24);
     // Pairs are found by name; the RAW's own content is never read here.
@@ -379,6 +453,83 @@ TEST_F(BrowserViewTest, KeyboardNavigation) {
     view->setAllowsEmptySelection(false);
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(view->selectionCount(), 8u);
+}
+
+TEST_F(BrowserViewTest, PagesMoveTheSelectionAndKeysOpenAndAskForMenus) {
+    show({40});
+    view->setFocus();
+    const std::size_t columns = view->geometry().numberOfColumns();
+    const int line = view->geometry().cellSize().height + view->geometry().verticalSpacing();
+    const std::size_t page = std::size_t(view->viewport()->height() / line);
+    ASSERT_GE(page, 1u);
+    click(1);
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    const std::size_t target = 1 + page * columns;
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{target}));
+    // Scrolled so that the new selection is in view.
+    EXPECT_TRUE(view->viewport()->rect().contains(view->cellFrameAtIndex(target)));
+    QTest::keyClick(view.get(), Qt::Key_PageUp);
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1}));
+    QTest::keyClick(view.get(), Qt::Key_PageUp);  // on the first line: the first item
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{0}));
+
+    QSignalSpy open(view.get(), &LVBrowserView::openRequested);
+    QSignalSpy menu(view.get(), &LVBrowserView::cellRightClicked);
+    QSignalSpy background(view.get(), &LVBrowserView::backgroundRightClicked);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view.get(), Qt::Key_Enter);
+    EXPECT_EQ(open.count(), 2);
+    QTest::keyClick(view.get(), Qt::Key_F10, Qt::ShiftModifier);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(view->viewport(), &menuKey);
+    ASSERT_EQ(menu.count(), 2);
+    EXPECT_EQ(menu.at(1).at(0).value<qsizetype>(), 0);
+    // Pointing at the selected cell.
+    EXPECT_EQ(view->viewport()->mapFromGlobal(menu.at(1).at(1).toPoint()),
+              view->cellFrameAtIndex(0).center());
+    // Nothing selected: the background's menu.
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    QTest::keyClick(view.get(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(background.count(), 1);
+    QTest::keyClick(view.get(), Qt::Key_Return);  // nothing to open
+    EXPECT_EQ(open.count(), 2);
+    QSignalSpy doubleClicked(view.get(), &LVBrowserView::cellDoubleClicked);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centerOf(3));
+    ASSERT_EQ(doubleClicked.count(), 1);
+    EXPECT_EQ(doubleClicked.at(0).at(0).value<qsizetype>(), 3);
+}
+
+TEST_F(BrowserViewTest, ADragStartsAfterTheHoldNotByDistance) {
+    show({4});
+    click(1);
+    click(2, Qt::ShiftModifier);
+    QSignalSpy started(view.get(), &LVBrowserView::dragStarted);
+    QWidget* viewport = view->viewport();
+    // Pressed and moved far, released at once: no drag; a click on a selected item keeps it alone.
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(1));
+    const QPoint far = centerOf(1) + QPoint(60, 0);
+    QMouseEvent move(QEvent::MouseMove, far, viewport->mapToGlobal(far), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(1), 50);
+    QTest::qWait(LVBrowserView::kDragHoldInterval + 100);
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1}));
+
+    // Held without moving: the drag starts when the hold has passed (a drag loop, where the
+    // platform runs one, ends with the release).
+    click(2, Qt::ShiftModifier);
+    QObject::connect(view.get(), &LVBrowserView::dragStarted, view.get(), [&] {
+        QTimer::singleShot(50, viewport, [&] {
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(1));
+        });
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centerOf(1));
+    QTest::qWait(LVBrowserView::kDragHoldInterval / 2);
+    EXPECT_EQ(started.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.count() == 1; }, 2000));
+    // The drag took both selected photos and left the selection as it was.
+    EXPECT_EQ(view->selectionIndexes(), (lv::IndexSet{1, 2}));
 }
 
 TEST_F(BrowserViewTest, FileURLsGoOutAndComeIn) {

@@ -161,21 +161,26 @@ TEST(LVGridGeometry, CellSizeFollowsScaleAndNarrowBounds) {
     EXPECT_EQ(LVGridGeometry::textHeight(lines), text);
     EXPECT_EQ(LVGridGeometry::textHeight({0, 13}), 13 + 10 + 22);
     EXPECT_EQ(LVGridGeometry::textHeight({}), 22);
+    // The image area plus a margin of 6 on each side.
     EXPECT_EQ(LVGridGeometry::cellSizeForBounds(2000, 1e9, 0.5, lines),
-              (LVGridSize{256 + 22, text + 256}));
+              (LVGridSize{256 + 12, text + 256}));
     // Narrower than the image: the image shrinks to the width.
     EXPECT_EQ(LVGridGeometry::cellSizeForBounds(122, 1e9, 1.0, lines),
-              (LVGridSize{122, text + 100}));
+              (LVGridSize{122, text + 110}));
 }
 
 TEST(LVGridGeometry, ColumnsAndSpacingShareTheWidth) {
     LVLayoutMatrix matrix;
     LVGridGeometry geometry(&matrix);
     const LVGridGeometry::TextLines lines{15, 13};
-    // Cells 278 wide at scale 0.5: (1000 − 12) / 290 = 3 columns, 118 left for 4 gaps.
+    // Cells 268 wide at scale 0.5: (1000 − 12) / 280 = 3 columns, 148 left for 4 gaps.
     geometry.update(1000, 0.5, lines, false);
     EXPECT_EQ(geometry.numberOfColumns(), 3u);
-    EXPECT_EQ(geometry.horizontalSpacing(), (1000 - (290 * 3 + 12)) / 4 + 12);
+    EXPECT_EQ(geometry.horizontalSpacing(), (1000 - (280 * 3 + 12)) / 4 + 12);
+    // The default 160-point thumbnails: five columns in a grid 960 wide (a window 1200 wide
+    // beside the group tree), 172 + 12 a column.
+    geometry.update(960, 160.0 / 512, lines, false);
+    EXPECT_EQ(geometry.numberOfColumns(), 5u);
     // A window narrower than one cell still shows one column.
     geometry.update(100, 1.0, lines, false);
     EXPECT_EQ(geometry.numberOfColumns(), 1u);

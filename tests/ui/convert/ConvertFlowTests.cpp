@@ -311,7 +311,7 @@ TEST(ConvertRows, RemoveAndConvertActOnTheRowsAndTheChainIsStoredOnLeaving) {
     EXPECT_EQ(fs::path(view->items()[1]->filePath()).filename(), titles[3]);
     EXPECT_EQ(names->table()->rowCount(), 2);
     EXPECT_EQ(names->selectedRows(), (std::vector<std::size_t>{1}));
-    EXPECT_EQ(f.window.windowTitle(), "Lumivorant - Convert (2 photos)");
+    EXPECT_EQ(f.window.windowTitle(), "Convert (2 photos) — Lumivorant");
     EXPECT_EQ(LVFileContainer::sharedContainer().numberOfFiles(), 4u);  // the list keeps them
     ASSERT_TRUE(
         lvtest::waitFor([&] { return names->check() && names->check()->names.size() == 2; }));

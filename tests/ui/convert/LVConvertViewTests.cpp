@@ -85,7 +85,7 @@ struct ConvertView : ::testing::Test {
 };
 
 TEST_F(ConvertView, ShowsTheSelectedPhotoDecodedByTheImageService) {
-    EXPECT_EQ(view->titleForWindow(), QStringLiteral("Lumivorant - Convert (2 photos)"));
+    EXPECT_EQ(view->titleForWindow(), QStringLiteral("Convert (2 photos)"));
     auto* renderer = view->previewRenderer();
     ASSERT_TRUE(waitFor([&] { return renderer->deliveredCount() >= 1 && !renderer->isBusy(); }));
     // Adding an action renders again.

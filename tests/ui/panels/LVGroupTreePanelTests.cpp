@@ -53,6 +53,29 @@ TEST_F(GroupTreeTest, RootHoldsEveryPhotoAndAGroupPerType) {
     EXPECT_EQ(popup->itemData(popup->count() - 1).toInt(), LVGroupTreePanel::kManagePresetsTag);
 }
 
+TEST_F(GroupTreeTest, CountsFollowTheFilterAndRowsAskForTheirMenus) {
+    // The JPEGs only: the groups the filter thins say how many it keeps, of how many.
+    const LVPredicate jpegs = LVPredicate::comparison(
+        "filteredFileName", kLVEndsWithPredicateOperator, lvp::Value(".jpg"));
+    panel->setFilterPredicate(jpegs);
+    EXPECT_EQ(panel->countTextAtRow(0), "2 of 3");
+    EXPECT_EQ(panel->countTextAtRow(1), "2");  // every JPEG kept
+    EXPECT_EQ(panel->countTextAtRow(2), "0 of 1");
+    // The counts stay true as photos come, and go back to plain numbers without a filter.
+    photos.addFiles({loadedFile(makePhoto(dir / "d.png", 40, 30))});
+    EXPECT_EQ(panel->countTextAtRow(0), "2 of 4");
+    EXPECT_EQ(panel->countTextAtRow(2), "0 of 2");
+    panel->setFilterPredicate(std::nullopt);
+    EXPECT_EQ(panel->countTextAtRow(0), "4");
+
+    QSignalSpy asked(panel.get(), &LVGroupTreePanel::contextMenuRequested);
+    QTreeWidget* outline = panel->outline();
+    QTreeWidgetItem* png = outline->topLevelItem(0)->child(1);
+    emit outline->customContextMenuRequested(outline->visualItemRect(png).center());
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).value<LVGroupRef>(), panel->groupAtRow(2));
+}
+
 TEST_F(GroupTreeTest, AGroupAndItsSubgroupAreNeverSelectedTogether) {
     QSignalSpy changed(panel.get(), &LVGroupTreePanel::selectionChanged);
     panel->selectRows(lv::IndexSet{0, 2});

@@ -51,7 +51,8 @@ TEST(AppLifecycle, FilesOpenedBeforeTheWindowExistsAreImportedOnceAfterItIsShown
     LVMainWindowController* window = delegate.finderWindowController();
     EXPECT_EQ(window->navigationController()->topViewController(),
               window->photoListViewController());
-    EXPECT_EQ(window->windowTitle(), "Lumivorant - Photo Browser");
+    // The folder shown, then the program's name.
+    EXPECT_EQ(window->windowTitle(), "early — Lumivorant");
     QTest::qWait(50);
     EXPECT_EQ(imports, 1);
 }
@@ -63,7 +64,7 @@ TEST(AppLifecycle, RegisteredDefaultsAreFallbacksThatStoredValuesOverride) {
     LVAppDefaults::registerDefaults(d);
     EXPECT_EQ(d.integer(LVDefaultsKey::kCompletionAction), 0);
     EXPECT_EQ(d.integer(LVDefaultsKey::kSortDirection), 100);
-    EXPECT_DOUBLE_EQ(d.real(LVDefaultsKey::kPhotoListScale), 0.5);
+    EXPECT_DOUBLE_EQ(d.real(LVDefaultsKey::kPhotoListScale), 160.0 / 512);
     EXPECT_TRUE(d.boolValue(LVDefaultsKey::kShowMessageBeforeRemovingPhotosFromList));
     // The renamer's and the converter's defaults come along.
     EXPECT_FALSE(d.dictionary("RenameDefaultSettingsForCopying").empty());

@@ -194,7 +194,7 @@ TEST(DesktopCommands, OpenWithListsTheApplicationsForEverySelectedTypeAndLaunche
     }));
     list->selectFiles(list->shownFiles());
     EXPECT_TRUE(window.openWithMenu()->isEnabled());
-    window.buildOpenWithMenu();
+    window.buildOpenWithMenu(window.openWithMenu(), list->selectedFiles());
     QAction* viewer = nullptr;
     for (QAction* a : window.openWithMenu()->actions())
         if (a->text() == "Test Viewer") viewer = a;

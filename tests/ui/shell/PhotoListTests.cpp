@@ -117,7 +117,7 @@ TEST(PhotoList, ImportingWhileTheConvertViewIsShownReturnsToTheList) {
     lvtest::script();
     ListFixture f("convert-then-import", 1);
     f.window.showConvertOptionsForItems(f.list->shownFiles());
-    EXPECT_EQ(f.window.windowTitle(), "Lumivorant - Convert (1 photo)");
+    EXPECT_EQ(f.window.windowTitle(), "Convert (1 photo) — Lumivorant");
     fs::path more = lvtest::freshFolder("more");
     lvtest::makePhoto(more / "m.jpg");
     f.window.importItemsAtURLs({more});
@@ -136,24 +136,27 @@ TEST(PhotoList, TheConvertPageEditsTheChosenPhotosAndBackReturnsToTheList) {
         f.window.navigationController()->topViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->convertView()->items(), chosen);
-    EXPECT_EQ(f.window.windowTitle(), "Lumivorant - Convert (1 photo)");
+    EXPECT_EQ(f.window.windowTitle(), "Convert (1 photo) — Lumivorant");
     QTest::mouseClick(page->convertView()->backButton(), Qt::LeftButton);
     ASSERT_TRUE(lvtest::waitFor(
         [&] { return f.window.navigationController()->topViewController() == f.list; }));
-    EXPECT_EQ(f.window.windowTitle(), "Lumivorant - Photo Browser");
+    EXPECT_EQ(f.window.windowTitle(), "convert-page — Lumivorant");
 }
 
 TEST(PhotoList, PanelsFollowTheirSettings) {
     lvtest::resetSharedState();
     lvtest::script();
     ListFixture f("panels", 1);
-    EXPECT_TRUE(f.list->isInfoPanelVisible());
+    // The info panel waits to be asked for, so that the grid has the room.
+    EXPECT_FALSE(f.list->isInfoPanelVisible());
+    EXPECT_FALSE(f.list->infoPanel()->isVisibleTo(f.list));
     f.list->toggleImageInfo();
-    EXPECT_FALSE(lvp::UserDefaults::standard().boolValue(LVDefaultsKey::kInfoPanelIsVisible));
+    EXPECT_TRUE(lvp::UserDefaults::standard().boolValue(LVDefaultsKey::kInfoPanelIsVisible));
+    EXPECT_TRUE(f.list->infoPanel()->isVisibleTo(f.list));
     f.list->toggleGroupsPanel();
     EXPECT_FALSE(lvp::UserDefaults::standard().boolValue(LVDefaultsKey::kTreePanelIsVisible));
     f.list->toggleImageInfo();
-    EXPECT_TRUE(f.list->isInfoPanelVisible());
+    EXPECT_FALSE(f.list->isInfoPanelVisible());
 }
 
 TEST(PhotoList, GridShowsTheTreeSelectionAndTheInfoPanelFollowsTheGrid) {

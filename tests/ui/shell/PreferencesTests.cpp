@@ -142,14 +142,14 @@ TEST(Preferences, EditsInTheGroupingPaneAreStoredAndShown) {
     preferences.showGroupingPresets();
     LVGroupingPresetsPane& pane = *preferences.groupingPresetsPane();
     ASSERT_EQ(listedNames(pane),
-              (Names{"File Type + Format", "Capture Date", "File Type + Image Size"}));
+              (Names{"File Type + Format", "Capture Date", "File Type + Image Size", "Folder"}));
 
     // Duplicate and add both land after the selected row, with unique names.
     pane.selectRow(1);
     pane.duplicatePreset();
     pane.addPreset();
-    const Names afterAdding{"File Type + Format", "Capture Date", "Capture Date 2",
-                            "My Grouping Preset", "File Type + Image Size"};
+    const Names afterAdding{"File Type + Format", "Capture Date",           "Capture Date 2",
+                            "My Grouping Preset", "File Type + Image Size", "Folder"};
     EXPECT_EQ(storedNames(), afterAdding);
     EXPECT_EQ(listedNames(pane), afterAdding);
     EXPECT_EQ(pane.selectedRow(), 3);
@@ -188,26 +188,26 @@ TEST(Preferences, EditsInTheGroupingPaneAreStoredAndShown) {
     // Moving up and down keeps the moved preset selected.
     pane.movePreset(-1);
     EXPECT_EQ(storedNames(), (Names{"File Type + Format", "Capture Date", "Cameras",
-                                    "Capture Date 2", "File Type + Image Size"}));
+                                    "Capture Date 2", "File Type + Image Size", "Folder"}));
     EXPECT_EQ(pane.selectedRow(), 2);
     pane.movePreset(1);
     pane.movePreset(1);
     EXPECT_EQ(storedNames(), (Names{"File Type + Format", "Capture Date", "Capture Date 2",
-                                    "File Type + Image Size", "Cameras"}));
+                                    "File Type + Image Size", "Cameras", "Folder"}));
     EXPECT_EQ(pane.selectedRow(), 4);
 
     // Removing asks; only "Remove" removes.
     presenter.alertAnswers.push_back({1, false});
     pane.removePreset();
     QTest::qWait(20);
-    EXPECT_EQ(storedNames().size(), 5u);
+    EXPECT_EQ(storedNames().size(), 6u);
     presenter.alertAnswers.push_back({0, false});
     pane.removePreset();
-    ASSERT_TRUE(lvtest::waitFor([] { return storedNames().size() == 4; }));
+    ASSERT_TRUE(lvtest::waitFor([] { return storedNames().size() == 5; }));
     EXPECT_EQ(presenter.alerts.back().messageText, "Are you sure you want to remove the preset?");
     EXPECT_EQ(listedNames(pane), (Names{"File Type + Format", "Capture Date", "Capture Date 2",
-                                        "File Type + Image Size"}));
-    EXPECT_EQ(pane.selectedRow(), 3);
+                                        "File Type + Image Size", "Folder"}));
+    EXPECT_EQ(pane.selectedRow(), 4);  // the row that took the removed one's place
     resetPresets();
 }
 
@@ -222,7 +222,7 @@ TEST(Preferences, DraggingPresetRowsReordersTheStore) {
     ASSERT_TRUE(pane.presetList()->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
     ASSERT_TRUE(lvtest::waitFor([] { return storedNames()[0] == "Capture Date"; }));
     EXPECT_EQ(storedNames(),
-              (Names{"Capture Date", "File Type + Image Size", "File Type + Format"}));
+              (Names{"Capture Date", "File Type + Image Size", "File Type + Format", "Folder"}));
     EXPECT_EQ(listedNames(pane), storedNames());
     EXPECT_EQ(pane.selectedRow(), 2);
     // The current preset is followed, not its old position.
