@@ -295,22 +295,42 @@ bool LVConversionRun::runStages(const LVStageArray& stages, LVBitmap& bitmap,
                       ? scaleThenTurn(bitmap, working, *reduced, error)
                       : stage->convertBitmap(bitmap, working, file, error);
         if (ok) continue;
-        if (!preview && error && error->domain.empty()) {
-            std::string name = stage->stageName();
-            std::string title = file ? file->browserItemTitle() : std::string();
-            LVError::fill(
-                error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
-                lv::formatText(lv::localized("Action “%@” failed on image “%@”."), {name, title}),
-                {},
-                lv::formatText(lv::localized("Action “%@” failed on image “%@”. Please "
-                                             "correct settings in the action, and then "
-                                             "try again."),
-                               {name, title}));
-        }
+        if (!preview && error) reportStageFailure(*stage, file, *error);
         return false;
     }
 
     return true;
+}
+
+void LVConversionRun::reportStageFailure(const LVConvertStage& stage, const LVConvertItem* file,
+                                         LVError& error) {
+    const std::string name = stage.stageName();
+    const std::string title = file ? file->browserItemTitle() : std::string();
+    const std::string failed =
+        lv::formatText(lv::localized("Action “%@” failed on image “%@”."), {name, title});
+    const std::string correctSettings = lv::formatText(
+        lv::localized("Action “%@” failed on image “%@”. Please correct settings in the action, "
+                      "and then try again."),
+        {name, title});
+    // A pixel operation says why it failed; only a value out of range is the settings' fault.
+    const bool fromBitmap = error.domain == LVErrorDomain &&
+                            error.code >= LVBitmapErrorCode::kOutOfMemory &&
+                            error.code <= LVBitmapErrorCode::kInvalidValue;
+    if (fromBitmap) {
+        const std::string reason = error.failureReason;
+        std::string suggestion;
+        if (error.code == LVBitmapErrorCode::kInvalidValue) suggestion = correctSettings;
+        if (error.code == LVBitmapErrorCode::kOutOfMemory)
+            suggestion = lv::localized(
+                "Close other programs or convert fewer photos at once, and then try again.");
+        LVError::fill(&error, LVErrorDomain, LVConvertErrorCode::kStageFailed, failed, reason,
+                      suggestion);
+        return;
+    }
+    // A stage that filled the error itself keeps its words.
+    if (!error.domain.empty()) return;
+    LVError::fill(&error, LVErrorDomain, LVConvertErrorCode::kStageFailed, failed, {},
+                  correctSettings);
 }
 
 bool LVConversionRun::finishOutput(const LVConvertOutputSettings& output, LVBitmap& bitmap,
