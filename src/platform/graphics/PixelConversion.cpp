@@ -386,11 +386,35 @@ void convertRowsByTable(const detail::Layout& s, const detail::Layout& t, const 
     });
 }
 
+// 8-bit to 8-bit where no value changes (same model, no alpha to flatten): samples are only
+// moved, at any size. Thumbnails and other small pictures written as RGB take this way.
+bool moveBytes(const detail::Layout& s, const detail::Layout& t, const PixelView& src,
+               const PixelView& dst) {
+    if (!plainBytes(s) || !plainBytes(t) || s.model != t.model || s.colorComps != t.colorComps ||
+        (s.alphaUsed && !t.alphaUsed))
+        return false;
+    const int nc = t.colorComps, ss = s.samples, ts = t.samples;
+    const int sf = s.firstColor, tf = t.firstColor, sa = s.alphaUsed ? s.alphaSlot : -1;
+    const int ta = t.alphaSlot;
+    const std::uint64_t width = src.width;
+    forRows(src.height, width, [&](std::uint64_t y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(y);
+        for (std::uint64_t x = 0; x < width; ++x, in += ss, out += ts) {
+            const std::uint8_t a = sa >= 0 ? in[sa] : 255;
+            for (int ch = 0; ch < nc; ++ch) out[tf + ch] = in[sf + ch];
+            if (ta >= 0) out[ta] = a;
+        }
+    });
+    return true;
+}
+
 bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelView& src,
                   const PixelView& dst, const std::vector<float>& bg) {
-    if (!tablesPay(s, t, src.width * src.height)) return false;
     // In place each pixel is read before it is written; that holds while colours don't move right.
     if (src.data == dst.data && t.firstColor > s.firstColor) return false;
+    if (moveBytes(s, t, src, dst)) return true;
+    if (!tablesPay(s, t, src.width * src.height)) return false;
     const ByteTables b = byteTables(s, t, bg);
     convertRowsByTable(s, t, b, src.width, src.height, dst, [&](std::uint64_t y) {
         return Interleaved{src.row(y), s.samples};

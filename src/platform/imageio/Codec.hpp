@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -140,6 +141,10 @@ std::unique_ptr<CodecReader> openRaw(Bytes, std::string_view, std::string&);
 
 // Helpers shared by decoders.
 ColorSpaceRef spaceForModel(Model model, const Data& icc);
+// The orientation 1..8 that a JPEG's EXIF block holds in IFD0, read without the rest of its
+// metadata; 1 for a JPEG without EXIF or XMP (APP1) blocks; nullopt when its metadata must be
+// read to tell (no SHORT of 1..8 in IFD0, or XMP only).
+std::optional<int> jpegExifOrientation(Bytes jpeg);
 // An indexed space over RGB entries; the base is the ICC profile's space when one is given.
 ColorSpaceRef indexedSpace(const std::uint8_t* rgbTable, int entries, const Data& icc = {});
 

@@ -134,6 +134,8 @@ EncodeOptions readOptions(const Dictionary& p) {
     }
     readResolution(p, o);
     o.embedProfile = !metadataPolicy(p).removes(MetadataGroup::Profile);
+    if (const Value* fast = p.find(DestinationOption::kFastCompression))
+        o.fastCompression = fast->boolOr(false);
     return o;
 }
 
@@ -193,21 +195,24 @@ class TemporaryFile {
         return ok;
     }
 
-    // Makes the bytes durable, then atomically replaces the destination.
-    bool commit(const std::filesystem::path& destination, int* err) {
+    // Makes the bytes durable (unless told not to), then atomically replaces the destination.
+    bool commit(const std::filesystem::path& destination, int* err, bool durable) {
         ::chmod(path_.c_str(), mode_);  // exiv2 may have replaced the file
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            *err = errno;
-            if (fd >= 0) ::close(fd);
-            return false;
+        if (durable) {
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0) {
+                *err = errno;
+                if (fd >= 0) ::close(fd);
+                return false;
+            }
+            ::close(fd);
         }
-        ::close(fd);
         if (::rename(path_.c_str(), destination.c_str()) != 0) {
             *err = errno;
             return false;
         }
         committed_ = true;
+        if (!durable) return true;
         std::filesystem::path folder = destination.parent_path();
         if (folder.empty()) folder = ".";
         const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -352,7 +357,8 @@ bool ImageDestination::finalize(LVError* error) {
         !writeMetadata(temp.path(), s.properties, facts, &why))
         return fail(error, s.path, destinationWording(why, temp.path(), s.path));
 
-    if (!temp.commit(s.path, &err))
+    const Value* durable = s.properties.find(DestinationOption::kDurable);
+    if (!temp.commit(s.path, &err, !durable || durable->boolOr(true)))
         return fail(error, s.path, systemReason(err), suggestionFor(err));
     return true;
 }
@@ -425,7 +431,7 @@ ImageDestination::TransformStatus ImageDestination::writeTransformedJpeg(
         fail(error, path, destinationWording(why, temp.path(), path));
         return TransformStatus::Failed;
     }
-    if (!temp.commit(path, &err)) {
+    if (!temp.commit(path, &err, true)) {
         fail(error, path, systemReason(err), suggestionFor(err));
         return TransformStatus::Failed;
     }

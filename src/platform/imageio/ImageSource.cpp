@@ -329,7 +329,14 @@ bool ImageSource::createThumbnail(std::size_t index, std::uint32_t maxPixelSize,
                                   LVError* error, bool applyOrientation) const {
     if (maxPixelSize == 0) return failImage(error, "The thumbnail size must be at least 1 pixel.");
     int orientation = 1;
-    if (applyOrientation) {
+    // A JPEG's EXIF orientation is read on its own: reading all its metadata would cost a
+    // thumbnail of a camera photo more than its reduced decode does.
+    const std::optional<int> exif = applyOrientation && index == 0 && type_ == UTType::kJPEG
+                                        ? jpegExifOrientation(bytes_->bytes())
+                                        : std::nullopt;
+    if (exif) {
+        orientation = *exif;
+    } else if (applyOrientation) {
         auto props = properties(index, error, SourceBlocks::Skip);
         if (!props) return false;
         if (const Value* o = props->find(prop::kOrientation))
