@@ -2,6 +2,8 @@
 // orientation and saving.
 #include "bitmap/LVBitmap.hpp"
 
+#include "bitmap/LVBitmapBands.hpp"
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -418,12 +420,23 @@ lvp::PixelBuffer LVBitmap::convertedPixels(const lvp::ImageFormat& target,
     return out;
 }
 
+namespace {
+
+// Why the interleaved buffer a conversion needs is not there: memory, or no pixels to make it of.
+bool failToBuffer(LVBitmap::Switch result, LVError* error) {
+    return LVBitmapBands::fail(error, result == LVBitmap::Switch::kFailed
+                                          ? LVBitmapErrorCode::kOutOfMemory
+                                          : LVBitmapErrorCode::kLayoutNotHandled);
+}
+
+}  // namespace
+
 bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
-                                   const lvp::Color* background, LVError*) {
+                                   const lvp::Color* background, LVError* error) {
     std::vector<double> bg;
     std::optional<lvp::ImageFormat> found =
         layoutTarget(bitmapInfo, bitsPerComponent, background, bg);
-    if (!found) return false;
+    if (!found) return LVBitmapBands::fail(error, LVBitmapErrorCode::kLayoutNotHandled);
     lvp::ImageFormat target = std::move(*found);
 
     // Planes are packed straight into the target layout where the converter can: no interleaved
@@ -437,19 +450,21 @@ bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsP
             return true;
         }
     }
-    if (!useImageBuffer()) return false;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone) return failToBuffer(s, error);
     const lvp::PixelView src = imageBuffer_.view();
     if (lvp::LayoutConverter::canConvertInPlace(imageFormat_, target)) {
-        if (lvp::LayoutConverter::convert(src, imageFormat_, src, target, bg.data()) !=
-            lvp::ImageError::kNoError)
-            return false;
+        if (const lvp::ImageError err =
+                lvp::LayoutConverter::convert(src, imageFormat_, src, target, bg.data());
+            err != lvp::ImageError::kNoError)
+            return LVBitmapBands::fail(error, err);
     } else {
         lvp::PixelBuffer out =
             lvp::PixelBuffer::allocate(src.width, src.height, target.bitsPerPixel);
-        if (out.empty()) return false;
-        if (lvp::LayoutConverter::convert(src, imageFormat_, out.view(), target, bg.data()) !=
-            lvp::ImageError::kNoError)
-            return false;
+        if (out.empty()) return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
+        if (const lvp::ImageError err =
+                lvp::LayoutConverter::convert(src, imageFormat_, out.view(), target, bg.data());
+            err != lvp::ImageError::kNoError)
+            return LVBitmapBands::fail(error, err);
         imageBuffer_ = std::move(out);
     }
     imageFormat_ = std::move(target);
@@ -463,7 +478,7 @@ bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef& colorSpace,
         bitsPerComponent != imageFormat_.bitsPerComponent) {
         if (!convertToBitmapInfo(bitmapInfo, bitsPerComponent, background, error)) return false;
     }
-    if (!useImageBuffer()) return false;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone) return failToBuffer(s, error);
     if (colorSpace == imageFormat_.colorSpace) return true;
     return convertToColorSpace(colorSpace, imageFormat_.renderingIntent, false, error);
 }
@@ -472,9 +487,10 @@ bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef& colorSpace,
 
 bool LVBitmap::saveToFile(const std::filesystem::path& path, std::string_view type,
                           const lvp::Dictionary& metadata, LVError* error) {
-    if (!useImageBuffer()) return false;
     LVError reason;
-    auto destination = lvp::ImageDestination::create(path, type, 1, &reason);
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone) failToBuffer(s, &reason);
+    auto destination =
+        reason.domain.empty() ? lvp::ImageDestination::create(path, type, 1, &reason) : nullptr;
     const bool ok = destination &&
                     destination->addImage(imageBuffer_.view(), imageFormat_, metadata, &reason) &&
                     destination->finalize(&reason);

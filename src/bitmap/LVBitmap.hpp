@@ -177,7 +177,8 @@ class LVBitmap : public LVDrawableImage {
     // --- Layout and colour ---
 
     // Converts to another bitmap info and depth in the same space; alpha is flattened against
-    // `background` when the new layout has none. Leaves the bitmap unchanged on failure.
+    // `background` when the new layout has none. Leaves the bitmap unchanged on failure (a layout
+    // the converter cannot make, or memory), with `error` filled.
     bool convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
                              const lvp::Color* background = nullptr, LVError* error = nullptr);
     // Layout conversion, then colour conversion to `colorSpace` unless it is the very same space.
@@ -353,7 +354,8 @@ class LVBitmap : public LVDrawableImage {
     // Tags the pixels with another space of the same model; false when the models differ.
     bool assignColorSpace(const lvp::ColorSpaceRef& colorSpace, LVError* error = nullptr);
     // Simulates printing through `colorSpace`'s profile, staying in the bitmap's own space.
-    // Succeeds unchanged when either space has no ICC profile.
+    // Succeeds unchanged when either space has no ICC profile; fails (kProfileRefused) when lcms
+    // will not chain the two profiles, and on an unknown intent.
     bool proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace, lvp::RenderingIntent intent,
                              bool blackPointCompensation, LVError* error = nullptr);
     lvp::ImageError proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,

@@ -41,8 +41,13 @@ bool allocateScratch(std::array<lvp::PixelBuffer, 4>& planes, int count, std::ui
 }  // namespace
 
 std::uint64_t LVBitmapBands::bandRows(const LVBitmap& bitmap, std::uint64_t minRows) {
-    const std::uint64_t rowBytes = std::max<std::uint64_t>(1, bitmap.imageBuffer().rowBytes());
-    return std::max<std::uint64_t>({1, minRows, kBandBytes / rowBytes});
+    // Of the pixels, whatever their representation: planes and buffer are cut alike, so that a
+    // filter gives the same result on either.
+    const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
+    const std::uint64_t rowBytes = std::max<std::uint64_t>(
+        1, bitmap.width() * static_cast<std::uint64_t>(layout.samples) * layout.bytesPerSample());
+    const std::uint64_t rows = std::max<std::uint64_t>({1, minRows, kBandBytes / rowBytes});
+    return std::min(rows, std::max<std::uint64_t>(1, bitmap.height()));
 }
 
 LVBitmapBands::Run LVBitmapBands::forEachPlaneBand(LVBitmap& bitmap, bool writes,
@@ -69,25 +74,42 @@ LVBitmapBands::Run LVBitmapBands::forEachPlaneBand(LVBitmap& bitmap, bool writes
     const std::uint64_t rows = bandRows(bitmap);
     const std::uint64_t bands = (buffer.height + rows - 1) / rows;
     const int bytes = static_cast<int>(layout.bytesPerSample());
+    // One set of band planes for each worker there can be, made before any pixel is written so
+    // that a lack of memory leaves the picture as it was.
+    const auto workers = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(bands, 1, std::max(1, lvp::concurrentApplyThreadLimit())));
+    std::vector<std::array<lvp::PixelBuffer, 4>> scratch(workers);
+    for (auto& planes : scratch)
+        if (!allocateScratch(planes, 4, buffer.width, rows, 8u * bytes)) return Run::kOutOfMemory;
+    std::mutex free;
+    std::vector<std::size_t> unused(workers);
+    for (std::size_t i = 0; i < workers; ++i) unused[i] = i;
     std::atomic<int> outcome{static_cast<int>(Run::kDone)};
     lvp::concurrentRanges(
         bands, {.workPerItem = buffer.width * rows}, [&](std::uint64_t b0, std::uint64_t b1) {
-            std::array<lvp::PixelBuffer, 4> scratch;
-            if (!allocateScratch(scratch, 4, buffer.width, rows, 8u * bytes)) {
-                outcome = static_cast<int>(Run::kOutOfMemory);
-                return;
+            // Ranges never outnumber the workers; the sets go back for ranges run one after
+            // another (a nested sweep).
+            std::size_t mine;
+            {
+                std::lock_guard<std::mutex> lock(free);
+                if (unused.empty())
+                    return static_cast<void>(outcome = static_cast<int>(Run::kFailed));
+                mine = unused.back();
+                unused.pop_back();
             }
             for (std::uint64_t band = b0; band < b1; ++band) {
-                if (outcome != static_cast<int>(Run::kDone)) return;
+                if (outcome != static_cast<int>(Run::kDone)) break;
                 const std::uint64_t y = band * rows, n = std::min(rows, buffer.height - y);
                 const lvp::PixelView pixels = rowsOf(buffer, y, n);
-                const Planes planes = viewsOf(scratch, 4, 0, n);
+                const Planes planes = viewsOf(scratch[mine], 4, 0, n);
                 bool ok = lvp::splitPlanes(pixels, 4, bytes, planes) == lvp::ImageError::kNoError &&
                           work(planes);
                 if (ok && writes)
                     ok = lvp::mergePlanes(planes, 4, bytes, pixels) == lvp::ImageError::kNoError;
                 if (!ok) outcome = static_cast<int>(Run::kFailed);
             }
+            std::lock_guard<std::mutex> lock(free);
+            unused.push_back(mine);
         });
     return static_cast<Run>(outcome.load());
 }
@@ -241,6 +263,17 @@ bool LVBitmapBands::report(Run run, LVError* error) {
             break;
     }
     return fail(error, LVBitmapErrorCode::kLayoutNotHandled);
+}
+
+bool LVBitmapBands::fail(LVError* error, lvp::ImageError code) {
+    return fail(error, code == lvp::ImageError::kMemoryAllocation
+                           ? LVBitmapErrorCode::kOutOfMemory
+                           : LVBitmapErrorCode::kLayoutNotHandled);
+}
+
+bool LVBitmapBands::reportSwitch(LVBitmap::Switch result, LVError* error) {
+    if (result == LVBitmap::Switch::kFailed) return fail(error, LVBitmapErrorCode::kOutOfMemory);
+    return true;
 }
 
 bool LVBitmapBands::fail(LVError* error, std::int64_t code) {

@@ -40,7 +40,8 @@ class LVBitmapBands {
     static Run filterColorPlanes(LVBitmap& bitmap, std::uint64_t halo, std::uint64_t minBandRows,
                                  const PlaneFilter& filter);
 
-    // Rows of a band of the interleaved buffer: about 256 KB of pixels, at least `minRows`.
+    // Rows of a band: about 256 KB of interleaved pixels, at least `minRows`, at most the
+    // bitmap's height; the same in either representation.
     static std::uint64_t bandRows(const LVBitmap& bitmap, std::uint64_t minRows = 1);
 
     // The result of an operation that ran `run`: true for kDone and kLayoutNotHandled (the
@@ -48,4 +49,10 @@ class LVBitmapBands {
     static bool report(Run run, LVError* error);
     // Fills `error` with one of LVBitmapErrorCode's reasons and returns false.
     static bool fail(LVError* error, std::int64_t code);
+    // The same for an image-error code of the platform's routines (memory, or a layout or
+    // parameter they refuse).
+    static bool fail(LVError* error, lvp::ImageError code);
+    // The result of an operation whose switch of representation did not happen: success for a
+    // layout without planes (left as it is), a memory failure otherwise.
+    static bool reportSwitch(LVBitmap::Switch result, LVError* error);
 };

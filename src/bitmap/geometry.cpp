@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "bitmap/LVBitmap.hpp"
+#include "bitmap/LVBitmapBands.hpp"
 #include "platform/color/ColorTransform.hpp"
 #include "platform/geometry/Geometry.hpp"
 #include "platform/graphics/ImageDrawing.hpp"
@@ -160,15 +161,16 @@ void fillRect(lvp::PixelBuffer& plane, const LVBitmap::KernelLayout& set, double
 
 }  // namespace
 
-bool LVBitmap::flipHorizontally(bool horizontally, bool vertically, LVError*) {
+bool LVBitmap::flipHorizontally(bool horizontally, bool vertically, LVError* error) {
     if (!horizontally && !vertically) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
+        return LVBitmapBands::reportSwitch(s, error);
     const KernelLayout set = kernelLayout();
     if (set.samples == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
     Planes fresh;
-    if (!allocatePlanes(fresh, set, w, h)) return false;
+    if (!allocatePlanes(fresh, set, w, h))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
     // Both ways at once is a half turn: one pass, and the planes change together or not at all.
     for (int i = 0; i < set.samples; ++i) {
         const lvp::PixelView from = imageChannels_[i].view(), to = fresh[i].view();
@@ -176,35 +178,38 @@ bool LVBitmap::flipHorizontally(bool horizontally, bool vertically, LVError*) {
             horizontally && vertically ? lvp::rotateQuarterTurns(from, to, 2, set.bytesPerSample())
             : horizontally             ? lvp::mirrorHorizontally(from, to, set.bytesPerSample())
                                        : lvp::mirrorVertically(from, to, set.bytesPerSample());
-        if (err != lvp::ImageError::kNoError) return false;
+        if (err != lvp::ImageError::kNoError)
+            return LVBitmapBands::fail(error, LVBitmapErrorCode::kLayoutNotHandled);
     }
     for (int i = 0; i < set.samples; ++i) std::swap(imageChannels_[i], fresh[i]);
     return true;
 }
 
-bool LVBitmap::rotate(int quarterTurns, LVError*) {
+bool LVBitmap::rotate(int quarterTurns, LVError* error) {
     const int turns = ((quarterTurns % 4) + 4) % 4;
     if (turns == 0) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
+        return LVBitmapBands::reportSwitch(s, error);
     const KernelLayout set = kernelLayout();
     if (set.samples == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
     const bool odd = turns % 2 == 1;
     Planes fresh;
-    if (!allocatePlanes(fresh, set, odd ? h : w, odd ? w : h)) return false;
+    if (!allocatePlanes(fresh, set, odd ? h : w, odd ? w : h))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
     for (int i = 0; i < set.samples; ++i) {
         if (lvp::rotateQuarterTurns(imageChannels_[i].view(), fresh[i].view(), turns,
                                     set.bytesPerSample()) != lvp::ImageError::kNoError)
-            return false;
+            return LVBitmapBands::fail(error, LVBitmapErrorCode::kLayoutNotHandled);
     }
     for (int i = 0; i < set.samples; ++i) std::swap(imageChannels_[i], fresh[i]);
     return true;
 }
 
-bool LVBitmap::scaleToSize(lvp::Size size, LVError*) {
+bool LVBitmap::scaleToSize(lvp::Size size, LVError* error) {
     const double rw = std::round(size.width), rh = std::round(size.height);
-    if (!(rw >= 1) || !(rh >= 1) || rw > 1e9 || rh > 1e9) return false;
+    if (!(rw >= 1) || !(rh >= 1) || rw > 1e9 || rh > 1e9)
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kInvalidValue);
     const KernelLayout set = kernelLayout();
     // Interleaved pixels (a photo just read) are resampled straight into new planes: splitting
     // them first would be one more pass over the larger image.
@@ -212,12 +217,13 @@ bool LVBitmap::scaleToSize(lvp::Size size, LVError*) {
         editMode_ == kEditModeBuffer && set.samples > 1 && !imageBuffer_.empty();
     if (!fromBuffer) {
         if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-            return s == Switch::kLayoutNotHandled;
+            return LVBitmapBands::reportSwitch(s, error);
     }
     if (set.samples == 0) return true;
     const auto w = static_cast<std::uint64_t>(rw), h = static_cast<std::uint64_t>(rh);
     Planes fresh;
-    if (!allocatePlanes(fresh, set, w, h)) return false;
+    if (!allocatePlanes(fresh, set, w, h))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
     const int alpha = alphaPlane(imageFormat_, set);
     lvp::PixelView src[4], dst[4];
     for (int i = 0; i < set.samples; ++i) {
@@ -228,9 +234,10 @@ bool LVBitmap::scaleToSize(lvp::Size size, LVError*) {
     const lvp::ScaleImage from =
         fromBuffer ? lvp::ScaleImage::interleaved(imageBuffer_.view(), set.samples, type, alpha)
                    : lvp::ScaleImage::planar(src, set.samples, type, alpha);
-    if (lvp::scaleLanczos3(from, lvp::ScaleImage::planar(dst, set.samples, type, alpha)) !=
-        lvp::ImageError::kNoError)
-        return false;
+    if (const lvp::ImageError err =
+            lvp::scaleLanczos3(from, lvp::ScaleImage::planar(dst, set.samples, type, alpha));
+        err != lvp::ImageError::kNoError)
+        return LVBitmapBands::fail(error, err);
     for (int i = 0; i < set.samples; ++i) std::swap(imageChannels_[i], fresh[i]);
     if (fromBuffer) {
         imageBuffer_.reset();  // of the old size: nothing would reuse it
@@ -275,18 +282,21 @@ std::unique_ptr<LVBitmap> LVBitmap::fromScaledRows(lvp::ImageFormat format, std:
     return bitmap;
 }
 
-bool LVBitmap::trim(EdgeInsets margins, LVError*) {
+bool LVBitmap::trim(EdgeInsets margins, LVError* error) {
     const std::uint64_t t = truncatedMargin(margins.top), l = truncatedMargin(margins.left);
     const std::uint64_t b = truncatedMargin(margins.bottom), r = truncatedMargin(margins.right);
     if (t + b == 0 && l + r == 0) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
+        return LVBitmapBands::reportSwitch(s, error);
     const KernelLayout set = kernelLayout();
     if (set.samples == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
-    if (w <= l + r || h <= t + b) return false;  // kInvalidParameter: nothing would be left
+    if (w <= l + r || h <= t + b)
+        return LVBitmapBands::fail(error,
+                                   LVBitmapErrorCode::kInvalidValue);  // nothing would be left
     Planes fresh;
-    if (!allocatePlanes(fresh, set, w - l - r, h - t - b)) return false;
+    if (!allocatePlanes(fresh, set, w - l - r, h - t - b))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
     const std::size_t rowBytes = static_cast<std::size_t>((w - l - r) * set.bytesPerSample());
     for (int i = 0; i < set.samples; ++i) {
         for (std::uint64_t y = 0; y < h - t - b; ++y) {
@@ -328,7 +338,7 @@ bool LVBitmap::trimTransparentPixels(float tolerance, bool trimsLeft, bool trims
     const KernelLayout set = kernelLayout();
     if (set.samples != 4) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
+        return LVBitmapBands::reportSwitch(s, error);
     // A pixel stays when its alpha exceeds the tolerance; 1.0 still keeps opaque pixels.
     const double tol = set.isFloat ? tolerance * 254.0 / 255.0 : std::trunc(tolerance * 254.0);
     const EdgeScan s = scanEdges(imageChannels_[3], set.isFloat, 0.0, tol);
@@ -346,7 +356,7 @@ bool LVBitmap::trimColor(const lvp::Color& color, float tolerance, bool trimsLef
     if (c.size() < 2) return true;
     const double rgb[3] = {c[0], c.size() >= 4 ? c[1] : c[0], c.size() >= 4 ? c[2] : c[0]};
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
+        return LVBitmapBands::reportSwitch(s, error);
     EdgeScan m{~0ull, ~0ull, ~0ull, ~0ull};
     for (int i = 0; i < 3; ++i) {
         const double target = set.isFloat ? rgb[i] : std::trunc(rgb[i] * 255.0);
@@ -378,11 +388,11 @@ BorderSides borderSides(const LVBitmap::EdgeInsets& m) {
 
 }  // namespace
 
-bool LVBitmap::addInnerBorder(EdgeInsets margins, const lvp::Color& color, LVError*) {
+bool LVBitmap::addInnerBorder(EdgeInsets margins, const lvp::Color& color, LVError* error) {
     const BorderSides s = borderSides(margins);
     if (s.H == 0 && s.V == 0) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
+        return LVBitmapBands::reportSwitch(s, error);
     const KernelLayout set = kernelLayout();
     if (set.samples == 0) return true;
     const auto value = borderComponents(color, set.samples == 1 ? 1 : 4);
@@ -401,17 +411,19 @@ bool LVBitmap::addInnerBorder(EdgeInsets margins, const lvp::Color& color, LVErr
     return true;
 }
 
-bool LVBitmap::addOuterBorder(EdgeInsets margins, const lvp::Color& color, LVError*) {
+bool LVBitmap::addOuterBorder(EdgeInsets margins, const lvp::Color& color, LVError* error) {
     const BorderSides s = borderSides(margins);
     if (s.H == 0 && s.V == 0) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
+        return LVBitmapBands::reportSwitch(s, error);
     const KernelLayout set = kernelLayout();
     if (set.samples == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
-    if (s.H > (1ull << 32) || s.V > (1ull << 32)) return false;
+    if (s.H > (1ull << 32) || s.V > (1ull << 32))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kInvalidValue);
     Planes fresh;
-    if (!allocatePlanes(fresh, set, w + s.H, h + s.V)) return false;
+    if (!allocatePlanes(fresh, set, w + s.H, h + s.V))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
     const auto value = borderComponents(color, set.samples == 1 ? 1 : 4);
     for (int i = 0; i < set.samples; ++i) {
         fillRect(fresh[i], set, value[i], 0, 0, w + s.H, h + s.V);

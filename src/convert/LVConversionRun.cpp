@@ -278,9 +278,20 @@ bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
     // Values are deep copies, so the working dictionary never shares state with the caller's.
     lvp::Dictionary working = metadata ? *metadata : lvp::Dictionary{};
     subDictionary(working, prop::kTIFFDictionary);
-    if (!runStages(stages_, bitmap, working, file, error, preview, reduced) ||
-        !finishOutput(output_, bitmap, working, preview, error))
+    if (!runStages(stages_, bitmap, working, file, error, preview, reduced)) return false;
+    if (!finishOutput(output_, bitmap, working, preview, error)) {
+        // The output layout or colour space could not be made: say so under the photo's name.
+        if (error && error->domain == LVErrorDomain &&
+            error->code >= LVBitmapErrorCode::kOutOfMemory &&
+            error->code <= LVBitmapErrorCode::kInvalidValue) {
+            const std::string reason = error->failureReason;
+            LVError::fill(error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+                          lv::formatText(lv::localized("“%@” could not be converted."),
+                                         {file ? file->browserItemTitle() : std::string()}),
+                          reason);
+        }
         return false;
+    }
     if (metadata) *metadata = std::move(working);
     return true;
 }
