@@ -1,8 +1,6 @@
 // Aligned allocation and ownership of pixel buffers.
 #include "platform/graphics/PixelBuffer.hpp"
 
-#include <sys/mman.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -36,17 +34,7 @@ void* PixelBuffer::allocateBytes(std::uint64_t bytes) {
     const std::uint64_t limit = gTestLimit.load(std::memory_order_relaxed);
     if (limit != 0 && bytes > limit) return nullptr;
     std::uint64_t rounded = (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-    void* p = std::aligned_alloc(kRowAlignment, static_cast<std::size_t>(rounded));
-    // A photo-sized buffer is written page by page as soon as it is made; in 2 MiB pages that
-    // costs a few hundred page faults instead of tens of thousands (a third of the time of
-    // touching 88 MB). The kernel may decline; nothing else changes.
-    constexpr std::uintptr_t kHugePage = 2u << 20;
-    if (p && rounded >= 4 * kHugePage) {
-        const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
-        const auto end = (reinterpret_cast<std::uintptr_t>(p) + rounded) & ~(kHugePage - 1);
-        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-    return p;
+    return std::aligned_alloc(kRowAlignment, static_cast<std::size_t>(rounded));
 }
 
 void PixelBuffer::freeBytes(void* p) {

@@ -1,6 +1,10 @@
 // Plane-level lookups, gains, gamma, matrix multiply, histograms, box blur and 3 × 3 convolution.
 #include "platform/kernels/PlaneKernels.hpp"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -56,11 +60,48 @@ ImageError checkFilterPlanes(const PixelView& src, const PixelView& dst,
 
 // --- Lookups and gains ---
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Byte lookups 64 at a time on processors with AVX-512 VBMI: two 128-entry permutes across the
+// table's four registers, the sample's top bit choosing between them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t lookupBytes512(
+    std::uint8_t* p, std::uint64_t n, const std::uint8_t table[256]) {
+    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+    std::uint64_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i index = _mm512_loadu_si512(p + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, index, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, index, t3);
+        _mm512_storeu_si512(p + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high));
+    }
+    return i;
+}
+
+bool hasByteLookups512() {
+    static const bool has =
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+#else
+std::uint64_t lookupBytes512(std::uint8_t*, std::uint64_t, const std::uint8_t*) {
+    return 0;
+}
+bool hasByteLookups512() {
+    return false;
+}
+#endif
+
+}  // namespace
+
 ImageError tableLookup8(const PixelView& plane, const std::uint8_t table[256]) {
     if (!table) return ImageError::kNullPointerArgument;
     if (ImageError err = checkPlane(plane, 1); err != ImageError::kNoError) return err;
     std::uint8_t* p = elements<std::uint8_t>(plane);
+    const bool wide = hasByteLookups512();
     sweepPlaneElements<std::uint8_t>(plane, [&](std::uint64_t begin, std::uint64_t end) {
+        if (wide) begin += lookupBytes512(p + begin, end - begin, table);
         std::uint8_t local[256];
         std::memcpy(local, table, 256);
         // Eight samples per load and store; the lookups themselves have no vector form here.

@@ -120,6 +120,23 @@ TEST(PlaneKernels, TableLookupAndGainTables) {
     EXPECT_EQ(samplesOf<std::uint8_t>(p), (std::vector<std::uint8_t>{0, 2, 254, 255, 255, 255}));
 }
 
+// Long rows go through the lookup many samples at a time on processors that can: every value,
+// at every offset within a row and past a whole number of vectors, maps through the table.
+TEST(PlaneKernels, TableLookupOfLongRowsMapsEverySample) {
+    std::uint8_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>((i * 167 + 13) % 256);
+    for (std::uint64_t width : {64u, 1000u, 4099u}) {
+        std::vector<std::uint8_t> in;
+        for (std::uint64_t i = 0; i < width * 3; ++i)
+            in.push_back(static_cast<std::uint8_t>(i * 31 % 256));
+        PixelBuffer plane = makePlane<std::uint8_t>(width, 3, in);
+        ASSERT_EQ(lvp::tableLookup8(plane.view(), table), lvp::ImageError::kNoError);
+        const auto got = samplesOf<std::uint8_t>(plane);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(got[i], table[in[i]]) << "width " << width << " sample " << i;
+    }
+}
+
 TEST(PlaneKernels, InterpolatedLookupClampsAndInterpolates) {
     float table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<float>(i * i);
