@@ -29,18 +29,17 @@ std::string iccDescription(const Data& icc) {
     return s;
 }
 
-std::string_view modelName(Model m) {
+std::string_view modelName(ColorModel m) {
     switch (m) {
-        case Model::Gray:
+        case ColorModel::Monochrome:
             return prop::kColorModelGray;
-        case Model::CMYK:
+        case ColorModel::CMYK:
             return prop::kColorModelCMYK;
-        case Model::Lab:
+        case ColorModel::Lab:
             return prop::kColorModelLab;
-        case Model::RGB:
-            break;
+        default:
+            return prop::kColorModelRGB;
     }
-    return prop::kColorModelRGB;
 }
 
 const Value* entry(const Dictionary& props, std::string_view dict, std::string_view key) {

@@ -245,7 +245,7 @@ class JpegReader final : public CodecReader {
         // A small request is served by the camera's own thumbnail when it is large enough and
         // shows the whole picture (same proportions, no letterbox): a few kilobytes read instead
         // of the whole scan.
-        if (request.minimumSize > 0 && modelOf(job->cinfo.jpeg_color_space) != Model::CMYK &&
+        if (request.minimumSize > 0 && modelOf(job->cinfo.jpeg_color_space) != ColorModel::CMYK &&
             !nested_ &&
             decodeExifThumbnail(job->cinfo.image_width, job->cinfo.image_height, request, out))
             return true;
@@ -302,9 +302,11 @@ class JpegReader final : public CodecReader {
     };
 
     static bool componentsHandled(const jpeg_decompress_struct& c, std::string& error) {
-        const Model model = modelOf(c.jpeg_color_space);
-        const int components = model == Model::Gray ? 1 : model == Model::CMYK ? 4 : 3;
-        if (c.num_components == components || (model == Model::RGB && c.num_components == 3))
+        const ColorModel model = modelOf(c.jpeg_color_space);
+        const int components = model == ColorModel::Monochrome ? 1
+                               : model == ColorModel::CMYK     ? 4
+                                                               : 3;
+        if (c.num_components == components || (model == ColorModel::RGB && c.num_components == 3))
             return true;
         error = "The JPEG data has an unsupported number of colour components.";
         return false;
@@ -313,14 +315,16 @@ class JpegReader final : public CodecReader {
     // Output space, scale and dimensions for `request`, and the format of the pixels it gives.
     static bool prepare(JpegJob* job, const DecodeRequest& request, ImageFormat& format,
                         std::string& error) {
-        const Model model = modelOf(job->cinfo.jpeg_color_space);
-        const int components = model == Model::Gray ? 1 : model == Model::CMYK ? 4 : 3;
+        const ColorModel model = modelOf(job->cinfo.jpeg_color_space);
+        const int components = model == ColorModel::Monochrome ? 1
+                               : model == ColorModel::CMYK     ? 4
+                                                               : 3;
         // libjpeg-turbo writes the alpha slot itself (255) in the same pass as the colour.
-        const bool alphaSlot = request.opaqueAlphaSlot && model == Model::RGB;
-        job->outSpace = model == Model::Gray   ? JCS_GRAYSCALE
-                        : model == Model::CMYK ? JCS_CMYK
-                        : alphaSlot            ? JCS_EXT_RGBA
-                                               : JCS_RGB;
+        const bool alphaSlot = request.opaqueAlphaSlot && model == ColorModel::RGB;
+        job->outSpace = model == ColorModel::Monochrome ? JCS_GRAYSCALE
+                        : model == ColorModel::CMYK     ? JCS_CMYK
+                        : alphaSlot                     ? JCS_EXT_RGBA
+                                                        : JCS_RGB;
         const int samples = alphaSlot ? 4 : components;
         job->scaleNum = 8;
         if (request.minimumSize > 0) {
@@ -347,7 +351,7 @@ class JpegReader final : public CodecReader {
         format.bitmapInfo = alphaSlot ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
         format.colorSpace = spaceForModel(model, icc);
         // Adobe applications store CMYK inverted and say so with their APP14 marker.
-        if (model == Model::CMYK && job->cinfo.saw_Adobe_marker)
+        if (model == ColorModel::CMYK && job->cinfo.saw_Adobe_marker)
             format.decode = {1, 0, 1, 0, 1, 0, 1, 0};
         return true;
     }
@@ -379,10 +383,10 @@ class JpegReader final : public CodecReader {
         return 8;
     }
 
-    static Model modelOf(J_COLOR_SPACE s) {
-        if (s == JCS_GRAYSCALE) return Model::Gray;
-        if (s == JCS_CMYK || s == JCS_YCCK) return Model::CMYK;
-        return Model::RGB;
+    static ColorModel modelOf(J_COLOR_SPACE s) {
+        if (s == JCS_GRAYSCALE) return ColorModel::Monochrome;
+        if (s == JCS_CMYK || s == JCS_YCCK) return ColorModel::CMYK;
+        return ColorModel::RGB;
     }
 
     std::unique_ptr<JpegJob> newJob() const {
