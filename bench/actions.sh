@@ -2,8 +2,9 @@
 # Per-photo cost of one action at full size: `lumivorant convert` of a 22-megapixel JPEG
 # (5760 × 3840) to JPEG with one action at a time, against the same conversion without actions.
 # Rounds alternate: each round runs the plain conversion and then every action once, so a change
-# in the machine's load touches all of them alike. Reports the best round of each case in
-# milliseconds, the difference to the plain conversion and that difference in percent.
+# in the machine's load touches all of them alike. Reports for each case the best round's wall
+# time and CPU time (user + system, which a busy machine disturbs less) in milliseconds, and what
+# the action adds to the plain conversion in percent.
 #
 # Usage: bench/actions.sh [LUMIVORANT] [ROUNDS] [FILTER]
 #   LUMIVORANT  a Release build of the program (default build/release/src/app/lumivorant)
@@ -58,25 +59,30 @@ done
 
 echo "photo: JPEG 5760 × 3840 (22 MP) → JPEG, one job; $(nproc) cores; $ROUNDS rounds"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (a busy machine slows every case)"
-declare -A best
+declare -A wall cpu
 for ((r = 0; r < ROUNDS; r++)); do
     for c in "${selected[@]}"; do
         name=${c%%|*} action=${c#*|}
         # shellcheck disable=SC2086
-        start=$EPOCHREALTIME
-        "$LUMI" convert "$work/in/photo.jpg" --output "$work/out" --on-conflict replace \
-            --jobs 1 $action >/dev/null
-        t=$(echo "$EPOCHREALTIME - $start" | bc -l)
-        if [[ -z "${best[$name]:-}" ]] || (($(echo "$t < ${best[$name]}" | bc -l))); then
-            best[$name]=$t
+        read -r t u s < <({ /usr/bin/time -f '%e %U %S' "$LUMI" convert "$work/in/photo.jpg" \
+            --output "$work/out" --on-conflict replace --jobs 1 $action >/dev/null; } 2>&1 |
+            tail -1)
+        used=$(echo "$u + $s" | bc -l)
+        if [[ -z "${wall[$name]:-}" ]] || (($(echo "$t < ${wall[$name]}" | bc -l))); then
+            wall[$name]=$t
+        fi
+        if [[ -z "${cpu[$name]:-}" ]] || (($(echo "$used < ${cpu[$name]}" | bc -l))); then
+            cpu[$name]=$used
         fi
     done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-base=${best["no action"]}
+printf '%-40s %8s %7s %8s %7s\n' "" "wall ms" "added" "CPU ms" "added"
+bw=${wall["no action"]} bu=${cpu["no action"]}
 for c in "${selected[@]}"; do
     name=${c%%|*}
-    t=${best[$name]}
-    printf '%-40.40s %6.0f ms  %+6.0f ms  %+5.0f %%\n' "$name" "$(echo "$t * 1000" | bc -l)" \
-        "$(echo "($t - $base) * 1000" | bc -l)" "$(echo "($t - $base) * 100 / $base" | bc -l)"
+    w=${wall[$name]} u=${cpu[$name]}
+    printf '%-40.40s %8.0f %+6.0f%% %8.0f %+6.0f%%\n' "$name" "$(echo "$w * 1000" | bc -l)" \
+        "$(echo "($w - $bw) * 100 / $bw" | bc -l)" "$(echo "$u * 1000" | bc -l)" \
+        "$(echo "($u - $bu) * 100 / $bu" | bc -l)"
 done

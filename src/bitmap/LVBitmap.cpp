@@ -10,6 +10,7 @@
 
 #include "platform/color/ColorSpace.hpp"
 #include "platform/graphics/ImageDrawing.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/graphics/PixelConversion.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "util/Localization.hpp"
@@ -536,6 +537,6 @@ double LVBitmap::rotationAngleInRadiansFromOrientation(int orientation) {
 }
 
 lvp::Size LVBitmap::rotatedSize(lvp::Size size, int orientation) {
-    if (orientation >= 5 && orientation <= 8) return {size.height, size.width};
+    if (lvp::Orientation::fromExif(orientation).swapsSides()) return {size.height, size.width};
     return size;
 }

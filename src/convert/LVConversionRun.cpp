@@ -13,6 +13,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "convert/LVLosslessJpeg.hpp"
 #include "convert/stages/LVConvertScale.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -79,7 +80,8 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
     if (width == 0 || height == 0) return {};
     // The bitmap the stages get is upright when autorotating: quarter turns swap the sides.
     const std::uint64_t orientation = autorotate_ ? dimension(properties, prop::kOrientation) : 1;
-    const bool turned = orientation >= 5 && orientation <= 8;
+    const bool turned =
+        lvp::Orientation::fromExif(static_cast<std::int64_t>(orientation)).swapsSides();
     const lvp::Size upright{double(turned ? height : width), double(turned ? width : height)};
     for (auto it = stages_.begin(); it != stages_.end(); ++it) {
         const auto& stage = *it;
@@ -101,7 +103,8 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
         // Nothing before the Scale sees the photo's orientation either, so the photo is scaled
         // as stored to the turned size and the small result turned: the resampler is separable,
         // so only the order of its two passes changes, and no photo-sized turned copy is made.
-        const bool turns = orientation >= 2 && orientation <= 8;
+        const bool turns =
+            !lvp::Orientation::fromExif(static_cast<std::int64_t>(orientation)).isUpright();
         return {scale, size, turned ? lvp::Size{size.height, size.width} : size, !detailFollows,
                 turns ? static_cast<int>(orientation) : 1};
     }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "library/LVFileInfo.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "util/Localization.hpp"
 
 namespace {
@@ -45,7 +46,7 @@ std::string lookup(std::span<const Named> table, std::optional<std::int64_t> val
 }
 
 bool rotatesQuarter(const std::optional<std::int64_t>& orientation) {
-    return orientation && *orientation >= 5 && *orientation <= 8;
+    return orientation && lvp::Orientation::fromExif(*orientation).swapsSides();
 }
 
 const std::string& orDefault(const std::optional<std::string>& s) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
 #include "platform/imageio/ImageSource.hpp"
@@ -130,7 +131,7 @@ EncodeOptions readOptions(const Dictionary& p) {
     if (!orientation) orientation = findEntry(p, prop::kTIFFDictionary, prop::tiff::kOrientation);
     if (orientation) {
         const std::int64_t v = orientation->integerOr(0);
-        o.orientation = v >= 1 && v <= 8 ? static_cast<int>(v) : 0;
+        o.orientation = Orientation::isValid(v) ? static_cast<int>(v) : 0;
     }
     readResolution(p, o);
     o.embedProfile = !metadataPolicy(p).removes(MetadataGroup::Profile);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/Codec.hpp"
 #include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/MetadataReader.hpp"
@@ -235,7 +236,7 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
     if (orientation == 0)
         if (const Value* o = entry(meta, prop::kTIFFDictionary, prop::tiff::kOrientation)) {
             const std::int64_t v = o->integerOr(0);
-            if (v >= 1 && v <= 8) orientation = static_cast<int>(v);
+            if (Orientation::isValid(v)) orientation = static_cast<int>(v);
         }
     if (orientation != 0) props.set(prop::kOrientation, orientation);
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/Codec.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
@@ -422,7 +423,7 @@ std::optional<int> jpegExifOrientation(Bytes jpeg) {
     std::optional<int> orientation;
     eachIfdEntry(tiff, get32(&tiff[4], tiff[0] == 'I'),
                  [&](std::uint32_t tag, std::uint32_t type, std::uint32_t value) {
-                     if (tag == 0x0112 && type == 3 && value >= 1 && value <= 8)
+                     if (tag == 0x0112 && type == 3 && Orientation::isValid(value))
                          orientation = static_cast<int>(value);  // Orientation, a SHORT
                  });
     return orientation;

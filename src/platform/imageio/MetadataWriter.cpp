@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
 #include "platform/imageio/MetadataReader.hpp"
@@ -586,7 +587,7 @@ void setXmpIfPresent(Exiv2::XmpData& xmp, const char* key, const std::string& te
 
 // XMP copies of what describes the pixels follow the new file.
 void updateXmpFacts(Exiv2::XmpData& xmp, const MetadataFacts& facts) {
-    const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
+    const bool orientation = Orientation::isValid(facts.orientation);
     setXmpIfPresent(xmp, "Xmp.tiff.Orientation",
                     orientation ? std::to_string(facts.orientation) : std::string());
     for (const char* k : {"Xmp.tiff.ImageWidth", "Xmp.exif.PixelXDimension"})
@@ -660,7 +661,7 @@ bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts
     if (facts.profile && !facts.profile->empty()) return true;
     if (facts.blocks == kNoMetadata) return false;
     if (hasSourceBlocks(properties, facts.blocks)) return true;
-    if ((facts.blocks & kExif) && facts.orientation >= 1 && facts.orientation <= 8) return true;
+    if ((facts.blocks & kExif) && Orientation::isValid(facts.orientation)) return true;
     if ((facts.blocks & kIptc) &&
         findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation))
         return true;
@@ -740,7 +741,7 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
         applyEdits(properties, baseline, src, facts.blocks, exif, iptc, xmp);
         applyPolicy(facts.policy, exif, iptc, xmp);
 
-        const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
+        const bool orientation = Orientation::isValid(facts.orientation);
         // The source's byte order, for a file whose EXIF we start (a TIFF keeps its own).
         if (src.order != Exiv2::invalidByteOrder && image->byteOrder() == Exiv2::invalidByteOrder)
             image->setByteOrder(src.order);
@@ -769,7 +770,7 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
                 src.iptc.end();
         if ((facts.blocks & kIptc) && sourceStatedShape &&
             findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation)) {
-            const bool turned = facts.orientation >= 5 && facts.orientation <= 8;
+            const bool turned = Orientation::fromExif(facts.orientation).swapsSides();
             const std::uint64_t w = turned ? facts.height : facts.width;
             const std::uint64_t h = turned ? facts.width : facts.height;
             Exiv2::IptcKey key("Iptc.Application2.ImageOrientation");

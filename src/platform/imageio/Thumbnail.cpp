@@ -9,6 +9,7 @@
 
 #include "platform/color/ColorSpace.hpp"
 #include "platform/color/ColorTransform.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/graphics/PixelCodec.hpp"
 
 namespace lvp::imageio {
@@ -220,7 +221,7 @@ void boxFloats(const DecodedImage& src, RowReader& reader, PixelBuffer& small, b
 bool orient(PixelBuffer small, bool anyAlpha, int orientation, const DecodedImage& src,
             const RowReader& reader, DecodedImage& out, std::string& error) {
     const std::uint64_t tw = small.width(), th = small.height();
-    if (orientation < 1 || orientation > 8) orientation = 1;
+    orientation = Orientation::fromExif(orientation).exif();
     const bool swap = orientation >= 5;
     const std::uint64_t ow = swap ? th : tw, oh = swap ? tw : th;
     PixelBuffer upright;

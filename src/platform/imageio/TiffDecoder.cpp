@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/Codec.hpp"
 
 namespace lvp::imageio {
@@ -141,7 +142,7 @@ class TiffReader final : public CodecReader {
         }
         std::uint16_t orientation = 0;
         if (index > 0 && TIFFGetField(tif_, TIFFTAG_ORIENTATION, &orientation) &&
-            orientation >= 1 && orientation <= 8)
+            Orientation::isValid(orientation))
             h.orientation = orientation;
         return true;
     }

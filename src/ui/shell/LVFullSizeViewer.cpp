@@ -13,6 +13,7 @@
 #include "operations/LVDefaults.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "ui/convert/LVPreviewRenderer.hpp"
 #include "ui/shell/LVText.hpp"
@@ -93,7 +94,7 @@ void LVFullSizeViewer::load() {
             if (autorotate)
                 if (const lvp::Value* o = r.metadata.find(lvp::prop::kOrientation))
                     orientation = int(o->integerOr(1));
-            if (orientation < 1 || orientation > 8) orientation = 1;
+            orientation = lvp::Orientation::fromExif(orientation).exif();
             std::shared_ptr<const LVImage> image = r.image;
             self->queue_->async([self, generation, image, orientation, pixels] {
                 std::unique_ptr<LVBitmap> bitmap = LVBitmap::fromImage(
