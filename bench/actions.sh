@@ -1,45 +1,88 @@
 #!/usr/bin/env bash
-# Per-photo cost of the watermark, profile, alpha and metadata actions: `lumivorant convert` of a
-# 12-megapixel JPEG to JPEG with one action at a time, against the same conversion without
-# actions. Reports the best of ROUNDS runs of each, in milliseconds, and the difference.
+# Per-photo cost of one action at full size: `lumivorant convert` of a 22-megapixel JPEG
+# (5760 × 3840) to JPEG with one action at a time, against the same conversion without actions.
+# Rounds alternate: each round runs the plain conversion and then every action once, so a change
+# in the machine's load touches all of them alike. Reports for each case the best round's wall
+# time and CPU time (user + system, which a busy machine disturbs less) in milliseconds, and what
+# the action adds to the plain conversion in percent.
 #
-# Usage: bench/actions.sh [LUMIVORANT] [ROUNDS]
+# Usage: bench/actions.sh [LUMIVORANT] [ROUNDS] [FILTER]
 #   LUMIVORANT  a Release build of the program (default build/release/src/app/lumivorant)
-#   ROUNDS      timed runs per case (default 5)
+#   ROUNDS      timed rounds (default 5)
+#   FILTER      only the cases whose name contains this text (default: all)
+# The photo is made from the largest desktop wallpaper under /usr/share/wallpapers (a real
+# photograph), or from a synthetic texture when there is none.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 LUMI=${1:-$here/build/release/src/app/lumivorant}
 ROUNDS=${2:-5}
+FILTER=${3:-}
+MAGICK=$(command -v convert-im6.q16 || command -v magick || command -v convert)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/in" "$work/out"
-gm convert -size 4000x3000 plasma:fractal -quality 92 "$work/in/photo.jpg"
+source=$(ls -S /usr/share/wallpapers/*/contents/images/*.jpg 2>/dev/null | head -1 || true)
+if [ -n "$source" ]; then
+    "$MAGICK" "$source" -quiet -resize 5760x3840^ -gravity center -extent 5760x3840 \
+        -sampling-factor 2x2 -quality 92 "$work/in/photo.jpg"
+else
+    gm convert -size 5760x3840 plasma:fractal -quality 92 "$work/in/photo.jpg"
+fi
 exiftool -q -overwrite_original -DateTimeOriginal='2021:06:15 10:20:30' "$work/in/photo.jpg"
 
-best() {
-    local t min=999999
-    for ((r = 0; r < ROUNDS; r++)); do
-        t=$( { /usr/bin/time -f %e "$LUMI" convert "$work/in/photo.jpg" --output "$work/out" \
-              --on-conflict replace --jobs 1 "$@" >/dev/null; } 2>&1 | tail -1)
-        min=$(awk -v a="$t" -v b="$min" 'BEGIN { print (a < b) ? a : b }')
+cases=(
+    "no action|"
+    "Alpha Mask|--action alphamask"
+    "Blur (radius 5)|--action blur:radius=5"
+    "Sharpness|--action sharpness"
+    "Auto Contrast|--action autocontrast"
+    "Auto White Balance|--action awb"
+    "Watermark Text|--action watermarktext"
+    "HSL (hue 30°, saturation 1.2)|--action hsl:hue=30,saturation=1.2"
+    "HSV (hue 30°, value 1.1)|--action hsv:hue=30,value=1.1"
+    "Exposure 1.2|--action exposure:exposure=1.2"
+    "Curves|--action curves:pointsA=0:0/64:50/192:210/255:255"
+    "Grayscale (weighted, gamma)|--action grayscale"
+    "watermark image|--action watermarkimage"
+    "convert to profile (Adobe RGB)|--action colorprofile:colorProfileURL=/usr/share/color/icc/colord/AdobeRGB1998.icc"
+    "proof with profile|--action proofprofile"
+    "color to alpha|--action colortoalpha"
+    "five actions (exposure, curves, HSL, sharpness, watermark text)|--action exposure:exposure=1.2 --action curves:pointsA=0:0/64:50/192:210/255:255 --action hsl:hue=30 --action sharpness --action watermarktext"
+)
+selected=()
+for c in "${cases[@]}"; do
+    name=${c%%|*}
+    if [ -z "$FILTER" ] || [ "$name" = "no action" ] || [[ "$name" == *"$FILTER"* ]]; then
+        selected+=("$c")
+    fi
+done
+
+echo "photo: JPEG 5760 × 3840 (22 MP) → JPEG, one job; $(nproc) cores; $ROUNDS rounds"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (a busy machine slows every case)"
+declare -A wall cpu
+for ((r = 0; r < ROUNDS; r++)); do
+    for c in "${selected[@]}"; do
+        name=${c%%|*} action=${c#*|}
+        # shellcheck disable=SC2086
+        read -r t u s < <({ /usr/bin/time -f '%e %U %S' "$LUMI" convert "$work/in/photo.jpg" \
+            --output "$work/out" --on-conflict replace --jobs 1 $action >/dev/null; } 2>&1 |
+            tail -1)
+        used=$(echo "$u + $s" | bc -l)
+        if [[ -z "${wall[$name]:-}" ]] || (($(echo "$t < ${wall[$name]}" | bc -l))); then
+            wall[$name]=$t
+        fi
+        if [[ -z "${cpu[$name]:-}" ]] || (($(echo "$used < ${cpu[$name]}" | bc -l))); then
+            cpu[$name]=$used
+        fi
     done
-    echo "$min"
-}
-base=$(best)
-printf '%-34s %8.0f ms\n' "no action" "$(awk -v t="$base" 'BEGIN { print t * 1000 }')"
-while IFS='|' read -r name action; do
-    t=$(best $action)
-    printf '%-34s %8.0f ms  (+%.0f)\n' "$name" "$(awk -v t="$t" 'BEGIN { print t * 1000 }')" \
-        "$(awk -v t="$t" -v b="$base" 'BEGIN { print (t - b) * 1000 }')"
-done <<'CASES'
-text watermark (capture date)|--action watermarktext
-text watermark, tiled|--action watermarktext:tiles=yes
-image watermark|--action watermarkimage
-image watermark, tiled|--action watermarkimage:tiles=yes
-rectangle watermark|--action watermarkrect
-convert to profile (Adobe RGB)|--action colorprofile:colorProfileURL=/usr/share/color/icc/colord/AdobeRGB1998.icc
-proof with profile|--action proofprofile
-color to alpha|--action colortoalpha
-alpha mask|--action alphamask
-seven metadata actions|--action setrating --action addkeyword --action setcopyrightandowner --action setcapturedate --action shiftcapturedate:days=1 --action setcapturedatefromcreated --action removeprivatetags
-CASES
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-40s %8s %7s %8s %7s\n' "" "wall ms" "added" "CPU ms" "added"
+bw=${wall["no action"]} bu=${cpu["no action"]}
+for c in "${selected[@]}"; do
+    name=${c%%|*}
+    w=${wall[$name]} u=${cpu[$name]}
+    printf '%-40.40s %8.0f %+6.0f%% %8.0f %+6.0f%%\n' "$name" "$(echo "$w * 1000" | bc -l)" \
+        "$(echo "($w - $bw) * 100 / $bw" | bc -l)" "$(echo "$u * 1000" | bc -l)" \
+        "$(echo "($u - $bu) * 100 / $bu" | bc -l)"
+done

@@ -1,5 +1,6 @@
-// Throughput of LVBitmap's pixel kernels on a 24-megapixel bitmap (8-bit and float RGBA, one
-// thread and all threads), in megapixels per second, beside a plain copy of the same planes.
+// Throughput of LVBitmap's pixel kernels on a 24-megapixel bitmap (8-bit and float RGBA in
+// planes, and 8-bit RGBA interleaved as a photo is read; one thread and all threads), in
+// megapixels per second, beside a plain copy of the same planes.
 //
 // Every iteration starts from the same pixels (restored outside the timed region), so kernels
 // whose output drifts when repeated (sepia on floats, gamma) are timed on photo-like values.
@@ -24,7 +25,7 @@ constexpr double kMegapixels = kWidth * kHeight / 1e6;
 
 // A photo-like pattern: smooth gradients with a little deterministic texture, alpha varying.
 template <class T>
-std::unique_ptr<LVBitmap> makeBitmap() {
+std::unique_ptr<LVBitmap> makeBitmap(bool planar = true) {
     const bool isFloat = sizeof(T) == 4;
     lvp::DecodedImage img;
     img.buffer = lvp::PixelBuffer::allocate(kWidth, kHeight, isFloat ? 128 : 32);
@@ -51,21 +52,27 @@ std::unique_ptr<LVBitmap> makeBitmap() {
         isFloat ? LVBitmap::kEditingBitmapInfoFloat : LVBitmap::kEditingBitmapInfo8;
     img.format.colorSpace = lvp::ColorSpace::sRGB();
     auto bitmap = LVBitmap::fromDecodedImage(std::move(img));
-    bitmap->useImageChannels();
+    if (planar) bitmap->useImageChannels();
     return bitmap;
 }
 
-// One pristine and one working bitmap per depth, made once.
-template <class T>
+// One pristine and one working bitmap per depth and representation, made once.
+template <class T, bool planar = true>
 struct Fixture {
-    std::unique_ptr<LVBitmap> pristine = makeBitmap<T>();
-    std::unique_ptr<LVBitmap> work = makeBitmap<T>();
+    std::unique_ptr<LVBitmap> pristine = makeBitmap<T>(planar);
+    std::unique_ptr<LVBitmap> work = makeBitmap<T>(planar);
 
     static Fixture& get() {
         static Fixture f;
         return f;
     }
     void restore() {
+        if (!planar) {
+            work->useImageBuffer();
+            const lvp::PixelBuffer& from = pristine->imageBuffer();
+            std::memcpy(work->imageBuffer().data(), from.data(), from.byteCount());
+            return;
+        }
         work->useImageChannels();
         for (int i = 0; i < 4; ++i) {
             const lvp::PixelBuffer& from = pristine->imageChannels()[i];
@@ -91,9 +98,9 @@ std::shared_ptr<LVImage> makeMask() {
 
 using Op = std::function<bool(LVBitmap&)>;
 
-template <class T>
+template <class T, bool planar = true>
 void runKernel(benchmark::State& state, const Op& op) {
-    Fixture<T>& f = Fixture<T>::get();
+    Fixture<T, planar>& f = Fixture<T, planar>::get();
     std::unique_ptr<lvp::ConcurrentApplyThreadLimit> limit;
     if (state.range(0) == 1) limit = std::make_unique<lvp::ConcurrentApplyThreadLimit>(1);
     for (auto _ : state) {
@@ -168,16 +175,30 @@ int main(int argc, char** argv) {
                                    identity});
          }},
     };
-    for (const char* depth : {"8bit", "float"}) {
+    // "8bitInterleaved": the layout a photo is read in, which the kernels edit band by band.
+    for (const char* depth : {"8bit", "float", "8bitInterleaved"}) {
         const bool isFloat = std::string(depth) == "float";
-        auto* copy = benchmark::RegisterBenchmark((std::string("copy3planes/") + depth).c_str(),
-                                                  isFloat ? runCopy<float> : runCopy<std::uint8_t>);
-        copy->Arg(1)->Arg(0)->ArgName("oneThread")->UseRealTime()->Unit(benchmark::kMillisecond);
+        const bool planar = std::string(depth) != "8bitInterleaved";
+        if (planar) {
+            auto* copy =
+                benchmark::RegisterBenchmark((std::string("copy3planes/") + depth).c_str(),
+                                             isFloat ? runCopy<float> : runCopy<std::uint8_t>);
+            copy->Arg(1)
+                ->Arg(0)
+                ->ArgName("oneThread")
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
         for (const auto& [name, op] : ops) {
-            auto* b = benchmark::RegisterBenchmark(
-                (name + "/" + depth).c_str(), [op = op, isFloat](benchmark::State& s) {
-                    isFloat ? runKernel<float>(s, op) : runKernel<std::uint8_t>(s, op);
-                });
+            auto* b = benchmark::RegisterBenchmark((name + "/" + depth).c_str(),
+                                                   [op = op, isFloat, planar](benchmark::State& s) {
+                                                       if (isFloat)
+                                                           runKernel<float>(s, op);
+                                                       else if (planar)
+                                                           runKernel<std::uint8_t>(s, op);
+                                                       else
+                                                           runKernel<std::uint8_t, false>(s, op);
+                                                   });
             b->Arg(1)->Arg(0)->ArgName("oneThread")->UseRealTime()->Unit(benchmark::kMillisecond);
             b->Iterations(isFloat ? 3 : 5);
         }

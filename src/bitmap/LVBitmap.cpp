@@ -2,37 +2,20 @@
 // orientation and saving.
 #include "bitmap/LVBitmap.hpp"
 
+#include "bitmap/LVBitmapBands.hpp"
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
 #include "platform/color/ColorSpace.hpp"
 #include "platform/graphics/ImageDrawing.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/graphics/PixelConversion.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "util/Localization.hpp"
 
 namespace {
-
-// Samples per pixel and bytes per sample of the layouts that split into planes; 0 otherwise.
-struct PlaneLayout {
-    int channels = 0;
-    int bytesPerSample = 0;
-};
-
-PlaneLayout planeLayout(std::uint32_t bpc, std::uint32_t bpp) {
-    if (bpc == 8 && (bpp == 24 || bpp == 32)) return {static_cast<int>(bpp / 8), 1};
-    if (bpc == 32 && (bpp == 96 || bpp == 128)) return {static_cast<int>(bpp / 32), 4};
-    return {};
-}
-
-bool isSingleChannel(std::uint32_t bpc, std::uint32_t bpp) {
-    return (bpc == 8 && bpp == 8) || (bpc == 32 && bpp == 32);
-}
-
-bool isEditingRGBA(std::uint32_t bpc, std::uint32_t bpp) {
-    return (bpc == 8 && bpp == 32) || (bpc == 32 && bpp == 128);
-}
 
 // A buffer that can be reused for width × height pixels of bitsPerPixel bits.
 bool fits(const lvp::PixelBuffer& b, std::uint64_t width, std::uint64_t height,
@@ -49,6 +32,17 @@ constexpr const char* kCouldNotConvert = "“%@” could not be converted.";
 constexpr const char* kCheckSettings = "Make sure that the convert settings are proper.";
 
 }  // namespace
+
+// --- Layout ---
+
+LVBitmap::KernelLayout LVBitmap::kernelLayout(const lvp::ImageFormat& f) {
+    const std::uint32_t bpc = f.bitsPerComponent, bpp = f.bitsPerPixel;
+    const bool isFloat = lvp::BitmapInfo::isFloat(f.bitmapInfo);
+    // 32-bit integers are no floats: read as such they would be noise.
+    if (!(bpc == 8 && !isFloat) && !(bpc == 32 && isFloat)) return {};
+    if (bpp != bpc && bpp != 3 * bpc && bpp != 4 * bpc) return {};
+    return {static_cast<int>(bpp / bpc), isFloat};
+}
 
 // --- Creation and copying ---
 
@@ -175,14 +169,14 @@ double LVBitmap::profileGamma() const {
 }
 
 std::optional<lvp::Color> LVBitmap::colorAtPoint(lvp::Point point) const {
-    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
-    const bool single = isSingleChannel(bpc, bpp);
-    if (!single && !isEditingRGBA(bpc, bpp)) return std::nullopt;
+    const KernelLayout layout = kernelLayout();
+    const bool single = layout.isGray();
+    if (!single && !layout.isRGBA()) return std::nullopt;
     // Outside the pixels there is no colour (rather than a read past the buffer).
     if (!(point.x >= 0) || !(point.y >= 0)) return std::nullopt;
     const auto x = static_cast<std::uint64_t>(point.x), y = static_cast<std::uint64_t>(point.y);
     if (x >= width() || y >= height()) return std::nullopt;
-    const bool isFloat = bpc == 32;
+    const bool isFloat = layout.isFloat;
     const int channels = single ? 1 : 4;
     auto sample = [&](int c) -> double {
         if (editMode_ == kEditModeChannels) {
@@ -237,17 +231,16 @@ bool LVBitmap::useImageBuffer() {
 // A failed switch keeps the current representation: its pixels are the only valid ones.
 LVBitmap::Switch LVBitmap::switchToImageChannels() {
     if (editMode_ == kEditModeChannels) return Switch::kDone;
-    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
-    if (imageBuffer_.empty()) return Switch::kLayoutNotHandled;
-    if (isSingleChannel(bpc, bpp)) {
+    const KernelLayout layout = kernelLayout();
+    if (imageBuffer_.empty() || layout.samples == 0) return Switch::kLayoutNotHandled;
+    if (layout.isGray()) {
         std::swap(imageBuffer_, imageChannels_[0]);
         editMode_ = kEditModeChannels;
         return Switch::kDone;
     }
-    const PlaneLayout layout = planeLayout(bpc, bpp);
-    if (layout.channels == 0) return Switch::kLayoutNotHandled;
     if (allocateChannels() != lvp::ImageError::kNoError) return Switch::kFailed;
-    if (lvp::splitPlanes(imageBuffer_.view(), layout.channels, layout.bytesPerSample,
+    if (lvp::splitPlanes(imageBuffer_.view(), layout.samples,
+                         static_cast<int>(layout.bytesPerSample()),
                          views(imageChannels_)) != lvp::ImageError::kNoError)
         return Switch::kFailed;
     editMode_ = kEditModeChannels;
@@ -256,17 +249,16 @@ LVBitmap::Switch LVBitmap::switchToImageChannels() {
 
 LVBitmap::Switch LVBitmap::switchToImageBuffer() {
     if (editMode_ == kEditModeBuffer) return Switch::kDone;
-    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
-    if (imageChannels_[0].empty()) return Switch::kLayoutNotHandled;
-    if (isSingleChannel(bpc, bpp)) {
+    const KernelLayout layout = kernelLayout();
+    if (imageChannels_[0].empty() || layout.samples == 0) return Switch::kLayoutNotHandled;
+    if (layout.isGray()) {
         std::swap(imageBuffer_, imageChannels_[0]);
         editMode_ = kEditModeBuffer;
         return Switch::kDone;
     }
-    const PlaneLayout layout = planeLayout(bpc, bpp);
-    if (layout.channels == 0) return Switch::kLayoutNotHandled;
     if (allocateBuffer() != lvp::ImageError::kNoError) return Switch::kFailed;
-    if (lvp::mergePlanes(views(imageChannels_), layout.channels, layout.bytesPerSample,
+    if (lvp::mergePlanes(views(imageChannels_), layout.samples,
+                         static_cast<int>(layout.bytesPerSample()),
                          imageBuffer_.view()) != lvp::ImageError::kNoError)
         return Switch::kFailed;
     editMode_ = kEditModeBuffer;
@@ -280,16 +272,16 @@ lvp::ImageError LVBitmap::drawInBuffer(const lvp::PixelView* buffer, const lvp::
     if (editMode_ == kEditModeBuffer)
         return lvp::drawImage(imageBuffer_.view(), imageFormat_, buffer, format, transform);
     // Planar: interleave into a scratch buffer; the bitmap itself stays as it is.
-    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    const KernelLayout layout = kernelLayout();
     const lvp::PixelBuffer& p0 = imageChannels_[0];
-    if (isSingleChannel(bpc, bpp))
-        return lvp::drawImage(p0.view(), imageFormat_, buffer, format, transform);
-    const PlaneLayout layout = planeLayout(bpc, bpp);
-    if (layout.channels == 0) return lvp::ImageError::kInvalidImageFormat;
-    lvp::PixelBuffer merged = lvp::PixelBuffer::allocate(p0.width(), p0.height(), bpp);
+    if (layout.isGray()) return lvp::drawImage(p0.view(), imageFormat_, buffer, format, transform);
+    if (layout.samples == 0) return lvp::ImageError::kInvalidImageFormat;
+    lvp::PixelBuffer merged =
+        lvp::PixelBuffer::allocate(p0.width(), p0.height(), imageFormat_.bitsPerPixel);
     if (merged.empty()) return lvp::ImageError::kMemoryAllocation;
-    if (lvp::ImageError err = lvp::mergePlanes(views(imageChannels_), layout.channels,
-                                               layout.bytesPerSample, merged.view());
+    if (lvp::ImageError err =
+            lvp::mergePlanes(views(imageChannels_), layout.samples,
+                             static_cast<int>(layout.bytesPerSample()), merged.view());
         err != lvp::ImageError::kNoError)
         return err;
     return lvp::drawImage(merged.view(), imageFormat_, buffer, format, transform);
@@ -297,23 +289,29 @@ lvp::ImageError LVBitmap::drawInBuffer(const lvp::PixelView* buffer, const lvp::
 
 std::unique_ptr<lvp::DrawingContext> LVBitmap::beginContext(int orientation) {
     if (!useImageBuffer()) return nullptr;
-    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    const KernelLayout layout = kernelLayout();
     std::uint32_t alpha = lvp::BitmapInfo::alphaInfo(imageFormat_.bitmapInfo);
-    if (alpha == lvp::BitmapInfo::kAlphaLast && isEditingRGBA(bpc, bpp)) {
+    // 8-bit straight RGBA is premultiplied by the context itself, together with the move to
+    // cairo's order; float pixels are premultiplied here and composited through its layer.
+    if (alpha == lvp::BitmapInfo::kAlphaLast && layout.isRGBA() && layout.isFloat) {
         const lvp::PixelView v = imageBuffer_.view();
-        lvp::ImageError err =
-            bpc == 8 ? lvp::premultiplyRGBA8888(v, v) : lvp::premultiplyRGBAFFFF(v, v);
-        if (err == lvp::ImageError::kNoError) {
+        if (lvp::premultiplyRGBAFFFF(v, v) == lvp::ImageError::kNoError) {
             imageFormat_.bitmapInfo = (imageFormat_.bitmapInfo & ~lvp::BitmapInfo::kAlphaInfoMask) |
                                       lvp::BitmapInfo::kAlphaPremultipliedLast;
             alpha = lvp::BitmapInfo::kAlphaPremultipliedLast;
         }
     }
-    const bool drawable = alpha == lvp::BitmapInfo::kAlphaPremultipliedLast ||
-                          alpha == lvp::BitmapInfo::kAlphaNoneSkipLast || bpp == bpc;
+    const bool drawable =
+        alpha == lvp::BitmapInfo::kAlphaPremultipliedLast ||
+        alpha == lvp::BitmapInfo::kAlphaNoneSkipLast ||
+        (alpha == lvp::BitmapInfo::kAlphaLast && layout.isRGBA() && !layout.isFloat) ||
+        imageFormat_.bitsPerPixel == imageFormat_.bitsPerComponent;
     if (!drawable) return nullptr;
     auto ctx = lvp::DrawingContext::create(imageBuffer_.view(), imageFormat_);
     if (!ctx) return nullptr;
+    if (ctx->restoresStraightAlpha())
+        imageFormat_.bitmapInfo = (imageFormat_.bitmapInfo & ~lvp::BitmapInfo::kAlphaInfoMask) |
+                                  lvp::BitmapInfo::kAlphaPremultipliedLast;
     const double w = static_cast<double>(imageBuffer_.width());
     const double h = static_cast<double>(imageBuffer_.height());
     if (flipsVerticallyFromOrientation(orientation)) {
@@ -333,17 +331,23 @@ std::unique_ptr<lvp::DrawingContext> LVBitmap::beginContext(int orientation) {
 }
 
 bool LVBitmap::endContext(std::unique_ptr<lvp::DrawingContext> context) {
+    const bool straightened = context && context->restoresStraightAlpha();
     context.reset();  // writes the drawing into the pixels and releases them
+    if (straightened) {
+        imageFormat_.bitmapInfo = (imageFormat_.bitmapInfo & ~lvp::BitmapInfo::kAlphaInfoMask) |
+                                  lvp::BitmapInfo::kAlphaLast;
+        return true;
+    }
     if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
         return s == Switch::kLayoutNotHandled;
-    const std::uint32_t bpc = imageFormat_.bitsPerComponent, bpp = imageFormat_.bitsPerPixel;
+    const KernelLayout layout = kernelLayout();
     if (lvp::BitmapInfo::alphaInfo(imageFormat_.bitmapInfo) !=
             lvp::BitmapInfo::kAlphaPremultipliedLast ||
-        !isEditingRGBA(bpc, bpp))
+        !layout.isRGBA())
         return true;
     const lvp::PixelView v = imageBuffer_.view();
     lvp::ImageError err =
-        bpc == 8 ? lvp::unpremultiplyRGBA8888(v, v) : lvp::unpremultiplyRGBAFFFF(v, v);
+        layout.isFloat ? lvp::unpremultiplyRGBAFFFF(v, v) : lvp::unpremultiplyRGBA8888(v, v);
     if (err != lvp::ImageError::kNoError) return false;
     imageFormat_.bitmapInfo =
         (imageFormat_.bitmapInfo & ~lvp::BitmapInfo::kAlphaInfoMask) | lvp::BitmapInfo::kAlphaLast;
@@ -401,8 +405,7 @@ std::unique_ptr<LVBitmap> LVBitmap::copyConverted(std::uint32_t bitmapInfo,
 
 lvp::PixelBuffer LVBitmap::convertedPixels(const lvp::ImageFormat& target,
                                            const std::vector<double>& bg) const {
-    const bool planes = editMode_ == kEditModeChannels &&
-                        !isSingleChannel(imageFormat_.bitsPerComponent, imageFormat_.bitsPerPixel);
+    const bool planes = editMode_ == kEditModeChannels && !kernelLayout().isGray();
     const lvp::PixelBuffer& whole =
         editMode_ == kEditModeChannels ? imageChannels_[0] : imageBuffer_;
     if (whole.empty()) return {};
@@ -418,18 +421,28 @@ lvp::PixelBuffer LVBitmap::convertedPixels(const lvp::ImageFormat& target,
     return out;
 }
 
+namespace {
+
+// Why the interleaved buffer a conversion needs is not there: memory, or no pixels to make it of.
+bool failToBuffer(LVBitmap::Switch result, LVError* error) {
+    return LVBitmapBands::fail(error, result == LVBitmap::Switch::kFailed
+                                          ? LVBitmapErrorCode::kOutOfMemory
+                                          : LVBitmapErrorCode::kLayoutNotHandled);
+}
+
+}  // namespace
+
 bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
-                                   const lvp::Color* background, LVError*) {
+                                   const lvp::Color* background, LVError* error) {
     std::vector<double> bg;
     std::optional<lvp::ImageFormat> found =
         layoutTarget(bitmapInfo, bitsPerComponent, background, bg);
-    if (!found) return false;
+    if (!found) return LVBitmapBands::fail(error, LVBitmapErrorCode::kLayoutNotHandled);
     lvp::ImageFormat target = std::move(*found);
 
     // Planes are packed straight into the target layout where the converter can: no interleaved
     // copy of the whole bitmap first.
-    if (editMode_ == kEditModeChannels &&
-        !isSingleChannel(imageFormat_.bitsPerComponent, imageFormat_.bitsPerPixel)) {
+    if (editMode_ == kEditModeChannels && !kernelLayout().isGray()) {
         if (lvp::PixelBuffer out = convertedPixels(target, bg); !out.empty()) {
             imageBuffer_ = std::move(out);
             for (auto& plane : imageChannels_) plane.reset();
@@ -438,19 +451,21 @@ bool LVBitmap::convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsP
             return true;
         }
     }
-    if (!useImageBuffer()) return false;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone) return failToBuffer(s, error);
     const lvp::PixelView src = imageBuffer_.view();
     if (lvp::LayoutConverter::canConvertInPlace(imageFormat_, target)) {
-        if (lvp::LayoutConverter::convert(src, imageFormat_, src, target, bg.data()) !=
-            lvp::ImageError::kNoError)
-            return false;
+        if (const lvp::ImageError err =
+                lvp::LayoutConverter::convert(src, imageFormat_, src, target, bg.data());
+            err != lvp::ImageError::kNoError)
+            return LVBitmapBands::fail(error, err);
     } else {
         lvp::PixelBuffer out =
             lvp::PixelBuffer::allocate(src.width, src.height, target.bitsPerPixel);
-        if (out.empty()) return false;
-        if (lvp::LayoutConverter::convert(src, imageFormat_, out.view(), target, bg.data()) !=
-            lvp::ImageError::kNoError)
-            return false;
+        if (out.empty()) return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
+        if (const lvp::ImageError err =
+                lvp::LayoutConverter::convert(src, imageFormat_, out.view(), target, bg.data());
+            err != lvp::ImageError::kNoError)
+            return LVBitmapBands::fail(error, err);
         imageBuffer_ = std::move(out);
     }
     imageFormat_ = std::move(target);
@@ -464,7 +479,7 @@ bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef& colorSpace,
         bitsPerComponent != imageFormat_.bitsPerComponent) {
         if (!convertToBitmapInfo(bitmapInfo, bitsPerComponent, background, error)) return false;
     }
-    if (!useImageBuffer()) return false;
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone) return failToBuffer(s, error);
     if (colorSpace == imageFormat_.colorSpace) return true;
     return convertToColorSpace(colorSpace, imageFormat_.renderingIntent, false, error);
 }
@@ -473,9 +488,10 @@ bool LVBitmap::convertToFinalColorSpace(const lvp::ColorSpaceRef& colorSpace,
 
 bool LVBitmap::saveToFile(const std::filesystem::path& path, std::string_view type,
                           const lvp::Dictionary& metadata, LVError* error) {
-    if (!useImageBuffer()) return false;
     LVError reason;
-    auto destination = lvp::ImageDestination::create(path, type, 1, &reason);
+    if (const Switch s = switchToImageBuffer(); s != Switch::kDone) failToBuffer(s, &reason);
+    auto destination =
+        reason.domain.empty() ? lvp::ImageDestination::create(path, type, 1, &reason) : nullptr;
     const bool ok = destination &&
                     destination->addImage(imageBuffer_.view(), imageFormat_, metadata, &reason) &&
                     destination->finalize(&reason);
@@ -521,6 +537,6 @@ double LVBitmap::rotationAngleInRadiansFromOrientation(int orientation) {
 }
 
 lvp::Size LVBitmap::rotatedSize(lvp::Size size, int orientation) {
-    if (orientation >= 5 && orientation <= 8) return {size.height, size.width};
+    if (lvp::Orientation::fromExif(orientation).swapsSides()) return {size.height, size.width};
     return size;
 }

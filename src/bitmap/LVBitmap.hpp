@@ -10,8 +10,10 @@
 // copy() (deep, current representation only).
 // Threads: a bitmap belongs to one thread at a time; kernels parallelise internally.
 // Errors: pixel operations return bool (and leave the bitmap unchanged on layouts they don't
-// handle, reporting success; a failed allocation fails them); drawing returns lvp::ImageError
-// codes; only saveToFile fills LVError.
+// handle, reporting success); when one fails it fills its LVError (domain LVErrorDomain, a code
+// of LVBitmapErrorCode: memory, a layout it cannot make, a refused profile, a value out of
+// range) and leaves the pixels as they were unless it says otherwise. Drawing returns
+// lvp::ImageError codes.
 #pragma once
 
 #include <array>
@@ -34,6 +36,16 @@
 #include "platform/text/Compositing.hpp"
 #include "platform/text/TextLayout.hpp"
 #include "platform/value/Value.hpp"
+
+class LVAlphaMask;
+
+// Why a pixel operation failed (LVError::code in LVErrorDomain).
+namespace LVBitmapErrorCode {
+inline constexpr std::int64_t kOutOfMemory = 40;
+inline constexpr std::int64_t kLayoutNotHandled = 41;
+inline constexpr std::int64_t kProfileRefused = 42;
+inline constexpr std::int64_t kInvalidValue = 43;
+}  // namespace LVBitmapErrorCode
 
 class LVBitmap : public LVDrawableImage {
   public:
@@ -79,6 +91,22 @@ class LVBitmap : public LVDrawableImage {
     ~LVBitmap() override = default;
     LVBitmap(const LVBitmap&) = delete;
     LVBitmap& operator=(const LVBitmap&) = delete;
+
+    // The layouts pixel operations handle: 8-bit integer or 32-bit float samples (32 bits only
+    // with the float flag), 1, 3 or 4 of them a pixel, in the order of the planes. The colour
+    // operations work on the editing layouts, grey (1) and RGBA (4: planes 0..2 colour, 3
+    // alpha); geometry and the planar representation take 3-sample layouts too.
+    struct KernelLayout {
+        int samples = 0;  // 0: no operation handles the layout
+        bool isFloat = false;
+        std::uint32_t bytesPerSample() const { return isFloat ? 4 : 1; }
+        bool isGray() const { return samples == 1; }
+        bool isRGBA() const { return samples == 4; }
+        // Planes the colour operations change: 1 for grey, 3 for RGBA, 0 otherwise.
+        int colorPlanes() const { return samples == 1 ? 1 : samples == 4 ? 3 : 0; }
+    };
+    static KernelLayout kernelLayout(const lvp::ImageFormat& format);
+    KernelLayout kernelLayout() const { return kernelLayout(imageFormat_); }
 
     // --- Properties ---
 
@@ -149,7 +177,8 @@ class LVBitmap : public LVDrawableImage {
     // --- Layout and colour ---
 
     // Converts to another bitmap info and depth in the same space; alpha is flattened against
-    // `background` when the new layout has none. Leaves the bitmap unchanged on failure.
+    // `background` when the new layout has none. Leaves the bitmap unchanged on failure (a layout
+    // the converter cannot make, or memory), with `error` filled.
     bool convertToBitmapInfo(std::uint32_t bitmapInfo, std::uint32_t bitsPerComponent,
                              const lvp::Color* background = nullptr, LVError* error = nullptr);
     // Layout conversion, then colour conversion to `colorSpace` unless it is the very same space.
@@ -175,13 +204,14 @@ class LVBitmap : public LVDrawableImage {
 
     // --- Tone and colour (tone.cpp) ---
 
-    // Pixel kernels (tone.cpp, grayscale.cpp, blur.cpp). Each makes the planes current and picks
-    // its path by (bitsPerComponent, bitsPerPixel): (8, 8) and (32, 32) work on plane 0, (8, 32)
-    // and (32, 128) on planes 0..2 (R, G, B); alpha (plane 3) is never touched unless the
-    // operation is about alpha. Any other layout leaves the pixels unchanged and reports
-    // success; planes that cannot be allocated fail the operation (pixels unchanged). false when a
-    // kernel routine fails (stopping at the first failing plane) or a parameter is out of range.
-    // `error` is never filled. Work is spread over all processors; the caller's thread waits.
+    // Pixel kernels (tone.cpp, grayscale.cpp, blur.cpp) on the layouts of kernelLayout(): grey
+    // works on its one plane, RGBA on R, G and B; alpha is never touched unless the operation is
+    // about alpha. They work where the pixels are: on the planes, or on an interleaved buffer
+    // band by band through small planes, so no operation changes the representation (and none
+    // allocates a photo-sized copy). Results are the same either way. Any other layout leaves
+    // the pixels unchanged and reports success. false, with `error` filled, when memory runs
+    // out (pixels unchanged) or a parameter is out of range. Work is spread over all
+    // processors; the caller's thread waits.
 
     // Luminance contrast: factor c around the pivot s (0..1); black stays black.
     bool adjustContrast(float factor, float shift, LVError* error = nullptr);
@@ -236,14 +266,18 @@ class LVBitmap : public LVDrawableImage {
     bool colorToAlpha(const lvp::Color& color, LVError* error = nullptr);
     // Replaces alpha by the grey levels of `mask` (white opaque, black transparent), stretched
     // over the bitmap, or turned a quarter turn first when the mask is portrait and the bitmap
-    // landscape. RGBA 8-bit or float; false for depths other than 8, 16 and 32 bits or when the
-    // mask cannot be drawn.
+    // landscape; a translucent mask lies over the old alpha. RGBA 8-bit or float (others are
+    // left as they are); false when the mask cannot be drawn.
     bool applyAlphaMask(const LVDrawableImage& mask, LVError* error = nullptr);
+    // The same with the mask already laid out for this bitmap's size (LVAlphaMask::make), so
+    // that a batch scales it once per size; false (unchanged) when it was made for another size,
+    // depth or colour space.
+    bool applyAlphaMask(const LVAlphaMask& mask, LVError* error = nullptr);
 
     // --- Blur, sharpen, histogram, curves (blur.cpp) ---
 
     // Box blur of (2r + 1) × (2r + 1), the box truncated at the edges; r = 0 changes nothing.
-    // Writes new colour planes and swaps them in; on failure the bitmap is unchanged.
+    // On failure the bitmap is unchanged.
     bool blurWithRadius(std::uint32_t radius, LVError* error = nullptr);
     // 3 × 3 sharpening by `amount` (neighbours −s, centre 1 + 8s); the outermost pixels are kept.
     bool adjustSharpness(float amount, LVError* error = nullptr);
@@ -320,7 +354,8 @@ class LVBitmap : public LVDrawableImage {
     // Tags the pixels with another space of the same model; false when the models differ.
     bool assignColorSpace(const lvp::ColorSpaceRef& colorSpace, LVError* error = nullptr);
     // Simulates printing through `colorSpace`'s profile, staying in the bitmap's own space.
-    // Succeeds unchanged when either space has no ICC profile.
+    // Succeeds unchanged when either space has no ICC profile; fails (kProfileRefused) when lcms
+    // will not chain the two profiles, and on an unknown intent.
     bool proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace, lvp::RenderingIntent intent,
                              bool blackPointCompensation, LVError* error = nullptr);
     lvp::ImageError proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
@@ -381,6 +416,8 @@ class LVBitmap : public LVDrawableImage {
                           double strokeThickness, int orientation);
 
   private:
+    // Runs plane operations where the pixels are (LVBitmapBands.hpp).
+    friend class LVBitmapBands;
     // The read scale and the colour spaces: what a copy keeps besides the pixels and their layout.
     void copyFactsTo(LVBitmap& other) const;
     // The pixels in `target` (a layoutTarget) in a new buffer, read from the planes or the buffer

@@ -2,31 +2,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bitmap/KernelLayout.hpp"
 #include "bitmap/LVBitmap.hpp"
+#include "bitmap/LVBitmapBands.hpp"
 #include "platform/kernels/PlaneKernels.hpp"
-
-using lv_kernel::Layout;
 
 namespace {
 
 constexpr auto kOK = lvp::ImageError::kNoError;
-
-// Runs filter(old, new) for each colour plane into freshly allocated planes and swaps them in only
-// when every plane succeeded; the old planes are freed with the replaced buffers.
-template <class Filter>
-bool filterIntoNewPlanes(std::array<lvp::PixelBuffer, 4>& planes, int count, Filter filter) {
-    std::array<lvp::PixelBuffer, 3> fresh;
-    for (int i = 0; i < count; ++i) {
-        const lvp::PixelBuffer& old = planes[i];
-        fresh[i] =
-            lvp::PixelBuffer::allocateWithRowBytes(old.width(), old.height(), old.rowBytes());
-        if (fresh[i].empty()) return false;
-        if (filter(old.view(), fresh[i].view()) != kOK) return false;
-    }
-    for (int i = 0; i < count; ++i) planes[i] = std::move(fresh[i]);
-    return true;
-}
+using Planes = LVBitmapBands::Planes;
 
 // 256 samples of a curve's y at x = 0..255 (the identity for a missing or degenerate curve).
 std::array<double, 256> curveSamples(const std::vector<std::vector<lvp::Point>>& curves,
@@ -42,81 +25,69 @@ std::array<double, 256> curveSamples(const std::vector<std::vector<lvp::Point>>&
 
 }  // namespace
 
-bool LVBitmap::blurWithRadius(std::uint32_t radius, LVError*) {
+bool LVBitmap::blurWithRadius(std::uint32_t radius, LVError* error) {
     if (radius == 0) return true;
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    const bool isFloat = lv_kernel::isFloat(layout);
-    return filterIntoNewPlanes(imageChannels_, lv_kernel::colorPlaneCount(layout),
-                               [&](const lvp::PixelView& src, const lvp::PixelView& dst) {
-                                   return isFloat ? lvp::boxBlurF(src, dst, radius)
-                                                  : lvp::boxBlur8(src, dst, radius);
-                               });
+    const KernelLayout layout = kernelLayout();
+    // The box is clipped to the picture, so no radius needs more context than its larger side.
+    const std::uint64_t halo = std::min<std::uint64_t>(radius, std::max(width(), height()));
+    // Strips several times the radius high, so that each strip's rows of context cost little.
+    const auto run = LVBitmapBands::filterColorPlanes(
+        *this, halo, std::max<std::uint64_t>(32, 8 * halo),
+        [&](const lvp::PixelView& src, const lvp::PixelView& dst) {
+            return (layout.isFloat ? lvp::boxBlurF(src, dst, radius)
+                                   : lvp::boxBlur8(src, dst, radius)) == kOK;
+        });
+    return LVBitmapBands::report(run, error);
 }
 
-bool LVBitmap::adjustSharpness(float amount, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    if (lv_kernel::isFloat(layout)) {
-        const float n = -amount, c = 1.0f + 8.0f * amount;
-        const float kernel[9] = {n, n, n, n, c, n, n, n, n};
-        return filterIntoNewPlanes(imageChannels_, lv_kernel::colorPlaneCount(layout),
-                                   [&](const lvp::PixelView& src, const lvp::PixelView& dst) {
-                                       return lvp::convolve3x3F(src, dst, kernel);
-                                   });
-    }
+bool LVBitmap::adjustSharpness(float amount, LVError* error) {
+    const KernelLayout layout = kernelLayout();
+    const float n = -amount, c = 1.0f + 8.0f * amount;
+    const float kernelF[9] = {n, n, n, n, c, n, n, n, n};
     // q = trunc(−100 s), kept where the centre 100 − 8q still fits 16 bits.
     const float q100 = std::isnan(amount) ? 0.0f : std::clamp(-100.0f * amount, -4083.0f, 4108.0f);
     const auto q = static_cast<std::int16_t>(q100);
-    const auto c = static_cast<std::int16_t>(100 - 8 * q);
-    const std::int16_t kernel[9] = {q, q, q, q, c, q, q, q, q};
-    return filterIntoNewPlanes(imageChannels_, lv_kernel::colorPlaneCount(layout),
-                               [&](const lvp::PixelView& src, const lvp::PixelView& dst) {
-                                   return lvp::convolve3x3_8(src, dst, kernel, 100);
-                               });
+    const auto centre = static_cast<std::int16_t>(100 - 8 * q);
+    const std::int16_t kernel8[9] = {q, q, q, q, centre, q, q, q, q};
+    const auto run = LVBitmapBands::filterColorPlanes(
+        *this, 1, 32, [&](const lvp::PixelView& src, const lvp::PixelView& dst) {
+            return (layout.isFloat ? lvp::convolve3x3F(src, dst, kernelF)
+                                   : lvp::convolve3x3_8(src, dst, kernel8, 100)) == kOK;
+        });
+    return LVBitmapBands::report(run, error);
 }
 
-bool LVBitmap::applyCurves(const std::vector<std::vector<lvp::Point>>& curves, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    if (layout == Layout::Other) return true;
+bool LVBitmap::applyCurves(const std::vector<std::vector<lvp::Point>>& curves, LVError* error) {
+    const KernelLayout layout = kernelLayout();
+    if (layout.colorPlanes() == 0) return true;
     const auto master = curveSamples(curves, 0);
-    const bool isFloat = lv_kernel::isFloat(layout);
-    if (!lv_kernel::isRGBA(layout)) {
-        if (isFloat) {
-            float table[256];
-            for (int x = 0; x < 256; ++x) table[x] = static_cast<float>(master[x] / 255.0);
-            return lvp::interpolatedLookupF(imageChannels_[0].view(), table) == kOK;
-        }
-        std::uint8_t table[256];
-        for (int x = 0; x < 256; ++x) table[x] = static_cast<std::uint8_t>(master[x]);
-        return lvp::tableLookup8(imageChannels_[0].view(), table) == kOK;
-    }
-    for (int c = 0; c < 3; ++c) {
-        // Each colour curve is an offset from the identity added to the master curve.
+    // One table per colour plane: grey takes the master curve; each colour curve is an offset
+    // from the identity added to the master curve.
+    std::array<std::array<std::uint8_t, 256>, 3> tables8;
+    std::array<std::array<float, 256>, 3> tablesF;
+    for (int c = 0; c < layout.colorPlanes(); ++c) {
         const auto curve = curveSamples(curves, static_cast<std::size_t>(c + 1));
-        const lvp::PixelView plane = imageChannels_[c].view();
-        lvp::ImageError err;
-        if (isFloat) {
-            float table[256];
-            for (int x = 0; x < 256; ++x) {
-                const double v = std::trunc(std::clamp(curve[x] - x + master[x], 0.0, 255.0));
-                table[x] = static_cast<float>(v / 255.0);
+        for (int x = 0; x < 256; ++x) {
+            if (layout.isGray()) {
+                tables8[c][x] = static_cast<std::uint8_t>(master[x]);
+                tablesF[c][x] = static_cast<float>(master[x] / 255.0);
+                continue;
             }
-            err = lvp::interpolatedLookupF(plane, table);
-        } else {
-            std::uint8_t table[256];
-            for (int x = 0; x < 256; ++x)
-                table[x] =
-                    static_cast<std::uint8_t>(std::clamp(curve[x] - x + master[x], 0.0, 255.0));
-            err = lvp::tableLookup8(plane, table);
+            const double v = std::clamp(curve[x] - x + master[x], 0.0, 255.0);
+            tables8[c][x] = static_cast<std::uint8_t>(v);
+            tablesF[c][x] = static_cast<float>(std::trunc(v) / 255.0);
         }
-        if (err != kOK) return false;
     }
-    return true;
+    const auto run = LVBitmapBands::forEachPlaneBand(*this, true, [&](const Planes& p) {
+        for (int c = 0; c < layout.colorPlanes(); ++c) {
+            const lvp::ImageError err = layout.isFloat
+                                            ? lvp::interpolatedLookupF(p[c], tablesF[c].data())
+                                            : lvp::tableLookup8(p[c], tables8[c].data());
+            if (err != kOK) return false;
+        }
+        return true;
+    });
+    return LVBitmapBands::report(run, error);
 }
 
 std::vector<lvp::Point> LVBitmap::splinePointsInRect(lvp::Rect rect,

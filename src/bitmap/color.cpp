@@ -1,6 +1,7 @@
 // LVBitmap colour management: conversion through ICC profiles, assignment of a space of the same
 // model, and soft proofing.
 #include "bitmap/LVBitmap.hpp"
+#include "bitmap/LVBitmapBands.hpp"
 #include "platform/color/ColorTransform.hpp"
 #include "platform/graphics/ImageDrawing.hpp"
 
@@ -18,6 +19,24 @@ std::size_t alphaSlot(std::uint32_t bitmapInfo) {
     return lvp::BitmapInfo::hasAlphaSlot(bitmapInfo) ? 1 : 0;
 }
 
+bool knownIntent(lvp::RenderingIntent intent) {
+    const auto i = static_cast<std::int32_t>(intent);
+    return i >= 0 && i <= 4;
+}
+
+// The error of a conversion step that did not happen: memory, a layout the colour module does
+// not read, or a transform lcms would not build or run.
+bool failConversion(LVError* error, lvp::ImageError code) {
+    switch (code) {
+        case lvp::ImageError::kMemoryAllocation:
+            return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
+        case lvp::ImageError::kInvalidImageFormat:
+            return LVBitmapBands::fail(error, LVBitmapErrorCode::kLayoutNotHandled);
+        default:
+            return LVBitmapBands::fail(error, LVBitmapErrorCode::kProfileRefused);
+    }
+}
+
 }  // namespace
 
 lvp::ManagementIntent LVBitmap::managementIntentFromRenderingIntent(lvp::RenderingIntent intent) {
@@ -30,13 +49,15 @@ lvp::ColorTransformRef LVBitmap::createTransform(const std::vector<lvp::Transfor
 
 bool LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
                                    lvp::RenderingIntent intent, bool blackPointCompensation,
-                                   LVError*) {
+                                   LVError* error) {
     if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
+        return LVBitmapBands::reportSwitch(s, error);
+    if (!knownIntent(intent)) return LVBitmapBands::fail(error, LVBitmapErrorCode::kInvalidValue);
     auto transform = lvp::ColorTransform::between(imageFormat_.colorSpace, colorSpace, intent,
                                                   blackPointCompensation);
-    if (!transform) return false;  // kInternalError
-    return convertToColorSpace(colorSpace, transform.get()) == lvp::ImageError::kNoError;
+    if (!transform) return LVBitmapBands::fail(error, LVBitmapErrorCode::kProfileRefused);
+    const lvp::ImageError err = convertToColorSpace(colorSpace, transform.get());
+    return err == lvp::ImageError::kNoError || failConversion(error, err);
 }
 
 lvp::ImageError LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
@@ -69,26 +90,31 @@ lvp::ImageError LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpa
     return lvp::ImageError::kNoError;
 }
 
-bool LVBitmap::assignColorSpace(const lvp::ColorSpaceRef& colorSpace, LVError*) {
+bool LVBitmap::assignColorSpace(const lvp::ColorSpaceRef& colorSpace, LVError* error) {
     if (colorSpace == imageFormat_.colorSpace) return true;
-    if (!colorSpace || !imageFormat_.colorSpace) return false;
-    if (colorSpace->model() != imageFormat_.colorSpace->model()) return false;
     // Same model but another number of components (DeviceN) would misread every pixel.
-    if (colorSpace->numberOfComponents() != imageFormat_.colorSpace->numberOfComponents())
-        return false;
+    if (!colorSpace || !imageFormat_.colorSpace ||
+        colorSpace->model() != imageFormat_.colorSpace->model() ||
+        colorSpace->numberOfComponents() != imageFormat_.colorSpace->numberOfComponents())
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kProfileRefused);
     imageFormat_.colorSpace = colorSpace;
     return true;
 }
 
 bool LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,
                                    lvp::RenderingIntent intent, bool blackPointCompensation,
-                                   LVError*) {
+                                   LVError* error) {
     if (const Switch s = switchToImageBuffer(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    auto transform = lvp::ColorTransform::proof(imageFormat_.colorSpace, colorSpace, intent,
-                                                blackPointCompensation);
-    if (!transform) return true;  // nothing to simulate: unchanged
-    return proofWithColorSpace(colorSpace, transform.get()) == lvp::ImageError::kNoError;
+        return LVBitmapBands::reportSwitch(s, error);
+    // Without two profiles there is nothing to simulate: unchanged.
+    const lvp::ColorSpaceRef& own = imageFormat_.colorSpace;
+    if (!own || !colorSpace || !own->lcmsProfile() || !colorSpace->lcmsProfile()) return true;
+    if (!knownIntent(intent)) return LVBitmapBands::fail(error, LVBitmapErrorCode::kInvalidValue);
+    auto transform = lvp::ColorTransform::proof(own, colorSpace, intent, blackPointCompensation);
+    // Two profiles lcms will not chain are a failure, not a photo left as it was.
+    if (!transform) return LVBitmapBands::fail(error, LVBitmapErrorCode::kProfileRefused);
+    const lvp::ImageError err = proofWithColorSpace(colorSpace, transform.get());
+    return err == lvp::ImageError::kNoError || failConversion(error, err);
 }
 
 lvp::ImageError LVBitmap::proofWithColorSpace(const lvp::ColorSpaceRef& colorSpace,

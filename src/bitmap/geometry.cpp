@@ -6,36 +6,22 @@
 #include <limits>
 
 #include "bitmap/LVBitmap.hpp"
+#include "bitmap/LVBitmapBands.hpp"
 #include "platform/color/ColorTransform.hpp"
 #include "platform/geometry/Geometry.hpp"
 #include "platform/graphics/ImageDrawing.hpp"
 
 namespace {
 
-// The planes a geometry operation touches: every component, alpha included.
-struct PlaneSet {
-    int count = 0;
-    std::size_t sampleBytes = 0;
-    bool isFloat = false;
-};
-
-// 8-bit and float layouts whose pixels are whole samples of one size; others are not touched.
-PlaneSet planeSet(const lvp::ImageFormat& f) {
-    const std::uint32_t bpc = f.bitsPerComponent, bpp = f.bitsPerPixel;
-    if (bpc != 8 && bpc != 32) return {};
-    if (bpc == 32 && !lvp::BitmapInfo::isFloat(f.bitmapInfo)) return {};
-    if (bpp != bpc && bpp != 3 * bpc && bpp != 4 * bpc) return {};
-    // Three-component layouts have three planes; the fourth would be stale.
-    return {static_cast<int>(bpp / bpc), bpc / 8, bpc == 32};
-}
-
 using Planes = std::array<lvp::PixelBuffer, 4>;
 
-// New planes of one size for `set`; false when any allocation fails (all freed).
-bool allocatePlanes(Planes& out, const PlaneSet& set, std::uint64_t width, std::uint64_t height) {
-    for (int i = 0; i < set.count; ++i) {
+// New planes of one size for every sample of `set` (geometry moves alpha too); false when any
+// allocation fails (all freed).
+bool allocatePlanes(Planes& out, const LVBitmap::KernelLayout& set, std::uint64_t width,
+                    std::uint64_t height) {
+    for (int i = 0; i < set.samples; ++i) {
         out[i] = lvp::PixelBuffer::allocate(width, height,
-                                            static_cast<std::uint32_t>(set.sampleBytes * 8));
+                                            static_cast<std::uint32_t>(set.bytesPerSample() * 8));
         if (out[i].empty()) {
             for (auto& p : out) p.reset();
             return false;
@@ -45,8 +31,8 @@ bool allocatePlanes(Planes& out, const PlaneSet& set, std::uint64_t width, std::
 }
 
 // Colour is weighted by alpha only where alpha is a separate, non-premultiplied coverage.
-int alphaPlane(const lvp::ImageFormat& f, const PlaneSet& set) {
-    if (set.count != 4) return -1;
+int alphaPlane(const lvp::ImageFormat& f, const LVBitmap::KernelLayout& set) {
+    if (set.samples != 4) return -1;
     const std::uint32_t a = lvp::BitmapInfo::alphaInfo(f.bitmapInfo);
     if (a == lvp::BitmapInfo::kAlphaLast) return 3;
     if (a == lvp::BitmapInfo::kAlphaFirst) return 0;
@@ -161,8 +147,8 @@ std::array<double, 4> borderComponents(const lvp::Color& color, int planes) {
     return rgb;
 }
 
-void fillRect(lvp::PixelBuffer& plane, const PlaneSet& set, double value, std::uint64_t x,
-              std::uint64_t y, std::uint64_t w, std::uint64_t h) {
+void fillRect(lvp::PixelBuffer& plane, const LVBitmap::KernelLayout& set, double value,
+              std::uint64_t x, std::uint64_t y, std::uint64_t w, std::uint64_t h) {
     if (w == 0 || h == 0) return;
     if (set.isFloat) {
         const float v = static_cast<float>(value);
@@ -175,77 +161,84 @@ void fillRect(lvp::PixelBuffer& plane, const PlaneSet& set, double value, std::u
 
 }  // namespace
 
-bool LVBitmap::flipHorizontally(bool horizontally, bool vertically, LVError*) {
+bool LVBitmap::flipHorizontally(bool horizontally, bool vertically, LVError* error) {
     if (!horizontally && !vertically) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const PlaneSet set = planeSet(imageFormat_);
-    if (set.count == 0) return true;
+        return LVBitmapBands::reportSwitch(s, error);
+    const KernelLayout set = kernelLayout();
+    if (set.samples == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
     Planes fresh;
-    if (!allocatePlanes(fresh, set, w, h)) return false;
+    if (!allocatePlanes(fresh, set, w, h))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
     // Both ways at once is a half turn: one pass, and the planes change together or not at all.
-    for (int i = 0; i < set.count; ++i) {
+    for (int i = 0; i < set.samples; ++i) {
         const lvp::PixelView from = imageChannels_[i].view(), to = fresh[i].view();
         const lvp::ImageError err =
-            horizontally && vertically ? lvp::rotateQuarterTurns(from, to, 2, set.sampleBytes)
-            : horizontally             ? lvp::mirrorHorizontally(from, to, set.sampleBytes)
-                                       : lvp::mirrorVertically(from, to, set.sampleBytes);
-        if (err != lvp::ImageError::kNoError) return false;
+            horizontally && vertically ? lvp::rotateQuarterTurns(from, to, 2, set.bytesPerSample())
+            : horizontally             ? lvp::mirrorHorizontally(from, to, set.bytesPerSample())
+                                       : lvp::mirrorVertically(from, to, set.bytesPerSample());
+        if (err != lvp::ImageError::kNoError)
+            return LVBitmapBands::fail(error, LVBitmapErrorCode::kLayoutNotHandled);
     }
-    for (int i = 0; i < set.count; ++i) std::swap(imageChannels_[i], fresh[i]);
+    for (int i = 0; i < set.samples; ++i) std::swap(imageChannels_[i], fresh[i]);
     return true;
 }
 
-bool LVBitmap::rotate(int quarterTurns, LVError*) {
+bool LVBitmap::rotate(int quarterTurns, LVError* error) {
     const int turns = ((quarterTurns % 4) + 4) % 4;
     if (turns == 0) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const PlaneSet set = planeSet(imageFormat_);
-    if (set.count == 0) return true;
+        return LVBitmapBands::reportSwitch(s, error);
+    const KernelLayout set = kernelLayout();
+    if (set.samples == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
     const bool odd = turns % 2 == 1;
     Planes fresh;
-    if (!allocatePlanes(fresh, set, odd ? h : w, odd ? w : h)) return false;
-    for (int i = 0; i < set.count; ++i) {
+    if (!allocatePlanes(fresh, set, odd ? h : w, odd ? w : h))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
+    for (int i = 0; i < set.samples; ++i) {
         if (lvp::rotateQuarterTurns(imageChannels_[i].view(), fresh[i].view(), turns,
-                                    set.sampleBytes) != lvp::ImageError::kNoError)
-            return false;
+                                    set.bytesPerSample()) != lvp::ImageError::kNoError)
+            return LVBitmapBands::fail(error, LVBitmapErrorCode::kLayoutNotHandled);
     }
-    for (int i = 0; i < set.count; ++i) std::swap(imageChannels_[i], fresh[i]);
+    for (int i = 0; i < set.samples; ++i) std::swap(imageChannels_[i], fresh[i]);
     return true;
 }
 
-bool LVBitmap::scaleToSize(lvp::Size size, LVError*) {
+bool LVBitmap::scaleToSize(lvp::Size size, LVError* error) {
     const double rw = std::round(size.width), rh = std::round(size.height);
-    if (!(rw >= 1) || !(rh >= 1) || rw > 1e9 || rh > 1e9) return false;
-    const PlaneSet set = planeSet(imageFormat_);
+    if (!(rw >= 1) || !(rh >= 1) || rw > 1e9 || rh > 1e9)
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kInvalidValue);
+    const KernelLayout set = kernelLayout();
     // Interleaved pixels (a photo just read) are resampled straight into new planes: splitting
     // them first would be one more pass over the larger image.
-    const bool fromBuffer = editMode_ == kEditModeBuffer && set.count > 1 && !imageBuffer_.empty();
+    const bool fromBuffer =
+        editMode_ == kEditModeBuffer && set.samples > 1 && !imageBuffer_.empty();
     if (!fromBuffer) {
         if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-            return s == Switch::kLayoutNotHandled;
+            return LVBitmapBands::reportSwitch(s, error);
     }
-    if (set.count == 0) return true;
+    if (set.samples == 0) return true;
     const auto w = static_cast<std::uint64_t>(rw), h = static_cast<std::uint64_t>(rh);
     Planes fresh;
-    if (!allocatePlanes(fresh, set, w, h)) return false;
+    if (!allocatePlanes(fresh, set, w, h))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
     const int alpha = alphaPlane(imageFormat_, set);
     lvp::PixelView src[4], dst[4];
-    for (int i = 0; i < set.count; ++i) {
+    for (int i = 0; i < set.samples; ++i) {
         src[i] = imageChannels_[i].view();
         dst[i] = fresh[i].view();
     }
     const auto type = set.isFloat ? lvp::SampleType::Float32 : lvp::SampleType::UInt8;
     const lvp::ScaleImage from =
-        fromBuffer ? lvp::ScaleImage::interleaved(imageBuffer_.view(), set.count, type, alpha)
-                   : lvp::ScaleImage::planar(src, set.count, type, alpha);
-    if (lvp::scaleLanczos3(from, lvp::ScaleImage::planar(dst, set.count, type, alpha)) !=
-        lvp::ImageError::kNoError)
-        return false;
-    for (int i = 0; i < set.count; ++i) std::swap(imageChannels_[i], fresh[i]);
+        fromBuffer ? lvp::ScaleImage::interleaved(imageBuffer_.view(), set.samples, type, alpha)
+                   : lvp::ScaleImage::planar(src, set.samples, type, alpha);
+    if (const lvp::ImageError err =
+            lvp::scaleLanczos3(from, lvp::ScaleImage::planar(dst, set.samples, type, alpha));
+        err != lvp::ImageError::kNoError)
+        return LVBitmapBands::fail(error, err);
+    for (int i = 0; i < set.samples; ++i) std::swap(imageChannels_[i], fresh[i]);
     if (fromBuffer) {
         imageBuffer_.reset();  // of the old size: nothing would reuse it
         editMode_ = kEditModeChannels;
@@ -260,8 +253,8 @@ std::unique_ptr<LVBitmap> LVBitmap::fromScaledRows(lvp::ImageFormat format, std:
     if (!(rw >= 1) || !(rh >= 1) || rw > 1e9 || rh > 1e9 || !readRow) return nullptr;
     format.version = 0;
     format.decode.clear();
-    const PlaneSet set = planeSet(format);
-    if (set.count < 3 || !lvp::isReadableSourceFormat(format)) return nullptr;
+    const KernelLayout set = kernelLayout(format);
+    if (set.samples < 3 || !lvp::isReadableSourceFormat(format)) return nullptr;
     auto bitmap = std::make_unique<LVBitmap>();
     Planes fresh;
     if (!allocatePlanes(fresh, set, static_cast<std::uint64_t>(rw), static_cast<std::uint64_t>(rh)))
@@ -272,43 +265,46 @@ std::unique_ptr<LVBitmap> LVBitmap::fromScaledRows(lvp::ImageFormat format, std:
     from.width = width;
     from.height = height;
     from.type = type;
-    from.channels = set.count;
+    from.channels = set.samples;
     from.alphaChannel = alpha;
     from.sequentialReader = [&](std::uint64_t y, void* row) {
         return readRow(y, static_cast<std::uint8_t*>(row));
     };
     lvp::PixelView dst[4];
-    for (int i = 0; i < set.count; ++i) dst[i] = fresh[i].view();
-    if (lvp::scaleLanczos3(from, lvp::ScaleImage::planar(dst, set.count, type, alpha)) !=
+    for (int i = 0; i < set.samples; ++i) dst[i] = fresh[i].view();
+    if (lvp::scaleLanczos3(from, lvp::ScaleImage::planar(dst, set.samples, type, alpha)) !=
         lvp::ImageError::kNoError)
         return nullptr;
-    for (int i = 0; i < set.count; ++i) std::swap(bitmap->imageChannels_[i], fresh[i]);
+    for (int i = 0; i < set.samples; ++i) std::swap(bitmap->imageChannels_[i], fresh[i]);
     bitmap->editMode_ = kEditModeChannels;
     bitmap->originalColorSpace_ = format.colorSpace;
     bitmap->imageFormat_ = std::move(format);
     return bitmap;
 }
 
-bool LVBitmap::trim(EdgeInsets margins, LVError*) {
+bool LVBitmap::trim(EdgeInsets margins, LVError* error) {
     const std::uint64_t t = truncatedMargin(margins.top), l = truncatedMargin(margins.left);
     const std::uint64_t b = truncatedMargin(margins.bottom), r = truncatedMargin(margins.right);
     if (t + b == 0 && l + r == 0) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const PlaneSet set = planeSet(imageFormat_);
-    if (set.count == 0) return true;
+        return LVBitmapBands::reportSwitch(s, error);
+    const KernelLayout set = kernelLayout();
+    if (set.samples == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
-    if (w <= l + r || h <= t + b) return false;  // kInvalidParameter: nothing would be left
+    if (w <= l + r || h <= t + b)
+        return LVBitmapBands::fail(error,
+                                   LVBitmapErrorCode::kInvalidValue);  // nothing would be left
     Planes fresh;
-    if (!allocatePlanes(fresh, set, w - l - r, h - t - b)) return false;
-    const std::size_t rowBytes = static_cast<std::size_t>((w - l - r) * set.sampleBytes);
-    for (int i = 0; i < set.count; ++i) {
+    if (!allocatePlanes(fresh, set, w - l - r, h - t - b))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
+    const std::size_t rowBytes = static_cast<std::size_t>((w - l - r) * set.bytesPerSample());
+    for (int i = 0; i < set.samples; ++i) {
         for (std::uint64_t y = 0; y < h - t - b; ++y) {
-            std::memcpy(fresh[i].row(y), imageChannels_[i].row(y + t) + l * set.sampleBytes,
+            std::memcpy(fresh[i].row(y), imageChannels_[i].row(y + t) + l * set.bytesPerSample(),
                         rowBytes);
         }
     }
-    for (int i = 0; i < set.count; ++i) std::swap(imageChannels_[i], fresh[i]);
+    for (int i = 0; i < set.samples; ++i) std::swap(imageChannels_[i], fresh[i]);
     return true;
 }
 
@@ -339,10 +335,10 @@ bool allZero(const LVBitmap::EdgeInsets& m) {
 
 bool LVBitmap::trimTransparentPixels(float tolerance, bool trimsLeft, bool trimsRight,
                                      bool trimsTop, bool trimsBottom, LVError* error) {
-    const PlaneSet set = planeSet(imageFormat_);
-    if (set.count != 4) return true;
+    const KernelLayout set = kernelLayout();
+    if (set.samples != 4) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
+        return LVBitmapBands::reportSwitch(s, error);
     // A pixel stays when its alpha exceeds the tolerance; 1.0 still keeps opaque pixels.
     const double tol = set.isFloat ? tolerance * 254.0 / 255.0 : std::trunc(tolerance * 254.0);
     const EdgeScan s = scanEdges(imageChannels_[3], set.isFloat, 0.0, tol);
@@ -353,14 +349,14 @@ bool LVBitmap::trimTransparentPixels(float tolerance, bool trimsLeft, bool trims
 
 bool LVBitmap::trimColor(const lvp::Color& color, float tolerance, bool trimsLeft, bool trimsRight,
                          bool trimsTop, bool trimsBottom, LVError* error) {
-    const PlaneSet set = planeSet(imageFormat_);
-    if (set.count != 4) return true;
+    const KernelLayout set = kernelLayout();
+    if (set.samples != 4) return true;
     // R, G, B (a gray colour gives its white level to all three).
     const auto& c = color.components;
     if (c.size() < 2) return true;
     const double rgb[3] = {c[0], c.size() >= 4 ? c[1] : c[0], c.size() >= 4 ? c[2] : c[0]};
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
+        return LVBitmapBands::reportSwitch(s, error);
     EdgeScan m{~0ull, ~0ull, ~0ull, ~0ull};
     for (int i = 0; i < 3; ++i) {
         const double target = set.isFloat ? rgb[i] : std::trunc(rgb[i] * 255.0);
@@ -392,15 +388,15 @@ BorderSides borderSides(const LVBitmap::EdgeInsets& m) {
 
 }  // namespace
 
-bool LVBitmap::addInnerBorder(EdgeInsets margins, const lvp::Color& color, LVError*) {
+bool LVBitmap::addInnerBorder(EdgeInsets margins, const lvp::Color& color, LVError* error) {
     const BorderSides s = borderSides(margins);
     if (s.H == 0 && s.V == 0) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const PlaneSet set = planeSet(imageFormat_);
-    if (set.count == 0) return true;
-    const auto value = borderComponents(color, set.count == 1 ? 1 : 4);
-    for (int i = 0; i < set.count; ++i) {
+        return LVBitmapBands::reportSwitch(s, error);
+    const KernelLayout set = kernelLayout();
+    if (set.samples == 0) return true;
+    const auto value = borderComponents(color, set.samples == 1 ? 1 : 4);
+    for (int i = 0; i < set.samples; ++i) {
         lvp::PixelBuffer& p = imageChannels_[i];
         const std::uint64_t w = p.width(), h = p.height();
         if (w > s.H && h > s.V) {
@@ -415,25 +411,28 @@ bool LVBitmap::addInnerBorder(EdgeInsets margins, const lvp::Color& color, LVErr
     return true;
 }
 
-bool LVBitmap::addOuterBorder(EdgeInsets margins, const lvp::Color& color, LVError*) {
+bool LVBitmap::addOuterBorder(EdgeInsets margins, const lvp::Color& color, LVError* error) {
     const BorderSides s = borderSides(margins);
     if (s.H == 0 && s.V == 0) return true;
     if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const PlaneSet set = planeSet(imageFormat_);
-    if (set.count == 0) return true;
+        return LVBitmapBands::reportSwitch(s, error);
+    const KernelLayout set = kernelLayout();
+    if (set.samples == 0) return true;
     const std::uint64_t w = imageChannels_[0].width(), h = imageChannels_[0].height();
-    if (s.H > (1ull << 32) || s.V > (1ull << 32)) return false;
+    if (s.H > (1ull << 32) || s.V > (1ull << 32))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kInvalidValue);
     Planes fresh;
-    if (!allocatePlanes(fresh, set, w + s.H, h + s.V)) return false;
-    const auto value = borderComponents(color, set.count == 1 ? 1 : 4);
-    for (int i = 0; i < set.count; ++i) {
+    if (!allocatePlanes(fresh, set, w + s.H, h + s.V))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kOutOfMemory);
+    const auto value = borderComponents(color, set.samples == 1 ? 1 : 4);
+    for (int i = 0; i < set.samples; ++i) {
         fillRect(fresh[i], set, value[i], 0, 0, w + s.H, h + s.V);
         for (std::uint64_t y = 0; y < h; ++y) {
-            std::memcpy(fresh[i].row(y + s.t) + s.l * set.sampleBytes, imageChannels_[i].row(y),
-                        static_cast<std::size_t>(w * set.sampleBytes));
+            std::memcpy(fresh[i].row(y + s.t) + s.l * set.bytesPerSample(),
+                        imageChannels_[i].row(y),
+                        static_cast<std::size_t>(w * set.bytesPerSample()));
         }
     }
-    for (int i = 0; i < set.count; ++i) std::swap(imageChannels_[i], fresh[i]);
+    for (int i = 0; i < set.samples; ++i) std::swap(imageChannels_[i], fresh[i]);
     return true;
 }

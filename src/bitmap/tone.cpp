@@ -4,47 +4,62 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
-#include "bitmap/KernelLayout.hpp"
 #include "bitmap/LVBitmap.hpp"
+#include "bitmap/LVBitmapBands.hpp"
 #include "platform/kernels/ColorKernels.hpp"
 #include "platform/kernels/PlaneKernels.hpp"
-
-using lv_kernel::Layout;
 
 namespace {
 
 constexpr auto kOK = lvp::ImageError::kNoError;
+using Planes = LVBitmapBands::Planes;
 
-// Gain f on one plane: an 8-bit table, or min(x × f, 1) on floats.
-lvp::ImageError applyGain(const lvp::PixelView& plane, bool isFloat, float f) {
-    if (isFloat) return lvp::multiplyMinF(plane, f, 1.0f);
+// A gain on one plane: an 8-bit table made once per operation, or min(x × f, 1) on floats.
+struct Gain {
+    float factor = 1.0f;
     std::uint8_t table[256];
-    lvp::gainTable8(f, table);
-    return lvp::tableLookup8(plane, table);
-}
+    explicit Gain(float f) : factor(f) { lvp::gainTable8(f, table); }
+    lvp::ImageError apply(const lvp::PixelView& plane, bool isFloat) const {
+        return isFloat ? lvp::multiplyMinF(plane, factor, 1.0f) : lvp::tableLookup8(plane, table);
+    }
+};
 
 // A hue kernel over the R, G and B planes, in bytes and in floats.
 using HueKernel = lvp::ImageError (*)(const lvp::PixelView&, const lvp::PixelView&,
                                       const lvp::PixelView&, float, float, float);
 
-// `kernel8` or `kernelF` on the colour planes of `layout`; gray pictures take only the gain of the
-// last amount, the lightness or value (they have no hue or saturation to shift). Other layouts are
-// left as they are.
-bool runHueKernel(const std::array<lvp::PixelBuffer, 4>& p, Layout layout, HueKernel kernel8,
-                  HueKernel kernelF, float a, float b, float c) {
-    switch (layout) {
-        case Layout::Gray8:
-        case Layout::GrayFloat:
-            return applyGain(p[0].view(), lv_kernel::isFloat(layout), c) == kOK;
-        case Layout::RGBA8:
-            return kernel8(p[0].view(), p[1].view(), p[2].view(), a, b, c) == kOK;
-        case Layout::RGBAFloat:
-            return kernelF(p[0].view(), p[1].view(), p[2].view(), a, b, c) == kOK;
-        case Layout::Other:
-            break;
-    }
-    return true;
+// `kernel8` or `kernelF` on the colour planes; grey pictures take only the gain of the last
+// amount, the lightness or value (they have no hue or saturation to shift).
+bool runHueKernel(LVBitmap& bitmap, HueKernel kernel8, HueKernel kernelF, float a, float b, float c,
+                  LVError* error) {
+    const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
+    const Gain gain(c);
+    return LVBitmapBands::report(
+        LVBitmapBands::forEachPlaneBand(bitmap, true,
+                                        [&](const Planes& p) {
+                                            if (layout.isGray())
+                                                return gain.apply(p[0], layout.isFloat) == kOK;
+                                            const HueKernel k = layout.isFloat ? kernelF : kernel8;
+                                            return k(p[0], p[1], p[2], a, b, c) == kOK;
+                                        }),
+        error);
+}
+
+// Per-plane gains on the colour planes.
+bool applyGains(LVBitmap& bitmap, const std::array<float, 3>& factors, LVError* error) {
+    const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
+    const std::array<Gain, 3> gains{Gain(factors[0]), Gain(factors[1]), Gain(factors[2])};
+    return LVBitmapBands::report(
+        LVBitmapBands::forEachPlaneBand(bitmap, true,
+                                        [&](const Planes& p) {
+                                            for (int i = 0; i < layout.colorPlanes(); ++i)
+                                                if (gains[i].apply(p[i], layout.isFloat) != kOK)
+                                                    return false;
+                                            return true;
+                                        }),
+        error);
 }
 
 // The CIE 1931 2° standard observer, x̄, ȳ, z̄ at 380, 385, … 780 nm.
@@ -78,143 +93,147 @@ constexpr double kObserver[81][3] = {
     {0.0001, 0.0000, 0.0000}, {0.0001, 0.0000, 0.0000}, {0.0000, 0.0000, 0.0000},
 };
 
-// Histograms of the colour planes: 256 bins each.
-lvp::ImageError planeHistogram(const lvp::PixelView& plane, bool isFloat, std::uint64_t hist[256]) {
-    return isFloat ? lvp::histogramF(plane, hist) : lvp::histogram8(plane, hist);
+// The 256-bin histograms of the colour planes, in one pass over the pixels.
+bool colorHistograms(LVBitmap& bitmap, std::array<std::array<std::uint64_t, 256>, 3>& hist,
+                     LVError* error) {
+    const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
+    for (auto& h : hist) h.fill(0);
+    std::mutex merge;
+    const LVBitmapBands::Run run =
+        LVBitmapBands::forEachPlaneBand(bitmap, false, [&](const Planes& p) {
+            std::array<std::array<std::uint64_t, 256>, 3> band;
+            for (int i = 0; i < layout.colorPlanes(); ++i) {
+                const lvp::ImageError err = layout.isFloat ? lvp::histogramF(p[i], band[i].data())
+                                                           : lvp::histogram8(p[i], band[i].data());
+                if (err != kOK) return false;
+            }
+            std::lock_guard<std::mutex> lock(merge);
+            for (int i = 0; i < layout.colorPlanes(); ++i)
+                for (int k = 0; k < 256; ++k) hist[i][k] += band[i][k];
+            return true;
+        });
+    return LVBitmapBands::report(run, error);
 }
 
-// Stretches low..high (0..255 cuts) to the full range.
-lvp::ImageError stretch(const lvp::PixelView& plane, bool isFloat, int low, int high) {
-    if (isFloat) return lvp::stretchF(plane, low / 255.0f, high / 255.0f);
-    std::uint8_t table[256];
-    for (int i = 0; i < 256; ++i) {
-        table[i] = i < low ? 0 : (i >= high ? 255 : (i - low) * 255 / (high - low));
+// Stretches low..high (0..255 cuts) of each colour plane to the full range; a plane whose cuts
+// ask for nothing is left alone.
+bool stretchPlanes(LVBitmap& bitmap, const std::array<std::array<int, 2>, 3>& cuts,
+                   LVError* error) {
+    const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
+    std::array<std::array<std::uint8_t, 256>, 3> tables;
+    std::array<bool, 3> changes{};
+    for (int i = 0; i < layout.colorPlanes(); ++i) {
+        const int low = cuts[i][0], high = cuts[i][1];
+        changes[i] = high > low && !(low == 0 && high == 255);
+        for (int v = 0; v < 256; ++v)
+            tables[i][v] = static_cast<std::uint8_t>(
+                v < low ? 0 : (v >= high ? 255 : (v - low) * 255 / std::max(1, high - low)));
     }
-    return lvp::tableLookup8(plane, table);
-}
-
-bool needsStretch(int low, int high) {
-    return high > low && !(low == 0 && high == 255);
+    if (!changes[0] && !changes[1] && !changes[2]) return true;
+    return LVBitmapBands::report(
+        LVBitmapBands::forEachPlaneBand(bitmap, true,
+                                        [&](const Planes& p) {
+                                            for (int i = 0; i < layout.colorPlanes(); ++i) {
+                                                if (!changes[i]) continue;
+                                                const lvp::ImageError err =
+                                                    layout.isFloat
+                                                        ? lvp::stretchF(p[i], cuts[i][0] / 255.0f,
+                                                                        cuts[i][1] / 255.0f)
+                                                        : lvp::tableLookup8(p[i], tables[i].data());
+                                                if (err != kOK) return false;
+                                            }
+                                            return true;
+                                        }),
+        error);
 }
 
 }  // namespace
 
-bool LVBitmap::adjustContrast(float factor, float shift, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    const auto& p = imageChannels_;
-    switch (layout) {
-        case Layout::Gray8: {
-            std::uint8_t table[256];
-            const float pivot = 255.0f * shift;
-            for (int i = 0; i < 256; ++i) {
-                const float v = (static_cast<float>(i) - pivot) * factor + pivot;
-                table[i] =
-                    static_cast<std::uint8_t>(std::lround(v > 0.0f ? std::min(v, 255.0f) : 0.0f));
-            }
-            return lvp::tableLookup8(p[0].view(), table) == kOK;
-        }
-        case Layout::GrayFloat: {
-            float table[256];
-            for (int i = 0; i < 256; ++i) {
-                const float v = (static_cast<float>(i) / 255.0f - shift) * factor + shift;
-                table[i] = v > 0.0f ? std::min(v, 1.0f) : 0.0f;
-            }
-            return lvp::interpolatedLookupF(p[0].view(), table) == kOK;
-        }
-        case Layout::RGBA8:
-            return lvp::luminanceContrast8(p[0].view(), p[1].view(), p[2].view(), factor,
-                                           255.0f * shift) == kOK;
-        case Layout::RGBAFloat:
-            return lvp::luminanceContrastF(p[0].view(), p[1].view(), p[2].view(), factor, shift) ==
-                   kOK;
-        case Layout::Other:
-            break;
+bool LVBitmap::adjustContrast(float factor, float shift, LVError* error) {
+    const KernelLayout layout = kernelLayout();
+    std::uint8_t table8[256];
+    float tableF[256];
+    const float pivot = 255.0f * shift;
+    for (int i = 0; i < 256; ++i) {
+        const float v = (static_cast<float>(i) - pivot) * factor + pivot;
+        table8[i] = static_cast<std::uint8_t>(std::lround(v > 0.0f ? std::min(v, 255.0f) : 0.0f));
+        const float f = (static_cast<float>(i) / 255.0f - shift) * factor + shift;
+        tableF[i] = f > 0.0f ? std::min(f, 1.0f) : 0.0f;
     }
-    return true;
+    const auto run = LVBitmapBands::forEachPlaneBand(*this, true, [&](const Planes& p) {
+        lvp::ImageError err;
+        if (layout.isGray()) {
+            err = layout.isFloat ? lvp::interpolatedLookupF(p[0], tableF)
+                                 : lvp::tableLookup8(p[0], table8);
+        } else {
+            err = layout.isFloat ? lvp::luminanceContrastF(p[0], p[1], p[2], factor, shift)
+                                 : lvp::luminanceContrast8(p[0], p[1], p[2], factor, pivot);
+        }
+        return err == kOK;
+    });
+    return LVBitmapBands::report(run, error);
 }
 
-bool LVBitmap::adjustExposure(float gain, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    for (int i = 0; i < lv_kernel::colorPlaneCount(layout); ++i)
-        if (applyGain(imageChannels_[i].view(), lv_kernel::isFloat(layout), gain) != kOK)
-            return false;
-    return true;
+bool LVBitmap::adjustExposure(float gain, LVError* error) {
+    return applyGains(*this, {gain, gain, gain}, error);
 }
 
-bool LVBitmap::adjustGamma(float exponent, LVError*) {
+bool LVBitmap::adjustGamma(float exponent, LVError* error) {
     // The range check comes first: an out-of-range exponent fails whatever the layout.
-    if (!(exponent >= 0.1f && exponent <= 10.0f)) return false;
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    for (int i = 0; i < lv_kernel::colorPlaneCount(layout); ++i) {
-        const lvp::PixelView plane = imageChannels_[i].view();
-        const lvp::ImageError err = lv_kernel::isFloat(layout) ? lvp::gammaF(plane, exponent)
-                                                               : lvp::gamma8(plane, exponent);
-        if (err != kOK) return false;
+    if (!(exponent >= 0.1f && exponent <= 10.0f))
+        return LVBitmapBands::fail(error, LVBitmapErrorCode::kInvalidValue);
+    const KernelLayout layout = kernelLayout();
+    std::uint8_t table[256];
+    lvp::gammaTable8(exponent, table);
+    const auto run = LVBitmapBands::forEachPlaneBand(*this, true, [&](const Planes& p) {
+        for (int i = 0; i < layout.colorPlanes(); ++i) {
+            const lvp::ImageError err =
+                layout.isFloat ? lvp::gammaF(p[i], exponent) : lvp::tableLookup8(p[i], table);
+            if (err != kOK) return false;
+        }
+        return true;
+    });
+    return LVBitmapBands::report(run, error);
+}
+
+bool LVBitmap::adjustHSL(float hue, float saturation, float lightness, LVError* error) {
+    return runHueKernel(*this, lvp::adjustHSL8, lvp::adjustHSLF, hue, saturation, lightness, error);
+}
+
+bool LVBitmap::adjustHSV(float hue, float saturation, float value, LVError* error) {
+    return runHueKernel(*this, lvp::adjustHSV8, lvp::adjustHSVF, hue, saturation, value, error);
+}
+
+bool LVBitmap::adjustRGB(float red, float green, float blue, LVError* error) {
+    if (kernelLayout().isGray()) {
+        const float mean = (red + green + blue) / 3.0f;
+        return applyGains(*this, {mean, mean, mean}, error);
     }
-    return true;
+    return applyGains(*this, {red, green, blue}, error);
 }
 
-bool LVBitmap::adjustHSL(float hue, float saturation, float lightness, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    return runHueKernel(imageChannels_, lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel()),
-                        lvp::adjustHSL8, lvp::adjustHSLF, hue, saturation, lightness);
-}
-
-bool LVBitmap::adjustHSV(float hue, float saturation, float value, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    return runHueKernel(imageChannels_, lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel()),
-                        lvp::adjustHSV8, lvp::adjustHSVF, hue, saturation, value);
-}
-
-bool LVBitmap::adjustRGB(float red, float green, float blue, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    const bool isFloat = lv_kernel::isFloat(layout);
-    if (lv_kernel::colorPlaneCount(layout) == 1)
-        return applyGain(imageChannels_[0].view(), isFloat, (red + green + blue) / 3.0f) == kOK;
-    if (lv_kernel::colorPlaneCount(layout) == 3) {
-        const float gains[3] = {red, green, blue};
-        for (int i = 0; i < 3; ++i)
-            if (applyGain(imageChannels_[i].view(), isFloat, gains[i]) != kOK) return false;
-    }
-    return true;
-}
-
-bool LVBitmap::adjustSepia(float amount, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    if (!lv_kernel::isRGBA(layout)) return true;
+bool LVBitmap::adjustSepia(float amount, LVError* error) {
+    const KernelLayout layout = kernelLayout();
+    if (!layout.isRGBA()) return true;
     const float a = amount, keep = 1.0f - amount;
     const float m[9] = {0.393f * a + keep, 0.769f * a,        0.189f * a,
                         0.349f * a,        0.686f * a + keep, 0.168f * a,
                         0.272f * a,        0.534f * a,        0.131f * a + keep};
-    const auto& p = imageChannels_;
-    if (layout == Layout::RGBAFloat)
-        return lvp::matrixMultiplyF(p[0].view(), p[1].view(), p[2].view(), m) == kOK;
     std::int16_t fixed[9];
     for (int i = 0; i < 9; ++i) {
         // Truncated toward zero; amounts far outside 0..1 would not fit 16 bits, so they saturate.
         const float v = std::clamp(m[i] * 10000.0f, -32768.0f, 32767.0f);
         fixed[i] = static_cast<std::int16_t>(v);
     }
-    return lvp::matrixMultiply8(p[0].view(), p[1].view(), p[2].view(), fixed, 10000) == kOK;
+    const auto run = LVBitmapBands::forEachPlaneBand(*this, true, [&](const Planes& p) {
+        return (layout.isFloat ? lvp::matrixMultiplyF(p[0], p[1], p[2], m)
+                               : lvp::matrixMultiply8(p[0], p[1], p[2], fixed, 10000)) == kOK;
+    });
+    return LVBitmapBands::report(run, error);
 }
 
-bool LVBitmap::colorize(float hue, float saturation, float lightness, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    return runHueKernel(imageChannels_, lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel()),
-                        lvp::colorize8, lvp::colorizeF, hue, saturation, lightness);
+bool LVBitmap::colorize(float hue, float saturation, float lightness, LVError* error) {
+    return runHueKernel(*this, lvp::colorize8, lvp::colorizeF, hue, saturation, lightness, error);
 }
 
 std::optional<std::array<float, 3>> LVBitmap::temperatureGains(double kelvin) {
@@ -264,17 +283,11 @@ std::optional<std::array<float, 3>> LVBitmap::temperatureGains(double kelvin) {
                                 static_cast<float>(rgb[2] / mid)};
 }
 
-bool LVBitmap::adjustTemperature(double kelvin, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    if (!lv_kernel::isRGBA(layout)) return true;
+bool LVBitmap::adjustTemperature(double kelvin, LVError* error) {
+    if (!kernelLayout().isRGBA()) return true;
     const auto gains = temperatureGains(kelvin);
     if (!gains) return true;
-    for (int i = 0; i < 3; ++i)
-        if (applyGain(imageChannels_[i].view(), lv_kernel::isFloat(layout), (*gains)[i]) != kOK)
-            return false;
-    return true;
+    return applyGains(*this, *gains, error);
 }
 
 std::array<int, 2> LVBitmap::histogramCuts(const std::uint64_t hist[256], std::uint64_t count,
@@ -302,39 +315,31 @@ std::array<int, 2> LVBitmap::histogramCuts(const std::uint64_t hist[256], std::u
     return {low, high};
 }
 
-bool LVBitmap::autoContrast(float clip, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    const int planes = lv_kernel::colorPlaneCount(layout);
-    const bool isFloat = lv_kernel::isFloat(layout);
+bool LVBitmap::autoContrast(float clip, LVError* error) {
+    const KernelLayout layout = kernelLayout();
+    const int planes = layout.colorPlanes();
+    if (planes == 0) return true;
+    std::array<std::array<std::uint64_t, 256>, 3> hist;
+    if (!colorHistograms(*this, hist, error)) return false;
+    // One stretch for the colour planes together: the narrowest of their ranges.
+    const std::uint64_t count = width() * height();
     int low = 0, high = 255;
     for (int i = 0; i < planes; ++i) {
-        const lvp::PixelView plane = imageChannels_[i].view();
-        std::uint64_t hist[256];
-        if (planeHistogram(plane, isFloat, hist) != kOK) return false;
-        const auto cuts = histogramCuts(hist, plane.width * plane.height, clip);
+        const auto cuts = histogramCuts(hist[i].data(), count, clip);
         low = std::max(low, cuts[0]);
         high = std::min(high, cuts[1]);
     }
-    if (planes == 0 || !needsStretch(low, high)) return true;
-    for (int i = 0; i < planes; ++i)
-        if (stretch(imageChannels_[i].view(), isFloat, low, high) != kOK) return false;
-    return true;
+    return stretchPlanes(*this, {{{low, high}, {low, high}, {low, high}}}, error);
 }
 
-bool LVBitmap::autoWhiteBalance(float clip, LVError*) {
-    if (const Switch s = switchToImageChannels(); s != Switch::kDone)
-        return s == Switch::kLayoutNotHandled;
-    const Layout layout = lv_kernel::layoutOf(bitsPerComponent(), bitsPerPixel());
-    const bool isFloat = lv_kernel::isFloat(layout);
-    for (int i = 0; i < lv_kernel::colorPlaneCount(layout); ++i) {
-        const lvp::PixelView plane = imageChannels_[i].view();
-        std::uint64_t hist[256];
-        if (planeHistogram(plane, isFloat, hist) != kOK) return false;
-        const auto cuts = histogramCuts(hist, plane.width * plane.height, clip);
-        if (!needsStretch(cuts[0], cuts[1])) continue;
-        if (stretch(plane, isFloat, cuts[0], cuts[1]) != kOK) return false;
-    }
-    return true;
+bool LVBitmap::autoWhiteBalance(float clip, LVError* error) {
+    const KernelLayout layout = kernelLayout();
+    if (layout.colorPlanes() == 0) return true;
+    std::array<std::array<std::uint64_t, 256>, 3> hist;
+    if (!colorHistograms(*this, hist, error)) return false;
+    const std::uint64_t count = width() * height();
+    std::array<std::array<int, 2>, 3> cuts{};
+    for (int i = 0; i < layout.colorPlanes(); ++i)
+        cuts[i] = histogramCuts(hist[i].data(), count, clip);
+    return stretchPlanes(*this, cuts, error);
 }

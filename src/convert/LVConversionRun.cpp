@@ -12,6 +12,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "convert/LVLosslessJpeg.hpp"
 #include "convert/stages/LVConvertScale.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -68,7 +69,8 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
     if (width == 0 || height == 0) return {};
     // The bitmap the stages get is upright when autorotating: quarter turns swap the sides.
     const std::uint64_t orientation = autorotate_ ? dimension(properties, prop::kOrientation) : 1;
-    const bool turned = orientation >= 5 && orientation <= 8;
+    const bool turned =
+        lvp::Orientation::fromExif(static_cast<std::int64_t>(orientation)).swapsSides();
     const lvp::Size upright{double(turned ? height : width), double(turned ? width : height)};
     for (auto it = stages_.begin(); it != stages_.end(); ++it) {
         const auto& stage = *it;
@@ -92,7 +94,8 @@ LVConversionRun::ReducedRead LVConversionRun::reducedReadFor(
         // Nothing before the Scale sees the photo's orientation either, so the photo is scaled
         // as stored to the turned size and the small result turned: the resampler is separable,
         // so only the order of its two passes changes, and no photo-sized turned copy is made.
-        const bool turns = orientation >= 2 && orientation <= 8;
+        const bool turns =
+            !lvp::Orientation::fromExif(static_cast<std::int64_t>(orientation)).isUpright();
         return {scale, size, turned ? lvp::Size{size.height, size.width} : size, !detailFollows,
                 turns ? static_cast<int>(orientation) : 1};
     }
@@ -275,9 +278,20 @@ bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
     // Values are deep copies, so the working dictionary never shares state with the caller's.
     lvp::Dictionary working = metadata ? *metadata : lvp::Dictionary{};
     subDictionary(working, prop::kTIFFDictionary);
-    if (!runStages(stages_, bitmap, working, file, error, preview, reduced) ||
-        !finishOutput(output_, bitmap, working, preview, error))
+    if (!runStages(stages_, bitmap, working, file, error, preview, reduced)) return false;
+    if (!finishOutput(output_, bitmap, working, preview, error)) {
+        // The output layout or colour space could not be made: say so under the photo's name.
+        if (error && error->domain == LVErrorDomain &&
+            error->code >= LVBitmapErrorCode::kOutOfMemory &&
+            error->code <= LVBitmapErrorCode::kInvalidValue) {
+            const std::string reason = error->failureReason;
+            LVError::fill(error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+                          lv::formatText(lv::localized("“%@” could not be converted."),
+                                         {file ? file->browserItemTitle() : std::string()}),
+                          reason);
+        }
         return false;
+    }
     if (metadata) *metadata = std::move(working);
     return true;
 }
@@ -292,22 +306,42 @@ bool LVConversionRun::runStages(const LVStageArray& stages, LVBitmap& bitmap,
                       ? scaleThenTurn(bitmap, working, *reduced, error)
                       : stage->convertBitmap(bitmap, working, file, error);
         if (ok) continue;
-        if (!preview && error && error->domain.empty()) {
-            std::string name = stage->stageName();
-            std::string title = file ? file->browserItemTitle() : std::string();
-            LVError::fill(
-                error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
-                lv::formatText(lv::localized("Action “%@” failed on image “%@”."), {name, title}),
-                {},
-                lv::formatText(lv::localized("Action “%@” failed on image “%@”. Please "
-                                             "correct settings in the action, and then "
-                                             "try again."),
-                               {name, title}));
-        }
+        if (!preview && error) reportStageFailure(*stage, file, *error);
         return false;
     }
 
     return true;
+}
+
+void LVConversionRun::reportStageFailure(const LVConvertStage& stage, const LVConvertItem* file,
+                                         LVError& error) {
+    const std::string name = stage.stageName();
+    const std::string title = file ? file->browserItemTitle() : std::string();
+    const std::string failed =
+        lv::formatText(lv::localized("Action “%@” failed on image “%@”."), {name, title});
+    const std::string correctSettings = lv::formatText(
+        lv::localized("Action “%@” failed on image “%@”. Please correct settings in the action, "
+                      "and then try again."),
+        {name, title});
+    // A pixel operation says why it failed; only a value out of range is the settings' fault.
+    const bool fromBitmap = error.domain == LVErrorDomain &&
+                            error.code >= LVBitmapErrorCode::kOutOfMemory &&
+                            error.code <= LVBitmapErrorCode::kInvalidValue;
+    if (fromBitmap) {
+        const std::string reason = error.failureReason;
+        std::string suggestion;
+        if (error.code == LVBitmapErrorCode::kInvalidValue) suggestion = correctSettings;
+        if (error.code == LVBitmapErrorCode::kOutOfMemory)
+            suggestion = lv::localized(
+                "Close other programs or convert fewer photos at once, and then try again.");
+        LVError::fill(&error, LVErrorDomain, LVConvertErrorCode::kStageFailed, failed, reason,
+                      suggestion);
+        return;
+    }
+    // A stage that filled the error itself keeps its words.
+    if (!error.domain.empty()) return;
+    LVError::fill(&error, LVErrorDomain, LVConvertErrorCode::kStageFailed, failed, {},
+                  correctSettings);
 }
 
 bool LVConversionRun::finishOutput(const LVConvertOutputSettings& output, LVBitmap& bitmap,

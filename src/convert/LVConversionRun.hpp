@@ -8,7 +8,9 @@
 // Threads: every member is const; several threads may convert with one run (or with runs of one
 // converter) at once while no one edits the stages.
 // Errors: as documented per function; a failing stage gives LVErrorDomain /
-// LVConvertErrorCode::kStageFailed unless it filled the error itself.
+// LVConvertErrorCode::kStageFailed naming the action and the photo, with the reason a pixel
+// operation gave (memory, layout, profile, a value out of range), unless the stage filled the
+// error itself.
 #pragma once
 
 #include <cstdint>
@@ -142,6 +144,10 @@ class LVConversionRun {
     bool runStages(const LVStageArray& stages, LVBitmap& bitmap, lvp::Dictionary& working,
                    const LVConvertItem* file, LVError* error, bool preview,
                    const ReducedRead* reduced) const;
+    // The error of a stage that failed: the reason its pixel operation gave, under the action's
+    // and the photo's names.
+    static void reportStageFailure(const LVConvertStage& stage, const LVConvertItem* file,
+                                   LVError& error);
     // Brings `bitmap` into the layout of `output` and prepares the working metadata for it.
     bool finishOutput(const LVConvertOutputSettings& output, LVBitmap& bitmap,
                       lvp::Dictionary& working, bool preview, LVError* error) const;

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UndoManager.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "util/Localization.hpp"
 
 namespace {
@@ -249,7 +250,7 @@ void LVConvertChain::replaceStagesSilently(LVStageArray stages) {
 // --- Forecasts ---
 
 lvp::Size LVConvertChain::sizeForOriginalSize(lvp::Size size, std::uint32_t orientation) const {
-    if (orientation >= 5 && orientation <= 8) std::swap(size.width, size.height);
+    if (lvp::Orientation::fromExif(orientation).swapsSides()) std::swap(size.width, size.height);
     std::uint32_t running = 1;
     for (const auto& s : stages_) size = s->imageSizeForSize(size, &running);
     return size;

@@ -5,6 +5,7 @@
 
 #include "library/LVFileInfo.hpp"
 #include "platform/imageio/OutputFormats.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "util/Localization.hpp"
 
 namespace {
@@ -46,7 +47,7 @@ std::string lookup(std::span<const Named> table, std::optional<std::int64_t> val
 }
 
 bool rotatesQuarter(const std::optional<std::int64_t>& orientation) {
-    return orientation && *orientation >= 5 && *orientation <= 8;
+    return orientation && lvp::Orientation::fromExif(*orientation).swapsSides();
 }
 
 const std::string& orDefault(const std::optional<std::string>& s) {

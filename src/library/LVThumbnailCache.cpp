@@ -186,6 +186,9 @@ bool LVThumbnailCache::write(const std::filesystem::path& entry, const FileFacts
     text.set(png::kSoftware, "Lumivorant");
     lvp::Dictionary properties;
     properties.set(lvp::prop::kPNGDictionary, std::move(text));
+    // A cache entry is made again when missing or damaged: written fast, and not waited for.
+    properties.set(lvp::DestinationOption::kFastCompression, true);
+    properties.set(lvp::DestinationOption::kDurable, false);
     // Written under a private name, made 0600, then renamed: readers see a whole entry or none,
     // and never one with looser permissions.
     std::string hidden = entry.filename().string();

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "platform/graphics/Orientation.hpp"
+
 LVBatchRenameFileItem::Values LVFileRenameItems::values(const LVFile& file) {
     LVBatchRenameFileItem::Values v;
     v.captureDate = file.browserItemDate();
     v.created = file.fileCreationDate();
     const std::int64_t orientation = file.browserItemImageOrientation().value_or(1);
-    v.orientation = orientation >= 1 && orientation <= 8 ? std::uint32_t(orientation) : 1;
+    v.orientation = static_cast<std::uint32_t>(lvp::Orientation::fromExif(orientation).exif());
     v.width = double(file.browserItemImageWidth().value_or(0));
     v.height = double(file.browserItemImageHeight().value_or(0));
     const double dpi = file.browserItemImageResolution().value_or(0);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "util/Dates.hpp"
@@ -68,7 +69,8 @@ LVBatchRenameFileItem::LVBatchRenameFileItem(ValuesKey, std::filesystem::path pa
     : path_(std::move(path)),
       captureDate_(values.captureDate),
       created_(values.created),
-      orientation_(values.orientation >= 1 && values.orientation <= 8 ? values.orientation : 1),
+      orientation_(
+          static_cast<std::uint32_t>(lvp::Orientation::fromExif(values.orientation).exif())),
       width_(values.width),
       height_(values.height),
       resolution_(values.resolution),
@@ -92,8 +94,8 @@ void LVBatchRenameFileItem::read(const lvp::Dictionary& p) {
     const double dpi = number(prop::kDPIWidth);
     resolution_ = dpi < 1e9 ? static_cast<std::uint64_t>(std::llround(dpi)) : 0;
     if (const lvp::Value* v = p.find(prop::kOrientation)) {
-        const std::int64_t o = v->integerOr(1);
-        orientation_ = o >= 1 && o <= 8 ? static_cast<std::uint32_t>(o) : 1;
+        orientation_ =
+            static_cast<std::uint32_t>(lvp::Orientation::fromExif(v->integerOr(1)).exif());
     }
     if (const lvp::Value* v = p.find(prop::kProfileName); v && v->string())
         profileName_ = *v->string();

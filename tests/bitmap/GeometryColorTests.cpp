@@ -402,6 +402,67 @@ TEST(BitmapColor, FailuresKeepTheBitmap) {
     EXPECT_TRUE(samePixels(*b, *ref));
 }
 
+// A failing operation says why, and leaves the pixels as they were: memory, a value out of
+// range, a profile that cannot be used, a layout the converter cannot make. A soft proof lcms
+// refuses (here for an intent it does not know) fails instead of passing the photo on unchanged.
+TEST(BitmapErrors, FailuresSayWhy) {
+    const struct {
+        const char* name;
+        std::int64_t code;
+        std::function<bool(LVBitmap&, LVError*)> op;
+        std::uint64_t allocationLimit = 0;
+    } cases[] = {
+        {"exposure without memory", LVBitmapErrorCode::kOutOfMemory,
+         [](LVBitmap& b, LVError* e) { return b.adjustExposure(1.5f, e); }, 1024},
+        {"sharpen without memory", LVBitmapErrorCode::kOutOfMemory,
+         [](LVBitmap& b, LVError* e) { return b.adjustSharpness(0.5f, e); }, 1024},
+        {"rotate without memory", LVBitmapErrorCode::kOutOfMemory,
+         [](LVBitmap& b, LVError* e) { return b.rotate(1, e); }, 1024},
+        {"gamma out of range", LVBitmapErrorCode::kInvalidValue,
+         [](LVBitmap& b, LVError* e) { return b.adjustGamma(12, e); }},
+        {"scale to nothing", LVBitmapErrorCode::kInvalidValue,
+         [](LVBitmap& b, LVError* e) {
+             return b.scaleToSize({0.2, 5}, e);
+         }},
+        {"trim everything", LVBitmapErrorCode::kInvalidValue,
+         [](LVBitmap& b, LVError* e) {
+             return b.trim({0, 40, 0, 40}, e);
+         }},
+        {"grey space on RGB", LVBitmapErrorCode::kProfileRefused,
+         [](LVBitmap& b, LVError* e) { return b.assignColorSpace(ColorSpace::genericGray(), e); }},
+        {"conversion with an unknown intent", LVBitmapErrorCode::kInvalidValue,
+         [](LVBitmap& b, LVError* e) {
+             return b.convertToColorSpace(ColorSpace::genericGray(),
+                                          static_cast<lvp::RenderingIntent>(7), false, e);
+         }},
+        {"proof with an unknown intent", LVBitmapErrorCode::kInvalidValue,
+         [](LVBitmap& b, LVError* e) {
+             return b.proofWithColorSpace(ColorSpace::genericCMYK(),
+                                          static_cast<lvp::RenderingIntent>(7), false, e);
+         }},
+        {"layout the converter cannot make", LVBitmapErrorCode::kLayoutNotHandled,
+         [](LVBitmap& b, LVError* e) {
+             return b.convertToBitmapInfo(BI::kAlphaLast, 5, nullptr, e);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = make(Kind::RGBA8, 64, 64, numbered);
+        LVError error;
+        bool result = true;
+        {
+            AllocationLimit limit(c.allocationLimit);
+            result = c.op(*b, &error);
+        }
+        EXPECT_FALSE(result);
+        EXPECT_EQ(error.domain, LVErrorDomain);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_FALSE(error.failureReason.empty());
+        auto ref = make(Kind::RGBA8, 64, 64, numbered);
+        EXPECT_TRUE(samePixels(*b, *ref));
+    }
+}
+
 TEST(BitmapColor, ASpaceWithoutProfileConvertsAsItsGenericSpace) {
     auto fromDevice = make(Kind::RGBA8, 16, 8, colorful);
     ASSERT_TRUE(fromDevice->assignColorSpace(ColorSpace::device(lvp::ColorModel::RGB)));

@@ -1,10 +1,12 @@
 // LVBitmap's grey, alpha, blur, sharpen and curve operations, against values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 
 #include "KernelBitmaps.hpp"
+#include "bitmap/LVAlphaMask.hpp"
 #include "bitmap/LVImage.hpp"
 
 using namespace kernel_bitmaps;
@@ -157,6 +159,47 @@ TEST(Alpha, PortraitMaskTurnsOnLandscapeBitmapsSquareMaskStretches) {
     auto pf = pixels<float>(*f);
     EXPECT_NEAR(pf[2 * w + 2][3], 1.0f, 1e-4f);
     EXPECT_NEAR(pf[17 * w + 2][3], 0.0f, 1e-4f);
+}
+
+// A mask laid out once serves every bitmap of its size, depth and space with the pixels the
+// direct call gives, and refuses others; a translucent mask lies over the old alpha.
+TEST(Alpha, MaskLaidOutOnceServesBitmapsOfItsSize) {
+    auto mask = greyMask(30, 20, [](std::uint64_t x, std::uint64_t y) {
+        return static_cast<std::uint8_t>((x * 9 + y * 5) % 256);
+    });
+    ASSERT_TRUE(mask);
+    auto first = makeRGBA<std::uint8_t>(90, 50, opaqueGrey(90 * 50));
+    const std::shared_ptr<const LVAlphaMask> laidOut = LVAlphaMask::make(*mask, *first);
+    ASSERT_TRUE(laidOut);
+    auto direct = makeRGBA<std::uint8_t>(90, 50, opaqueGrey(90 * 50));
+    ASSERT_TRUE(direct->applyAlphaMask(*mask));
+    auto planar = makeRGBA<std::uint8_t>(90, 50, opaqueGrey(90 * 50));
+    ASSERT_TRUE(planar->useImageChannels());
+    for (LVBitmap* b : {first.get(), planar.get()}) {
+        ASSERT_TRUE(laidOut->fits(*b));
+        ASSERT_TRUE(b->applyAlphaMask(*laidOut));
+        EXPECT_EQ(pixels<std::uint8_t>(*b), pixels<std::uint8_t>(*direct));
+    }
+    auto other = makeRGBA<std::uint8_t>(91, 50, opaqueGrey(91 * 50));
+    LVError error;
+    EXPECT_FALSE(other->applyAlphaMask(*laidOut, &error));
+    EXPECT_EQ(pixels<std::uint8_t>(*other), opaqueGrey(91 * 50));
+    auto f = makeRGBA<float>(90, 50, std::vector<PxF>(90 * 50, PxF{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_FALSE(laidOut->fits(*f));
+
+    // A white mask, transparent on its left half, half covering on its right: alpha 200 stays
+    // on the left and becomes (255 + 200) / 2 on the right.
+    lvp::DecodedImage img;
+    img.buffer = lvp::PixelBuffer::allocate(2, 1, 32);
+    const std::uint8_t px[8] = {255, 255, 255, 0, 255, 255, 255, 128};
+    std::memcpy(img.buffer.row(0), px, 8);
+    img.format = {8, 32, lvp::ColorSpace::sRGB(), lvp::BitmapInfo::kAlphaLast, 0, {}, {}};
+    auto translucent = LVImage::fromDecodedImage(std::move(img));
+    ASSERT_TRUE(translucent);
+    auto b = makeRGBA<std::uint8_t>(2, 1, {{90, 90, 90, 200}, {90, 90, 90, 200}});
+    ASSERT_TRUE(b->applyAlphaMask(*translucent));
+    EXPECT_EQ(pixels<std::uint8_t>(*b)[0][3], 200);
+    EXPECT_NEAR(pixels<std::uint8_t>(*b)[1][3], 228, 1);
 }
 
 TEST(Blur, RadiusZeroAndOne) {

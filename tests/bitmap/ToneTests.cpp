@@ -1,10 +1,13 @@
 // LVBitmap's tone and colour operations on the kernel layouts, against values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 
 #include "KernelBitmaps.hpp"
+#include "platform/dispatch/ConcurrentApply.hpp"
+#include "platform/kernels/PlaneKernels.hpp"
 
 using namespace kernel_bitmaps;
 
@@ -298,4 +301,111 @@ TEST(KernelLayouts, SingleChannelBuffersOfAnyRowLengthAreProcessedToTheLastPixel
     ASSERT_TRUE(b);
     ASSERT_TRUE(b->adjustExposure(2));
     EXPECT_EQ(samples<std::uint8_t>(*b), std::vector<std::uint8_t>(35, 200));
+}
+
+namespace {
+
+// Two workers for the sweeps while it lives, whatever the machine.
+struct TwoThreads {
+    TwoThreads() { lvp::setConcurrentApplyThreadLimit(2); }
+    ~TwoThreads() { lvp::setConcurrentApplyThreadLimit(0); }
+};
+
+// A photo-like RGBA bitmap: ramps with a deterministic texture, alpha varying, in samples of T.
+template <class T>
+std::unique_ptr<LVBitmap> photoLike(std::uint64_t w, std::uint64_t h) {
+    std::vector<T> s;
+    s.reserve(w * h * 4);
+    for (std::uint64_t y = 0; y < h; ++y)
+        for (std::uint64_t x = 0; x < w; ++x) {
+            const unsigned texture = static_cast<unsigned>((x * 7919u + y * 104729u) >> 3) & 63u;
+            const unsigned v[4] = {static_cast<unsigned>(x * 190 / w) + texture,
+                                   static_cast<unsigned>(y * 190 / h) + texture / 2,
+                                   static_cast<unsigned>((x + y) * 120 / (w + h)) + 60,
+                                   255u - texture * static_cast<unsigned>(x % 3)};
+            for (unsigned c : v) {
+                if constexpr (sizeof(T) == 1)
+                    s.push_back(static_cast<T>(c));
+                else
+                    s.push_back(static_cast<T>(c / 255.0));
+            }
+        }
+    return make<T>(sizeof(T) == 1 ? kRGBA8 : kRGBAFloat, w, h, s);
+}
+
+template <class T>
+void expectSameOnPlanesAndInterleaved(const char* name, const std::function<bool(LVBitmap&)>& op) {
+    // 301 × 1400 pixels: several bands of rows, cut between two workers.
+    auto interleaved = photoLike<T>(301, 1400), planar = photoLike<T>(301, 1400);
+    ASSERT_TRUE(planar->useImageChannels());
+    ASSERT_TRUE(op(*interleaved)) << name;
+    ASSERT_TRUE(op(*planar)) << name;
+    // No operation switches the representation a photo is read in.
+    EXPECT_EQ(interleaved->editMode(), LVBitmap::kEditModeBuffer) << name;
+    const std::vector<T> a = samples<T>(*interleaved), b = samples<T>(*planar);
+    ASSERT_EQ(a.size(), b.size()) << name;
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(T)), 0) << name;
+}
+
+}  // namespace
+
+TEST(KernelRepresentations, EveryOperationGivesTheSamePixelsOnPlanesAndInterleaved) {
+    TwoThreads threads;
+    auto ops = allOperations();
+    ops.push_back({"blur 7", [](LVBitmap& b) { return b.blurWithRadius(7); }});
+    ops.push_back({"blur 120", [](LVBitmap& b) { return b.blurWithRadius(120); }});
+    for (const auto& [name, op] : ops) {
+        expectSameOnPlanesAndInterleaved<std::uint8_t>(name, op);
+        expectSameOnPlanesAndInterleaved<float>(name, op);
+    }
+}
+
+// Blur and sharpening work in place, strip by strip, each strip reading rows of context either
+// side: the result is the kernel's on the whole planes.
+TEST(KernelRepresentations, FiltersInStripsEqualTheKernelOnWholePlanes) {
+    TwoThreads threads;
+    const std::int16_t sharpen[9] = {-25, -25, -25, -25, 300, -25, -25, -25, -25};
+    const struct {
+        const char* name;
+        std::function<bool(LVBitmap&)> op;
+        std::function<lvp::ImageError(const lvp::PixelView&, const lvp::PixelView&)> kernel;
+    } cases[] = {
+        {"blur 1", [](LVBitmap& b) { return b.blurWithRadius(1); },
+         [](const lvp::PixelView& s, const lvp::PixelView& d) { return lvp::boxBlur8(s, d, 1); }},
+        {"blur 9", [](LVBitmap& b) { return b.blurWithRadius(9); },
+         [](const lvp::PixelView& s, const lvp::PixelView& d) { return lvp::boxBlur8(s, d, 9); }},
+        {"blur 120", [](LVBitmap& b) { return b.blurWithRadius(120); },
+         [](const lvp::PixelView& s, const lvp::PixelView& d) { return lvp::boxBlur8(s, d, 120); }},
+        {"sharpen", [](LVBitmap& b) { return b.adjustSharpness(0.25f); },
+         [&](const lvp::PixelView& s, const lvp::PixelView& d) {
+             return lvp::convolve3x3_8(s, d, sharpen, 100);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (bool planar : {false, true}) {
+            auto bitmap = photoLike<std::uint8_t>(301, 1400);
+            auto whole = photoLike<std::uint8_t>(301, 1400);
+            ASSERT_TRUE(whole->useImageChannels());
+            std::array<lvp::PixelBuffer, 4> want;
+            for (int i = 0; i < 4; ++i) {
+                const lvp::PixelBuffer& from = whole->imageChannels()[i];
+                want[i] = lvp::PixelBuffer::allocate(from.width(), from.height(), 8);
+                const lvp::ImageError err = i == 3 ? lvp::copyPlane(from.view(), want[i].view(), 1)
+                                                   : c.kernel(from.view(), want[i].view());
+                ASSERT_EQ(err, lvp::ImageError::kNoError);
+            }
+            if (planar) {
+                ASSERT_TRUE(bitmap->useImageChannels());
+            }
+            ASSERT_TRUE(c.op(*bitmap)) << c.name;
+            ASSERT_TRUE(bitmap->useImageChannels());
+            for (int i = 0; i < 4; ++i) {
+                const lvp::PixelBuffer& got = bitmap->imageChannels()[i];
+                for (std::uint64_t y = 0; y < got.height(); ++y)
+                    ASSERT_EQ(std::memcmp(got.row(y), want[i].row(y), got.width()), 0)
+                        << c.name << (planar ? " planar" : " interleaved") << " plane " << i
+                        << " row " << y;
+            }
+        }
+    }
 }

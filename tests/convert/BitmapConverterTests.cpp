@@ -493,6 +493,33 @@ TEST_F(ConverterFixture, FailingStageStopsTheChainWithItsNameInTheError) {
     EXPECT_TRUE(previewError.domain.empty());
 }
 
+// An action that fails for want of memory says so: the reason comes from the pixel operation,
+// not "correct the settings of the action".
+TEST_F(ConverterFixture, AnActionWithoutMemoryReportsTheReasonNotTheSettings) {
+    converter.setStagesFromArray({stage(10)});  // Exposure
+    auto bitmap = LVBitmap::fromDecodedImage([] {
+        lvp::DecodedImage d;
+        d.buffer = lvp::PixelBuffer::allocate(64, 64, 32, true);
+        d.format.bitsPerComponent = 8;
+        d.format.bitsPerPixel = 32;
+        d.format.bitmapInfo = lvp::BitmapInfo::kAlphaLast;
+        d.format.colorSpace = lvp::ColorSpace::sRGB();
+        return d;
+    }());
+    ASSERT_NE(bitmap, nullptr);
+    LVConvertFileItem file("/photos/IMG_0002.JPG");
+    LVError error;
+    lvp::PixelBuffer::setAllocationLimitForTesting(1024);
+    const bool converted = converter.convertBitmap(*bitmap, nullptr, &file, &error);
+    lvp::PixelBuffer::setAllocationLimitForTesting(0);
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(error.domain, LVErrorDomain);
+    EXPECT_EQ(error.code, 2);
+    EXPECT_EQ(error.description, "Action “Exposure” failed on image “IMG_0002.JPG”.");
+    EXPECT_EQ(error.failureReason, "There is not enough memory to edit the image.");
+    EXPECT_EQ(error.recoverySuggestion.find("correct settings"), std::string::npos);
+}
+
 TEST_F(ConverterFixture, ARunKeepsTheSetupItWasMadeWith) {
     std::vector<std::string> log;
     converter.setStagesFromArray({std::make_shared<ProbeStage>(20, &log)});

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "convert/stages/LVStageSupport.hpp"
+#include "platform/graphics/Orientation.hpp"
 
 const LVParameterTable& LVConvertCrop::parameterTable() {
     static const LVParameterTable table{
@@ -20,7 +21,7 @@ const LVParameterTable& LVConvertCrop::parameterTable() {
 
 LVBitmap::EdgeInsets LVConvertCrop::cropInsetsForOriginalSize(lvp::Size size,
                                                               std::int64_t orientation) const {
-    if (orientation < 1 || orientation > 8) orientation = 1;
+    orientation = lvp::Orientation::fromExif(orientation).exif();
     // A zero side (only a hand-written archive can hold one) has no ratio: nothing is cut,
     // rather than the whole photo or a division by zero.
     if (cropSide1() == 0 || cropSide2() == 0) return {};

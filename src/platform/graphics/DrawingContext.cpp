@@ -8,7 +8,9 @@
 #include <bit>
 #include <vector>
 
+#include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/graphics/PixelCodec.hpp"
+#include "platform/graphics/PixelConversion.hpp"
 
 namespace lvp {
 
@@ -20,10 +22,12 @@ cairo_t* C(void* p) {
 
 // R and B trade places: our RGBA bytes ↔ cairo's native-endian ARGB words on little-endian hosts.
 void swapRedBlue(const PixelView& v) {
-    for (std::uint64_t y = 0; y < v.height; ++y) {
-        std::uint8_t* p = v.row(y);
-        for (std::uint64_t x = 0; x < v.width; ++x, p += 4) std::swap(p[0], p[2]);
-    }
+    concurrentRanges(v.height, {.workPerItem = v.width}, [&](std::uint64_t y0, std::uint64_t y1) {
+        for (std::uint64_t y = y0; y < y1; ++y) {
+            std::uint8_t* p = v.row(y);
+            for (std::uint64_t x = 0; x < v.width; ++x, p += 4) std::swap(p[0], p[2]);
+        }
+    });
 }
 
 constexpr std::uint64_t kCairoMaxSide = 32767;
@@ -45,17 +49,24 @@ std::unique_ptr<DrawingContext> DrawingContext::create(const PixelView& pixels,
     ctx->width_ = pixels.width;
     ctx->height_ = pixels.height;
     const auto w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
-    const std::uint32_t ai = BitmapInfo::alphaInfo(format.bitmapInfo);
+    std::uint32_t ai = BitmapInfo::alphaInfo(format.bitmapInfo);
     const bool little = std::endian::native == std::endian::little;
-    ctx->direct_ =
-        little && format.bitsPerComponent == 8 && format.bitsPerPixel == 32 &&
-        layout.model == ColorModel::RGB && !layout.reversed8 &&
-        (ai == BitmapInfo::kAlphaPremultipliedLast || ai == BitmapInfo::kAlphaNoneSkipLast) &&
-        pixels.rowBytes % 4 == 0 && pixels.rowBytes <= 0x7fffffff;
+    ctx->direct_ = little && format.bitsPerComponent == 8 && format.bitsPerPixel == 32 &&
+                   layout.model == ColorModel::RGB && !layout.reversed8 &&
+                   (ai == BitmapInfo::kAlphaPremultipliedLast ||
+                    ai == BitmapInfo::kAlphaNoneSkipLast || ai == BitmapInfo::kAlphaLast) &&
+                   pixels.rowBytes % 4 == 0 && pixels.rowBytes <= 0x7fffffff;
     cairo_surface_t* surface = nullptr;
     if (ctx->direct_) {
-        swapRedBlue(pixels);
-        ctx->swapped_ = true;
+        // Straight alpha is premultiplied on the way to cairo's order, one pass each way.
+        if (ai == BitmapInfo::kAlphaLast) {
+            if (premultiplyRGBA8888ToBGRA(pixels, pixels) != ImageError::kNoError) return nullptr;
+            ctx->restore_ = Restore::kUnpremultiply;
+        } else {
+            swapRedBlue(pixels);
+            ctx->restore_ = Restore::kSwap;
+        }
+        ai = ai == BitmapInfo::kAlphaLast ? BitmapInfo::kAlphaPremultipliedLast : ai;
         surface = cairo_image_surface_create_for_data(
             static_cast<unsigned char*>(pixels.data),
             ai == BitmapInfo::kAlphaNoneSkipLast ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h,
@@ -93,10 +104,9 @@ DrawingContext::~DrawingContext() {
 }
 
 void DrawingContext::restorePixels() {
-    if (swapped_) {
-        swapRedBlue(pixels_);
-        swapped_ = false;
-    }
+    if (restore_ == Restore::kSwap) swapRedBlue(pixels_);
+    if (restore_ == Restore::kUnpremultiply) unpremultiplyBGRA8888ToRGBA(pixels_, pixels_);
+    restore_ = Restore::kNothing;
 }
 
 AffineTransform DrawingContext::transform() const {

@@ -4,8 +4,9 @@
 // Ownership: the context borrows the pixels; they must outlive it and must not be touched by other
 // code while it is open. Drawing reaches the pixels at the latest when the context is destroyed
 // (or at flush()).
-// Layouts: premultiplied 8-bit RGBA (alpha info 1) and 8-bit RGBX (alpha info 5) are drawn into
-// directly (components swapped in place to cairo's order while the context is open); every other
+// Layouts: 8-bit RGBA (alpha info 1, 3) and 8-bit RGBX (alpha info 5) are drawn into directly
+// (components swapped in place to cairo's order while the context is open, straight alpha
+// premultiplied on the way and back again, in one pass each way); every other
 // RGBA or single-channel layout (16-bit, float, grey) gets a transparent 8-bit drawing layer that
 // is composited source-over onto the pixels when the context is flushed, so untouched pixels keep
 // their full precision.
@@ -44,6 +45,9 @@ class DrawingContext {
 
     // Writes everything drawn so far into the pixels (the context stays usable).
     void flush();
+    // Whether the pixels (8-bit straight RGBA) are premultiplied while the context is open and
+    // made straight again when it closes.
+    bool restoresStraightAlpha() const { return restore_ == Restore::kUnpremultiply; }
 
     // The cairo_t* for platform code that draws (text, images, shadows). Its matrix already holds
     // the y flip; use transform()/setTransform() to work in the y-up space.
@@ -60,7 +64,9 @@ class DrawingContext {
     void* cr_ = nullptr;       // cairo_t*
     PixelBuffer layer_;        // drawing layer for the layouts not drawn into directly
     bool direct_ = false;
-    bool swapped_ = false;
+    // What closing the context undoes in the pixels.
+    enum class Restore { kNothing, kSwap, kUnpremultiply };
+    Restore restore_ = Restore::kNothing;
 };
 
 }  // namespace lvp

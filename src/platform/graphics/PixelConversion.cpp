@@ -1,7 +1,12 @@
 // Premultiplication, planar split and merge, and the any-to-any layout converter.
 #include "platform/graphics/PixelConversion.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -31,109 +36,174 @@ void forRows(std::uint64_t height, std::uint64_t width, Fn&& fn) {
 
 }  // namespace
 
-ImageError premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
-    if (ImageError err = checkSameSize(src, dst, 4); err != ImageError::kNoError) return err;
-    forRows(src.height, src.width, [&](std::uint64_t y) {
-        const std::uint8_t* s = src.row(y);
-        std::uint8_t* d = dst.row(y);
-        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
-            unsigned a = s[3];
-            d[0] = detail::premultiply8(s[0], a);
-            d[1] = detail::premultiply8(s[1], a);
-            d[2] = detail::premultiply8(s[2], a);
-            d[3] = static_cast<std::uint8_t>(a);
+namespace {
+
+// Every premultiply and un-premultiply: the colour samples of each RGBA pixel (alpha last) through
+// `op` with the pixel's alpha, R and B trading places on the way when `swapRedBlue` (RGBA ↔
+// BGRA). Runs of opaque pixels (all of a photo's, most of a watermark's) are left as they are by
+// both operations at every depth, so they are only moved: 8-bit ones as 32-bit words, which the
+// compiler does several at a time.
+template <class T, bool swapRedBlue = false, class Op>
+ImageError eachRGBAPixel(const PixelView& src, const PixelView& dst, T full, Op op) {
+    if (ImageError err = checkSameSize(src, dst, 4 * sizeof(T)); err != ImageError::kNoError)
+        return err;
+    constexpr int r = swapRedBlue ? 2 : 0, b = swapRedBlue ? 0 : 2;
+    constexpr std::uint64_t kRun = 16;
+    const std::uint64_t width = src.width;
+    forRows(src.height, width, [&](std::uint64_t y) {
+        const T* s = src.row<T>(y);
+        T* d = dst.row<T>(y);
+        for (std::uint64_t x0 = 0; x0 < width; x0 += kRun) {
+            const std::uint64_t n = std::min(kRun, width - x0);
+            const T* sp = s + 4 * x0;
+            T* dp = d + 4 * x0;
+            bool opaque = true;
+            for (std::uint64_t k = 0; k < n; ++k) opaque &= sp[4 * k + 3] == full;
+            if (opaque && sizeof(T) == 1) {
+                std::uint32_t words[kRun];
+                std::memcpy(words, sp, 4 * n);
+                if constexpr (swapRedBlue) {
+                    // Byte k of a pixel read as a 32-bit word lies at bit shift(k).
+                    constexpr auto shift = [](int k) {
+                        return std::endian::native == std::endian::little ? 8 * k : 24 - 8 * k;
+                    };
+                    constexpr std::uint32_t keep = ~((0xFFu << shift(0)) | (0xFFu << shift(2)));
+                    for (std::uint64_t k = 0; k < n; ++k) {
+                        const std::uint32_t v = words[k];
+                        words[k] = (v & keep) | (((v >> shift(0)) & 0xFFu) << shift(2)) |
+                                   (((v >> shift(2)) & 0xFFu) << shift(0));
+                    }
+                }
+                std::memcpy(dp, words, 4 * n);
+                continue;
+            }
+            for (std::uint64_t k = 0; k < n; ++k, sp += 4, dp += 4) {
+                const T a = sp[3], c0 = sp[0], c1 = sp[1], c2 = sp[2];
+                dp[r] = opaque ? c0 : op(c0, a);
+                dp[1] = opaque ? c1 : op(c1, a);
+                dp[b] = opaque ? c2 : op(c2, a);
+                dp[3] = a;
+            }
         }
     });
     return ImageError::kNoError;
+}
+
+constexpr auto kPremultiply8 = [](std::uint8_t c, std::uint8_t a) {
+    return detail::premultiply8(c, a);
+};
+constexpr auto kUnpremultiply8 = [](std::uint8_t c, std::uint8_t a) {
+    return detail::unpremultiply8(c, a);
+};
+
+}  // namespace
+
+ImageError premultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
+    return eachRGBAPixel<std::uint8_t>(src, dst, 255, kPremultiply8);
 }
 
 ImageError unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst) {
-    if (ImageError err = checkSameSize(src, dst, 4); err != ImageError::kNoError) return err;
-    forRows(src.height, src.width, [&](std::uint64_t y) {
-        const std::uint8_t* s = src.row(y);
-        std::uint8_t* d = dst.row(y);
-        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
-            const unsigned a = s[3];
-            for (int c = 0; c < 3; ++c) d[c] = detail::unpremultiply8(s[c], a);
-            d[3] = static_cast<std::uint8_t>(a);
-        }
-    });
-    return ImageError::kNoError;
+    return eachRGBAPixel<std::uint8_t>(src, dst, 255, kUnpremultiply8);
 }
 
-ImageError premultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
-    if (ImageError err = checkSameSize(src, dst, 8); err != ImageError::kNoError) return err;
-    forRows(src.height, src.width, [&](std::uint64_t y) {
-        const auto* s = src.row<std::uint16_t>(y);
-        auto* d = dst.row<std::uint16_t>(y);
-        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
-            std::uint32_t a = s[3];
-            for (int c = 0; c < 3; ++c) d[c] = detail::premultiply16(s[c], a);
-            d[3] = static_cast<std::uint16_t>(a);
-        }
-    });
-    return ImageError::kNoError;
+ImageError premultiplyRGBA8888ToBGRA(const PixelView& src, const PixelView& dst) {
+    return eachRGBAPixel<std::uint8_t, true>(src, dst, 255, kPremultiply8);
+}
+
+ImageError unpremultiplyBGRA8888ToRGBA(const PixelView& src, const PixelView& dst) {
+    return eachRGBAPixel<std::uint8_t, true>(src, dst, 255, kUnpremultiply8);
 }
 
 ImageError unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst) {
-    if (ImageError err = checkSameSize(src, dst, 8); err != ImageError::kNoError) return err;
-    forRows(src.height, src.width, [&](std::uint64_t y) {
-        const auto* s = src.row<std::uint16_t>(y);
-        auto* d = dst.row<std::uint16_t>(y);
-        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
-            const std::uint32_t a = s[3];
-            for (int c = 0; c < 3; ++c) d[c] = detail::unpremultiply16(s[c], a);
-            d[3] = static_cast<std::uint16_t>(a);
-        }
+    return eachRGBAPixel<std::uint16_t>(src, dst, 65535, [](std::uint16_t c, std::uint16_t a) {
+        return detail::unpremultiply16(c, a);
     });
-    return ImageError::kNoError;
 }
 
 ImageError premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
-    if (ImageError err = checkSameSize(src, dst, 16); err != ImageError::kNoError) return err;
-    forRows(src.height, src.width, [&](std::uint64_t y) {
-        const float* s = src.row<float>(y);
-        float* d = dst.row<float>(y);
-        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
-            const float a = s[3];
-            for (int c = 0; c < 3; ++c) d[c] = detail::premultiplyF(s[c], a);
-            d[3] = a;
-        }
-    });
-    return ImageError::kNoError;
+    return eachRGBAPixel<float>(src, dst, 1.0f, detail::premultiplyF);
 }
 
 ImageError unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst) {
-    if (ImageError err = checkSameSize(src, dst, 16); err != ImageError::kNoError) return err;
-    forRows(src.height, src.width, [&](std::uint64_t y) {
-        const float* s = src.row<float>(y);
-        float* d = dst.row<float>(y);
-        for (std::uint64_t x = 0; x < src.width; ++x, s += 4, d += 4) {
-            const float a = s[3];
-            for (int c = 0; c < 3; ++c) d[c] = detail::unpremultiplyF(s[c], a);
-            d[3] = a;
-        }
-    });
-    return ImageError::kNoError;
+    return eachRGBAPixel<float>(src, dst, 1.0f, detail::unpremultiplyF);
 }
 
 namespace {
 
+// One row of four-sample pixels into four planes and back. The planes and the pixels never
+// overlap, which the compiler is told so that it may move several samples at a time; 8-bit
+// pixels, the representation switch every photo-sized edit used to make, go sixteen at a time.
+template <class T>
+void splitRow4(const T* __restrict s, T* __restrict p0, T* __restrict p1, T* __restrict p2,
+               T* __restrict p3, std::uint64_t n) {
+    std::uint64_t x = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(T) == 1) {
+        const __m128i low = _mm_set1_epi32(0xFF);
+        for (; x + 16 <= n; x += 16) {
+            __m128i v[4];
+            for (int k = 0; k < 4; ++k)
+                v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x) + k);
+            auto plane = [&](int shift) {
+                __m128i c[4];
+                for (int k = 0; k < 4; ++k) c[k] = _mm_and_si128(_mm_srli_epi32(v[k], shift), low);
+                return _mm_packus_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
+            };
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p0 + x), plane(0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p1 + x), plane(8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p2 + x), plane(16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p3 + x), plane(24));
+        }
+    }
+#endif
+    for (; x < n; ++x) {
+        p0[x] = s[4 * x];
+        p1[x] = s[4 * x + 1];
+        p2[x] = s[4 * x + 2];
+        p3[x] = s[4 * x + 3];
+    }
+}
+
+template <class T>
+void mergeRow4(const T* __restrict p0, const T* __restrict p1, const T* __restrict p2,
+               const T* __restrict p3, T* __restrict d, std::uint64_t n) {
+    std::uint64_t x = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(T) == 1) {
+        for (; x + 16 <= n; x += 16) {
+            auto load = [&](const T* p) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+            };
+            const __m128i r = load(p0), g = load(p1), b = load(p2), a = load(p3);
+            const __m128i rgLow = _mm_unpacklo_epi8(r, g), rgHigh = _mm_unpackhi_epi8(r, g);
+            const __m128i baLow = _mm_unpacklo_epi8(b, a), baHigh = _mm_unpackhi_epi8(b, a);
+            auto* out = reinterpret_cast<__m128i*>(d + 4 * x);
+            _mm_storeu_si128(out, _mm_unpacklo_epi16(rgLow, baLow));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(rgLow, baLow));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(rgHigh, baHigh));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(rgHigh, baHigh));
+        }
+    }
+#endif
+    for (; x < n; ++x) {
+        d[4 * x] = p0[x];
+        d[4 * x + 1] = p1[x];
+        d[4 * x + 2] = p2[x];
+        d[4 * x + 3] = p3[x];
+    }
+}
+
 template <class T>
 void splitRows(const PixelView& src, int channels, const std::array<PixelView, 4>& planes) {
-    forRows(src.height, src.width, [&](std::uint64_t y) {
+    const std::uint64_t width = src.width;
+    forRows(src.height, width, [&](std::uint64_t y) {
         const T* s = src.row<T>(y);
         T* p[4];
         for (int c = 0; c < channels; ++c) p[c] = planes[c].row<T>(y);
         if (channels == 4) {
-            for (std::uint64_t x = 0; x < src.width; ++x, s += 4) {
-                p[0][x] = s[0];
-                p[1][x] = s[1];
-                p[2][x] = s[2];
-                p[3][x] = s[3];
-            }
+            splitRow4(s, p[0], p[1], p[2], p[3], width);
         } else {
-            for (std::uint64_t x = 0; x < src.width; ++x, s += channels)
+            for (std::uint64_t x = 0; x < width; ++x, s += channels)
                 for (int c = 0; c < channels; ++c) p[c][x] = s[c];
         }
     });
@@ -141,19 +211,15 @@ void splitRows(const PixelView& src, int channels, const std::array<PixelView, 4
 
 template <class T>
 void mergeRows(const std::array<PixelView, 4>& planes, int channels, const PixelView& dst) {
-    forRows(dst.height, dst.width, [&](std::uint64_t y) {
+    const std::uint64_t width = dst.width;
+    forRows(dst.height, width, [&](std::uint64_t y) {
         T* d = dst.row<T>(y);
         const T* p[4];
         for (int c = 0; c < channels; ++c) p[c] = planes[c].row<T>(y);
         if (channels == 4) {
-            for (std::uint64_t x = 0; x < dst.width; ++x, d += 4) {
-                d[0] = p[0][x];
-                d[1] = p[1][x];
-                d[2] = p[2][x];
-                d[3] = p[3][x];
-            }
+            mergeRow4(p[0], p[1], p[2], p[3], d, width);
         } else {
-            for (std::uint64_t x = 0; x < dst.width; ++x, d += channels)
+            for (std::uint64_t x = 0; x < width; ++x, d += channels)
                 for (int c = 0; c < channels; ++c) d[c] = p[c][x];
         }
     });
@@ -320,11 +386,35 @@ void convertRowsByTable(const detail::Layout& s, const detail::Layout& t, const 
     });
 }
 
+// 8-bit to 8-bit where no value changes (same model, no alpha to flatten): samples are only
+// moved, at any size. Thumbnails and other small pictures written as RGB take this way.
+bool moveBytes(const detail::Layout& s, const detail::Layout& t, const PixelView& src,
+               const PixelView& dst) {
+    if (!plainBytes(s) || !plainBytes(t) || s.model != t.model || s.colorComps != t.colorComps ||
+        (s.alphaUsed && !t.alphaUsed))
+        return false;
+    const int nc = t.colorComps, ss = s.samples, ts = t.samples;
+    const int sf = s.firstColor, tf = t.firstColor, sa = s.alphaUsed ? s.alphaSlot : -1;
+    const int ta = t.alphaSlot;
+    const std::uint64_t width = src.width;
+    forRows(src.height, width, [&](std::uint64_t y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(y);
+        for (std::uint64_t x = 0; x < width; ++x, in += ss, out += ts) {
+            const std::uint8_t a = sa >= 0 ? in[sa] : 255;
+            for (int ch = 0; ch < nc; ++ch) out[tf + ch] = in[sf + ch];
+            if (ta >= 0) out[ta] = a;
+        }
+    });
+    return true;
+}
+
 bool convertBytes(const detail::Layout& s, const detail::Layout& t, const PixelView& src,
                   const PixelView& dst, const std::vector<float>& bg) {
-    if (!tablesPay(s, t, src.width * src.height)) return false;
     // In place each pixel is read before it is written; that holds while colours don't move right.
     if (src.data == dst.data && t.firstColor > s.firstColor) return false;
+    if (moveBytes(s, t, src, dst)) return true;
+    if (!tablesPay(s, t, src.width * src.height)) return false;
     const ByteTables b = byteTables(s, t, bg);
     convertRowsByTable(s, t, b, src.width, src.height, dst, [&](std::uint64_t y) {
         return Interleaved{src.row(y), s.samples};

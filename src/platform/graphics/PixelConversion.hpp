@@ -18,7 +18,10 @@ namespace lvp {
 // size. 8-bit results are rounded; a zero alpha un-premultiplies to zero colour.
 ImageError premultiplyRGBA8888(const PixelView& src, const PixelView& dst);
 ImageError unpremultiplyRGBA8888(const PixelView& src, const PixelView& dst);
-ImageError premultiplyRGBA16U(const PixelView& src, const PixelView& dst);
+// The same with R and B exchanged on the way: straight RGBA to premultiplied BGRA (cairo's pixels
+// on little-endian hosts) and back, in one pass each.
+ImageError premultiplyRGBA8888ToBGRA(const PixelView& src, const PixelView& dst);
+ImageError unpremultiplyBGRA8888ToRGBA(const PixelView& src, const PixelView& dst);
 ImageError unpremultiplyRGBA16U(const PixelView& src, const PixelView& dst);
 ImageError premultiplyRGBAFFFF(const PixelView& src, const PixelView& dst);
 ImageError unpremultiplyRGBAFFFF(const PixelView& src, const PixelView& dst);

@@ -147,7 +147,7 @@ class BmpReader final : public CodecReader {
         h.width = std::uint64_t(info_.width);
         h.height = std::uint64_t(info_.height);
         h.depth = info_.bpp <= 8 ? 8 : info_.bpp == 16 ? 5 : 8;
-        h.model = Model::RGB;
+        h.model = ColorModel::RGB;
         h.isIndexed = info_.bpp <= 8;
         h.hasAlpha = info_.bpp == 32 && info_.masks[3] != 0;
         h.dpiX = info_.dpiX;
@@ -216,7 +216,7 @@ class BmpReader final : public CodecReader {
         out.format.bitmapInfo = alpha ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
         out.format.colorSpace =
             indexed ? indexedSpace(b.palette.data(), int(b.palette.size() / 3), b.icc)
-                    : spaceForModel(Model::RGB, b.icc);
+                    : spaceForModel(ColorModel::RGB, b.icc);
         if (!out.format.colorSpace) {
             error = "The BMP palette cannot be used.";
             return false;

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/color/ColorSpace.hpp"
 #include "platform/graphics/ImageFormat.hpp"
 #include "platform/value/Value.hpp"
 
@@ -18,14 +20,12 @@ namespace lvp::imageio {
 
 using Bytes = std::span<const std::uint8_t>;
 
-enum class Model { Gray, RGB, CMYK, Lab };
-
 // What a decoder tells about one image without decoding its pixels.
 struct ImageHeader {
     std::uint64_t width = 0;
     std::uint64_t height = 0;
-    std::uint32_t depth = 8;  // bits per component in the file
-    Model model = Model::RGB;
+    std::uint32_t depth = 8;             // bits per component in the file
+    ColorModel model = ColorModel::RGB;  // Monochrome, RGB, CMYK or Lab
     bool hasAlpha = false;
     bool isFloat = false;
     bool isIndexed = false;
@@ -144,7 +144,11 @@ std::unique_ptr<CodecReader> openJxl(Bytes, std::string_view, std::string&);
 std::unique_ptr<CodecReader> openPsd(Bytes, std::string_view, std::string&);
 
 // Helpers shared by decoders.
-ColorSpaceRef spaceForModel(Model model, const Data& icc);
+ColorSpaceRef spaceForModel(ColorModel model, const Data& icc);
+// The orientation 1..8 that a JPEG's EXIF block holds in IFD0, read without the rest of its
+// metadata; 1 for a JPEG without EXIF or XMP (APP1) blocks; nullopt when its metadata must be
+// read to tell (no SHORT of 1..8 in IFD0, or XMP only).
+std::optional<int> jpegExifOrientation(Bytes jpeg);
 // An indexed space over RGB entries; the base is the ICC profile's space when one is given.
 ColorSpaceRef indexedSpace(const std::uint8_t* rgbTable, int entries, const Data& icc = {});
 

@@ -40,29 +40,27 @@ bool checkPixelLimit(std::uint64_t width, std::uint64_t height, std::string& err
     return true;
 }
 
-ColorSpaceRef spaceForModel(Model model, const Data& icc) {
-    const ColorModel wanted = model == Model::Gray   ? ColorModel::Monochrome
-                              : model == Model::CMYK ? ColorModel::CMYK
-                              : model == Model::Lab  ? ColorModel::Lab
-                                                     : ColorModel::RGB;
+ColorSpaceRef spaceForModel(ColorModel model, const Data& icc) {
+    // Decoders describe their pixels as grey, RGB, CMYK or Lab; anything else is taken as RGB.
+    if (model != ColorModel::Monochrome && model != ColorModel::CMYK && model != ColorModel::Lab)
+        model = ColorModel::RGB;
     if (!icc.empty())
-        if (ColorSpaceRef s = ColorSpace::fromICCData(icc); s && s->model() == wanted) return s;
+        if (ColorSpaceRef s = ColorSpace::fromICCData(icc); s && s->model() == model) return s;
     switch (model) {
-        case Model::Gray:
+        case ColorModel::Monochrome:
             return ColorSpace::genericGray();
-        case Model::CMYK:
+        case ColorModel::CMYK:
             return ColorSpace::genericCMYK();
-        case Model::Lab:
+        case ColorModel::Lab:
             return ColorSpace::genericLab();
-        case Model::RGB:
-            break;
+        default:
+            return ColorSpace::sRGB();
     }
-    return ColorSpace::sRGB();
 }
 
 ColorSpaceRef indexedSpace(const std::uint8_t* rgbTable, int entries, const Data& icc) {
     if (entries < 1) return nullptr;
-    return ColorSpace::indexed(spaceForModel(Model::RGB, icc), std::min(entries, 256) - 1,
+    return ColorSpace::indexed(spaceForModel(ColorModel::RGB, icc), std::min(entries, 256) - 1,
                                rgbTable);
 }
 

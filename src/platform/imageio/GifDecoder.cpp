@@ -63,7 +63,7 @@ class GifReader final : public CodecReader {
         h.width = screenW_;
         h.height = screenH_;
         h.depth = 8;
-        h.model = Model::RGB;
+        h.model = ColorModel::RGB;
         h.isIndexed = true;
         h.hasAlpha = first_.transparent >= 0;
         Dictionary d;
@@ -126,7 +126,7 @@ class GifReader final : public CodecReader {
         out.format.bitsPerPixel = alpha ? 32 : 8;
         out.format.bitmapInfo = alpha ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
         out.format.colorSpace =
-            alpha ? spaceForModel(Model::RGB, {}) : indexedSpace(f.palette.data(), entries);
+            alpha ? spaceForModel(ColorModel::RGB, {}) : indexedSpace(f.palette.data(), entries);
         out.buffer = std::move(buffer);
         first_.indices.clear();
         return true;

@@ -59,7 +59,7 @@ class HeifReader final : public CodecReader {
         h.height = std::uint64_t(std::max(0, heif_image_handle_get_height(handle.get())));
         h.depth =
             std::uint32_t(std::max(8, heif_image_handle_get_luma_bits_per_pixel(handle.get())));
-        h.model = Model::RGB;
+        h.model = ColorModel::RGB;
         h.hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
         h.icc = iccOf(handle.get());
         // Decoding applies the container's rotation and mirroring, so the pixels are upright.
@@ -194,7 +194,7 @@ class HeifReader final : public CodecReader {
         out.format.bitsPerPixel = std::uint32_t(comps * bits);
         out.format.bitmapInfo = (alpha ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone) |
                                 (deep ? BitmapInfo::kByteOrder16Little : 0);
-        out.format.colorSpace = spaceForModel(Model::RGB, icc);
+        out.format.colorSpace = spaceForModel(ColorModel::RGB, icc);
         out.buffer = std::move(buffer);
         return true;
     }

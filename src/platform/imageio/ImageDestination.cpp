@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
 #include "platform/imageio/ImageSource.hpp"
@@ -132,10 +133,12 @@ EncodeOptions readOptions(const Dictionary& p) {
     if (!orientation) orientation = findEntry(p, prop::kTIFFDictionary, prop::tiff::kOrientation);
     if (orientation) {
         const std::int64_t v = orientation->integerOr(0);
-        o.orientation = v >= 1 && v <= 8 ? static_cast<int>(v) : 0;
+        o.orientation = Orientation::isValid(v) ? static_cast<int>(v) : 0;
     }
     readResolution(p, o);
     o.embedProfile = !metadataPolicy(p).removes(MetadataGroup::Profile);
+    if (const Value* fast = p.find(DestinationOption::kFastCompression))
+        o.fastCompression = fast->boolOr(false);
     return o;
 }
 
@@ -195,21 +198,24 @@ class TemporaryFile {
         return ok;
     }
 
-    // Makes the bytes durable, then atomically replaces the destination.
-    bool commit(const std::filesystem::path& destination, int* err) {
+    // Makes the bytes durable (unless told not to), then atomically replaces the destination.
+    bool commit(const std::filesystem::path& destination, int* err, bool durable) {
         ::chmod(path_.c_str(), mode_);  // exiv2 may have replaced the file
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            *err = errno;
-            if (fd >= 0) ::close(fd);
-            return false;
+        if (durable) {
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0) {
+                *err = errno;
+                if (fd >= 0) ::close(fd);
+                return false;
+            }
+            ::close(fd);
         }
-        ::close(fd);
         if (::rename(path_.c_str(), destination.c_str()) != 0) {
             *err = errno;
             return false;
         }
         committed_ = true;
+        if (!durable) return true;
         std::filesystem::path folder = destination.parent_path();
         if (folder.empty()) folder = ".";
         const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -443,7 +449,8 @@ bool ImageDestination::finalize(LVError* error) {
         return fail(error, s.path, destinationWording(why, temp.path(), s.path));
     s.warnings = unplacedWarnings(unplaced);
 
-    if (!temp.commit(s.path, &err))
+    const Value* durable = s.properties.find(DestinationOption::kDurable);
+    if (!temp.commit(s.path, &err, !durable || durable->boolOr(true)))
         return fail(error, s.path, systemReason(err), suggestionFor(err));
     ImageWriteWarnings::report(s.warnings);
     return true;
@@ -538,7 +545,7 @@ ImageDestination::TransformStatus ImageDestination::writeTransformedJpeg(
         }
         return writeJxlFromJpeg(path, jpeg, error, whyNot);
     }
-    if (!temp.commit(path, &err)) {
+    if (!temp.commit(path, &err, true)) {
         fail(error, path, systemReason(err), suggestionFor(err));
         return TransformStatus::Failed;
     }

@@ -76,6 +76,13 @@ inline constexpr std::string_view kLossless = "Lossless";
 // array of group names (MetadataPolicy::archive()): the metadata left out of the file; absent
 // keeps all.
 inline constexpr std::string_view kStripMetadata = "StripMetadata";
+// boolean: store as fast as the format allows, for files that are made again rather than kept
+// (thumbnail caches). PNG filters each row by its left neighbour and codes it with Huffman codes
+// only: on photographs as small as the default and twice as fast. Default false.
+inline constexpr std::string_view kFastCompression = "FastCompression";
+// boolean: false replaces the destination without waiting for the file to reach the disk, for
+// files a crash may lose without harm (caches). Default true.
+inline constexpr std::string_view kDurable = "Durable";
 }  // namespace DestinationOption
 
 // Values of "{TIFF}" "Compression" we write (others fall back to none).

@@ -28,6 +28,7 @@ struct EncodeOptions {
     int orientation = 0;               // 1..8; 0 when not given
     double dpiX = kDefaultResolution, dpiY = kDefaultResolution;
     bool embedProfile = true;  // false when the metadata policy removes the ICC profile
+    bool fastCompression = false;  // DestinationOption::kFastCompression
 };
 
 struct MetadataFacts;

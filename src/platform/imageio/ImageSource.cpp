@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/Codec.hpp"
 #include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/MetadataReader.hpp"
@@ -19,18 +20,17 @@ using namespace imageio;
 
 namespace {
 
-std::string_view modelName(Model m) {
+std::string_view modelName(ColorModel m) {
     switch (m) {
-        case Model::Gray:
+        case ColorModel::Monochrome:
             return prop::kColorModelGray;
-        case Model::CMYK:
+        case ColorModel::CMYK:
             return prop::kColorModelCMYK;
-        case Model::Lab:
+        case ColorModel::Lab:
             return prop::kColorModelLab;
-        case Model::RGB:
-            break;
+        default:
+            return prop::kColorModelRGB;
     }
-    return prop::kColorModelRGB;
 }
 
 const Value* entry(const Dictionary& props, std::string_view dict, std::string_view key) {
@@ -232,7 +232,7 @@ std::optional<Dictionary> ImageSource::properties(std::size_t index, LVError* er
     if (orientation == 0)
         if (const Value* o = entry(meta, prop::kTIFFDictionary, prop::tiff::kOrientation)) {
             const std::int64_t v = o->integerOr(0);
-            if (v >= 1 && v <= 8) orientation = static_cast<int>(v);
+            if (Orientation::isValid(v)) orientation = static_cast<int>(v);
         }
     if (orientation != 0) props.set(prop::kOrientation, orientation);
 
@@ -325,7 +325,14 @@ bool ImageSource::createThumbnail(std::size_t index, std::uint32_t maxPixelSize,
                                   LVError* error, bool applyOrientation) const {
     if (maxPixelSize == 0) return failImage(error, "The thumbnail size must be at least 1 pixel.");
     int orientation = 1;
-    if (applyOrientation) {
+    // A JPEG's EXIF orientation is read on its own: reading all its metadata would cost a
+    // thumbnail of a camera photo more than its reduced decode does.
+    const std::optional<int> exif = applyOrientation && index == 0 && type_ == UTType::kJPEG
+                                        ? jpegExifOrientation(bytes_->bytes())
+                                        : std::nullopt;
+    if (exif) {
+        orientation = *exif;
+    } else if (applyOrientation) {
         auto props = properties(index, error, SourceBlocks::Skip);
         if (!props) return false;
         if (const Value* o = props->find(prop::kOrientation))

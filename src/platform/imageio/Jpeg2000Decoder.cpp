@@ -73,7 +73,9 @@ class Jpeg2000Reader final : public CodecReader {
         h.height = im->y1 - im->y0;
         h.depth = im->comps[0].prec;
         const int colours = colourCount(im);
-        h.model = colours == 1 ? Model::Gray : colours == 4 ? Model::CMYK : Model::RGB;
+        h.model = colours == 1   ? ColorModel::Monochrome
+                  : colours == 4 ? ColorModel::CMYK
+                                 : ColorModel::RGB;
         h.hasAlpha = int(im->numcomps) > colours;
         if (im->icc_profile_buf && im->icc_profile_len)
             h.icc.assign(im->icc_profile_buf, im->icc_profile_buf + im->icc_profile_len);
@@ -173,9 +175,9 @@ class Jpeg2000Reader final : public CodecReader {
         out.format.bitmapInfo =
             (comps > colours ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone) |
             (bits == 16 ? BitmapInfo::kByteOrder16Little : 0);
-        out.format.colorSpace = spaceForModel(colours == 1   ? Model::Gray
-                                              : colours == 4 ? Model::CMYK
-                                                             : Model::RGB,
+        out.format.colorSpace = spaceForModel(colours == 1   ? ColorModel::Monochrome
+                                              : colours == 4 ? ColorModel::CMYK
+                                                             : ColorModel::RGB,
                                               icc);
         out.buffer = std::move(buffer);
         return true;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/Codec.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
@@ -147,9 +148,10 @@ std::uint32_t get32(const std::uint8_t* p, bool little) {
                   : get16(p, false) << 16 | get16(p + 2, false);
 }
 
-// The JPEG thumbnail cameras store in the EXIF block (IFD1), found by walking the markers before
-// the scan data; empty when there is none or anything about it is out of bounds.
-Bytes exifThumbnail(Bytes jpeg) {
+// The TIFF structure of a JPEG's EXIF block (APP1 "Exif"), read before the scan data; empty
+// when there is none or its header is not TIFF's. `app1` tells whether any APP1 block (EXIF or
+// XMP) was seen.
+Bytes exifTiff(Bytes jpeg, bool* app1 = nullptr) {
     std::size_t pos = 2;
     if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return {};
     while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF) {
@@ -159,36 +161,53 @@ Bytes exifThumbnail(Bytes jpeg) {
         if (length < 2 || pos + 2 + length > jpeg.size()) break;
         const Bytes body = jpeg.subspan(pos + 4, length - 2);
         pos += 2 + length;
+        if (marker == 0xE1 && app1) *app1 = true;
         if (marker != 0xE1 || body.size() < 14 || std::memcmp(body.data(), "Exif\0\0", 6) != 0)
             continue;
         const Bytes tiff = body.subspan(6);
         const bool little = tiff[0] == 'I' && tiff[1] == 'I';
         if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return {};
         if (get16(&tiff[2], little) != 42) return {};
-        // IFD0 only to find IFD1 behind it.
-        std::uint64_t ifd = get32(&tiff[4], little);
-        if (ifd + 2 > tiff.size()) return {};
-        const std::uint64_t next = ifd + 2 + std::uint64_t{get16(&tiff[ifd], little)} * 12;
-        if (next + 4 > tiff.size()) return {};
-        ifd = get32(&tiff[next], little);
-        if (ifd == 0 || ifd + 2 > tiff.size()) return {};
-        const std::uint32_t entries = get16(&tiff[ifd], little);
-        std::uint64_t offset = 0, size = 0;
-        for (std::uint32_t i = 0; i < entries; ++i) {
-            const std::uint64_t e = ifd + 2 + std::uint64_t{i} * 12;
-            if (e + 12 > tiff.size()) return {};
-            const std::uint32_t tag = get16(&tiff[e], little), type = get16(&tiff[e + 2], little);
-            const std::uint32_t value =
-                type == 3 ? get16(&tiff[e + 8], little) : get32(&tiff[e + 8], little);
-            if (tag == 0x0201) offset = value;  // JPEGInterchangeFormat
-            if (tag == 0x0202) size = value;    // JPEGInterchangeFormatLength
-        }
-        if (size < 4 || offset + size > tiff.size()) return {};
-        const Bytes thumb = tiff.subspan(offset, size);
-        if (thumb[0] != 0xFF || thumb[1] != 0xD8) return {};
-        return thumb;
+        return tiff;
     }
     return {};
+}
+
+// Calls entry(tag, type, value) for each entry of the IFD at `ifd` of `tiff` (the value read as
+// a SHORT or a LONG by its type) and returns the offset of the next IFD; 0 when the IFD does
+// not fit the block.
+template <class Entry>
+std::uint64_t eachIfdEntry(Bytes tiff, std::uint64_t ifd, Entry entry) {
+    const bool little = tiff[0] == 'I';
+    if (ifd == 0 || ifd + 2 > tiff.size()) return 0;
+    const std::uint32_t entries = get16(&tiff[ifd], little);
+    const std::uint64_t next = ifd + 2 + std::uint64_t{entries} * 12;
+    if (next + 4 > tiff.size()) return 0;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::uint64_t e = ifd + 2 + std::uint64_t{i} * 12;
+        const std::uint32_t tag = get16(&tiff[e], little), type = get16(&tiff[e + 2], little);
+        entry(tag, type, type == 3 ? get16(&tiff[e + 8], little) : get32(&tiff[e + 8], little));
+    }
+    return get32(&tiff[next], little);
+}
+
+// The JPEG thumbnail cameras store in the EXIF block (IFD1); empty when there is none or
+// anything about it is out of bounds.
+Bytes exifThumbnail(Bytes jpeg) {
+    const Bytes tiff = exifTiff(jpeg);
+    if (tiff.empty()) return {};
+    // IFD0 only to find IFD1 behind it.
+    const std::uint64_t ifd1 = eachIfdEntry(tiff, get32(&tiff[4], tiff[0] == 'I'),
+                                            [](std::uint32_t, std::uint32_t, std::uint32_t) {});
+    std::uint64_t offset = 0, size = 0;
+    eachIfdEntry(tiff, ifd1, [&](std::uint32_t tag, std::uint32_t, std::uint32_t value) {
+        if (tag == 0x0201) offset = value;  // JPEGInterchangeFormat
+        if (tag == 0x0202) size = value;    // JPEGInterchangeFormatLength
+    });
+    if (size < 4 || offset + size > tiff.size()) return {};
+    const Bytes thumb = tiff.subspan(offset, size);
+    if (thumb[0] != 0xFF || thumb[1] != 0xD8) return {};
+    return thumb;
 }
 
 struct JobGuard {
@@ -240,7 +259,7 @@ class JpegReader final : public CodecReader {
         // A small request is served by the camera's own thumbnail when it is large enough and
         // shows the whole picture (same proportions, no letterbox): a few kilobytes read instead
         // of the whole scan.
-        if (request.minimumSize > 0 && modelOf(job->cinfo.jpeg_color_space) != Model::CMYK &&
+        if (request.minimumSize > 0 && modelOf(job->cinfo.jpeg_color_space) != ColorModel::CMYK &&
             !nested_ &&
             decodeExifThumbnail(job->cinfo.image_width, job->cinfo.image_height, request, out))
             return true;
@@ -297,9 +316,11 @@ class JpegReader final : public CodecReader {
     };
 
     static bool componentsHandled(const jpeg_decompress_struct& c, std::string& error) {
-        const Model model = modelOf(c.jpeg_color_space);
-        const int components = model == Model::Gray ? 1 : model == Model::CMYK ? 4 : 3;
-        if (c.num_components == components || (model == Model::RGB && c.num_components == 3))
+        const ColorModel model = modelOf(c.jpeg_color_space);
+        const int components = model == ColorModel::Monochrome ? 1
+                               : model == ColorModel::CMYK     ? 4
+                                                               : 3;
+        if (c.num_components == components || (model == ColorModel::RGB && c.num_components == 3))
             return true;
         error = "The JPEG data has an unsupported number of colour components.";
         return false;
@@ -308,14 +329,16 @@ class JpegReader final : public CodecReader {
     // Output space, scale and dimensions for `request`, and the format of the pixels it gives.
     static bool prepare(JpegJob* job, const DecodeRequest& request, ImageFormat& format,
                         std::string& error) {
-        const Model model = modelOf(job->cinfo.jpeg_color_space);
-        const int components = model == Model::Gray ? 1 : model == Model::CMYK ? 4 : 3;
+        const ColorModel model = modelOf(job->cinfo.jpeg_color_space);
+        const int components = model == ColorModel::Monochrome ? 1
+                               : model == ColorModel::CMYK     ? 4
+                                                               : 3;
         // libjpeg-turbo writes the alpha slot itself (255) in the same pass as the colour.
-        const bool alphaSlot = request.opaqueAlphaSlot && model == Model::RGB;
-        job->outSpace = model == Model::Gray   ? JCS_GRAYSCALE
-                        : model == Model::CMYK ? JCS_CMYK
-                        : alphaSlot            ? JCS_EXT_RGBA
-                                               : JCS_RGB;
+        const bool alphaSlot = request.opaqueAlphaSlot && model == ColorModel::RGB;
+        job->outSpace = model == ColorModel::Monochrome ? JCS_GRAYSCALE
+                        : model == ColorModel::CMYK     ? JCS_CMYK
+                        : alphaSlot                     ? JCS_EXT_RGBA
+                                                        : JCS_RGB;
         const int samples = alphaSlot ? 4 : components;
         job->scaleNum = 8;
         if (request.minimumSize > 0) {
@@ -342,7 +365,7 @@ class JpegReader final : public CodecReader {
         format.bitmapInfo = alphaSlot ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
         format.colorSpace = spaceForModel(model, icc);
         // Adobe applications store CMYK inverted and say so with their APP14 marker.
-        if (model == Model::CMYK && job->cinfo.saw_Adobe_marker)
+        if (model == ColorModel::CMYK && job->cinfo.saw_Adobe_marker)
             format.decode = {1, 0, 1, 0, 1, 0, 1, 0};
         return true;
     }
@@ -374,10 +397,10 @@ class JpegReader final : public CodecReader {
         return 8;
     }
 
-    static Model modelOf(J_COLOR_SPACE s) {
-        if (s == JCS_GRAYSCALE) return Model::Gray;
-        if (s == JCS_CMYK || s == JCS_YCCK) return Model::CMYK;
-        return Model::RGB;
+    static ColorModel modelOf(J_COLOR_SPACE s) {
+        if (s == JCS_GRAYSCALE) return ColorModel::Monochrome;
+        if (s == JCS_CMYK || s == JCS_YCCK) return ColorModel::CMYK;
+        return ColorModel::RGB;
     }
 
     std::unique_ptr<JpegJob> newJob() const {
@@ -404,6 +427,19 @@ class JpegReader final : public CodecReader {
 
 std::unique_ptr<CodecReader> openJpeg(Bytes data, std::string_view, std::string&) {
     return std::make_unique<JpegReader>(data);
+}
+
+std::optional<int> jpegExifOrientation(Bytes jpeg) {
+    bool app1 = false;
+    const Bytes tiff = exifTiff(jpeg, &app1);
+    if (tiff.empty()) return app1 ? std::nullopt : std::optional<int>(1);
+    std::optional<int> orientation;
+    eachIfdEntry(tiff, get32(&tiff[4], tiff[0] == 'I'),
+                 [&](std::uint32_t tag, std::uint32_t type, std::uint32_t value) {
+                     if (tag == 0x0112 && type == 3 && Orientation::isValid(value))
+                         orientation = static_cast<int>(value);  // Orientation, a SHORT
+                 });
+    return orientation;
 }
 
 }  // namespace lvp::imageio

@@ -133,7 +133,7 @@ class JxlReader final : public CodecReader {
         h.height = turned ? info_.xsize : info_.ysize;
         h.depth = info_.bits_per_sample;
         h.isFloat = info_.exponent_bits_per_sample > 0;
-        h.model = info_.num_color_channels == 1 ? Model::Gray : Model::RGB;
+        h.model = info_.num_color_channels == 1 ? ColorModel::Monochrome : ColorModel::RGB;
         h.hasAlpha = info_.alpha_bits > 0;
         h.icc = icc_;
         h.orientation = 1;
@@ -236,7 +236,7 @@ class JxlReader final : public CodecReader {
              : bits == 16 ? BitmapInfo::kByteOrder16Little
                           : 0u);
         out.format.colorSpace =
-            spaceForModel(colors == 1 ? Model::Gray : Model::RGB, dataIcc.empty() ? icc_ : dataIcc);
+            spaceForModel(colors == 1 ? ColorModel::Monochrome : ColorModel::RGB, dataIcc.empty() ? icc_ : dataIcc);
         out.buffer = std::move(buffer);
         return true;
     }

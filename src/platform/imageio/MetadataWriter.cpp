@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
 #include "platform/imageio/MetadataIptc.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
@@ -653,7 +654,7 @@ void setXmpIfPresent(Exiv2::XmpData& xmp, const char* key, const std::string& te
 
 // XMP copies of what describes the pixels follow the new file.
 void updateXmpFacts(Exiv2::XmpData& xmp, const MetadataFacts& facts) {
-    const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
+    const bool orientation = Orientation::isValid(facts.orientation);
     setXmpIfPresent(xmp, "Xmp.tiff.Orientation",
                     orientation ? std::to_string(facts.orientation) : std::string());
     for (const char* k : {"Xmp.tiff.ImageWidth", "Xmp.exif.PixelXDimension"})
@@ -727,7 +728,7 @@ bool hasMetadataToWrite(const Dictionary& properties, const MetadataFacts& facts
     if (facts.profile && !facts.profile->empty()) return true;
     if (facts.blocks == kNoMetadata) return false;
     if (hasSourceBlocks(properties, facts.blocks)) return true;
-    if ((facts.blocks & kExif) && facts.orientation >= 1 && facts.orientation <= 8) return true;
+    if ((facts.blocks & kExif) && Orientation::isValid(facts.orientation)) return true;
     if ((facts.blocks & kIptc) &&
         findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation))
         return true;
@@ -785,7 +786,7 @@ void startFromSource(const SourceBlocks& src, unsigned blocks, Exiv2::ExifData& 
 // to state) and in the XMP copies the source had.
 void stateExifFacts(const MetadataFacts& facts, Exiv2::ExifData& exif, Exiv2::IptcData& iptc,
                     Exiv2::XmpData& xmp) {
-    const bool orientation = facts.orientation >= 1 && facts.orientation <= 8;
+    const bool orientation = Orientation::isValid(facts.orientation);
     if ((facts.blocks & kExif) && (!exif.empty() || orientation)) {
         if (orientation) setExif(exif, "Exif.Image.Orientation", std::to_string(facts.orientation));
         setExif(exif, "Exif.Image.XResolution", rationalText(facts.dpiX, false));
@@ -814,7 +815,7 @@ void stateIptcShape(const Dictionary& properties, const SourceBlocks& src,
     if (!(facts.blocks & kIptc) || !sourceStatedShape ||
         !findEntry(properties, prop::kIPTCDictionary, prop::iptc::kImageOrientation))
         return;
-    const bool turned = facts.orientation >= 5 && facts.orientation <= 8;
+    const bool turned = Orientation::fromExif(facts.orientation).swapsSides();
     const std::uint64_t w = turned ? facts.height : facts.width;
     const std::uint64_t h = turned ? facts.width : facts.height;
     for (auto it = iptc.findKey(key); it != iptc.end(); it = iptc.findKey(key)) iptc.erase(it);

@@ -243,7 +243,7 @@ class PngReader final : public CodecReader {
         h.height = job->height;
         h.depth = static_cast<std::uint32_t>(job->bitDepth);
         const int ct = job->colorType;
-        h.model = (ct & PNG_COLOR_MASK_COLOR) ? Model::RGB : Model::Gray;
+        h.model = (ct & PNG_COLOR_MASK_COLOR) ? ColorModel::RGB : ColorModel::Monochrome;
         h.hasAlpha = (ct & PNG_COLOR_MASK_ALPHA) || job->hasTRNS;
         h.isIndexed = ct == PNG_COLOR_TYPE_PALETTE;
         if (job->icc) h.icc.assign(job->icc, job->icc + job->iccLength);
@@ -355,7 +355,8 @@ class PngReader final : public CodecReader {
         if (depth == 16) format.bitmapInfo |= BitmapInfo::kByteOrder16Little;
         Data icc;
         if (job->icc) icc.assign(job->icc, job->icc + job->iccLength);
-        const Model model = (job->colorType & PNG_COLOR_MASK_COLOR) ? Model::RGB : Model::Gray;
+        const ColorModel model =
+            (job->colorType & PNG_COLOR_MASK_COLOR) ? ColorModel::RGB : ColorModel::Monochrome;
         format.colorSpace = indexed ? indexedSpace(job->palette, job->paletteCount, icc)
                                     : spaceForModel(model, icc);
         if (!format.colorSpace) {

@@ -39,6 +39,7 @@ struct PngPlan {
     png_uint_32 iccSize;
     png_textp texts;
     int textCount;
+    bool fast;  // EncodeOptions::fastCompression
 };
 
 // The setjmp zone: only C-style state here.
@@ -60,9 +61,11 @@ bool runPng(std::FILE* file, const PngPlan& plan, RowConverter* rows, PngMessage
     png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
 #endif
     // Adaptive filtering with run-length deflate: on photographs within a few percent of
-    // zlib level 6 and three to five times faster (figures in the notes).
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_set_compression_strategy(png, Z_RLE);
+    // zlib level 6 and three to five times faster (figures in the notes). Asked to be fast (a
+    // thumbnail), one filter and Huffman codes alone: on photographs about as small, and half
+    // the time again.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, plan.fast ? PNG_FILTER_SUB : PNG_ALL_FILTERS);
+    png_set_compression_strategy(png, plan.fast ? Z_HUFFMAN_ONLY : Z_RLE);
     png_set_IHDR(png, info, plan.width, plan.height, plan.bitDepth, plan.colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, plan.ppmX, plan.ppmY, PNG_RESOLUTION_METER);
@@ -116,6 +119,7 @@ bool encodePng(EncodeJob& job, std::string* failure) {
     plan.swap16 = plan.bitDepth == 16 && *reinterpret_cast<const std::uint8_t*>(&probe) == 1;
     plan.ppmX = perMeter(job.options->dpiX);
     plan.ppmY = perMeter(job.options->dpiY);
+    plan.fast = job.options->fastCompression;
     const Data& icc = rows.profile();
     if (job.options->embedProfile && !icc.empty()) {
         plan.icc = icc.data();

@@ -246,7 +246,7 @@ class PsdReader final : public CodecReader {
             (bits == 32   ? BitmapInfo::kFloatComponents | BitmapInfo::kByteOrder32Little
              : bits == 16 ? BitmapInfo::kByteOrder16Little
                           : 0u);
-        out.format.colorSpace = spaceForModel(indexed ? Model::RGB : model(), icc_);
+        out.format.colorSpace = spaceForModel(indexed ? ColorModel::RGB : model(), icc_);
         // Lab as Photoshop stores it: L over the whole range, a and b offset by half of it.
         if (mode_ == kLab) out.format.decode = {0, 100, -128, 127, -128, 127};
         out.buffer = std::move(buffer);
@@ -254,17 +254,17 @@ class PsdReader final : public CodecReader {
     }
 
   private:
-    Model model() const {
+    ColorModel model() const {
         switch (mode_) {
             case kRGB:
             case kIndexed:
-                return Model::RGB;
+                return ColorModel::RGB;
             case kCMYK:
-                return Model::CMYK;
+                return ColorModel::CMYK;
             case kLab:
-                return Model::Lab;
+                return ColorModel::Lab;
             default:
-                return Model::Gray;
+                return ColorModel::Monochrome;
         }
     }
 

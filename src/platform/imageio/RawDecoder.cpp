@@ -104,7 +104,7 @@ class RawReader final : public CodecReader {
         h.width = s.width;
         h.height = s.height;
         h.depth = 16;
-        h.model = Model::RGB;
+        h.model = ColorModel::RGB;
         h.orientation = orientationOf(s.flip);
         return true;
     }
@@ -305,7 +305,7 @@ class RawReader final : public CodecReader {
         out.format.bitsPerPixel = bits * comps;
         out.format.bitmapInfo =
             bits == 16 ? BitmapInfo::kByteOrder16Little : BitmapInfo::kAlphaNone;
-        out.format.colorSpace = spaceForModel(Model::RGB, {});
+        out.format.colorSpace = spaceForModel(ColorModel::RGB, {});
         out.buffer = std::move(buffer);
         return true;
     }

@@ -9,6 +9,7 @@
 
 #include "platform/color/ColorSpace.hpp"
 #include "platform/color/ColorTransform.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/graphics/PixelCodec.hpp"
 
 namespace lvp::imageio {
@@ -75,6 +76,24 @@ class RowReader {
         return layout_.outModel == ColorModel::RGB ? layout_.outSpace : ColorSpace::sRGB();
     }
 
+    // Where the colour bytes of an opaque 8-bit grey or RGB pixel lie (sample indexes), when the
+    // pixels need no colour transform: what decoded photos almost always are. 0 samples else.
+    struct OpaqueBytes {
+        int samples = 0;
+        int colour[3] = {0, 0, 0};
+    };
+    OpaqueBytes opaqueBytes() const {
+        const detail::Layout& l = layout_;
+        if (transform_ || l.bpc != 8 || l.isFloat || !l.decode.empty() || l.premultiplied ||
+            l.alphaUsed || l.model == ColorModel::Indexed ||
+            (l.outModel != ColorModel::RGB && l.outModel != ColorModel::Monochrome))
+            return {};
+        auto index = [&](int sample) { return l.reversed8 ? l.samples - 1 - sample : sample; };
+        OpaqueBytes b{l.samples, {}};
+        for (int c = 0; c < 3; ++c) b.colour[c] = index(l.firstColor + (l.colorComps == 1 ? 0 : c));
+        return b;
+    }
+
   private:
     detail::Layout layout_;
     std::vector<float> comps_, alpha_, rgb_;
@@ -111,24 +130,54 @@ void orientedSource(int o, std::uint64_t w, std::uint64_t h, std::uint64_t vx, s
     }
 }
 
-}  // namespace
-
-bool renderThumbnail(const DecodedImage& src, std::uint32_t maxPixelSize, int orientation,
-                     DecodedImage& out, std::string& error) {
+// The box filter in integers, for opaque 8-bit pixels: each target sample is the mean of its
+// box rounded half up. The rows of a box are first added sample by sample (a loop the compiler
+// does many samples at a time), then the sums are binned into target columns once per box.
+void boxBytes(const DecodedImage& src, const RowReader::OpaqueBytes& bytes, PixelBuffer& small) {
     const std::uint64_t w = src.buffer.width(), h = src.buffer.height();
-    if (src.buffer.empty() || w == 0 || h == 0 || maxPixelSize == 0) {
-        error = "There is no image to make a thumbnail of.";
-        return false;
+    const std::uint64_t tw = small.width(), th = small.height();
+    const std::uint64_t n = static_cast<std::uint64_t>(bytes.samples);
+    std::vector<std::uint64_t> columnOf(w), columnCount(tw, 0), sums(tw * 3, 0);
+    for (std::uint64_t x = 0; x < w; ++x) {
+        columnOf[x] = x * tw / w;
+        ++columnCount[columnOf[x]];
     }
-    RowReader reader;
-    if (!reader.init(src, error)) return false;
+    // 32-bit column sums hold any box of fewer than 2^24 rows.
+    std::vector<std::uint32_t> rows(w * n, 0);
+    std::uint32_t* __restrict acc = rows.data();
+    const int c0 = bytes.colour[0], c1 = bytes.colour[1], c2 = bytes.colour[2];
+    std::uint64_t rowsInBin = 0, target = 0;
+    for (std::uint64_t y = 0; y < h; ++y) {
+        const std::uint8_t* __restrict p = src.buffer.row(y);
+        for (std::uint64_t i = 0; i < w * n; ++i) acc[i] += p[i];
+        ++rowsInBin;
+        if (y + 1 != h && (y + 1) * th / h == target) continue;
+        for (std::uint64_t x = 0; x < w; ++x) {
+            std::uint64_t* s = &sums[columnOf[x] * 3];
+            const std::uint32_t* a = acc + x * n;
+            s[0] += a[c0];
+            s[1] += a[c1];
+            s[2] += a[c2];
+        }
+        std::uint8_t* o = small.row(target);
+        for (std::uint64_t x = 0; x < tw; ++x) {
+            const std::uint64_t count = columnCount[x] * rowsInBin;
+            for (int c = 0; c < 3; ++c)
+                o[4 * x + c] =
+                    static_cast<std::uint8_t>((2 * sums[3 * x + c] + count) / (2 * count));
+            o[4 * x + 3] = 255;
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(rows.begin(), rows.end(), 0);
+        rowsInBin = 0;
+        ++target;
+    }
+}
 
-    const double scale = std::min(1.0, double(maxPixelSize) / double(std::max(w, h)));
-    const std::uint64_t tw = std::max<std::uint64_t>(1, std::llround(w * scale));
-    const std::uint64_t th = std::max<std::uint64_t>(1, std::llround(h * scale));
-
-    // Box filter: source column x falls into target column x * tw / w; same for rows. Colours
-    // are summed premultiplied so transparent pixels do not bleed.
+// The box filter in floats through the row codec, for every other layout.
+void boxFloats(const DecodedImage& src, RowReader& reader, PixelBuffer& small, bool& anyAlpha) {
+    const std::uint64_t w = src.buffer.width(), h = src.buffer.height();
+    const std::uint64_t tw = small.width(), th = small.height();
     std::vector<std::uint64_t> columnOf(w);
     std::vector<float> columnCount(tw, 0.0f);
     for (std::uint64_t x = 0; x < w; ++x) {
@@ -136,12 +185,6 @@ bool renderThumbnail(const DecodedImage& src, std::uint32_t maxPixelSize, int or
         columnCount[columnOf[x]] += 1.0f;
     }
     std::vector<float> rowPixels(w * 4), sums(tw * 4, 0.0f);
-    PixelBuffer small = PixelBuffer::allocate(tw, th, 32);
-    if (small.empty()) {
-        error = "There is not enough memory for the thumbnail.";
-        return false;
-    }
-    bool anyAlpha = false;
     std::uint64_t rowsInBin = 0, target = 0;
     for (std::uint64_t y = 0; y < h; ++y) {
         reader.read(src.buffer.row(y), w, rowPixels.data());
@@ -172,8 +215,13 @@ bool renderThumbnail(const DecodedImage& src, std::uint32_t maxPixelSize, int or
         rowsInBin = 0;
         ++target;
     }
+}
 
-    if (orientation < 1 || orientation > 8) orientation = 1;
+// The reduced picture turned upright, in the thumbnail's format.
+bool orient(PixelBuffer small, bool anyAlpha, int orientation, const DecodedImage& src,
+            const RowReader& reader, DecodedImage& out, std::string& error) {
+    const std::uint64_t tw = small.width(), th = small.height();
+    orientation = Orientation::fromExif(orientation).exif();
     const bool swap = orientation >= 5;
     const std::uint64_t ow = swap ? th : tw, oh = swap ? tw : th;
     PixelBuffer upright;
@@ -204,6 +252,37 @@ bool renderThumbnail(const DecodedImage& src, std::uint32_t maxPixelSize, int or
     out.format.colorSpace = reader.outputSpace();
     out.format.renderingIntent = src.format.renderingIntent;
     return true;
+}
+
+}  // namespace
+
+bool renderThumbnail(const DecodedImage& src, std::uint32_t maxPixelSize, int orientation,
+                     DecodedImage& out, std::string& error) {
+    const std::uint64_t w = src.buffer.width(), h = src.buffer.height();
+    if (src.buffer.empty() || w == 0 || h == 0 || maxPixelSize == 0) {
+        error = "There is no image to make a thumbnail of.";
+        return false;
+    }
+    RowReader reader;
+    if (!reader.init(src, error)) return false;
+
+    const double scale = std::min(1.0, double(maxPixelSize) / double(std::max(w, h)));
+    const std::uint64_t tw = std::max<std::uint64_t>(1, std::llround(w * scale));
+    const std::uint64_t th = std::max<std::uint64_t>(1, std::llround(h * scale));
+
+    // Box filter: source column x falls into target column x * tw / w; same for rows. Colours
+    // are summed premultiplied so transparent pixels do not bleed.
+    PixelBuffer small = PixelBuffer::allocate(tw, th, 32);
+    if (small.empty()) {
+        error = "There is not enough memory for the thumbnail.";
+        return false;
+    }
+    bool anyAlpha = false;
+    if (const RowReader::OpaqueBytes bytes = reader.opaqueBytes(); bytes.samples > 0)
+        boxBytes(src, bytes, small);
+    else
+        boxFloats(src, reader, small, anyAlpha);
+    return orient(std::move(small), anyAlpha, orientation, src, reader, out, error);
 }
 
 }  // namespace lvp::imageio

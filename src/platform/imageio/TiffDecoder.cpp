@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/Codec.hpp"
 
 namespace lvp::imageio {
@@ -67,7 +68,7 @@ int onWarning(TIFF*, void*, const char*, const char*, va_list) {
 
 // How one directory's samples map to our layout.
 struct Plan {
-    Model model = Model::RGB;
+    ColorModel model = ColorModel::RGB;
     int colours = 3;
     bool alpha = false, premultiplied = false;
     std::uint16_t bps = 8, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
@@ -154,7 +155,7 @@ class TiffReader final : public CodecReader {
         }
         std::uint16_t orientation = 0;
         if (index > 0 && TIFFGetField(tif_, TIFFTAG_ORIENTATION, &orientation) &&
-            orientation >= 1 && orientation <= 8)
+            Orientation::isValid(orientation))
             h.orientation = orientation;
         return true;
     }
@@ -237,7 +238,7 @@ class TiffReader final : public CodecReader {
             icc.assign(static_cast<std::uint8_t*>(iccData),
                        static_cast<std::uint8_t*>(iccData) + iccLength);
         // The editing layout of a conversion, written in the same pass as the samples.
-        p.alphaSlot = request.opaqueAlphaSlot && !p.generic && p.model == Model::RGB &&
+        p.alphaSlot = request.opaqueAlphaSlot && !p.generic && p.model == ColorModel::RGB &&
                       p.colours == 3 && !p.alpha && p.bps == 8 && !p.isFloat;
         return true;
     }
@@ -271,7 +272,7 @@ class TiffReader final : public CodecReader {
         } else {
             format.colorSpace = spaceForModel(p.model, icc);
         }
-        if (p.model == Model::Lab) format.decode = {0, 100, -128, 127, -128, 127};
+        if (p.model == ColorModel::Lab) format.decode = {0, 100, -128, 127, -128, 127};
         return true;
     }
 
@@ -309,7 +310,7 @@ class TiffReader final : public CodecReader {
         switch (p.photometric) {
             case PHOTOMETRIC_MINISBLACK:
             case PHOTOMETRIC_MINISWHITE:
-                p.model = Model::Gray;
+                p.model = ColorModel::Monochrome;
                 p.colours = 1;
                 p.minIsWhite = p.photometric == PHOTOMETRIC_MINISWHITE;
                 break;
@@ -331,13 +332,13 @@ class TiffReader final : public CodecReader {
                     error = "The TIFF uses inks other than CMYK, which are not supported.";
                     return false;
                 }
-                p.model = Model::CMYK;
+                p.model = ColorModel::CMYK;
                 p.colours = 4;
                 break;
             }
             case PHOTOMETRIC_CIELAB:
             case PHOTOMETRIC_ICCLAB:
-                p.model = Model::Lab;
+                p.model = ColorModel::Lab;
                 p.colours = 3;
                 p.labSigned = p.photometric == PHOTOMETRIC_CIELAB;
                 break;
@@ -356,10 +357,10 @@ class TiffReader final : public CodecReader {
         }
         const bool bilevel = p.spp == 1 && (p.bps == 1 || p.bps == 2 || p.bps == 4) &&
                              sampleFormat != SAMPLEFORMAT_IEEEFP &&
-                             (p.model == Model::Gray || p.indexed);
+                             (p.model == ColorModel::Monochrome || p.indexed);
         if (!p.generic && !intOk && !floatOk && !bilevel) {
-            if (p.isFloat || sampleFormat == SAMPLEFORMAT_INT || p.model == Model::Lab ||
-                p.model == Model::CMYK) {
+            if (p.isFloat || sampleFormat == SAMPLEFORMAT_INT || p.model == ColorModel::Lab ||
+                p.model == ColorModel::CMYK) {
                 error = "The TIFF sample format (" + std::to_string(p.bps) + "-bit" +
                         (p.isFloat                          ? " float"
                          : sampleFormat == SAMPLEFORMAT_INT ? " signed"
@@ -369,12 +370,12 @@ class TiffReader final : public CodecReader {
             }
             p.generic = true;
         }
-        if (p.model == Model::Lab && p.isFloat) {
+        if (p.model == ColorModel::Lab && p.isFloat) {
             error = "Floating-point Lab TIFF images are not supported.";
             return false;
         }
         if (p.generic) {
-            p.model = Model::RGB;
+            p.model = ColorModel::RGB;
             p.colours = 3;
             p.bps = 8;
             p.isFloat = false;
@@ -383,7 +384,7 @@ class TiffReader final : public CodecReader {
             p.premultiplied = true;
             return true;
         }
-        if (p.spp > p.colours && p.model != Model::CMYK && p.model != Model::Lab) {
+        if (p.spp > p.colours && p.model != ColorModel::CMYK && p.model != ColorModel::Lab) {
             p.alpha = true;
             p.premultiplied =
                 extraCount > 0 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
@@ -420,7 +421,7 @@ class TiffReader final : public CodecReader {
         out.format.bitsPerPixel = 32;
         out.format.bitmapInfo =
             extraCount > 0 ? BitmapInfo::kAlphaPremultipliedLast : BitmapInfo::kAlphaNoneSkipLast;
-        out.format.colorSpace = spaceForModel(Model::RGB, icc);
+        out.format.colorSpace = spaceForModel(ColorModel::RGB, icc);
         out.buffer = std::move(buffer);
         return true;
     }

@@ -10,6 +10,7 @@
 
 #include <tiffio.h>
 
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
 
@@ -150,9 +151,8 @@ bool encodeTiff(EncodeJob& job, std::string* failure) {
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(job.options->dpiY));
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     const int orientation = job.options->orientation;
-    TIFFSetField(
-        tif, TIFFTAG_ORIENTATION,
-        static_cast<std::uint16_t>(orientation >= 1 && orientation <= 8 ? orientation : 1));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION,
+                 static_cast<std::uint16_t>(Orientation::fromExif(orientation).exif()));
     const Data& icc = rows.profile();
     if (job.options->embedProfile && !icc.empty())
         TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());

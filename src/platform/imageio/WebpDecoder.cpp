@@ -45,7 +45,7 @@ class WebpReader final : public CodecReader {
         h.height = WebPDemuxGetI(demux_.get(), WEBP_FF_CANVAS_HEIGHT);
         if (h.width == 0 || h.height == 0) h.width = features_.width, h.height = features_.height;
         h.depth = 8;
-        h.model = Model::RGB;
+        h.model = ColorModel::RGB;
         h.hasAlpha = features_.has_alpha != 0;
         h.icc = icc_;
         return true;
@@ -96,7 +96,7 @@ class WebpReader final : public CodecReader {
         out.format.bitsPerComponent = 8;
         out.format.bitsPerPixel = alpha ? 32 : 24;
         out.format.bitmapInfo = alpha ? BitmapInfo::kAlphaLast : BitmapInfo::kAlphaNone;
-        out.format.colorSpace = spaceForModel(Model::RGB, icc_);
+        out.format.colorSpace = spaceForModel(ColorModel::RGB, icc_);
         out.buffer = std::move(buffer);
         return true;
     }

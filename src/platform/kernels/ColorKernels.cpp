@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 #include "platform/graphics/ImageFormat.hpp"
@@ -373,6 +374,29 @@ ImageError gray8(const PixelView& r, const PixelView& g, const PixelView& b, Gra
         }
     }
     return ImageError::kInvalidParameter;
+}
+
+ImageError grayWeighted8(const PixelView& r, const PixelView& g, const PixelView& b,
+                         const float weights[3], const std::uint8_t decode[256],
+                         const std::uint8_t encode[256]) {
+    if (!weights) return ImageError::kNullPointerArgument;
+    // Each weighted term depends on one decoded byte: 256 products per plane, computed as the sum
+    // computes them, so the sum of three looked-up terms is the same float.
+    struct Tables {
+        float terms[3][256];
+        std::uint8_t encode[256];
+    };
+    auto tables = std::make_unique<Tables>();
+    for (int i = 0; i < 256; ++i) {
+        const float v = static_cast<float>(decode ? decode[i] : i);
+        for (int c = 0; c < 3; ++c) tables->terms[c][i] = v * weights[c];
+        tables->encode[i] = encode ? encode[i] : static_cast<std::uint8_t>(i);
+    }
+    const Tables* t = tables.get();
+    return sweepRGB<U8>(r, g, b, [t](U8& R, U8& G, U8& B) {
+        const U8 grey = roundEvenToByte(t->terms[0][R] + t->terms[1][G] + t->terms[2][B]);
+        R = G = B = t->encode[grey];
+    });
 }
 
 ImageError grayF(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod method,

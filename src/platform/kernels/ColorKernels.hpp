@@ -57,6 +57,12 @@ ImageError gray8(const PixelView& r, const PixelView& g, const PixelView& b, Gra
                  const float weights[3] = nullptr);
 ImageError grayF(const PixelView& r, const PixelView& g, const PixelView& b, GrayMethod method,
                  const float weights[3] = nullptr);
+// The weighted grey of values decoded through `decode` and encoded again through `encode` (8-bit
+// tables, e.g. a gamma and its inverse; null acts as the identity), in one pass: exactly the
+// table lookups, gray8's Weighted sum and the second lookup done one after the other.
+ImageError grayWeighted8(const PixelView& r, const PixelView& g, const PixelView& b,
+                         const float weights[3], const std::uint8_t decode[256],
+                         const std::uint8_t encode[256]);
 
 // Flattens alpha onto the colour (components 0..1, clamped): C' = c (1 − A) + C A and
 // A' = ca (1 − A) + A. 8-bit: the colour is truncated to bytes and each result is

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
-// Hot loops are compiled twice, for AVX2 (eight floats per step) and for the baseline (four), and
-// the loader picks one per machine. Neither clone may fuse multiply-adds (AVX2 does not imply
-// FMA, and the kernels build with -ffp-contract=off), so both give bit-identical results.
+// Hot loops are compiled three times, for AVX-512 (x86-64-v4: masks for the selects, 32
+// registers, which made the HSL and HSV loops half again as fast), for AVX2 (eight floats per
+// step) and for the baseline (four), and the loader picks one per machine ("arch=x86-64-v4" is
+// chosen by the processor's features, where an "arch=" naming a processor would be chosen by its
+// model). No clone may fuse multiply-adds (the kernels build with -ffp-contract=off) or use
+// approximate reciprocals, so all give bit-identical results.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(LV_NO_KERNEL_CLONES)
-#define LV_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#define LV_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define LV_KERNEL_CLONES
 #endif

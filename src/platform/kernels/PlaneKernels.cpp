@@ -1,6 +1,10 @@
 // Plane-level lookups, gains, gamma, matrix multiply, histograms, box blur and 3 × 3 convolution.
 #include "platform/kernels/PlaneKernels.hpp"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -56,11 +60,48 @@ ImageError checkFilterPlanes(const PixelView& src, const PixelView& dst,
 
 // --- Lookups and gains ---
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Byte lookups 64 at a time on processors with AVX-512 VBMI: two 128-entry permutes across the
+// table's four registers, the sample's top bit choosing between them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t lookupBytes512(
+    std::uint8_t* p, std::uint64_t n, const std::uint8_t table[256]) {
+    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+    std::uint64_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i index = _mm512_loadu_si512(p + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, index, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, index, t3);
+        _mm512_storeu_si512(p + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high));
+    }
+    return i;
+}
+
+bool hasByteLookups512() {
+    static const bool has =
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+#else
+std::uint64_t lookupBytes512(std::uint8_t*, std::uint64_t, const std::uint8_t*) {
+    return 0;
+}
+bool hasByteLookups512() {
+    return false;
+}
+#endif
+
+}  // namespace
+
 ImageError tableLookup8(const PixelView& plane, const std::uint8_t table[256]) {
     if (!table) return ImageError::kNullPointerArgument;
     if (ImageError err = checkPlane(plane, 1); err != ImageError::kNoError) return err;
     std::uint8_t* p = elements<std::uint8_t>(plane);
+    const bool wide = hasByteLookups512();
     sweepPlaneElements<std::uint8_t>(plane, [&](std::uint64_t begin, std::uint64_t end) {
+        if (wide) begin += lookupBytes512(p + begin, end - begin, table);
         std::uint8_t local[256];
         std::memcpy(local, table, 256);
         // Eight samples per load and store; the lookups themselves have no vector form here.
@@ -127,13 +168,17 @@ void gainTable8(float factor, std::uint8_t table[256]) {
 
 // --- Gamma ---
 
-ImageError gamma8(const PixelView& plane, float exponent) {
-    std::uint8_t table[256];
+void gammaTable8(float exponent, std::uint8_t table[256]) {
     for (int i = 0; i < 256; ++i) {
         float v = std::pow(static_cast<float>(i) / 255.0f, exponent) * 255.0f;
         v = v > 0.0f ? std::min(v, 255.0f) : 0.0f;
         table[i] = static_cast<std::uint8_t>(std::lround(v));
     }
+}
+
+ImageError gamma8(const PixelView& plane, float exponent) {
+    std::uint8_t table[256];
+    gammaTable8(exponent, table);
     return tableLookup8(plane, table);
 }
 
@@ -183,6 +228,19 @@ LV_KERNEL_CLONES void convolveLoop8(const std::uint8_t* a, const std::uint8_t* b
                         k[4] * b[x] + k[5] * b[x + 1] + k[6] * c[x - 1] + k[7] * c[x] +
                         k[8] * c[x + 1] + w.half;
         out[x] = dividedToByte(s, w);
+    }
+}
+
+// The same when the eight neighbours share one weight (sharpening): the weighted sum is the same
+// integer, reached with fewer operations.
+LV_KERNEL_CLONES void convolveRingLoop8(const std::uint8_t* a, const std::uint8_t* b,
+                                        const std::uint8_t* c, std::uint8_t* __restrict out,
+                                        std::uint64_t end, Affine3 w) {
+    const float ring = w.m[0], centre = w.m[4];
+    for (std::uint64_t x = 1; x < end; ++x) {
+        const float around = static_cast<float>(a[x - 1] + a[x] + a[x + 1] + b[x - 1] + b[x + 1] +
+                                                c[x - 1] + c[x] + c[x + 1]);
+        out[x] = dividedToByte(centre * b[x] + ring * around + w.half, w);
     }
 }
 
@@ -373,37 +431,79 @@ void boxRows(const PixelView& src, std::uint64_t r, Store store) {
 
 }  // namespace
 
+namespace {
+
+// The rounded mean floor((2 sum + area) / (2 area)) of the interior of a row, where the box is
+// not clipped sideways: sums from the prefix sums of the column sums, the quotient estimated in
+// float and corrected exactly. Exact while 511 × area < 2^24 (every value below is then an
+// integer a float holds exactly).
+LV_KERNEL_CLONES void boxMeanInterior8(const std::uint32_t* __restrict prefix,
+                                       std::uint8_t* __restrict out, std::uint64_t begin,
+                                       std::uint64_t end, std::uint64_t r, float area,
+                                       float inverse) {
+    const float den = 2.0f * area;
+    for (std::uint64_t x = begin; x < end; ++x) {
+        const float sum =
+            static_cast<float>(static_cast<std::int32_t>(prefix[x + r + 1] - prefix[x - r]));
+        const float num = 2.0f * sum + area;
+        float q = static_cast<float>(static_cast<std::int32_t>(num * inverse));
+        const float product = q * den;
+        q = product > num ? q - 1.0f : (product + den <= num ? q + 1.0f : q);
+        out[x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(q < 255.0f ? q : 255.0f));
+    }
+}
+
+// The same for any x (the clipped edges, and boxes too large for the float estimate), in
+// integers.
+inline std::uint8_t boxMean8(std::uint64_t sum, std::uint64_t area) {
+    const std::uint64_t q = (2 * sum + area) / (2 * area);
+    return static_cast<std::uint8_t>(std::min<std::uint64_t>(q, 255));
+}
+
+}  // namespace
+
 ImageError boxBlur8(const PixelView& src, const PixelView& dst, std::uint32_t radius) {
     if (ImageError err = checkFilterPlanes(src, dst, 1); err != ImageError::kNoError) return err;
     const std::uint64_t r = effectiveRadius(src, radius);
     const std::uint64_t w = src.width;
-    // 1 / (2 × columns in the box) per x; the row factor is applied per row.
-    std::vector<double> invCols(w);
+    // Column sums reach (2r + 1) × 255 and a row of them w times that; beyond 32 bits, or where
+    // the float estimate of the quotient would not be exact, every pixel takes the integer path.
+    const std::uint64_t side = 2 * r + 1;
+    const bool fast = side * side * 511 < (1u << 24) && w * side * 255 < (1ull << 32);
     std::vector<std::uint64_t> cols(w);
-    for (std::uint64_t x = 0; x < w; ++x) {
-        cols[x] = clippedCount(x, r, w);
-        invCols[x] = 1.0 / static_cast<double>(2 * cols[x]);
-    }
+    for (std::uint64_t x = 0; x < w; ++x) cols[x] = clippedCount(x, r, w);
+    // Interior columns, whose box is not clipped sideways.
+    const std::uint64_t inner0 = std::min(r, w), inner1 = w > r ? std::max(inner0, w - r) : inner0;
     boxRows<std::uint8_t, std::uint32_t>(
         src, r, [&](std::uint64_t y, const std::uint32_t* col, std::uint64_t rows) {
+            thread_local std::vector<std::uint32_t> prefix;
+            thread_local std::vector<std::uint64_t> wide;
             std::uint8_t* out = dst.row<std::uint8_t>(y);
-            const double invRows = 1.0 / static_cast<double>(rows);
-            std::uint64_t sum = 0;
-            for (std::uint64_t x = 0; x <= r && x < w; ++x) sum += col[x];
+            if (fast) {
+                // prefix[i] is the sum of the column sums left of column i − r − 1.
+                prefix.resize(w + 1);
+                std::uint32_t run = 0;
+                prefix[0] = 0;
+                for (std::uint64_t x = 0; x < w; ++x) prefix[x + 1] = run += col[x];
+                auto boxSum = [&](std::uint64_t x) {
+                    const std::uint64_t lo = x >= r ? x - r : 0, hi = std::min(w, x + r + 1);
+                    return std::uint64_t{prefix[hi] - prefix[lo]};
+                };
+                for (std::uint64_t x = 0; x < inner0; ++x)
+                    out[x] = boxMean8(boxSum(x), cols[x] * rows);
+                const float area = static_cast<float>(side * rows);
+                boxMeanInterior8(prefix.data(), out, inner0, inner1, r, area, 1.0f / (2.0f * area));
+                for (std::uint64_t x = inner1; x < w; ++x)
+                    out[x] = boxMean8(boxSum(x), cols[x] * rows);
+                return;
+            }
+            wide.resize(w + 1);
+            std::uint64_t run = 0;
+            wide[0] = 0;
+            for (std::uint64_t x = 0; x < w; ++x) wide[x + 1] = run += col[x];
             for (std::uint64_t x = 0; x < w; ++x) {
-                // Rounded half up: floor((2 sum + area) / (2 area)); the estimate through the
-                // reciprocals is off by at most one and corrected exactly.
-                const std::uint64_t area = cols[x] * rows;
-                const std::uint64_t num = 2 * sum + area, den = 2 * area;
-                std::uint64_t q =
-                    static_cast<std::uint64_t>(static_cast<double>(num) * invCols[x] * invRows);
-                if (q * den > num)
-                    --q;
-                else if ((q + 1) * den <= num)
-                    ++q;
-                out[x] = static_cast<std::uint8_t>(std::min<std::uint64_t>(q, 255));
-                sum += col[x + r + 1];
-                sum -= col[static_cast<std::int64_t>(x) - static_cast<std::int64_t>(r)];
+                const std::uint64_t lo = x >= r ? x - r : 0, hi = std::min(w, x + r + 1);
+                out[x] = boxMean8(wide[hi] - wide[lo], cols[x] * rows);
             }
         });
     return ImageError::kNoError;
@@ -472,10 +572,17 @@ ImageError convolve3x3_8(const PixelView& src, const PixelView& dst, const std::
         const float df = static_cast<float>(divisor);
         const float top = static_cast<float>(256 * d - 1);
         const Affine3 w{{k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8]}, half, df, top};
+        bool ring = true;
+        for (int i = 0; i < 9; ++i) ring = ring && (i == 4 || kernel[i] == kernel[0]);
         convolveRows<std::uint8_t>(
             src, dst,
             [=](const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
-                std::uint8_t* out, std::uint64_t end) { convolveLoop8(a, b, c, out, end, w); });
+                std::uint8_t* out, std::uint64_t end) {
+                if (ring)
+                    convolveRingLoop8(a, b, c, out, end, w);
+                else
+                    convolveLoop8(a, b, c, out, end, w);
+            });
         return ImageError::kNoError;
     }
     convolveRows<std::uint8_t>(

@@ -49,8 +49,10 @@ void gainTable8(float factor, std::uint8_t table[256]);
 
 // --- Gamma ---
 
-// 8-bit: table lookup with table[i] = round-half-away(min((i / 255)^g × 255, 255)).
+// 8-bit: table lookup through gammaTable8.
 ImageError gamma8(const PixelView& plane, float exponent);
+// The 8-bit gamma table: table[i] = round-half-away(min((i / 255)^g × 255, 255)).
+void gammaTable8(float exponent, std::uint8_t table[256]);
 // Float: x^g for x ≥ 0 and −(−x)^g for negative x.
 ImageError gammaF(const PixelView& plane, float exponent);
 

@@ -17,6 +17,7 @@
 #include "library/LVImageServiceRequest.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
 #include "ui/shell/LVDisplayProfile.hpp"
@@ -222,7 +223,7 @@ void LVFullSizeViewer::request(const LVFileRef& file, Size size) {
         if (size == Size::Full)
             if (const lvp::Value* o = r.metadata.find(lvp::prop::kOrientation))
                 orientation = int(o->integerOr(1));
-        if (orientation < 1 || orientation > 8) orientation = 1;
+        orientation = lvp::Orientation::fromExif(orientation).exif();
         self->received(file, size, r.image, orientation);
     };
     if (size == Size::Screen) {

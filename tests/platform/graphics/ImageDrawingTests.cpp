@@ -425,6 +425,38 @@ TEST(PixelConversion, PremultiplyRoundTripsAndZeroAlpha) {
     EXPECT_NEAR(b.row(0)[4 * 200 + 1], 128, 1);
 }
 
+// The passes into and out of cairo's order do the premultiplication and the exchange of R and B
+// in one go: the same bytes as the two steps, opaque runs (moved as words) and translucent
+// pixels alike.
+TEST(PixelConversion, PremultiplyToCairoOrderEqualsTheTwoSteps) {
+    constexpr std::uint64_t kW = 300;
+    PixelBuffer pixels = PixelBuffer::allocate(kW, 2, 32);
+    for (std::uint64_t x = 0; x < kW; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y) {
+            std::uint8_t* p = pixels.row(y) + 4 * x;
+            p[0] = static_cast<std::uint8_t>(x * 7), p[1] = static_cast<std::uint8_t>(x * 3 + y);
+            p[2] = static_cast<std::uint8_t>(255 - x);
+            // Long opaque runs, and translucent pixels scattered in the second row.
+            p[3] = y == 1 && x % 37 == 5 ? static_cast<std::uint8_t>(x % 256) : 255;
+        }
+    auto swapped = [](PixelBuffer& b) {
+        for (std::uint64_t y = 0; y < b.height(); ++y)
+            for (std::uint64_t x = 0; x < b.width(); ++x)
+                std::swap(b.row(y)[4 * x], b.row(y)[4 * x + 2]);
+    };
+    PixelBuffer fused = pixels.clone(), steps = pixels.clone();
+    ASSERT_EQ(premultiplyRGBA8888ToBGRA(fused.view(), fused.view()), ImageError::kNoError);
+    ASSERT_EQ(premultiplyRGBA8888(steps.view(), steps.view()), ImageError::kNoError);
+    swapped(steps);
+    EXPECT_EQ(std::memcmp(fused.data(), steps.data(), fused.byteCount()), 0);
+    ASSERT_EQ(unpremultiplyBGRA8888ToRGBA(fused.view(), fused.view()), ImageError::kNoError);
+    swapped(steps);
+    ASSERT_EQ(unpremultiplyRGBA8888(steps.view(), steps.view()), ImageError::kNoError);
+    EXPECT_EQ(std::memcmp(fused.data(), steps.data(), fused.byteCount()), 0);
+    // Opaque pixels come back exactly.
+    EXPECT_EQ(std::memcmp(fused.row(0), pixels.row(0), 4 * kW), 0);
+}
+
 // One premultiplication: the layout converter un-premultiplies rows as the whole-buffer routines
 // do, at every depth (rows go through floats, so integers may round the other way by one level).
 TEST(PixelConversion, LayoutConverterUnpremultipliesLikeTheBufferRoutines) {

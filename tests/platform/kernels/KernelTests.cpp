@@ -1,6 +1,7 @@
 // The plane kernels against values worked out by hand, and the filters against naive references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -117,6 +118,23 @@ TEST(PlaneKernels, TableLookupAndGainTables) {
     PixelBuffer p = makePlane<std::uint8_t>(3, 2, {0, 1, 127, 128, 200, 255});
     ASSERT_EQ(lvp::tableLookup8(p.view(), table), lvp::ImageError::kNoError);
     EXPECT_EQ(samplesOf<std::uint8_t>(p), (std::vector<std::uint8_t>{0, 2, 254, 255, 255, 255}));
+}
+
+// Long rows go through the lookup many samples at a time on processors that can: every value,
+// at every offset within a row and past a whole number of vectors, maps through the table.
+TEST(PlaneKernels, TableLookupOfLongRowsMapsEverySample) {
+    std::uint8_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>((i * 167 + 13) % 256);
+    for (std::uint64_t width : {64u, 1000u, 4099u}) {
+        std::vector<std::uint8_t> in;
+        for (std::uint64_t i = 0; i < width * 3; ++i)
+            in.push_back(static_cast<std::uint8_t>(i * 31 % 256));
+        PixelBuffer plane = makePlane<std::uint8_t>(width, 3, in);
+        ASSERT_EQ(lvp::tableLookup8(plane.view(), table), lvp::ImageError::kNoError);
+        const auto got = samplesOf<std::uint8_t>(plane);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(got[i], table[in[i]]) << "width " << width << " sample " << i;
+    }
 }
 
 TEST(PlaneKernels, InterpolatedLookupClampsAndInterpolates) {
@@ -267,7 +285,61 @@ TEST(BoxBlur, MatchesTheDefinitionForEveryRadius) {
     }
 }
 
+// Boxes of up to 181 × 181 pixels take the float quotient, larger ones the integer path; edge
+// columns, whose box is clipped, always the integer one. Every radius gives the rounded mean.
+TEST(BoxBlur, WideImagesAndLargeBoxesMatchTheDefinition) {
+    const int w = 230, h = 7;
+    std::vector<std::uint8_t> in8;
+    std::vector<double> ref;
+    for (int i = 0; i < w * h; ++i) {
+        in8.push_back(static_cast<std::uint8_t>((i * 97 + (i / w) * 31 + (i % 13) * 7) % 256));
+        ref.push_back(in8.back());
+    }
+    PixelBuffer src = makePlane<std::uint8_t>(w, h, in8), dst = PixelBuffer::allocate(w, h, 8);
+    for (int r : {4, 90, 91, 100}) {
+        const std::vector<double> want = naiveBoxMeans(ref, w, h, r);
+        ASSERT_EQ(lvp::boxBlur8(src.view(), dst.view(), static_cast<std::uint32_t>(r)),
+                  lvp::ImageError::kNoError);
+        const auto got = samplesOf<std::uint8_t>(dst);
+        for (int i = 0; i < w * h; ++i)
+            ASSERT_EQ(got[i], static_cast<int>(std::floor(want[i] + 0.5)))
+                << "r " << r << " i " << i;
+    }
+}
+
 // --- 3 × 3 convolution ---
+
+// Kernels whose eight neighbours share a weight (sharpening) are summed as a ring; any kernel
+// gives the rounded, clamped weighted sum of the definition.
+TEST(Convolution3x3, RingAndGeneralKernelsMatchTheDefinition) {
+    const int w = 7, h = 5;
+    std::vector<std::uint8_t> in;
+    for (int i = 0; i < w * h; ++i) in.push_back(static_cast<std::uint8_t>((i * 53 + 17) % 256));
+    const std::int16_t kernels[][9] = {
+        {-25, -25, -25, -25, 300, -25, -25, -25, -25},
+        {-7, -7, -7, -7, 160, -7, -7, -7, -7},
+        {1, 2, 1, 2, 4, 2, 1, 2, 1},
+        {-3, 0, 5, -9, 40, 2, 0, -1, 4},
+    };
+    PixelBuffer src = makePlane<std::uint8_t>(w, h, in), dst = PixelBuffer::allocate(w, h, 8);
+    for (const auto& k : kernels) {
+        for (std::int32_t divisor : {100, 16, 7}) {
+            ASSERT_EQ(lvp::convolve3x3_8(src.view(), dst.view(), k, divisor),
+                      lvp::ImageError::kNoError);
+            const auto got = samplesOf<std::uint8_t>(dst);
+            for (int y = 1; y + 1 < h; ++y)
+                for (int x = 1; x + 1 < w; ++x) {
+                    std::int64_t sum = divisor / 2;
+                    for (int j = -1; j <= 1; ++j)
+                        for (int i = -1; i <= 1; ++i)
+                            sum += k[(j + 1) * 3 + i + 1] * std::int64_t{in[(y + j) * w + x + i]};
+                    const std::int64_t want =
+                        std::clamp<std::int64_t>(sum < 0 ? 0 : sum / divisor, 0, 255);
+                    ASSERT_EQ(got[y * w + x], want) << "kernel " << k[0] << " divisor " << divisor;
+                }
+        }
+    }
+}
 
 TEST(Convolution3x3, SharpenKernelKeepsFlatAreasAndCopiesEdges) {
     const std::int16_t sharpen[9] = {-100, -100, -100, -100, 900, -100, -100, -100, -100};
@@ -436,6 +508,41 @@ TEST(ColorKernels, GreyMethods) {
     ASSERT_EQ(lvp::grayF(f.r.view(), f.g.view(), f.b.view(), lvp::GrayMethod::Weighted, heavy),
               lvp::ImageError::kNoError);
     EXPECT_FLOAT_EQ(f.at(0)[2], 1.05f);  // not clamped
+}
+
+// The weighted grey with a gamma in one pass gives the bytes of its three steps one after the
+// other: decode table, weighted grey, encode table.
+TEST(ColorKernels, WeightedGreyThroughTablesEqualsItsSteps) {
+    const float weights[3] = {0.2126f, 0.7152f, 0.0722f};
+    std::uint8_t decode[256], encode[256];
+    lvp::gammaTable8(2.2f, decode);
+    lvp::gammaTable8(1.0f / 2.2f, encode);
+    std::vector<Px8> pixels;
+    for (int i = 0; i < 4096; ++i)
+        pixels.push_back({static_cast<std::uint8_t>(i % 256),
+                          static_cast<std::uint8_t>(i * 7 % 256),
+                          static_cast<std::uint8_t>(i * 13 % 256)});
+    RGBRow<std::uint8_t> fused(pixels), steps(pixels);
+    ASSERT_EQ(
+        lvp::grayWeighted8(fused.r.view(), fused.g.view(), fused.b.view(), weights, decode, encode),
+        lvp::ImageError::kNoError);
+    for (const PixelBuffer* p : {&steps.r, &steps.g, &steps.b})
+        ASSERT_EQ(lvp::tableLookup8(p->view(), decode), lvp::ImageError::kNoError);
+    ASSERT_EQ(lvp::gray8(steps.r.view(), steps.g.view(), steps.b.view(), lvp::GrayMethod::Weighted,
+                         weights),
+              lvp::ImageError::kNoError);
+    for (const PixelBuffer* p : {&steps.r, &steps.g, &steps.b})
+        ASSERT_EQ(lvp::tableLookup8(p->view(), encode), lvp::ImageError::kNoError);
+    for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(fused.at(i), steps.at(i)) << i;
+    // Without tables it is gray8's weighted grey.
+    RGBRow<std::uint8_t> plain(pixels), reference(pixels);
+    ASSERT_EQ(lvp::grayWeighted8(plain.r.view(), plain.g.view(), plain.b.view(), weights, nullptr,
+                                 nullptr),
+              lvp::ImageError::kNoError);
+    ASSERT_EQ(lvp::gray8(reference.r.view(), reference.g.view(), reference.b.view(),
+                         lvp::GrayMethod::Weighted, weights),
+              lvp::ImageError::kNoError);
+    for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(plain.at(i), reference.at(i)) << i;
 }
 
 TEST(ColorKernels, AlphaToColor) {
