@@ -175,13 +175,13 @@ void LVFile::setFolderID(std::optional<std::int64_t> id) {
 }
 
 std::string LVFile::importRoot() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return importRoot_;
 }
 
 void LVFile::setImportRoot(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     importRoot_ = std::move(folder);
 }
 

@@ -64,11 +64,16 @@ const Field kFields[] = {
     &V::GPSLongitude,
     &V::GPSLatitudeRef,
     &V::GPSLongitudeRef,
+    &V::focalLength35mm,
+    &V::whiteBalance,
+    &V::makerExposureProgram,
+    &V::makerMeteringMode,
+    &V::makerWhiteBalance,
 };
 static_assert(std::size(kFields) < 128, "tags are one byte");
 // A field added to the snapshot must be added to the table above (and kVersion raised), or the
 // cache would hand out records without it.
-static_assert(sizeof(V) == 928, "LVFileInfo::Values changed: update kFields and kVersion");
+static_assert(sizeof(V) == 1080, "LVFileInfo::Values changed: update kFields and kVersion");
 
 class Writer {
   public:

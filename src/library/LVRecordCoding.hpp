@@ -20,7 +20,7 @@
 
 namespace LVRecordCoding {
 
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 
 std::vector<std::uint8_t> encode(const LVFileInfo::Values& values);
 std::optional<LVFileInfo::Values> decode(std::span<const std::uint8_t> bytes);

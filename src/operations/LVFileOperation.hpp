@@ -114,6 +114,13 @@ class LVFileOperation : public lvp::Operation {
     bool convertFile(const LVFileRef& file, std::filesystem::path& destination,
                      const LVBitmapConverter& converter, LVError* error = nullptr);
 
+    // Adds to the notes of the item being processed (LVFileOperationItemResult::notes). Worker
+    // thread.
+    void noteNotes(std::vector<std::string> notes) {
+        lastNotes_.insert(lastNotes_.end(), std::make_move_iterator(notes.begin()),
+                          std::make_move_iterator(notes.end()));
+    }
+
     // The answer to `error` while processing `file` (see above). Worker thread.
     LVResolveAction resolveError(const LVError& error, const LVFileRef& file,
                                  const std::filesystem::path& destination);
@@ -156,12 +163,6 @@ class LVFileOperation : public lvp::Operation {
     void setLastAnswer(LVResolveActionType answer);
     // Marks the item being processed as converted losslessly. Worker thread.
     void noteLossless() { lastLossless_ = true; }
-    // Records the notes of the item being processed (LVFileOperationItemResult::notes). Worker
-    // thread.
-    void noteNotes(std::vector<std::string> notes) {
-        lastNotes_.insert(lastNotes_.end(), std::make_move_iterator(notes.begin()),
-                          std::make_move_iterator(notes.end()));
-    }
 
   private:
     std::vector<std::shared_ptr<LVFileOperationContext>> contexts_;

@@ -270,7 +270,7 @@ ImageDestination::TransformStatus writeJxlFromJpeg(const std::filesystem::path& 
         if (whyNot) *whyNot = why;
         return Status::NotPossible;
     }
-    if (!temp.close(&err) || !temp.commit(path, &err)) {
+    if (!temp.close(&err) || !temp.commit(path, &err, true)) {
         fail(error, path, systemReason(err), suggestionFor(err));
         return Status::Failed;
     }
