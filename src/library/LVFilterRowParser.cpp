@@ -328,7 +328,8 @@ std::string LVFilterRowParser::help() {
             if (p.key == std::string_view("filteredCaptureDate"))
                 line +=
                     "\n                     (EXIF's original date, else the creation date of XMP "
-                    "or IPTC,\n                     else EXIF's file date: docs/metadata.md)";
+                    "or IPTC,\n                     else EXIF's digitising or file date: "
+                    "docs/metadata.md)";
         } else {
             line += operatorList(p);
             switch (p.templateKind) {

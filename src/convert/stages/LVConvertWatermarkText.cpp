@@ -13,6 +13,7 @@
 #include "convert/stages/LVStageSupport.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
+#include "util/CaptureDate.hpp"
 #include "util/Dates.hpp"
 #include "util/Strings.hpp"
 
@@ -220,7 +221,7 @@ std::string LVConvertWatermarkText::textForToken(const LVWatermarkTextToken& tok
     std::string text;
     switch (token.kind()) {
         case T::kCaptureDate: {
-            std::optional<lvp::Date> d = LVStageSupport::captureDate(metadata);
+            std::optional<lvp::Date> d = lv::captureDate(metadata);
             if (!d && file) d = file->browserItemFileCreatedDate();
             if (d) text = formatted(*d);
             break;
