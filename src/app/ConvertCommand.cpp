@@ -18,6 +18,7 @@
 #include "convert/stages/LVConvertColorProfile.hpp"
 #include "convert/stages/LVConvertProofProfile.hpp"
 #include "platform/color/StandardColorSpaces.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
 #include "util/Localization.hpp"
@@ -305,7 +306,7 @@ int runConvert(CommandArgs args) {
                     store.userPresets()[*i].dictionaryRepresentation(), nullptr, &error);
             else
                 LVError::fill(
-                    &error, LVErrorDomain, 3,
+                    &error, LVErrorDomain, LVErrorCode::kUnusablePreset,
                     lv::formatText(lv::localized("There is no convert preset named “%@”."),
                                    {*o.preset}));
         }

@@ -12,6 +12,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "convert/LVLosslessJpeg.hpp"
 #include "convert/stages/LVConvertScale.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -193,7 +194,7 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
     const bool several = further && !further->empty();
     if (lossless) *lossless = false;
     if (several && (!outputs_ || outputs_->size() != further->size()))
-        return LVError::fill(error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+        return LVError::fill(error, LVErrorDomain, LVErrorCode::kStageFailed,
                              lv::formatText(lv::localized("“%@” could not be converted."),
                                             {path.filename().string()}),
                              lv::localized("The outputs do not match the conversion settings."));
@@ -290,7 +291,7 @@ bool LVConversionRun::runStages(const LVStageArray& stages, LVBitmap& bitmap,
             std::string name = stage->stageName();
             std::string title = file ? file->browserItemTitle() : std::string();
             LVError::fill(
-                error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+                error, LVErrorDomain, LVErrorCode::kStageFailed,
                 lv::formatText(lv::localized("Action “%@” failed on image “%@”."), {name, title}),
                 {},
                 lv::formatText(lv::localized("Action “%@” failed on image “%@”. Please "
@@ -375,7 +376,7 @@ bool LVConversionRun::writeOutputs(LVBitmap& bitmap, lvp::Dictionary& properties
                 : bitmap.copy();
         if (!copy)
             return LVError::fill(
-                error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+                error, LVErrorDomain, LVErrorCode::kStageFailed,
                 lv::formatText(lv::localized("“%@” could not be converted."), {to.name}),
                 lv::localized("There is not enough memory for another output."));
         lvp::Dictionary working = properties;

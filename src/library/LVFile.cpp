@@ -15,6 +15,7 @@
 #include "library/LVResourceManager.hpp"
 #include "library/LVUTType.hpp"
 #include "platform/foundation/DateFormatter.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "util/Localization.hpp"
 #include "util/Strings.hpp"
@@ -187,7 +188,7 @@ bool LVFile::queryFacts(Facts& out, LVError* error) const {
     if (!reason.empty()) {
         std::fprintf(stderr, "Couldn't get resource values at path: %s\nError: %s\n",
                      filePath_.c_str(), reason.c_str());
-        return LVError::fill(error, LVErrorDomain, 0,
+        return LVError::fill(error, LVErrorDomain, LVErrorCode::kGeneral,
                              "Couldn't read the file “" + fileName() + "”.", reason);
     }
     const std::string type = lvp::typeForFile(filePath_);

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
 #include "platform/imageio/ImageSource.hpp"
@@ -22,6 +23,9 @@
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace lvp {
+
+// The code is named once with the others of its domain.
+static_assert(ImageDestination::kWriteErrorCode == LVErrorCode::kFileNotWritten);
 
 using namespace imageio;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/imageio/Codec.hpp"
 #include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/MetadataReader.hpp"
@@ -12,6 +13,9 @@
 #include "platform/imageio/TypeIdentifiers.hpp"
 
 namespace lvp {
+
+// The code is named once with the others of its domain.
+static_assert(ImageSource::kReadError == LVErrorCode::kUnreadableImage);
 
 using namespace imageio;
 
