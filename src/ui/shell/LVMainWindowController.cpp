@@ -307,8 +307,9 @@ void LVMainWindowController::buildMenus() {
     undo_ = addAction(
         edit, text("Undo"), QKeySequence::Undo,
         [this] {
-            if (lvp::UndoManager* undo = convertUndoManager())
-                undo->undo();
+            if (auto* page =
+                    qobject_cast<LVConvertViewController*>(navigation_->topViewController()))
+                page->convertView()->undo();
             else if (copyUndo_->canUndo())
                 copyUndo_->undo([this] { validateMenus(); });
             validateMenus();
@@ -317,7 +318,9 @@ void LVMainWindowController::buildMenus() {
     redo_ = addAction(
         edit, text("Redo"), QKeySequence::Redo,
         [this] {
-            if (lvp::UndoManager* undo = convertUndoManager()) undo->redo();
+            if (auto* page =
+                    qobject_cast<LVConvertViewController*>(navigation_->topViewController()))
+                page->convertView()->redo();
             validateMenus();
         },
         "edit-redo");
