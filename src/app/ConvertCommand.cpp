@@ -19,6 +19,7 @@
 #include "convert/stages/LVConvertColorProfile.hpp"
 #include "convert/stages/LVConvertProofProfile.hpp"
 #include "platform/color/StandardColorSpaces.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/imageio/OutputFormats.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
@@ -394,7 +395,7 @@ int runConvert(CommandArgs args) {
                     store.userPresets()[*i].dictionaryRepresentation(), nullptr, &error);
             else
                 LVError::fill(
-                    &error, LVErrorDomain, 3,
+                    &error, LVErrorDomain, LVErrorCode::kUnusablePreset,
                     lv::formatText(lv::localized("There is no convert preset named “%@”."),
                                    {*o.preset}));
         }

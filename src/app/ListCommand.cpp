@@ -378,7 +378,7 @@ int makeArrangement(const Options& o, const lvp::UserDefaults& defaults, Arrange
     }
     out.filter = LVPredicateRowTemplate::combine(rows, !o.matchAny);
     out.sortKind = defaults.hasStoredValue(kLVSortKindKey) ? defaults.integer(kLVSortKindKey)
-                                                          : kLVDefaultSortKind;
+                                                           : kLVDefaultSortKind;
     out.sortDirection = defaults.hasStoredValue(kLVSortDirectionKey)
                             ? defaults.integer(kLVSortDirectionKey)
                             : kLVSortAscending;

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/graphics/ImageDrawing.hpp"
 #include "platform/graphics/Orientation.hpp"
 #include "platform/graphics/PixelConversion.hpp"
@@ -497,7 +498,7 @@ bool LVBitmap::saveToFile(const std::filesystem::path& path, std::string_view ty
                     destination->finalize(&reason);
     if (ok) return true;
     return LVError::fill(
-        error, LVErrorDomain, 1,
+        error, LVErrorDomain, LVErrorCode::kFileNotWritten,
         lv::formatText(lv::localized(kCouldNotConvert), {path.filename().string()}),
         reason.failureReason.empty() ? reason.description : reason.failureReason,
         lv::localized(kCheckSettings));

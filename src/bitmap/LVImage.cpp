@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/graphics/ImageDrawing.hpp"
 #include "platform/value/PropertyList.hpp"
 
@@ -143,11 +144,14 @@ std::shared_ptr<LVImage> LVImage::fromArchiveData(std::span<const std::uint8_t> 
     if (!v) return nullptr;
     const lvp::Dictionary* d = v->dictionary();
     if (!d) {
-        LVError::fill(error, LVErrorDomain, 0, "The image archive is not a dictionary.");
+        LVError::fill(error, LVErrorDomain, LVErrorCode::kGeneral,
+                      "The image archive is not a dictionary.");
         return nullptr;
     }
     std::shared_ptr<LVImage> image = fromArchive(*d);
-    if (!image) LVError::fill(error, LVErrorDomain, 0, "The image archive is inconsistent.");
+    if (!image)
+        LVError::fill(error, LVErrorDomain, LVErrorCode::kGeneral,
+                      "The image archive is inconsistent.");
     return image;
 }
 

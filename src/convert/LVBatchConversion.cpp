@@ -8,6 +8,7 @@
 
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertPreset.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/imageio/UnreadFormats.hpp"
 #include "platform/value/PropertyList.hpp"
@@ -26,8 +27,6 @@ bool isImageFile(const fs::path& p) {
     std::string ext = p.extension().string();
     return !ext.empty() && !lvp::typeForExtension(ext).empty();
 }
-
-constexpr std::int64_t kStagesFileCode = 3;  // LVErrorDomain code of an unusable stages file
 
 }  // namespace
 
@@ -108,7 +107,7 @@ bool LVBatchConversion::loadStagesFile(const fs::path& path, LVBitmapConverter& 
     LVError readError;
     std::optional<lvp::Value> plist = lvp::PropertyList::readFile(path, &readError);
     auto fail = [&](const std::string& reason) {
-        return LVError::fill(error, LVErrorDomain, kStagesFileCode,
+        return LVError::fill(error, LVErrorDomain, LVErrorCode::kUnusablePreset,
                              lv::formatText(lv::localized("The stages file “%@” cannot be used."),
                                             {path.filename().string()}),
                              reason);

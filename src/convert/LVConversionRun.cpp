@@ -12,6 +12,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "convert/LVLosslessJpeg.hpp"
 #include "convert/stages/LVConvertScale.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
@@ -198,7 +199,7 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
     const bool several = further && !further->empty();
     if (lossless) *lossless = false;
     if (several && (!outputs_ || outputs_->size() != further->size()))
-        return LVError::fill(error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+        return LVError::fill(error, LVErrorDomain, LVErrorCode::kStageFailed,
                              lv::formatText(lv::localized("“%@” could not be converted."),
                                             {path.filename().string()}),
                              lv::localized("The outputs do not match the conversion settings."));
@@ -285,7 +286,7 @@ bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
             error->code >= LVBitmapErrorCode::kOutOfMemory &&
             error->code <= LVBitmapErrorCode::kInvalidValue) {
             const std::string reason = error->failureReason;
-            LVError::fill(error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+            LVError::fill(error, LVErrorDomain, LVErrorCode::kStageFailed,
                           lv::formatText(lv::localized("“%@” could not be converted."),
                                          {file ? file->browserItemTitle() : std::string()}),
                           reason);
@@ -334,14 +335,12 @@ void LVConversionRun::reportStageFailure(const LVConvertStage& stage, const LVCo
         if (error.code == LVBitmapErrorCode::kOutOfMemory)
             suggestion = lv::localized(
                 "Close other programs or convert fewer photos at once, and then try again.");
-        LVError::fill(&error, LVErrorDomain, LVConvertErrorCode::kStageFailed, failed, reason,
-                      suggestion);
+        LVError::fill(&error, LVErrorDomain, LVErrorCode::kStageFailed, failed, reason, suggestion);
         return;
     }
     // A stage that filled the error itself keeps its words.
     if (!error.domain.empty()) return;
-    LVError::fill(&error, LVErrorDomain, LVConvertErrorCode::kStageFailed, failed, {},
-                  correctSettings);
+    LVError::fill(&error, LVErrorDomain, LVErrorCode::kStageFailed, failed, {}, correctSettings);
 }
 
 bool LVConversionRun::finishOutput(const LVConvertOutputSettings& output, LVBitmap& bitmap,
@@ -415,7 +414,7 @@ bool LVConversionRun::writeOutputs(LVBitmap& bitmap, lvp::Dictionary& properties
                 : bitmap.copy();
         if (!copy)
             return LVError::fill(
-                error, LVErrorDomain, LVConvertErrorCode::kStageFailed,
+                error, LVErrorDomain, LVErrorCode::kStageFailed,
                 lv::formatText(lv::localized("“%@” could not be converted."), {to.name}),
                 lv::localized("There is not enough memory for another output."));
         lvp::Dictionary working = properties;

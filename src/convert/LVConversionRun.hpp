@@ -8,9 +8,9 @@
 // Threads: every member is const; several threads may convert with one run (or with runs of one
 // converter) at once while no one edits the stages.
 // Errors: as documented per function; a failing stage gives LVErrorDomain /
-// LVConvertErrorCode::kStageFailed naming the action and the photo, with the reason a pixel
-// operation gave (memory, layout, profile, a value out of range), unless the stage filled the
-// error itself.
+// LVErrorCode::kStageFailed (platform/foundation/ErrorCodes.hpp) naming the action and the photo,
+// with the reason a pixel operation gave (memory, layout, profile, a value out of range), unless
+// the stage filled the error itself.
 #pragma once
 
 #include <cstdint>
@@ -36,12 +36,6 @@ class LVImage;
 // The converter's own entry in the working metadata while stages run.
 inline constexpr std::string_view kLVMetadataDictionaryKey = "LumivorantDictionary";
 inline constexpr std::string_view kLVMetadataFilenameKey = "Filename";
-
-// Codes of the LVErrorDomain errors the converter makes itself (reading a photo gives the
-// image source's code, lvp::ImageSource::kReadError; writing gives the bitmap's).
-namespace LVConvertErrorCode {
-inline constexpr std::int64_t kStageFailed = 2;
-}
 
 // Where an additional output goes: the path written and the file name its actions see.
 struct LVConversionRunDestination {

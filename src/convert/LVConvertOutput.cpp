@@ -6,13 +6,12 @@
 #include <filesystem>
 
 #include "convert/LVConvertChain.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "util/Localization.hpp"
 
 namespace K = LVConvertOutputKey;
 
 namespace {
-
-constexpr std::int64_t kOutputsCode = 3;  // LVErrorDomain code of an unusable preset file
 
 // A subfolder stays inside the output folder: relative, no "." or ".." parts, no empty parts.
 bool isPlainRelativeFolder(const std::string& text) {
@@ -201,7 +200,7 @@ std::optional<std::vector<LVConvertOutput>> LVConvertOutput::listFromArchive(
     const lvp::Value& archive, std::vector<std::string>* warnings, LVError* error) {
     const lvp::Array* entries = archive.array();
     if (!entries) {
-        LVError::fill(error, LVErrorDomain, kOutputsCode,
+        LVError::fill(error, LVErrorDomain, LVErrorCode::kUnusablePreset,
                       lv::localized("The list of outputs cannot be used."),
                       lv::localized("Its “outputs” entry is not a list."));
         return std::nullopt;
@@ -212,7 +211,7 @@ std::optional<std::vector<LVConvertOutput>> LVConvertOutput::listFromArchive(
         std::optional<LVConvertOutput> o = outputFromEntry((*entries)[i], warnings, problem);
         if (!o) {
             LVError::fill(
-                error, LVErrorDomain, kOutputsCode,
+                error, LVErrorDomain, LVErrorCode::kUnusablePreset,
                 lv::localized("The list of outputs cannot be used."),
                 lv::formatText(lv::localized("Output %@: %@."), {std::to_string(i + 1), problem}));
             return std::nullopt;

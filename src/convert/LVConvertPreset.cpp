@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/foundation/ErrorCodes.hpp"
 #include "util/Localization.hpp"
 
 namespace K = LVConvertPresetKey;
@@ -16,8 +17,6 @@ std::int32_t int32(const lvp::Dictionary& d, std::string_view key) {
     return static_cast<std::int32_t>(
         std::clamp<std::int64_t>(v ? v->integerOr(0) : 0, INT32_MIN, INT32_MAX));
 }
-
-constexpr std::int64_t kPresetFileCode = 3;  // LVErrorDomain code of an unusable preset
 
 }  // namespace
 
@@ -78,7 +77,7 @@ bool LVConvertPreset::readDictionary(const lvp::Dictionary& d, std::vector<std::
     bool ok = true;
     auto refuse = [&](const std::string& reason) {
         ok = false;
-        LVError::fill(error, LVErrorDomain, kPresetFileCode,
+        LVError::fill(error, LVErrorDomain, LVErrorCode::kUnusablePreset,
                       lv::localized("The convert preset cannot be used."), reason);
     };
     if (const lvp::Value* v = d.find(K::kName); v && v->string()) name_ = *v->string();

@@ -1,6 +1,7 @@
 // The convert preset store: folders, first-use seeding and the preset menu's operations.
 #include "convert/LVConvertPresetStore.hpp"
 
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/value/PropertyList.hpp"
 #include "util/LVPathManager.hpp"
 
@@ -51,7 +52,7 @@ std::optional<LVConvertPreset> LVConvertPresetStore::presetFromFile(
     if (plist && plist->dictionary())
         preset = LVConvertPreset::presetFromDictionary(*plist->dictionary(), warnings, &readError);
     if (!preset)
-        LVError::fill(error, LVErrorDomain, 3,
+        LVError::fill(error, LVErrorDomain, LVErrorCode::kUnusablePreset,
                       lv::formatText(lv::localized("The preset file “%@” cannot be used."),
                                      {path.filename().string()}),
                       !plist                ? readError.description

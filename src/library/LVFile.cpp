@@ -17,6 +17,7 @@
 #include "library/LVResourceManager.hpp"
 #include "library/LVUTType.hpp"
 #include "platform/foundation/DateFormatter.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/imageio/UnreadFormats.hpp"
 #include "util/Localization.hpp"
@@ -220,8 +221,8 @@ std::optional<LVFileStatus> LVFile::queryStatus(LVError* error) const {
     else if (S_ISDIR(st.stx_mode))
         reason = "It is a folder.";
     if (!reason.empty()) {
-        LVError::fill(error, LVErrorDomain, 0, "Couldn't read the file “" + fileName() + "”.",
-                      reason);
+        LVError::fill(error, LVErrorDomain, LVErrorCode::kGeneral,
+                      "Couldn't read the file “" + fileName() + "”.", reason);
         return std::nullopt;
     }
     LVFileStatus status;

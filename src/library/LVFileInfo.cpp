@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
+#include "util/CaptureDate.hpp"
 #include "util/Dates.hpp"
 
 namespace prop = lvp::prop;
@@ -76,106 +76,6 @@ std::optional<std::vector<std::string>> strings(const lvp::Value* v) {
     return out;
 }
 
-// XMP and IPTC dates: "2009", "2009-05", "2009-05-06", then "T07:08", ":09", ".25" and a zone
-// ("Z", "+02:00", "+0200"); IPTC gives its date as "2009-05-06" and its time as "07:08:09+02:00".
-// Without a zone the time is local, as EXIF's is; unknown months and days ("2009-00-00") read as
-// the first.
-std::optional<lvp::Date> dateFromIsoText(std::string_view t) {
-    int field[6] = {0, 1, 1, 0, 0, 0};
-    double fraction = 0;
-    std::size_t i = 0;
-    const auto digits = [&](int count, int& out) {
-        if (t.size() - i < static_cast<std::size_t>(count)) return false;
-        int v = 0;
-        for (int k = 0; k < count; ++k) {
-            const char c = t[i + k];
-            if (c < '0' || c > '9') return false;
-            v = v * 10 + (c - '0');
-        }
-        out = v;
-        i += count;
-        return true;
-    };
-    const auto take = [&](char c) {
-        if (i < t.size() && t[i] == c) return ++i, true;
-        return false;
-    };
-    if (!digits(4, field[0])) return std::nullopt;
-    if (take('-') || take(':')) {
-        if (!digits(2, field[1])) return std::nullopt;
-        if ((take('-') || take(':')) && !digits(2, field[2])) return std::nullopt;
-    }
-    std::optional<long> zone;  // seconds east of UTC
-    if (take('T') || take(' ')) {
-        if (!digits(2, field[3]) || !take(':') || !digits(2, field[4])) return std::nullopt;
-        if (take(':') && !digits(2, field[5])) return std::nullopt;
-        if (take('.') || take(',')) {
-            double scale = 0.1;
-            while (i < t.size() && t[i] >= '0' && t[i] <= '9')
-                fraction += (t[i++] - '0') * scale, scale /= 10;
-        }
-        if (take('Z')) {
-            zone = 0;
-        } else if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-            const int sign = t[i++] == '-' ? -1 : 1;
-            int hours = 0, minutes = 0;
-            if (!digits(2, hours)) return std::nullopt;
-            take(':');
-            if (i < t.size() && !digits(2, minutes)) return std::nullopt;
-            zone = sign * (hours * 3600L + minutes * 60L);
-        }
-    }
-    if (i != t.size()) return std::nullopt;
-    if (field[1] == 0) field[1] = 1;
-    if (field[2] == 0) field[2] = 1;
-    if (field[1] > 12 || field[2] > 31 || field[3] > 23 || field[4] > 59 || field[5] > 60)
-        return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = field[0] - 1900;
-    tm.tm_mon = field[1] - 1;
-    tm.tm_mday = field[2];
-    tm.tm_hour = field[3];
-    tm.tm_min = field[4];
-    tm.tm_sec = field[5];
-    std::time_t seconds;
-    if (zone) {
-        seconds = ::timegm(&tm) - *zone;
-    } else {
-        tm.tm_isdst = -1;
-        seconds = std::mktime(&tm);
-        if (seconds == -1 && !(field[0] == 1969 && field[1] == 12 && field[2] == 31))
-            return std::nullopt;
-    }
-    return lvp::Date::fromUnixSeconds(static_cast<double>(seconds) + fraction);
-}
-
-std::optional<lvp::Date> isoDate(const lvp::Value* v) {
-    const std::string* s = v ? v->string() : nullptr;
-    return s ? dateFromIsoText(*s) : std::nullopt;
-}
-
-// The capture date: EXIF's original date first, then the creation dates XMP and IPTC state (a
-// scan's date of the photograph, an XMP-only tool's), before TIFF's DateTime, which says when the
-// file was last changed.
-std::optional<lvp::Date> captureDate(const lvp::Dictionary& d) {
-    const lvp::Dictionary* exif = subDictionary(d, prop::kExifDictionary);
-    const lvp::Dictionary* xmp = subDictionary(d, prop::kXMPDictionary);
-    const lvp::Dictionary* iptc = subDictionary(d, prop::kIPTCDictionary);
-    const lvp::Dictionary* tiff = subDictionary(d, prop::kTIFFDictionary);
-    const lvp::Value* original = entry(exif, prop::exif::kDateTimeOriginal);
-    if (auto date = LVFileInfo::dateFromString(original ? original->string() : nullptr))
-        return date;
-    if (auto date = isoDate(entry(xmp, prop::xmp::kDateCreated))) return date;
-    if (const auto day = text(entry(iptc, prop::iptc::kDateCreated))) {
-        const auto time = text(entry(iptc, prop::iptc::kTimeCreated));
-        if (auto date = dateFromIsoText(time ? *day + "T" + *time : *day)) return date;
-        if (auto date = dateFromIsoText(*day)) return date;
-    }
-    if (auto date = isoDate(entry(xmp, prop::xmp::kCreateDate))) return date;
-    const lvp::Value* dt = entry(tiff, prop::tiff::kDateTime);
-    return LVFileInfo::dateFromString(dt ? dt->string() : nullptr);
-}
-
 void readMain(LVFileInfo::Values& v, const lvp::Dictionary& d) {
     const lvp::Dictionary* exif = subDictionary(d, prop::kExifDictionary);
     const lvp::Dictionary* iptc = subDictionary(d, prop::kIPTCDictionary);
@@ -191,7 +91,7 @@ void readMain(LVFileInfo::Values& v, const lvp::Dictionary& d) {
     v.orientation = integer(d.find(prop::kOrientation));
     v.profileName = text(d.find(prop::kProfileName));
     v.colorSpace = integer(entry(exif, prop::exif::kColorSpace));
-    v.dateTimeOriginal = captureDate(d);
+    v.dateTimeOriginal = lv::captureDate(d);
     const lvp::Value* digitized = entry(exif, prop::exif::kDateTimeDigitized);
     v.dateTimeDigitized = LVFileInfo::dateFromString(digitized ? digitized->string() : nullptr);
     v.rating = integer(entry(iptc, prop::iptc::kStarRating));

@@ -47,9 +47,8 @@ class LVFileInfo {
         std::optional<std::int64_t> orientation;  // EXIF 1..8
         std::optional<std::string> profileName;
         std::optional<std::int64_t> colorSpace;  // EXIF: 1 sRGB, 65535 uncalibrated
-        // dateTimeOriginal: when the picture was taken, from the first the file has of EXIF
-        // DateTimeOriginal, XMP photoshop:DateCreated, IPTC Date Created (+ Time Created), XMP
-        // xmp:CreateDate, TIFF DateTime (docs/metadata.md, "The capture date").
+        // dateTimeOriginal: when the picture was taken, as lv::captureDate reads it
+        // (util/CaptureDate.hpp); dateTimeDigitized: EXIF DateTimeDigitized alone.
         std::optional<lvp::Date> dateTimeOriginal, dateTimeDigitized;
         std::optional<std::int64_t> rating;
         std::optional<std::vector<std::string>> keywords;

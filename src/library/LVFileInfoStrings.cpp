@@ -4,8 +4,8 @@
 #include <span>
 
 #include "library/LVFileInfo.hpp"
-#include "platform/imageio/OutputFormats.hpp"
 #include "platform/graphics/Orientation.hpp"
+#include "platform/imageio/OutputFormats.hpp"
 #include "util/Localization.hpp"
 
 namespace {

@@ -1,7 +1,6 @@
 // LVFilterRowParser: filter rows written as `property comparison value`.
 #include "library/LVFilterRowParser.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <ctime>
 
@@ -81,25 +80,6 @@ bool fail(std::string* message, std::string text) {
     return false;
 }
 
-// A number (optionally a fraction "1/250") taking the whole text.
-bool isWholeNumber(std::string_view s) {
-    auto number = [](std::string_view& t) {
-        if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
-        double v;
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (ec != std::errc()) return false;
-        t.remove_prefix(static_cast<std::size_t>(end - t.data()));
-        return true;
-    };
-    s = trim(s);
-    if (!number(s)) return false;
-    s = trim(s);
-    if (s.empty()) return true;
-    if (s.front() != '/') return false;
-    s = trim(s.substr(1));
-    return number(s) && trim(s).empty();
-}
-
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" in the current time zone; `dayOnly` tells which.
 std::optional<lvp::Date> parseDate(std::string_view s, bool& dayOnly) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
@@ -150,9 +130,7 @@ bool parseDateRow(std::string_view rest, LVFilterRowValues& v, const LVFilterPro
         const std::size_t space = args.find(' ');
         if (space == std::string_view::npos) return refuse();
         const std::string_view count = args.substr(0, space), unit = trim(args.substr(space));
-        std::int64_t n = 0;
-        const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), n);
-        if (ec != std::errc() || end != count.data() + count.size() || n < 0) return refuse();
+        if (!LVPredicateRowTemplate::countFromText(count)) return refuse();
         static constexpr std::pair<std::string_view, std::int64_t> kUnits[] = {
             {"day", kLVDateRowDays},    {"days", kLVDateRowDays},    {"week", kLVDateRowWeeks},
             {"weeks", kLVDateRowWeeks}, {"month", kLVDateRowMonths}, {"months", kLVDateRowMonths},
@@ -274,7 +252,7 @@ std::optional<LVFilterRowParser::Row> LVFilterRowParser::parseRow(std::string_vi
             v.text = std::string(value);
             return out;
         case LVRowTemplateKind::Number:
-            if (!isWholeNumber(value)) break;
+            if (!LVPredicateRowTemplate::numberFromText(value)) break;
             v.text = std::string(value);
             return out;
         case LVRowTemplateKind::FileSize: {
@@ -285,7 +263,9 @@ std::optional<LVFilterRowParser::Row> LVFilterRowParser::parseRow(std::string_vi
                 number = trim(value.substr(0, end));
                 unit = trim(value.substr(end));
             }
-            if (!isWholeNumber(number) || number.find('/') != std::string_view::npos) break;
+            if (!LVPredicateRowTemplate::numberFromText(number) ||
+                number.find('/') != std::string_view::npos)
+                break;
             if (lowerCase(unit) == "bytes") unit = "b";
             const LVFilterConstant* u =
                 unit.empty() ? &property->constants[0] : constantNamed(unit);
@@ -328,7 +308,8 @@ std::string LVFilterRowParser::help() {
             if (p.key == std::string_view("filteredCaptureDate"))
                 line +=
                     "\n                     (EXIF's original date, else the creation date of XMP "
-                    "or IPTC,\n                     else EXIF's file date: docs/metadata.md)";
+                    "or IPTC,\n                     else EXIF's digitising or file date: "
+                    "docs/metadata.md)";
         } else {
             line += operatorList(p);
             switch (p.templateKind) {

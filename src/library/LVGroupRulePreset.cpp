@@ -1,6 +1,7 @@
 // LVGroupRulePreset: the preset record, its dictionary form and the rule-row edits of its editor.
 #include "library/LVGroupRulePreset.hpp"
 
+#include "platform/foundation/ErrorCodes.hpp"
 #include "util/Localization.hpp"
 
 std::optional<LVGroupRulePreset> LVGroupRulePreset::presetFromValue(const lvp::Value& value) {
@@ -57,6 +58,7 @@ bool LVGroupRulePreset::setTimeRangeAt(std::size_t row, std::int32_t timeRange) 
 
 bool LVGroupRulePreset::validateForSaving(LVError* error) const {
     if (!name_.empty()) return true;
-    return LVError::fill(error, LVErrorDomain, 0, lv::localized("A preset must have a name."), {},
+    return LVError::fill(error, LVErrorDomain, LVErrorCode::kGeneral,
+                         lv::localized("A preset must have a name."), {},
                          lv::localized("Please enter a name."));
 }

@@ -23,7 +23,7 @@ struct LVPredicate::Node {
     std::u32string textForm;
     std::vector<bool> wildcard;
     std::shared_ptr<const lvp::RegularExpression> expression;
-    std::string problem;  // why the constant is no pattern (matches, like); empty when it is
+    std::string problem;  // why the constant is no pattern (matches, like), or the row was refused
 };
 
 namespace {
@@ -259,6 +259,13 @@ LVPredicate LVPredicate::notPredicate(LVPredicate predicate) {
     auto n = std::make_shared<Node>();
     n->kind = Kind::Not;
     n->subpredicates.push_back(std::move(predicate));
+    return LVPredicate(std::move(n));
+}
+
+LVPredicate LVPredicate::refused(std::string reason) {
+    auto n = std::make_shared<Node>();
+    n->kind = Kind::Or;  // an empty "or": false
+    n->problem = std::move(reason);
     return LVPredicate(std::move(n));
 }
 

@@ -74,6 +74,9 @@ class LVPredicate {
     static LVPredicate andPredicate(std::vector<LVPredicate> subpredicates);
     static LVPredicate orPredicate(std::vector<LVPredicate> subpredicates);
     static LVPredicate notPredicate(LVPredicate predicate);
+    // A row that cannot work as written (a number field holding "abc"): matches nothing, and
+    // problem() gives `reason`.
+    static LVPredicate refused(std::string reason);
 
     Kind kind() const;
     // Comparison parts (empty / 0 / null for other kinds).
@@ -85,8 +88,8 @@ class LVPredicate {
     // And / Or / Not parts.
     const std::vector<LVPredicate>& subpredicates() const;
     // Why the predicate cannot work as written (the first comparison whose constant is no valid
-    // regular expression or like pattern: "The regular expression “[a” is not valid (…)");
-    // nullopt when it can.
+    // regular expression or like pattern: "The regular expression “[a” is not valid (…)", or a
+    // refused row's reason); nullopt when it can.
     std::optional<std::string> problem() const;
 
     bool evaluate(const LVFile& file) const;

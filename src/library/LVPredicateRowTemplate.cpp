@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/imageio/OutputFormats.hpp"
+#include "util/Localization.hpp"
 
 namespace {
 
@@ -32,12 +33,10 @@ std::optional<double> readNumber(std::string_view& s) {
     return value;
 }
 
-std::int64_t integerFromString(std::string_view text) {
-    text = skipSpace(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::int64_t n = 0;
-    std::from_chars(text.data(), text.data() + text.size(), n);
-    return n;
+std::string_view trimmed(std::string_view s) {
+    s = skipSpace(s);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
 }
 
 LVPredicate compare(const LVFilterRowValues& row, std::string_view key, V value) {
@@ -118,8 +117,14 @@ std::optional<LVPredicate> datePredicate(const LVFilterRowValues& row, lvp::Date
     const std::string_view key = row.key;
     switch (row.tag) {
         case kLVDateRowInLast: {
-            if (row.text.empty()) return LVPredicate();
-            const std::int64_t n = integerFromString(row.text);
+            if (trimmed(row.text).empty()) return LVPredicate();
+            const std::optional<std::int64_t> count =
+                LVPredicateRowTemplate::countFromText(row.text);
+            if (!count)
+                return LVPredicate::refused(lv::formatText(
+                    lv::localized("“%@” is not a whole number; “in the last” takes one such as 3."),
+                    {std::string(trimmed(row.text))}));
+            const std::int64_t n = *count;
             lvp::Date from;
             switch (row.unit) {
                 case kLVDateRowDays:
@@ -205,15 +210,29 @@ std::optional<std::string_view> fileTypeKey(std::int64_t tag) {
 
 }  // namespace
 
-double LVPredicateRowTemplate::numberFromString(std::string_view text) {
+std::optional<double> LVPredicateRowTemplate::numberFromText(std::string_view text) {
     std::string_view s = skipSpace(text);
-    const double a = readNumber(s).value_or(0.0);
+    std::optional<double> a = readNumber(s);
+    if (!a) return std::nullopt;
     s = skipSpace(s);
     if (!s.empty() && s.front() == '/') {
         s = skipSpace(s.substr(1));
-        if (const auto b = readNumber(s); b && *b != 0) return a / *b;
+        const std::optional<double> b = readNumber(s);
+        if (!b || *b == 0) return std::nullopt;
+        a = *a / *b;
+        s = skipSpace(s);
     }
+    if (!s.empty() || !std::isfinite(*a)) return std::nullopt;
     return a;
+}
+
+std::optional<std::int64_t> LVPredicateRowTemplate::countFromText(std::string_view text) {
+    std::string_view s = trimmed(text);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc() || end != s.data() + s.size() || n < 0) return std::nullopt;
+    return n;
 }
 
 std::optional<LVPredicate> LVPredicateRowTemplate::predicate(LVRowTemplateKind kind,
@@ -237,13 +256,25 @@ std::optional<LVPredicate> LVPredicateRowTemplate::predicate(LVRowTemplateKind k
                                             V(row.text), LVComparisonModifier::Any, row.options));
             return LVPredicate::comparison("filteredKeywords", row.operatorType, V(row.text),
                                            LVComparisonModifier::Any, row.options);
-        case LVRowTemplateKind::Number:
-            if (row.text.empty()) return LVPredicate();
-            return compare(row, row.key, V(numberFromString(row.text)));
+        case LVRowTemplateKind::Number: {
+            if (trimmed(row.text).empty()) return LVPredicate();
+            const std::optional<double> number = numberFromText(row.text);
+            if (!number)
+                return LVPredicate::refused(
+                    lv::formatText(lv::localized("“%@” is not a number; write one such as 2.8 or "
+                                                 "a fraction such as 1/250."),
+                                   {std::string(trimmed(row.text))}));
+            return compare(row, row.key, V(*number));
+        }
         case LVRowTemplateKind::FileSize: {
-            if (row.text.empty()) return LVPredicate();
-            std::string_view s = skipSpace(row.text);
-            double bytes = readNumber(s).value_or(0.0);
+            if (trimmed(row.text).empty()) return LVPredicate();
+            std::string_view s = trimmed(row.text);
+            std::optional<double> size = readNumber(s);
+            if (!size || !s.empty())
+                return LVPredicate::refused(lv::formatText(
+                    lv::localized("“%@” is not a number; write the size as one such as 2.5."),
+                    {std::string(trimmed(row.text))}));
+            double bytes = *size;
             for (std::int64_t step = 0; step < std::min<std::int64_t>(row.unit, 6); ++step)
                 bytes *= 1000;
             // Sizes are whole bytes: 2.2 MB is 2,200,000, not 2,200,000.0000000005.

@@ -4,8 +4,11 @@
 //
 // A row has a property (a filter key), an operator, and a value whose form depends on the
 // template: a text, a menu tag, a unit, a date. Rules shared by all templates:
-//   - an empty text (or empty chosen constant) gives constant true, so a half-filled row never
-//     hides photos;
+//   - an empty text (or empty chosen constant, or white space alone) gives constant true, so a
+//     half-filled row never hides photos;
+//   - a text that is no number where the row wants one ("abc" in a number field or as the count
+//     of "in the last … days") gives a refused predicate (LVPredicate::refused) whose problem()
+//     says so: the faces mark or refuse the row instead of comparing with 0;
 //   - a menu tag the template does not know gives no predicate (nullopt): the row is left out of
 //     the combination;
 //   - the row's modifier and text options are passed through unchanged.
@@ -29,7 +32,7 @@ enum class LVRowTemplateKind {
     AvoidEmptyString,  // text field: key ⟨op⟩ text
     ParentFolder,      // text field: filteredParentFolderName ⟨op⟩ text, inside an "or"
     Keywords,          // text field: ANY filteredKeywords ⟨op⟩ text; != is NOT ANY … == text
-    Number,            // text field: key ⟨op⟩ numberFromString(text)
+    Number,            // text field: key ⟨op⟩ numberFromText(text)
     FileSize,          // text field + unit menu (tags 1 KB, 2 MB, 3 GB; ≤ 0 bytes): decimal units
     ConstantNumber,    // menu of constant texts: key ⟨op⟩ the constant's decimal value
     MenuTag,           // menu: key ⟨op⟩ the chosen item's integer tag
@@ -103,9 +106,12 @@ class LVPredicateRowTemplate {
     // when none does.
     static LVPredicate combine(std::span<const std::optional<LVPredicate>> rows, bool matchAll);
 
-    // Number field text: white space, a decimal number a (0 when none can be read), optionally
-    // "/" and a number b ≠ 0 giving a / b. "1/250" → 0.004, "2.8" → 2.8, "abc" → 0, "5/0" → 5.
-    static double numberFromString(std::string_view text);
+    // Number field text, the whole of it: a decimal number a, optionally "/" and a number b ≠ 0
+    // giving a / b, white space around. "1/250" → 0.004, "2.8" → 2.8; "abc", "5/0", "2 MB" and ""
+    // → nullopt.
+    static std::optional<double> numberFromText(std::string_view text);
+    // The count of an "in the last" row: a whole number ≥ 0, white space around; else nullopt.
+    static std::optional<std::int64_t> countFromText(std::string_view text);
 
     LVPredicateRowTemplate() = delete;
 };

@@ -10,6 +10,7 @@
 #include "operations/LVItemOperationImpl.hpp"
 #include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/foundation/FileUtilities.hpp"
 #include "util/Localization.hpp"
 
@@ -94,7 +95,7 @@ bool LVConvertOperation::processItem(LVFileOperationContext& context, std::size_
                                      fs::path& destination, LVError* error) {
     Pipeline& p = *pipeline_;
     if (!p.converter)
-        return LVError::fill(error, LVErrorDomain, 1,
+        return LVError::fill(error, LVErrorDomain, LVErrorCode::kFileNotWritten,
                              lv::formatText(lv::localized("“%@” could not be converted."),
                                             {destination.filename().string()}),
                              lv::localized("No conversion settings were given."));

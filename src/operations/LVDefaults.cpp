@@ -4,8 +4,8 @@
 #include <array>
 
 #include "convert/LVBitmapConverter.hpp"
-#include "library/LVMetadataCache.hpp"
 #include "library/LVGroup.hpp"
+#include "library/LVMetadataCache.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenamePresetStore.hpp"
 #include "util/LVPathManager.hpp"

@@ -11,6 +11,7 @@
 #include "operations/LVFileConvertItem.hpp"
 #include "operations/LVFileManager.hpp"
 #include "operations/LVFileOperation.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/foundation/FileUtilities.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "util/Localization.hpp"
@@ -224,7 +225,7 @@ LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
         p.temporary.clear();
         p.furtherTemporaries.clear();
         if (p.error.domain.empty())
-            LVError::fill(&p.error, LVErrorDomain, 1,
+            LVError::fill(&p.error, LVErrorDomain, LVErrorCode::kFileNotWritten,
                           lv::formatText(lv::localized("“%@” could not be converted."),
                                          {destination.filename().string()}));
         return p;

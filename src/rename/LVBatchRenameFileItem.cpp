@@ -9,7 +9,7 @@
 #include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
-#include "util/Dates.hpp"
+#include "util/CaptureDate.hpp"
 
 namespace prop = lvp::prop;
 
@@ -35,11 +35,6 @@ std::string firstString(const lvp::Dictionary& properties,
             v && v->string() && !v->string()->empty())
             return *v->string();
     return {};
-}
-
-std::optional<lvp::Date> exifDate(const lvp::Value* v) {
-    if (!v || !v->string()) return std::nullopt;
-    return lv::dateFromExifString(*v->string());
 }
 
 }  // namespace
@@ -102,11 +97,7 @@ void LVBatchRenameFileItem::read(const lvp::Dictionary& p) {
     if (const lvp::Value* v = p.find(prop::kColorModel); v && v->string())
         colorModel_ = *v->string();
 
-    captureDate_ = exifDate(entry(p, prop::kExifDictionary, prop::exif::kDateTimeOriginal));
-    if (!captureDate_)
-        captureDate_ = exifDate(entry(p, prop::kTIFFDictionary, prop::tiff::kDateTime));
-    if (!captureDate_)
-        captureDate_ = exifDate(entry(p, prop::kExifDictionary, prop::exif::kDateTimeDigitized));
+    captureDate_ = lv::captureDate(p);
 
     maker_ = firstString(p, {{prop::kTIFFDictionary, prop::tiff::kMake}});
     model_ = firstString(p, {{prop::kTIFFDictionary, prop::tiff::kModel}});

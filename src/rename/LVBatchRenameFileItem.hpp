@@ -1,7 +1,7 @@
 // LVBatchRenameFileItem: a photo file read for renaming outside the photo list (the command line,
 // tests): its image properties are read once, on creation, through lvp::ImageSource and kept as
 // plain values, chosen as the photo list's metadata snapshot chooses them:
-//   capture date   {Exif} DateTimeOriginal, else {TIFF} DateTime, else {Exif} DateTimeDigitized
+//   capture date   lv::captureDate (util/CaptureDate.hpp), as the photo list and the date actions
 //   resolution     DPIWidth (rounded)
 //   lens           {ExifAux} LensModel, else {Exif} LensModel
 //   keywords       {IPTC} Keywords

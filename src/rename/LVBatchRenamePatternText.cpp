@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/ErrorCodes.hpp"
 #include "util/Dates.hpp"
 #include "util/Localization.hpp"
 #include "util/TokenText.hpp"
@@ -138,7 +139,7 @@ std::optional<LVBatchRenameSettings> LVBatchRenamePatternText::parse(std::string
                                                                      LVError* error) {
     auto fail = [&](const std::string& reason) -> std::optional<LVBatchRenameSettings> {
         LVError::fill(
-            error, LVErrorDomain, 5,
+            error, LVErrorDomain, LVErrorCode::kRenamePattern,
             lv::formatText(lv::localized("The rename pattern “%@” cannot be used."), {text}),
             reason);
         return std::nullopt;

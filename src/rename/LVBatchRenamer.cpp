@@ -8,8 +8,8 @@
 
 #include "convert/LVBitmapConverter.hpp"
 #include "platform/foundation/UnicodeText.hpp"
-#include "platform/imageio/ShotFiles.hpp"
 #include "platform/imageio/OutputFormats.hpp"
+#include "platform/imageio/ShotFiles.hpp"
 #include "rename/LVBatchRenameFileItem.hpp"
 #include "util/Dates.hpp"
 #include "util/LVPathManager.hpp"

@@ -1,10 +1,12 @@
-// Date comparison, the shared pattern tables and EXIF date text.
+// Date comparison, the shared pattern tables, EXIF date text and ISO 8601 dates.
 #include "util/Dates.hpp"
 
 #include "platform/foundation/DateFormatter.hpp"
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace lv {
 
@@ -98,6 +100,78 @@ std::optional<lvp::Date> dateFromExifString(std::optional<std::string_view> text
 
 std::string exifString(lvp::Date date) {
     return exifFormatter().stringFromDate(date);
+}
+
+std::optional<lvp::Date> dateFromIsoText(std::string_view t) {
+    int field[6] = {0, 1, 1, 0, 0, 0};
+    double fraction = 0;
+    std::size_t i = 0;
+    const auto digits = [&](int count, int& out) {
+        if (t.size() - i < static_cast<std::size_t>(count)) return false;
+        int v = 0;
+        for (int k = 0; k < count; ++k) {
+            const char c = t[i + k];
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        out = v;
+        i += count;
+        return true;
+    };
+    const auto take = [&](char c) {
+        if (i < t.size() && t[i] == c) return ++i, true;
+        return false;
+    };
+    if (!digits(4, field[0])) return std::nullopt;
+    if (take('-') || take(':')) {
+        if (!digits(2, field[1])) return std::nullopt;
+        if ((take('-') || take(':')) && !digits(2, field[2])) return std::nullopt;
+    }
+    std::optional<long> zone;  // seconds east of UTC
+    if (take('T') || take(' ')) {
+        if (!digits(2, field[3]) || !take(':') || !digits(2, field[4])) return std::nullopt;
+        if (take(':') && !digits(2, field[5])) return std::nullopt;
+        if (take('.') || take(',')) {
+            double scale = 0.1;
+            while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+                fraction += (t[i++] - '0') * scale, scale /= 10;
+        }
+        if (take('Z')) {
+            zone = 0;
+        } else if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+            const int sign = t[i++] == '-' ? -1 : 1;
+            int hours = 0, minutes = 0;
+            if (!digits(2, hours)) return std::nullopt;
+            take(':');
+            if (i < t.size() && !digits(2, minutes)) return std::nullopt;
+            zone = sign * (hours * 3600L + minutes * 60L);
+        }
+    }
+    if (i != t.size()) return std::nullopt;
+    if (field[1] == 0) field[1] = 1;
+    if (field[2] == 0) field[2] = 1;
+    if (field[1] > 12 || field[3] > 23 || field[4] > 59 || field[5] > 60) return std::nullopt;
+    // A day the month does not have (31 February) is no date, not 3 March.
+    using namespace std::chrono;
+    if (!year_month_day(year(field[0]), month(unsigned(field[1])), day(unsigned(field[2]))).ok())
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = field[0] - 1900;
+    tm.tm_mon = field[1] - 1;
+    tm.tm_mday = field[2];
+    tm.tm_hour = field[3];
+    tm.tm_min = field[4];
+    tm.tm_sec = field[5];
+    std::time_t seconds;
+    if (zone) {
+        seconds = ::timegm(&tm) - *zone;
+    } else {
+        tm.tm_isdst = -1;
+        seconds = std::mktime(&tm);
+        if (seconds == -1 && !(field[0] == 1969 && field[1] == 12 && field[2] == 31))
+            return std::nullopt;
+    }
+    return lvp::Date::fromUnixSeconds(static_cast<double>(seconds) + fraction);
 }
 
 }  // namespace lv

@@ -1,5 +1,6 @@
 // Date helpers: comparison of dates that may be absent, the date and time pattern tables offered
-// wherever the user picks a date format, and the EXIF date-time text form.
+// wherever the user picks a date format, the EXIF date-time text form and the ISO 8601 forms of
+// XMP and IPTC dates.
 //
 // Dates are lvp::Date; "absent" is std::nullopt. Patterns are CLDR patterns, rendered by
 // lvp::DateFormatter in the user's locale. Every function is thread-safe; the tables and the
@@ -47,5 +48,11 @@ std::string stringFromDate(lvp::Date date, std::int64_t dateFormat, std::int64_t
 // (including the all-zero and blank dates some cameras write).
 std::optional<lvp::Date> dateFromExifString(std::optional<std::string_view> text);
 std::string exifString(lvp::Date date);
+
+// XMP and IPTC dates: "2009", "2009-05", "2009-05-06", then "T07:08", ":09", ".25" and a zone
+// ("Z", "+02:00", "+0200"); IPTC's date and time joined by "T" ("2009-05-06T07:08:09+02:00").
+// Without a zone the time is local, as EXIF's is; unknown months and days ("2009-00-00") read as
+// the first. Anything else → nullopt.
+std::optional<lvp::Date> dateFromIsoText(std::string_view text);
 
 }  // namespace lv

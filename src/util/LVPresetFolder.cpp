@@ -1,6 +1,7 @@
 // Preset folders: reading, the file-name and name rules, and the safe save of a list.
 #include "util/LVPresetFolder.hpp"
 
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/foundation/FileUtilities.hpp"
 #include "platform/foundation/UnicodeText.hpp"
 #include "platform/value/PropertyList.hpp"
@@ -108,7 +109,7 @@ std::string LVPresetFolder::fileName(std::size_t position, std::string_view name
 
 bool LVPresetFolder::validateName(std::string_view name, LVError* error) {
     auto refuse = [&](const char* reason) {
-        return LVError::fill(error, LVErrorDomain, 4,
+        return LVError::fill(error, LVErrorDomain, LVErrorCode::kPresetName,
                              lv::localized("This name cannot be used for a preset."),
                              lv::localized(reason));
     };
@@ -145,7 +146,7 @@ bool LVPresetFolder::save(std::span<const Entry> presets, LVError* error) const 
         std::optional<lvp::Data> bytes = lvp::PropertyList::serialize(
             lvp::Value(presets[i].dictionary), lvp::PropertyListFormat::Xml, &serializeError);
         if (!bytes)
-            return LVError::fill(error, LVErrorDomain, 1,
+            return LVError::fill(error, LVErrorDomain, LVErrorCode::kFileNotWritten,
                                  lv::formatText(lv::localized("The preset “%@” cannot be saved."),
                                                 {presets[i].name}),
                                  serializeError.description);
@@ -156,7 +157,7 @@ bool LVPresetFolder::save(std::span<const Entry> presets, LVError* error) const 
     fs::create_directories(folder_, ec);
     if (ec)
         return LVError::fill(
-            error, LVErrorDomain, 1,
+            error, LVErrorDomain, LVErrorCode::kFileNotWritten,
             lv::formatText(lv::localized("The preset folder “%@” cannot be created."),
                            {folder_.string()}),
             ec.message());
@@ -168,7 +169,7 @@ bool LVPresetFolder::save(std::span<const Entry> presets, LVError* error) const 
         LVError writeError;
         if (!writer_(path, bytes, &writeError))
             return LVError::fill(
-                error, LVErrorDomain, 1,
+                error, LVErrorDomain, LVErrorCode::kFileNotWritten,
                 lv::formatText(lv::localized("The preset file “%@” could not be written."),
                                {path.filename().string()}),
                 writeError.failureReason.empty() ? writeError.description
@@ -188,7 +189,7 @@ bool LVPresetFolder::save(std::span<const Entry> presets, LVError* error) const 
         std::error_code removeError;
         if (!fs::remove(path, removeError) && removeError)
             return LVError::fill(
-                error, LVErrorDomain, 1,
+                error, LVErrorDomain, LVErrorCode::kFileNotWritten,
                 lv::formatText(lv::localized("The old preset file “%@” could not be removed."),
                                {path.filename().string()}),
                 removeError.message());

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "util/LVPresetFolder.hpp"
 #include "util/Localization.hpp"
@@ -156,13 +157,14 @@ class LVPresetStore {
         if (!LVPresetFolder::validateName(name, error)) return false;
         if (isNameTaken(name, except))
             return LVError::fill(
-                error, LVErrorDomain, 4,
+                error, LVErrorDomain, LVErrorCode::kPresetName,
                 lv::formatText(lv::localized("A preset named “%@” already exists."), {name}), {},
                 lv::localized("Please choose a different name."));
         return true;
     }
     static bool outOfRange(LVError* error) {
-        return LVError::fill(error, LVErrorDomain, 4, lv::localized("There is no such preset."));
+        return LVError::fill(error, LVErrorDomain, LVErrorCode::kPresetName,
+                             lv::localized("There is no such preset."));
     }
 
     LVPresetFolder user_;

@@ -11,6 +11,7 @@
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "platform/color/ColorSpace.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 
 namespace {
 
@@ -404,7 +405,7 @@ TEST(LVBitmapSaving, ErrorsNameTheFile) {
         LVError error;
         EXPECT_FALSE(b->saveToFile(c.path, c.type, {}, &error));
         EXPECT_EQ(error.domain, LVErrorDomain);
-        EXPECT_EQ(error.code, 1);
+        EXPECT_EQ(error.code, LVErrorCode::kFileNotWritten);
         EXPECT_EQ(error.description,
                   "“" + c.path.filename().string() + "” could not be converted.");
         EXPECT_EQ(error.recoverySuggestion, "Make sure that the convert settings are proper.");

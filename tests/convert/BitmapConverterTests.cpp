@@ -13,6 +13,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "convert/stages/LVConvertResolution.hpp"
 #include "platform/color/ColorSpace.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -473,7 +474,7 @@ TEST_F(ConverterFixture, FailingStageStopsTheChainWithItsNameInTheError) {
     EXPECT_FALSE(converter.convertBitmap(bitmap, &metadata, &file, &error));
     EXPECT_EQ(log, (std::vector<std::string>{"Contrast"}));
     EXPECT_EQ(error.domain, LVErrorDomain);
-    EXPECT_EQ(error.code, 2);
+    EXPECT_EQ(error.code, LVErrorCode::kStageFailed);
     EXPECT_EQ(error.description, "Action “Contrast” failed on image “IMG_0001.JPG”.");
     EXPECT_EQ(error.recoverySuggestion,
               "Action “Contrast” failed on image “IMG_0001.JPG”. Please correct settings in the "
@@ -652,7 +653,7 @@ TEST(ConverterReading, UnreadableFilesGiveTheReadError) {
         LVError error;
         lvp::Dictionary metadata;
         EXPECT_EQ(LVBitmapConverter::newImageFromFile(dir / name, &metadata, &error), nullptr);
-        EXPECT_EQ(error.code, 259);
+        EXPECT_EQ(error.code, LVErrorCode::kUnreadableImage);
         EXPECT_EQ(error.description, std::string("Could not load an image from “") + name + "”.");
         EXPECT_EQ(error.recoverySuggestion,
                   "It may be damaged or use a file format that Lumivorant doesn’t recognize as "

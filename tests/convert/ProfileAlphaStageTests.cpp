@@ -17,6 +17,7 @@
 #include "convert/stages/LVConvertColorToAlpha.hpp"
 #include "convert/stages/LVConvertProofProfile.hpp"
 #include "platform/color/ColorSpace.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UnicodeText.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -123,7 +124,7 @@ TEST(ProfileStages, AnUnreadableProfileFailsTheStage) {
             lvp::Dictionary m;
             LVError error;
             EXPECT_FALSE(stage->convertBitmap(*bitmap, m, nullptr, &error)) << c.path;
-            EXPECT_EQ(error.code, 2);
+            EXPECT_EQ(error.code, LVErrorCode::kStageFailed);
             EXPECT_EQ(error.description,
                       "The colour profile “" + c.path.string() + "” cannot be used.");
             EXPECT_NE(error.failureReason.find(c.reason), std::string::npos) << error.failureReason;

@@ -3,6 +3,11 @@
 // a preview.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "../support/ScratchDir.hpp"
+
 #include "../bitmap/KernelBitmaps.hpp"
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
@@ -11,6 +16,7 @@
 #include "convert/stages/LVConvertWatermarkImage.hpp"
 #include "convert/stages/LVConvertWatermarkRect.hpp"
 #include "convert/stages/LVConvertWatermarkText.hpp"
+#include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace {
@@ -157,6 +163,37 @@ TEST(WatermarkImageStage, SizesFollowTheSizeMethod) {
     lvp::Dictionary m;
     EXPECT_TRUE(fresh.convertBitmap(*bitmap, m, nullptr, nullptr));
     EXPECT_EQ(kb::pixels<std::uint8_t>(*bitmap), before);
+}
+
+// Choosing a picture in the editor takes its size from the file's header, decoding nothing (a
+// large photo chosen as the picture must not stall the window): a JPEG cut right after its header
+// still gives its size, though its pixels cannot be decoded.
+TEST(WatermarkImageStage, ChoosingAPictureReadsOnlyItsHeader) {
+    const std::filesystem::path dir = lv::test::scratchDir("watermark-header");
+    const std::filesystem::path whole = dir / "logo.jpg", cut = dir / "logo-cut.jpg";
+    auto logo = grey(300, 100);
+    ASSERT_TRUE(logo->saveToFile(whole, lvp::ImageType::kJPEG, {}));
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t scan =
+        bytes.find(std::string("\xFF\xDA\x00\x0C", 4));  // start of scan: pixels follow
+    ASSERT_NE(scan, std::string::npos);
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, scan + 16);
+
+    for (const auto& [path, decodes] : {std::pair{whole, true}, std::pair{cut, false}}) {
+        SCOPED_TRACE(path.filename().string());
+        LVConvertWatermarkImage stage;
+        stage.setParameter(LVConvertWatermarkImage::kImageSizeMethod, Value(0));
+        ASSERT_TRUE(stage.editParameter(LVConvertWatermarkImage::kImageURL, Value(path.string())));
+        EXPECT_EQ(stage.valueForKey("imageWidth"), Value(300));
+        EXPECT_EQ(stage.valueForKey("imageHeight"), Value(100));
+        ASSERT_TRUE(stage.editParameter(LVConvertWatermarkImage::kImageWidth, Value(150)));
+        EXPECT_EQ(stage.valueForKey("imageHeight"), Value(50));
+        EXPECT_EQ(stage.image() != nullptr, decodes);
+    }
 }
 
 TEST(WatermarkRectStage, SizesAndPlacementAtFullSizeAndInAPreview) {

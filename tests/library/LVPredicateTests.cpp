@@ -91,11 +91,20 @@ TEST(LVPredicate, Comparisons) {
 TEST(LVPredicateRowTemplate, NumberText) {
     struct Case {
         const char* text;
-        double value;
-    } cases[] = {{"1/250", 0.004},       {"2.8", 2.8}, {"abc", 0.0}, {"5/0", 5.0},
-                 {"  1 / 60", 1.0 / 60}, {"+3", 3.0},  {"1/x", 1.0}, {"", 0.0}};
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(LVPredicateRowTemplate::numberFromString(c.text), c.value) << c.text;
+        std::optional<double> value;
+    } cases[] = {{"1/250", 0.004},        {"2.8", 2.8},
+                 {"  1 / 60 ", 1.0 / 60}, {"+3", 3.0},
+                 {"-0.5", -0.5},          {"1e3", 1000.0},
+                 {"abc", std::nullopt},   {"5/0", std::nullopt},
+                 {"1/x", std::nullopt},   {"2 MB", std::nullopt},
+                 {"", std::nullopt},      {"inf", std::nullopt}};
+    for (const auto& c : cases) {
+        const std::optional<double> n = LVPredicateRowTemplate::numberFromText(c.text);
+        ASSERT_EQ(n.has_value(), c.value.has_value()) << c.text;
+        if (n) {
+            EXPECT_DOUBLE_EQ(*n, *c.value) << c.text;
+        }
+    }
 }
 
 LVFilterRowValues row(std::string key, std::int32_t op, std::string text = {}, std::int64_t tag = 0,
@@ -135,8 +144,6 @@ TEST(LVPredicateRowTemplate, PredicateOfEveryTemplate) {
     expect(
         T::Number, row("filteredImageExposureTime", kLVLessThanPredicateOperator, "1/60"),
         P::comparison("filteredImageExposureTime", kLVLessThanPredicateOperator, Value(1.0 / 60)));
-    expect(T::Number, row("filteredImageExposureTime", kLVLessThanPredicateOperator, "abc"),
-           P::comparison("filteredImageExposureTime", kLVLessThanPredicateOperator, Value(0.0)));
     expect(T::FileSize, row("filteredFileSize", gt, "1.5", 0, 2),
            P::comparison("filteredFileSize", gt, Value(1'500'000.0)));
     expect(T::FileSize, row("filteredFileSize", gt, "2.2", 0, 2),
@@ -169,6 +176,47 @@ TEST(LVPredicateRowTemplate, PredicateOfEveryTemplate) {
     expect(T::AvoidEmptyString, withOptions,
            P::comparison("filteredOwner", kLVBeginsWithPredicateOperator, Value("Ann"),
                          LVComparisonModifier::Direct, kCD));
+}
+
+// A text that is no number where the row wants one is refused with the reason (the filter bar
+// marks the row), instead of comparing with 0: "in the last abc days" is not "in the last 0 days".
+TEST(LVPredicateRowTemplate, NonNumbersAreRefused) {
+    struct Case {
+        T kind;
+        LVFilterRowValues values;
+        const char* mentions;
+    } cases[] = {
+        {T::Number, row("filteredImageExposureTime", kLVLessThanPredicateOperator, "abc"),
+         "“abc” is not a number"},
+        {T::Number, row("filteredImageFNumber", kLVLessThanPredicateOperator, "1/0"),
+         "“1/0” is not a number"},
+        {T::FileSize, row("filteredFileSize", kLVGreaterThanPredicateOperator, "2 MB", 0, 2),
+         "“2 MB” is not a number"},
+        {T::Date, row("filteredCaptureDate", kLVEqualToPredicateOperator, "abc", kLVDateRowInLast),
+         "“abc” is not a whole number"},
+        {T::Date, row("filteredCaptureDate", kLVEqualToPredicateOperator, "2.5", kLVDateRowInLast),
+         "“2.5” is not a whole number"},
+        {T::Date, row("filteredCaptureDate", kLVEqualToPredicateOperator, "-3", kLVDateRowInLast),
+         "“-3” is not a whole number"},
+    };
+    const auto recent = photo({.date = lv::exifString(lvp::Date::now())});
+    for (const Case& c : cases) {
+        const std::optional<P> p = LVPredicateRowTemplate::predicate(c.kind, c.values);
+        ASSERT_TRUE(p) << c.values.text;
+        const std::optional<std::string> problem = p->problem();
+        ASSERT_TRUE(problem) << c.values.text;
+        EXPECT_NE(problem->find(c.mentions), std::string::npos) << *problem;
+        EXPECT_FALSE(p->evaluate(*recent)) << c.values.text;
+    }
+    // White space alone is an empty field; a count with spaces around is a count.
+    EXPECT_EQ(*LVPredicateRowTemplate::predicate(
+                  T::Number, row("filteredImageFNumber", kLVLessThanPredicateOperator, "  ")),
+              P());
+    const auto inLast = LVPredicateRowTemplate::predicate(
+        T::Date, row("filteredCaptureDate", kLVEqualToPredicateOperator, " 3 ", kLVDateRowInLast));
+    ASSERT_TRUE(inLast);
+    EXPECT_FALSE(inLast->problem());
+    EXPECT_TRUE(inLast->evaluate(*recent));
 }
 
 TEST(LVPredicateRowTemplate, FileTypeRowsOnPhotos) {

@@ -2,6 +2,7 @@
 #include "convert/stages/LVConvertColorProfile.hpp"
 
 #include "bitmap/LVBitmap.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "util/Localization.hpp"
 
 const LVParameterTable& LVConvertColorProfile::parameterTable() {
@@ -32,7 +33,7 @@ bool LVConvertColorProfile::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& met
     if (model >= 0 && model <= 3 && static_cast<std::int32_t>(space->model()) != model) {
         // Tagging pixels of the output model with a profile of another model cannot work.
         return LVError::fill(
-            error, LVErrorDomain, 2,
+            error, LVErrorDomain, LVErrorCode::kStageFailed,
             lv::formatText(lv::localized("The profile “%@” does not suit the output colour model."),
                            {colorProfileName()}),
             {}, lv::localized("Choose a profile of the output colour model, and then try again."));

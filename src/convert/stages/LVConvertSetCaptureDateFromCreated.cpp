@@ -4,6 +4,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "convert/stages/LVStageSupport.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
+#include "util/CaptureDate.hpp"
 
 const LVParameterTable& LVConvertSetCaptureDateFromCreated::parameterTable() {
     static const LVParameterTable table{
@@ -17,7 +18,7 @@ bool LVConvertSetCaptureDateFromCreated::convertBitmap(LVBitmap&, lvp::Dictionar
                                                        const LVConvertItem* file, LVError*) {
     if (!isActive()) return true;
     LVStageSupport::subDictionary(metadata, lvp::prop::kExifDictionary);
-    if (setsOnlyIfMissing() && LVStageSupport::captureDate(metadata)) return true;
+    if (setsOnlyIfMissing() && lv::captureDate(metadata)) return true;
     if (!file) return true;
     if (std::optional<lvp::Date> created = file->browserItemFileCreatedDate())
         LVStageSupport::writeCaptureDate(metadata, *created);

@@ -9,6 +9,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "convert/stages/LVStageSupport.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
+#include "util/CaptureDate.hpp"
 
 const LVParameterTable& LVConvertShiftCaptureDate::parameterTable() {
     static const LVParameterTable table{
@@ -61,7 +62,7 @@ bool LVConvertShiftCaptureDate::convertBitmap(LVBitmap&, lvp::Dictionary& metada
                                               const LVConvertItem* file, LVError*) {
     if (!isActive()) return true;
     LVStageSupport::subDictionary(metadata, lvp::prop::kExifDictionary);
-    if (std::optional<lvp::Date> captured = LVStageSupport::captureDate(metadata)) {
+    if (std::optional<lvp::Date> captured = lv::captureDate(metadata)) {
         LVStageSupport::writeCaptureDate(metadata, shiftedDate(*captured));
         return true;
     }

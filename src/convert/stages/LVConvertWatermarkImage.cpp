@@ -113,10 +113,16 @@ const LVParameterTable& LVConvertWatermarkImage::parameterTable() {
     return table;
 }
 
+std::optional<lvp::Size> LVConvertWatermarkImage::pictureSize() const {
+    const auto size = image_.pixelSize(imageURL().value_or(""));
+    if (!size) return std::nullopt;
+    return lvp::Size{double(size->first), double(size->second)};
+}
+
 void LVConvertWatermarkImage::resetSizeToImageSize() {
-    std::shared_ptr<LVImage> picture = image();
+    const std::optional<lvp::Size> picture = pictureSize();
     if (!picture) return;
-    const double w = double(picture->width()), h = double(picture->height());
+    const double w = picture->width, h = picture->height;
     setParameter(kImageWidth, lvp::Value(std::uint64_t(w)));
     setParameter(kImageHeight, lvp::Value(std::uint64_t(h)));
     setParameter(kImageHeightInPercent,
@@ -133,10 +139,10 @@ bool LVConvertWatermarkImage::editParameter(int index, const lvp::Value& value) 
         resetSizeToImageSize();
         return true;
     }
-    std::shared_ptr<LVImage> picture = image();
-    if (!picture || picture->width() == 0 || picture->height() == 0) return true;
+    const std::optional<lvp::Size> picture = pictureSize();
+    if (!picture) return true;
     // The partner follows in the picture's proportions (whole pixels rounded up).
-    const double ratio = double(picture->width()) / double(picture->height());
+    const double ratio = picture->width / picture->height;
     switch (index) {
         case kImageWidth:
             setParameter(kImageHeight, lvp::Value(std::uint64_t(std::ceil(real(index) / ratio))));

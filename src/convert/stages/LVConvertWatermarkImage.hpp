@@ -6,7 +6,10 @@
 // 0 imageWidth × imageHeight pixels; 1…4 imageWidthInPercent of the displayed photo's width,
 // height, longer or shorter side with the picture's own aspect ratio; others draw nothing. The
 // picture is decoded on first use and kept until the path changes or releaseImage(); one that
-// cannot be read leaves the photo unchanged and succeeds. Not resettable; never changes the
+// cannot be read leaves the photo unchanged and succeeds. Edits (choosing a picture, keeping its
+// proportions) read only its size from the file's header, so choosing a large photo in the
+// editor decodes nothing on the main thread: the preview and the conversions decode it on their
+// own threads. Not resettable; never changes the
 // metadata or the size. Threads: see LVStageImageFile; otherwise as LVConvertStage.
 #pragma once
 
@@ -63,6 +66,8 @@ class LVConvertWatermarkImage final : public LVConvertStage {
 
     std::shared_ptr<LVImage> image() const { return image_.image(imageURL().value_or("")); }
     void releaseImage() { image_.releaseImage(); }
+    // The picture's pixel size from its header (nothing decoded); nullopt when it cannot be read.
+    std::optional<lvp::Size> pictureSize() const;
     // Sets imageWidth and imageHeight to the picture's pixel size and imageHeightInPercent to
     // imageWidthInPercent in the picture's aspect ratio (0 for a picture of width 0).
     void resetSizeToImageSize();

@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/imageio/OutputFormats.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
+#include "util/CaptureDate.hpp"
 #include "util/Dates.hpp"
 #include "util/Strings.hpp"
 
@@ -221,7 +222,7 @@ std::string LVConvertWatermarkText::textForToken(const LVWatermarkTextToken& tok
     std::string text;
     switch (token.kind()) {
         case T::kCaptureDate: {
-            std::optional<lvp::Date> d = LVStageSupport::captureDate(metadata);
+            std::optional<lvp::Date> d = lv::captureDate(metadata);
             if (!d && file) d = file->browserItemFileCreatedDate();
             if (d) text = formatted(*d);
             break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/color/StandardColorSpaces.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/foundation/FileUtilities.hpp"
 #include "platform/foundation/UnicodeText.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -119,7 +120,7 @@ bool LVProfileStage::checkColorProfile(LVError* error) const {
             reason = lv::localized("It is no ICC profile of a grey, RGB, CMYK or Lab space.");
     }
     return LVError::fill(
-        error, LVErrorDomain, 2,
+        error, LVErrorDomain, LVErrorCode::kStageFailed,
         lv::formatText(lv::localized("The colour profile “%@” cannot be used."), {path}), reason,
         lv::localized("Choose an installed profile or the path of an ICC profile file."));
 }
@@ -148,7 +149,7 @@ std::optional<std::filesystem::path> LVProfileStage::standardProfileFile(std::st
                                                                          LVError* error) {
     const lvp::ColorSpaceRef space = lvp::standardColorSpace(name);
     if (!space) {
-        LVError::fill(error, LVErrorDomain, 2,
+        LVError::fill(error, LVErrorDomain, LVErrorCode::kStageFailed,
                       lv::formatText(lv::localized("“%@” names no standard colour space."),
                                      {std::string(name)}));
         return std::nullopt;

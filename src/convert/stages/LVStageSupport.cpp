@@ -169,20 +169,6 @@ std::optional<std::string> stringEntry(const lvp::Dictionary& metadata, std::str
     return *s;
 }
 
-std::optional<lvp::Date> captureDate(const lvp::Dictionary& metadata) {
-    namespace prop = lvp::prop;
-    const std::pair<std::string_view, std::string_view> sources[] = {
-        {prop::kExifDictionary, prop::exif::kDateTimeOriginal},
-        {prop::kExifDictionary, prop::exif::kDateTimeDigitized},
-        {prop::kTIFFDictionary, prop::tiff::kDateTime},
-    };
-    for (const auto& [dictionary, key] : sources) {
-        std::optional<std::string> text = stringEntry(metadata, dictionary, key);
-        if (std::optional<lvp::Date> d = lv::dateFromExifString(text)) return d;
-    }
-    return std::nullopt;
-}
-
 void writeCaptureDate(lvp::Dictionary& metadata, lvp::Date date) {
     namespace prop = lvp::prop;
     const lvp::Value text(lv::exifString(date));

@@ -76,9 +76,7 @@ lvp::Dictionary* findSubDictionary(lvp::Dictionary& metadata, std::string_view k
 // The string entry `key` of sub-dictionary `dictionary`, when present and not empty.
 std::optional<std::string> stringEntry(const lvp::Dictionary& metadata, std::string_view dictionary,
                                        std::string_view key);
-// The photo's capture date: the first of EXIF DateTimeOriginal, EXIF DateTimeDigitized and TIFF
-// DateTime that parses as an EXIF date.
-std::optional<lvp::Date> captureDate(const lvp::Dictionary& metadata);
+// The photo's capture date is read by lv::captureDate (util/CaptureDate.hpp).
 // Writes `date` as EXIF DateTimeOriginal and DateTimeDigitized and TIFF DateTime (creating the
 // EXIF and TIFF dictionaries when missing).
 void writeCaptureDate(lvp::Dictionary& metadata, lvp::Date date);

@@ -1,6 +1,8 @@
 // CLDR-pattern date formatting and strict parsing through ICU's SimpleDateFormat.
 #include "platform/foundation/DateFormatter.hpp"
 
+#include "platform/foundation/ErrorCodes.hpp"
+
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -96,7 +98,7 @@ std::optional<DateFormatter> DateFormatter::create(std::string_view pattern,
         zone.reset(icu::TimeZone::createTimeZone(fromUtf8(timeZoneIdentifier)));
         if (!zone || *zone == icu::TimeZone::getUnknown()) {
             LVError::fill(
-                error, LVErrorDomain, 0, "Unknown time zone.",
+                error, LVErrorDomain, LVErrorCode::kGeneral, "Unknown time zone.",
                 "There is no time zone named \"" + std::string(timeZoneIdentifier) + "\".");
             return std::nullopt;
         }
@@ -110,7 +112,7 @@ std::optional<DateFormatter> DateFormatter::create(std::string_view pattern,
         impl->format = std::make_unique<icu::SimpleDateFormat>(
             fromUtf8(pattern), icu::Locale::createCanonical(impl->locale.c_str()), status);
     if (U_FAILURE(status)) {
-        LVError::fill(error, LVErrorDomain, 0, "Invalid date pattern.",
+        LVError::fill(error, LVErrorDomain, LVErrorCode::kGeneral, "Invalid date pattern.",
                       "The date pattern \"" + impl->pattern + "\" cannot be used (" +
                           u_errorName(status) + ").");
         return std::nullopt;

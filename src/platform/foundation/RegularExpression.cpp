@@ -1,6 +1,8 @@
 // Regular expressions over ICU's RegexPattern, with a work limit on every match.
 #include "platform/foundation/RegularExpression.hpp"
 
+#include "platform/foundation/ErrorCodes.hpp"
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -74,7 +76,7 @@ std::shared_ptr<const RegularExpression> RegularExpression::create(std::string_v
     std::unique_ptr<icu::RegexPattern> compiled(
         icu::RegexPattern::compile(source, flags, parseError, status));
     if (U_FAILURE(status) || !compiled) {
-        LVError::fill(error, LVErrorDomain, 0,
+        LVError::fill(error, LVErrorDomain, LVErrorCode::kGeneral,
                       "The regular expression “" + std::string(pattern) + "” is not valid.",
                       problemText(status) + ", at character " +
                           std::to_string(std::max(parseError.offset, 0) + 1));

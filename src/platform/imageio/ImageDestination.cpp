@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/FileBytes.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
@@ -24,6 +25,9 @@
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace lvp {
+
+// The code is named once with the others of its domain.
+static_assert(ImageDestination::kWriteErrorCode == LVErrorCode::kFileNotWritten);
 
 using namespace imageio;
 
@@ -429,8 +433,12 @@ bool ImageDestination::finalize(LVError* error) {
     if (!temp.create(s.path, &err))
         return fail(error, s.path, systemReason(err), suggestionFor(err));
     std::vector<std::string> unplaced;
-    EncodeJob job{temp.file(), rows.get(), &options, &s.properties,
-                  encoder.metadata == MetadataRoute::Encoder ? &facts : nullptr, &unplaced};
+    EncodeJob job{temp.file(),
+                  rows.get(),
+                  &options,
+                  &s.properties,
+                  encoder.metadata == MetadataRoute::Encoder ? &facts : nullptr,
+                  &unplaced};
     errno = 0;
     const bool encoded = encoder.encode(job, &why);
     if (encoded && rows->failed()) return fail(error, s.path, "The pixels could not be converted.");

@@ -27,7 +27,7 @@ struct EncodeOptions {
     int tiffCompression = 1;           // 1 none, 5 LZW, 8 Deflate, 32773 PackBits
     int orientation = 0;               // 1..8; 0 when not given
     double dpiX = kDefaultResolution, dpiY = kDefaultResolution;
-    bool embedProfile = true;  // false when the metadata policy removes the ICC profile
+    bool embedProfile = true;      // false when the metadata policy removes the ICC profile
     bool fastCompression = false;  // DestinationOption::kFastCompression
 };
 

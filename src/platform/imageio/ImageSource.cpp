@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/color/ColorSpace.hpp"
+#include "platform/foundation/ErrorCodes.hpp"
 #include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/Codec.hpp"
 #include "platform/imageio/FileBytes.hpp"
@@ -15,6 +16,9 @@
 #include "platform/imageio/TypeIdentifiers.hpp"
 
 namespace lvp {
+
+// The code is named once with the others of its domain.
+static_assert(ImageSource::kReadError == LVErrorCode::kUnreadableImage);
 
 using namespace imageio;
 

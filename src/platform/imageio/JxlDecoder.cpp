@@ -236,7 +236,8 @@ class JxlReader final : public CodecReader {
              : bits == 16 ? BitmapInfo::kByteOrder16Little
                           : 0u);
         out.format.colorSpace =
-            spaceForModel(colors == 1 ? ColorModel::Monochrome : ColorModel::RGB, dataIcc.empty() ? icc_ : dataIcc);
+            spaceForModel(colors == 1 ? ColorModel::Monochrome : ColorModel::RGB,
+                          dataIcc.empty() ? icc_ : dataIcc);
         out.buffer = std::move(buffer);
         return true;
     }

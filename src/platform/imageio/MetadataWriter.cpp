@@ -942,7 +942,6 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
     return false;
 }
 
-
 bool encodeMetadataBlocks(const Dictionary& properties, const MetadataFacts& facts,
                           EncodedMetadata* out, std::string* failure) {
     initializeExiv2();

@@ -28,6 +28,7 @@
 #include "ui/convert/LVOutputNames.hpp"
 #include "ui/convert/LVPreviewPane.hpp"
 #include "ui/convert/LVPreviewRenderer.hpp"
+#include "ui/convert/LVWatermarkTextField.hpp"
 #include "util/Localization.hpp"
 
 namespace lv::ui {
@@ -154,6 +155,20 @@ LVConvertView::~LVConvertView() {
 
 lvp::UndoManager& LVConvertView::undoManager() const {
     return converter_.undoManager();
+}
+
+void LVConvertView::finishTyping() {
+    for (LVWatermarkTextField* field : findChildren<LVWatermarkTextField*>()) field->finishTyping();
+}
+
+bool LVConvertView::undo() {
+    finishTyping();
+    return undoManager().undo();
+}
+
+bool LVConvertView::redo() {
+    finishTyping();
+    return undoManager().redo();
 }
 
 QString LVConvertView::titleForWindow() const {

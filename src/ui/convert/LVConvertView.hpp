@@ -4,7 +4,7 @@
 //
 // For the main window: construct it with the photos and the converter being edited (the shared
 // converter, normally), put it on the navigation stack, use undoManager() as the window's undo
-// manager while it is on top, and connect
+// manager while it is on top (its Undo and Redo through undo() and redo()), and connect
 //   goBack()                   — "Back": return to the photo list;
 //   convertClicked(selectedOnly) — "Convert…" (or the table's row command, on the rows it
 //                                 selects): ask for the folder and call convertItems();
@@ -64,6 +64,10 @@ class LVConvertView : public QWidget {
     const LVFileArray& items() const { return items_; }
     LVBitmapConverter& converter() const { return converter_; }
     lvp::UndoManager& undoManager() const;
+    // The Edit menu's Undo and Redo: a run of typing still open in a field (the watermark text
+    // while it has the focus) is closed first, so Undo takes back the typing itself.
+    bool undo();
+    bool redo();
     // "Lumivorant - Convert (1 photo)" / "(%ld photos)".
     QString titleForWindow() const;
 
@@ -106,6 +110,7 @@ class LVConvertView : public QWidget {
   private:
     std::string outputNameForRow(int row) const;
     void observeSettings();
+    void finishTyping();
 
     LVFileArray items_;
     LVBitmapConverter& converter_;

@@ -10,6 +10,7 @@
 #include "library/LVImageService.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
+#include "ui/common/ImageFileFilters.hpp"
 #include "util/Localization.hpp"
 
 namespace lv::ui {
@@ -127,8 +128,8 @@ void LVImagePicker::chooseFile() {
     }
     const QString path = QFileDialog::getOpenFileName(
         this, qs(lv::localized("Choose an Image")), qs(start),
-        qs(lv::localized("Images")) +
-            QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.webp *.gif *.bmp *.heic *.jp2)"));
+        imageNameFilter(qs(lv::localized("Images")), decodableImageNamePatterns()), nullptr,
+        QFileDialog::HideNameFilterDetails);
     chosen(path.toStdString());
 }
 

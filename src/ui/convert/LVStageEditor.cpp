@@ -279,11 +279,26 @@ QWidget* LVStageEditor::makeModePopup(int index) {
         const qlonglong v = popup->itemData(row).toLongLong();
         set(index, isSwitch ? lvp::Value(v != 0) : lvp::Value(std::int64_t(v)));
     });
-    bind(index, popup, [this, popup, index, isSwitch] {
+    const int modes = popup->count();
+    bind(index, popup, [this, popup, index, isSwitch, modes] {
         const lvp::Value v = stage_->parameter(index);
         const qlonglong value = isSwitch ? (v.boolOr(false) ? 1 : 0) : v.integerOr(0);
-        // A value outside the modes (from an old archive) shows no item.
-        popup->setCurrentIndex(popup->findData(QVariant::fromValue<qlonglong>(value)));
+        // A value outside the modes (a damaged or hand-written preset) is kept and runs as
+        // stored, as the archive reads it; the pop-up shows it as an item of its own after the
+        // modes, so the editor never shows a mode the action does not run, until one is chosen.
+        while (popup->count() > modes) popup->removeItem(popup->count() - 1);
+        int row = popup->findData(QVariant::fromValue<qlonglong>(value));
+        if (row < 0) {
+            popup->addItem(
+                qs(lv::formatText(lv::localized("Unknown (%@)"), {std::to_string(value)})),
+                QVariant::fromValue<qlonglong>(value));
+            row = popup->count() - 1;
+            popup->setItemData(row,
+                               localizedQ("The preset holds a value that is none of the choices; "
+                                          "choose one."),
+                               Qt::ToolTipRole);
+        }
+        popup->setCurrentIndex(row);
     });
     return popup;
 }

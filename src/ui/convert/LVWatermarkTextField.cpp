@@ -51,6 +51,11 @@ LVWatermarkTextField::LVWatermarkTextField(QWidget* parent) : QWidget(parent) {
     });
 }
 
+void LVWatermarkTextField::finishTyping() {
+    commit();
+    endTyping();
+}
+
 void LVWatermarkTextField::endTyping() {
     if (!typing_) return;
     typing_ = false;

@@ -30,6 +30,10 @@ class LVWatermarkTextField : public QWidget {
     static QString textForValue(const lvp::Value& tokens);
     static lvp::Value valueForText(const QString& text, const lvp::Value& previous);
 
+    // Ends a run of typing now (typingEnded), as Return or leaving the field would; the field
+    // keeps the focus.
+    void finishTyping();
+
   signals:
     void valueEdited(const lvp::Value& tokens);
     void typingStarted();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "ui/common/ImageFileFilters.hpp"
 #include "util/Localization.hpp"
 
 namespace {
@@ -176,9 +177,9 @@ void LVQtAlertPresenter::beginOpenPanel(QWidget* window, const LVOpenPanelReques
                                              : QFileDialog::ExistingFile);
     }
     if (!request.nameFilters.empty()) {
-        QStringList patterns;
-        for (const std::string& f : request.nameFilters) patterns << QString::fromStdString(f);
-        dialog->setNameFilter(QObject::tr("Photos") + " (" + patterns.join(' ') + ")");
+        // The title alone: the patterns of every type we read make a line wider than the screen.
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        dialog->setNameFilter(lv::ui::imageNameFilter(QObject::tr("Photos"), request.nameFilters));
     }
     QObject::connect(dialog, &QFileDialog::finished, dialog,
                      [dialog, completion = std::move(completion)](int result) {

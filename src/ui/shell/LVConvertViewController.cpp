@@ -10,6 +10,7 @@
 #include "operations/LVStatisticsManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchRenameSettings.hpp"
+#include "ui/common/ImageFileFilters.hpp"
 #include "ui/convert/LVConvertView.hpp"
 #include "ui/convert/LVImagePicker.hpp"
 #include "ui/convert/LVOutputNames.hpp"
@@ -46,8 +47,7 @@ void installImageFilePanel() {
         request.startFolder = startFolder;
         request.chooseFolders = false;
         request.chooseFiles = true;
-        request.nameFilters = {"*.png",  "*.jpg", "*.jpeg", "*.tif",  "*.tiff",
-                               "*.webp", "*.gif", "*.bmp",  "*.heic", "*.jp2"};
+        request.nameFilters = lv::ui::decodableImageNamePatterns();
         LVAlertPresenter::shared().beginOpenPanel(
             parent ? parent->window() : nullptr, request,
             [chosen = std::move(chosen)](const LVOpenPanelAnswer& answer) {

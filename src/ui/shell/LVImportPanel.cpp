@@ -3,6 +3,7 @@
 #include "library/LVImportScreen.hpp"
 #include "library/LVUTType.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "ui/common/ImageFileFilters.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVDropPaths.hpp"
 #include "util/Localization.hpp"
@@ -18,10 +19,8 @@ void beginImportPanel(QWidget* window,
     request.chooseFolders = true;
     request.multiple = true;
     request.startFolder = panelStartFolder(defaults.string(kLVLastFolderImportedKey));
-    for (const std::string& identifier : LVUTType::allowedTypeIdentifiers())
-        if (LVUTType::Ref type = LVUTType::typeWithIdentifier(identifier))
-            for (const std::string& ext : type->typeExtensions())
-                request.nameFilters.push_back("*." + ext);
+    const std::set<std::string> allowed = LVUTType::allowedTypeIdentifiers();
+    request.nameFilters = imageNamePatterns({allowed.begin(), allowed.end()});
     LVAlertPresenter::shared().beginOpenPanel(
         window, request, [chosen = std::move(chosen)](const LVOpenPanelAnswer& answer) {
             if (!answer.confirmed) return;

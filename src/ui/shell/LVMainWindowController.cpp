@@ -586,8 +586,8 @@ void LVMainWindowController::buildSortMenu(QMenu* view) {
 }
 
 void LVMainWindowController::undo() {
-    if (lvp::UndoManager* undo = convertUndoManager()) {
-        undo->undo();
+    if (auto* page = qobject_cast<LVConvertViewController*>(navigation_->topViewController())) {
+        page->convertView()->undo();  // closes the typing of a watermark text first
     } else {
         // The newer of the two steps goes first.
         const auto trashed = trash_->lastStepDate();
@@ -601,8 +601,8 @@ void LVMainWindowController::undo() {
 }
 
 void LVMainWindowController::redo() {
-    if (lvp::UndoManager* undo = convertUndoManager())
-        undo->redo();
+    if (auto* page = qobject_cast<LVConvertViewController*>(navigation_->topViewController()))
+        page->convertView()->redo();
     else if (trash_->canRedo())
         trash_->redo();
     validateMenus();

@@ -34,10 +34,10 @@
 #include <vector>
 
 #include "library/LVFile.hpp"
-#include "platform/foundation/FolderWatcher.hpp"
 #include "library/LVGroup.hpp"
 #include "library/LVPredicate.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
+#include "platform/foundation/FolderWatcher.hpp"
 #include "ui/shell/LVViewController.hpp"
 
 class LVImportSession;

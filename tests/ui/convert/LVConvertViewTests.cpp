@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
+#include <QTest>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -31,6 +33,7 @@
 #include "ui/convert/LVOutputNames.hpp"
 #include "ui/convert/LVPreviewRenderer.hpp"
 #include "ui/convert/LVStageRow.hpp"
+#include "ui/convert/LVWatermarkTextField.hpp"
 #include "util/LVPathManager.hpp"
 
 namespace {
@@ -321,6 +324,34 @@ TEST_F(ConvertView, APresetsFurtherOutputsShowUnderTheFormatAndInTheNames) {
     menu->applyPreset(0);
     EXPECT_TRUE(lines->isHidden());
     EXPECT_TRUE(waitFor([&] { return table->isColumnHidden(kExtraColumn); }));
+}
+
+// The Edit menu's Undo in the middle of typing the watermark text (the field still has the focus,
+// so the run of typing is still open) takes the typing back; Redo brings it again.
+TEST_F(ConvertView, UndoWhileTypingTakesTheTypingBack) {
+    view->actionList()->addStageOfKind(14);  // Watermark Text
+    QApplication::processEvents();
+    ASSERT_FALSE(converter.allStages().empty());
+    const std::shared_ptr<LVConvertStage> stage = converter.allStages().back();
+    const lvp::Value before = stage->valueForKey("tokens");
+    auto* field = view->findChild<lv::ui::LVWatermarkTextField*>();
+    ASSERT_NE(field, nullptr);
+    view->activateWindow();
+    field->lineEdit()->setFocus();
+    field->lineEdit()->end(false);
+    QTest::keyClicks(field->lineEdit(), QStringLiteral(" 2024"));
+    ASSERT_NE(stage->valueForKey("tokens"), before);
+    const lvp::Value typed = stage->valueForKey("tokens");
+
+    EXPECT_TRUE(view->undo());
+    EXPECT_EQ(stage->valueForKey("tokens"), before);
+    EXPECT_EQ(field->lineEdit()->text(), lv::ui::LVWatermarkTextField::textForValue(before));
+    EXPECT_TRUE(view->redo());
+    EXPECT_EQ(stage->valueForKey("tokens"), typed);
+    // Typing again starts a new step of its own.
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("!"));
+    EXPECT_TRUE(view->undo());
+    EXPECT_EQ(stage->valueForKey("tokens"), typed);
 }
 
 }  // namespace

@@ -223,6 +223,35 @@ TEST_F(Fixture, ImagePickerOffersThePhotosAndTheBundledPictures) {
     }
 }
 
+// A mode value that is none of the parameter's modes (Grayscale method 9 from a damaged preset)
+// is kept as the archive read it and shown as "Unknown (9)" after the modes, never as a blank
+// pop-up or as a mode the action does not run; choosing a mode replaces it, undo brings it back.
+TEST_F(Fixture, AModeOutsideTheModesShowsAsUnknown) {
+    lvp::Dictionary archive = LVConvertStage::convertStageWithID(22)->dictionaryRepresentation();
+    archive.set("method", lvp::Value(9.0));
+    auto stage = LVConvertStage::stageWithDictionary(archive);
+    ASSERT_TRUE(stage);
+    ASSERT_TRUE(converter.addStage(stage));
+    converter.undoManager().removeAllActions();
+    LVStageEditor editor(stage);
+    auto* popup = qobject_cast<QComboBox*>(editor.controlForParameter("method"));
+    ASSERT_NE(popup, nullptr);
+    const int modes =
+        int(stage->parameters()[stage->parameters().indexOf("method")].modeList.size());
+    ASSERT_EQ(popup->count(), modes + 1);
+    EXPECT_EQ(popup->currentIndex(), modes);
+    EXPECT_EQ(popup->currentText(), QStringLiteral("Unknown (9)"));
+    EXPECT_EQ(stage->valueForKey("method"), lvp::Value(9));
+
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
+    EXPECT_EQ(stage->valueForKey("method"), lvp::Value(0));
+    EXPECT_EQ(popup->count(), modes);
+    converter.undoManager().undo();
+    EXPECT_EQ(stage->valueForKey("method"), lvp::Value(9));
+    EXPECT_EQ(popup->currentText(), QStringLiteral("Unknown (9)"));
+}
+
 // The Scale editor shows the fields of its mode only, labelled as the mode calls them, and follows
 // a change of mode made in the editor or elsewhere (undo).
 TEST_F(Fixture, TheScaleEditorShowsTheFieldsOfItsMode) {

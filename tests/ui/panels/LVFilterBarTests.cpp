@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
+#include <optional>
 
 #include "../../library/GroupTestSupport.hpp"
 
@@ -154,6 +155,39 @@ TEST(LVFilterBar, BrokenPatternsAreMarked) {
     row->textField()->setText("IMG_[0-9]+");
     EXPECT_FALSE(row->problemMark()->isVisible());
     EXPECT_EQ(bar.predicate().description(), "filteredFileName MATCHES[cd] \"IMG_[0-9]+\"");
+}
+
+// A non-number where the row wants a number ("in the last abc days", an exposure time of "abc")
+// marks its row with the reason and hides no photo, as a broken pattern does; mended, it counts.
+TEST(LVFilterBar, NonNumbersAreMarked) {
+    LVFilterBar bar;
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    struct Case {
+        const char* key;
+        std::optional<std::int64_t> dateKind;
+        const char* typed;
+        const char* reason;
+        const char* mended;
+    } cases[] = {
+        {"filteredCaptureDate", kLVDateRowInLast, "abc", "“abc” is not a whole number", "3"},
+        {"filteredImageExposureTime", std::nullopt, "1/x", "“1/x” is not a number", "1/250"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        LVFilterRowWidget* row = bar.rowAt(0);
+        ASSERT_TRUE(row->setPropertyKey(c.key));
+        if (c.dateKind) choose(row->valueMenu(), QVariant::fromValue<qint64>(*c.dateKind));
+        row->textField()->clear();
+        QTest::keyClicks(row->textField(), QString::fromUtf8(c.typed));
+        EXPECT_TRUE(row->problemMark()->isVisible());
+        EXPECT_NE(row->problemMark()->toolTip().toStdString().find(c.reason), std::string::npos)
+            << row->problemMark()->toolTip().toStdString();
+        EXPECT_EQ(bar.predicate().description(), "TRUEPREDICATE");
+        row->textField()->setText(QString::fromUtf8(c.mended));
+        EXPECT_FALSE(row->problemMark()->isVisible());
+        EXPECT_NE(bar.predicate().description(), "TRUEPREDICATE");
+    }
 }
 
 // Each menu is as wide as its longest item, whichever property the row showed first.
