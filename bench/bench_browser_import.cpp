@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         clock.start();
         lastCpu = threadCpuNanoseconds();
         ticker.start();
-        list.importItemsAtURLs({folder});
+        list.importFilesAndFolders({folder});
         double firstItems = -1, firstScreen = -1;
         bool started = false;
         const bool verbose = std::getenv("LV_BENCH_VERBOSE") != nullptr;

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         LVMainWindowController window;
         window.resize(width, height);
         window.show();
-        window.importItemsAtURLs({folder});
+        window.importFilesAndFolders({folder});
         LVPhotoListViewController* list = window.photoListViewController();
         QElapsedTimer clock;
         clock.start();

@@ -263,7 +263,7 @@ std::optional<lvp::Value> parseValue(const LVStageParameter& p, std::string_view
         case LVParameterType::Data:
             *allowed = "nothing: this setting is made with --stages";
             return std::nullopt;
-        case LVParameterType::FileURL: {
+        case LVParameterType::FilePath: {
             *allowed = "the path of an existing file";
             if (text.empty()) return std::nullopt;
             std::error_code ec;
@@ -325,7 +325,7 @@ std::string valueText(const LVStageParameter& p, const lvp::Value& v) {
         case LVParameterType::IntegerAsReal:
             return std::to_string(v.integerOr(0));
         case LVParameterType::String:
-        case LVParameterType::FileURL:
+        case LVParameterType::FilePath:
             return v.isString() ? *v.string() : std::string();
         case LVParameterType::Date:
             return "2024-06-01 12:00:00";
@@ -345,7 +345,7 @@ std::string defaultText(const LVStageParameter& p) {
     if (p.type == LVParameterType::Date) return p.makeDefault ? "now" : "1970-01-01 00:00:00 UTC";
     const std::string text = valueText(p, p.initialValue());
     if (text.empty()) return "none";
-    if (p.type == LVParameterType::String || p.type == LVParameterType::FileURL ||
+    if (p.type == LVParameterType::String || p.type == LVParameterType::FilePath ||
         p.type == LVParameterType::Array)
         return "“" + text + "”";
     return text;
@@ -390,7 +390,7 @@ std::string takesText(const LVStageParameter& p) {
                    " ({date:PATTERN}, {name:trim}, {maker:upper} …)";
         case LVParameterType::Data:
             return "data (from --stages only)";
-        case LVParameterType::FileURL:
+        case LVParameterType::FilePath:
             return "the path of a file";
     }
     return {};
@@ -408,7 +408,7 @@ std::string settingLines(const LVConvertStage& stage) {
                            std::string(p.labelText) + ": " + takesText(p) + ", default " +
                            defaultText(p);
         if (auto* profile = dynamic_cast<const LVProfileStage*>(&stage);
-            profile && p.type == LVParameterType::FileURL)
+            profile && p.type == LVParameterType::FilePath)
             line += " (the first offered: “" + profile->colorProfileURL() + "”)";
         if (!p.has(LVParameterFlag::kAffectsOutput)) line += " (editor state only)";
         out += line + "\n";
@@ -568,7 +568,7 @@ std::string actionExample(const LVStageKind& kind) {
     std::vector<std::string> settings;
     for (const LVStageParameter& p : table) {
         if (!isListed(p) || !p.has(LVParameterFlag::kAffectsOutput) ||
-            p.editorHint == LVEditorHint::Hidden || p.type == LVParameterType::FileURL ||
+            p.editorHint == LVEditorHint::Hidden || p.type == LVParameterType::FilePath ||
             p.type == LVParameterType::Data || !stage->isParameterInUse(p.index))
             continue;
         // A mode shows its name and the fields it uses; another setting its default.

@@ -40,7 +40,7 @@ void LVAppDelegate::applicationDidFinishLaunching() {
     if (!urlsToAdd_.empty()) {
         std::vector<std::filesystem::path> urls = std::move(urlsToAdd_);
         urlsToAdd_.clear();
-        window_->importItemsAtURLs(urls);
+        window_->importFilesAndFolders(urls);
     }
 }
 
@@ -62,7 +62,7 @@ void LVAppDelegate::openFiles(const QStringList& paths) {
     // A second launch also brings the window forward.
     window_->raise();
     window_->activateWindow();
-    if (!urls.empty()) window_->importItemsAtURLs(urls);
+    if (!urls.empty()) window_->importFilesAndFolders(urls);
 }
 
 void LVAppDelegate::showPreferences() {

@@ -149,7 +149,7 @@ LVStageParameter LVStageParameter::data(int index, std::string_view name, Value 
 
 LVStageParameter LVStageParameter::fileURL(int index, std::string_view name,
                                            std::optional<std::string> path) {
-    return make(index, name, LVParameterType::FileURL, path ? Value(*path) : Value());
+    return make(index, name, LVParameterType::FilePath, path ? Value(*path) : Value());
 }
 
 LVStageParameter LVStageParameter::limits(double lo, double hi) const {
@@ -353,7 +353,7 @@ std::optional<Value> LVStageParameter::normalized(const Value& value) const {
         case LVParameterType::Data:
             if (value.isNull() || value.isData()) return value;
             return std::nullopt;
-        case LVParameterType::FileURL:
+        case LVParameterType::FilePath:
             if (value.isNull()) return value;
             if (value.isString()) {
                 if (std::optional<std::string> path = LVStageArchive::pathFromEntry(value))
@@ -377,7 +377,7 @@ Value LVStageParameter::archived(const Value& value) const {
             return value.isNull() ? Value() : Value(LVStageArchive::colorData(value));
         case LVParameterType::PointArray:
             return Value(LVStageArchive::pointArrayData(value));
-        case LVParameterType::FileURL:
+        case LVParameterType::FilePath:
             return value.isString() ? Value(LVStageArchive::fileURLData(*value.string())) : Value();
         default:
             return value;  // null (absent) is not written
@@ -394,7 +394,7 @@ Value LVStageParameter::unarchived(const Value* entry) const {
             case LVParameterType::PointArray:
                 if (const lvp::Data* d = entry->data()) v = LVStageArchive::pointArrayFromData(*d);
                 break;
-            case LVParameterType::FileURL:
+            case LVParameterType::FilePath:
                 if (std::optional<std::string> path = LVStageArchive::pathFromEntry(*entry))
                     v = Value(*path);
                 break;

@@ -26,7 +26,7 @@
 //                  list array of strings "{x, y}"
 //   Array          Value array (strings, token dictionaries), archived as it is; null when absent
 //   Data           Value data, or null when absent (absent data is not archived)
-//   FileURL        Value string (the file's path), or null; archived as data holding a binary
+//   FilePath        Value string (the file's path), or null; archived as data holding a binary
 //                  property list {"path": string}; a string entry (path or file URL) reads too
 //
 // Threads: tables are immutable after construction and may be read from any thread.
@@ -53,7 +53,7 @@ enum class LVParameterType : std::uint8_t {
     PointArray,
     Array,
     Data,
-    FileURL,
+    FilePath,
 };
 
 // What a key missing from an archive reads as.

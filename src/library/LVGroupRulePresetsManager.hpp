@@ -43,7 +43,7 @@ inline constexpr std::string_view kLVGroupRulePresetsDidChangeCurrentRule =
 inline constexpr std::string_view kLVGroupRulePresetsKey = "GroupRulePresets";
 inline constexpr std::string_view kLVGroupRuleCurrentPresetIndexKey = "GroupRuleCurrentPresetIndex";
 
-// Pasteboard type of dragged preset rows: the archived index set (pasteboardData()).
+// Drag data type of dragged preset rows: the archived index set (pasteboardData()).
 inline constexpr std::string_view kLVIndexesPboardType = "LVIndexesPboard";
 
 using LVGroupRulePresetRef = std::shared_ptr<const LVGroupRulePreset>;
@@ -102,7 +102,7 @@ class LVGroupRulePresetsManager {
     // Duplicate: a copy of the preset at `index` with a unique name; nullopt past the end.
     std::optional<LVGroupRulePreset> duplicatePresetAtIndex(std::size_t index);
 
-    // The dragged rows' index set on the pasteboard (a binary property list of integers) and back;
+    // The dragged rows' index set in the drag data (a binary property list of integers) and back;
     // nullopt for data that is no such list.
     static lvp::Data pasteboardData(const lv::IndexSet& indexes);
     static std::optional<lv::IndexSet> indexesFromPasteboardData(const lvp::Data& data);

@@ -71,7 +71,7 @@ void LVConvertOperation::willProcessContext(LVFileOperationContext& context) {
     else if (auto* m =
                  std::any_cast<std::shared_ptr<LVBitmapConverter>>(&context.representedObject))
         pipeline_->converter = *m;
-    const std::size_t n = std::min(context.sourceFiles.size(), context.destinationURLs.size());
+    const std::size_t n = std::min(context.sourceFiles.size(), context.destinationPaths.size());
     int jobs = jobs_ < 1 ? lvp::concurrentApplyThreadLimit() : jobs_;
     jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), n));
     if (jobs > 1) {
@@ -118,7 +118,7 @@ bool LVConvertOperation::processItem(LVFileOperationContext& context, std::size_
         auto& slot = p.slots[k];
         slot = std::make_unique<Pipeline::Slot>();
         p.queue->addOperation([&impl, &p, k, slot = slot.get(), file = context.sourceFiles[k],
-                               target = context.destinationURLs[k], this](lvp::Operation&) {
+                               target = context.destinationPaths[k], this](lvp::Operation&) {
             LVItemOperationImpl::PreparedConversion result;
             if (!isCancelled()) {
                 // Each photo's kernels get their share of the cores: jobs × threads fit the

@@ -1,5 +1,5 @@
 // LVCopyOperation: copies photo files to their destinations (one batch: sourceFiles and
-// destinationURLs), asking "“a.jpg” couldn’t be copied to “Out”." when one fails.
+// destinationPaths), asking "“a.jpg” couldn’t be copied to “Out”." when one fails.
 //
 // Companions: unless turned off, each photo copied takes its XMP sidecars and its RAW+JPEG partner
 // (with the partner's sidecars) along, under the names matching the photo's final name, each once

@@ -184,6 +184,6 @@ void LVFileManager::waitUntilAllOperationsAreFinished() {
     queue_->waitUntilAllOperationsAreFinished();
 }
 
-fs::path LVFileManager::uniqueFileURLForURL(const fs::path& path) {
+fs::path LVFileManager::uniquePathFor(const fs::path& path) {
     return lvp::uniqueFilePath(path);
 }

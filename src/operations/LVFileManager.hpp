@@ -103,7 +103,7 @@ class LVFileManager {
 
     // The "Keep Both Files" name: `path` when nothing exists there, else the first free
     // "stem 2.ext", "stem 3.ext", … ("name 2" without extension). Checks the disk now.
-    static std::filesystem::path uniqueFileURLForURL(const std::filesystem::path& path);
+    static std::filesystem::path uniquePathFor(const std::filesystem::path& path);
 
   private:
     std::unique_ptr<lvp::OperationQueue> queue_;

@@ -22,7 +22,7 @@ void LVFileOperation::setAllItems(LVFileArray files, std::vector<fs::path> desti
                                   std::any representedObject) {
     auto context = std::make_shared<LVFileOperationContext>();
     context->sourceFiles = std::move(files);
-    context->destinationURLs = std::move(destinations);
+    context->destinationPaths = std::move(destinations);
     context->representedObject = std::move(representedObject);
     maxProgress_ = context->sourceFiles.size();
     contexts_ = {std::move(context)};
@@ -166,11 +166,11 @@ void LVFileOperation::main() {
         results_.clear();
         for (const auto& context : contexts_) {
             const std::size_t n =
-                std::min(context->sourceFiles.size(), context->destinationURLs.size());
+                std::min(context->sourceFiles.size(), context->destinationPaths.size());
             for (std::size_t i = 0; i < n; ++i)
                 results_.push_back({LVFileOperationItemResult::Status::NotProcessed,
                                     context->sourceFiles[i],
-                                    context->destinationURLs[i],
+                                    context->destinationPaths[i],
                                     {},
                                     {},
                                     false,
@@ -194,17 +194,17 @@ void LVFileOperation::main() {
             current_ = context;
         }
         const std::size_t n =
-            std::min(context->sourceFiles.size(), context->destinationURLs.size());
+            std::min(context->sourceFiles.size(), context->destinationPaths.size());
         // Temporary files of runs that died are cleared from the folders this batch writes to.
         std::set<fs::path> folders;
         for (std::size_t i = 0; i < n; ++i)
-            folders.insert(context->destinationURLs[i].parent_path());
+            folders.insert(context->destinationPaths[i].parent_path());
         for (const fs::path& folder : folders) lvp::removeStaleTemporaryFiles(folder);
 
         willProcessContext(*context);
         for (std::size_t i = 0; i < n && !isCancelled(); ++i) {
             const LVFileRef& file = context->sourceFiles[i];
-            fs::path destination = context->destinationURLs[i];
+            fs::path destination = context->destinationPaths[i];
             if (Clock::now() - lastReport > interval) {
                 postWillProcessFile(file);
                 lastReport = Clock::now();

@@ -13,7 +13,7 @@ class LVItemOperationImpl;
 
 struct LVFileOperationContext {
     LVFileArray sourceFiles;
-    std::vector<std::filesystem::path> destinationURLs;
+    std::vector<std::filesystem::path> destinationPaths;
     std::any representedObject;
     // Set when the batch starts; works on this batch only.
     std::shared_ptr<LVItemOperationImpl> operationImpl;

@@ -88,16 +88,16 @@ LVItemOperationImpl::~LVItemOperationImpl() {
     cleanup();
 }
 
-fs::path LVItemOperationImpl::temporaryFileURLAppropriateForURL(const fs::path& destination) {
+fs::path LVItemOperationImpl::trackedTemporaryBeside(const fs::path& destination) {
     fs::path temporary = lvp::temporaryPathBeside(destination);
     std::lock_guard lock(mutex_);
-    temporaryURLs_.insert(temporary);
+    temporaryPaths_.insert(temporary);
     return temporary;
 }
 
 void LVItemOperationImpl::forget(const fs::path& temporary) {
     std::lock_guard lock(mutex_);
-    temporaryURLs_.erase(temporary);
+    temporaryPaths_.erase(temporary);
 }
 
 void LVItemOperationImpl::discard(const fs::path& temporary) {
@@ -110,7 +110,7 @@ void LVItemOperationImpl::cleanup() {
     std::set<fs::path> left;
     {
         std::lock_guard lock(mutex_);
-        left.swap(temporaryURLs_);
+        left.swap(temporaryPaths_);
     }
     for (const fs::path& p : left) ::unlink(p.c_str());
 }
@@ -131,7 +131,7 @@ bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination,
         }
         {
             std::lock_guard lock(mutex_);
-            temporaryURLs_.insert(*temporary);
+            temporaryPaths_.insert(*temporary);
         }
         bool ok = moveIntoPlace(*temporary, destination, replace, out);
         discard(*temporary);
@@ -154,7 +154,7 @@ bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination,
         if (answer.actionType == Answer::TryAgain) {
             ok = attempt(false, &last);
         } else if (answer.actionType == Answer::KeepBoth) {
-            destination = LVFileManager::uniqueFileURLForURL(destination);
+            destination = LVFileManager::uniquePathFor(destination);
             ok = attempt(false, &last);
         } else if (answer.actionType == Answer::Replace) {
             ok = attempt(true, &last);
@@ -203,10 +203,10 @@ LVItemOperationImpl::PreparedConversion LVItemOperationImpl::prepareConversion(
     if (!makeFolderFor(destination, &p.error)) return p;
     for (const fs::path& d : further)
         if (!makeFolderFor(d, &p.error)) return p;
-    p.temporary = temporaryFileURLAppropriateForURL(destination);
+    p.temporary = trackedTemporaryBeside(destination);
     std::vector<LVConversionRun::Destination> furtherOutputs;
     for (const fs::path& d : further) {
-        p.furtherTemporaries.push_back(temporaryFileURLAppropriateForURL(d));
+        p.furtherTemporaries.push_back(trackedTemporaryBeside(d));
         furtherOutputs.push_back({p.furtherTemporaries.back(), d.filename().string()});
     }
     LVFileConvertItem item(file);
@@ -245,7 +245,7 @@ bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef
                                      ? LVResolveAction{}
                                      : operation_.resolveError(p.error, file, destination);
         if (answer.actionType == Answer::KeepBoth) {
-            destination = LVFileManager::uniqueFileURLForURL(destination);
+            destination = LVFileManager::uniquePathFor(destination);
             p = prepareConversion(file, destination, converter, false, further);
         } else if (answer.actionType == Answer::Replace) {
             replace = true;
@@ -316,7 +316,7 @@ bool LVItemOperationImpl::placeTemporary(const fs::path& temporary, const LVFile
         if (answer.actionType == Answer::TryAgain) {
             ok = moveIntoPlace(temporary, destination, replace, &last);
         } else if (answer.actionType == Answer::KeepBoth) {
-            destination = LVFileManager::uniqueFileURLForURL(destination);
+            destination = LVFileManager::uniquePathFor(destination);
             ok = moveIntoPlace(temporary, destination, false, &last);
         } else if (answer.actionType == Answer::Replace) {
             replace = true;

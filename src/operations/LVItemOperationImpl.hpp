@@ -36,8 +36,7 @@ class LVItemOperationImpl {
 
     // A new hidden temporary path beside `destination` (nothing is created), remembered until
     // cleanup().
-    std::filesystem::path temporaryFileURLAppropriateForURL(
-        const std::filesystem::path& destination);
+    std::filesystem::path trackedTemporaryBeside(const std::filesystem::path& destination);
 
     // What a successful copy did at its destination.
     enum class CopyOutcome {
@@ -95,7 +94,7 @@ class LVItemOperationImpl {
 
     LVFileOperation& operation_;
     std::mutex mutex_;
-    std::set<std::filesystem::path> temporaryURLs_;
+    std::set<std::filesystem::path> temporaryPaths_;
 };
 
 // The concrete worker both operations use.

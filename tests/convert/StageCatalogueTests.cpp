@@ -212,7 +212,7 @@ Value movedValue(const LVStageParameter& p) {
             return Value(lvp::Array{"moved"});
         case LVParameterType::Data:
             return Value(lvp::Data{1, 2, 3});
-        case LVParameterType::FileURL:
+        case LVParameterType::FilePath:
             return Value("/moved/file name.png");
     }
     return d;

@@ -72,7 +72,7 @@ TEST(StageDescription, EveryKindAndParameterIsDescribed) {
                                                        "a bounded number";
             }
             switch (p.type) {
-                case LVParameterType::FileURL:
+                case LVParameterType::FilePath:
                     EXPECT_TRUE(
                         p.editorHint == LVEditorHint::Profile ||
                         (p.editorHint == LVEditorHint::Picture && !p.pictureFolder.empty()));

@@ -1,5 +1,5 @@
 // Group rules and grouping presets: dictionary forms, the store in the user defaults with its
-// current preset and notifications, the grouping pane's edits and the dragged-rows pasteboard.
+// current preset and notifications, the grouping pane's edits and the dragged rows' drag data.
 #include <gtest/gtest.h>
 
 #include "LibraryTestSupport.hpp"

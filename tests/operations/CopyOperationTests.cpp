@@ -168,7 +168,7 @@ TEST(FileManager, UniqueNamesForKeepBoth) {
         {"b.tar.gz", "b.tar 2.gz"}, {".hidden", ".hidden 2"},
     };
     for (const auto& [from, to] : cases)
-        EXPECT_EQ(LVFileManager::uniqueFileURLForURL(dir / from), dir / to) << from;
+        EXPECT_EQ(LVFileManager::uniquePathFor(dir / from), dir / to) << from;
 }
 
 TEST_F(CopyTest, StopCancelsAndReportsOnlyWhatWasDoneBefore) {

@@ -2,7 +2,7 @@
 // keywords, skipping those the photo already has (compared without regard to case).
 //
 // Parameters: keywords (string, default "Lumivorant"; archived only when present) and
-// removesExistingKeywords (default NO). Not resettable. Threads and ownership as LVConvertStage.
+// removesExistingKeywords (default false). Not resettable. Threads and ownership as LVConvertStage.
 #pragma once
 
 #include <optional>

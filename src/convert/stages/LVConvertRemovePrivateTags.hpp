@@ -1,7 +1,7 @@
 // LVConvertRemovePrivateTags ("Remove Private Tags", identifier 3): removes location, IPTC,
 // camera and owner/copyright information from the metadata before it is written.
 //
-// Parameters: removesGPS, removesCameraInfo, removesOwnerCopyrightInfo, removesIPTC (all YES).
+// Parameters: removesGPS, removesCameraInfo, removesOwnerCopyrightInfo, removesIPTC (all true).
 // Not resettable. Threads and ownership as LVConvertStage.
 #pragma once
 

@@ -1,7 +1,7 @@
 // LVConvertSetCaptureDateFromCreated ("File Creation to Capture Date", identifier 29): writes the
 // file's creation (birth) date as the capture date.
 //
-// Parameter: setsOnlyIfMissing (default YES: photos that already have a capture date keep it).
+// Parameter: setsOnlyIfMissing (default true: photos that already have a capture date keep it).
 // A file system that records no birth time gives no creation date, and nothing changes.
 // Resettable. Threads and ownership as LVConvertStage.
 #pragma once

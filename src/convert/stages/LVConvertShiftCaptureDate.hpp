@@ -2,7 +2,7 @@
 // years, months, days, hours, minutes and seconds in the local calendar.
 //
 // Parameters: years … seconds (−1000..1000 each, default 0) and usesCreatedDateIfMissing
-// (default YES: a photo without a capture date gets the file's creation date, unshifted).
+// (default true: a photo without a capture date gets the file's creation date, unshifted).
 // Resettable. Threads and ownership as LVConvertStage.
 #pragma once
 

@@ -338,7 +338,7 @@ lv::IndexSet LVBrowserView::selectedGroupsIndexes() const {
     return matrix_.groupIndexesForItemIndexes(selection_.indexes());
 }
 
-// ---- Pasteboard ----
+// ---- Clipboard and drags ----
 
 QList<QUrl> LVBrowserView::selectedFileURLs() const {
     QList<QUrl> urls;

@@ -137,7 +137,7 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     LVBrowserItemRef firstSelectedItem() const;
     lv::IndexSet selectedGroupsIndexes() const;
 
-    // ---- Pasteboard ----
+    // ---- Clipboard and drags ----
     // The selected items' files as URLs, the form drags and copies carry.
     QList<QUrl> selectedFileURLs() const;
     void copy();

@@ -251,7 +251,7 @@ QWidget* LVStageEditor::makeControl(int index) {
             return makeDateField(index);
         case LVParameterType::Color:
             return makeColorWell(index);
-        case LVParameterType::FileURL:
+        case LVParameterType::FilePath:
             return makePicturePicker(index);
         case LVParameterType::Array:
         case LVParameterType::PointArray:

@@ -128,12 +128,13 @@ bool LVMainWindowController::viewerOnTop() const {
     return fullSizeViewer_ && navigation_->topViewController() == fullSizeViewer_;
 }
 
-void LVMainWindowController::importItemsAtURLs(const std::vector<std::filesystem::path>& paths) {
+void LVMainWindowController::importFilesAndFolders(
+    const std::vector<std::filesystem::path>& paths) {
     if (convertOnTop() || viewerOnTop()) popToPhotoList();
     if (photoList_ && navigation_->topViewController() == photoList_)
-        photoList_->importItemsAtURLs(paths);
+        photoList_->importFilesAndFolders(paths);
     else
-        start_->importItemsAtURLs(paths);
+        start_->importFilesAndFolders(paths);
 }
 
 void LVMainWindowController::showPhotoListUpdatingFiles(const LVFileArray& files) {

@@ -94,7 +94,7 @@ class LVMainWindowController : public QMainWindow {
     LVHelpMenu* helpMenu() const { return helpMenu_; }
 
     // The convert view is popped first; then the photo list imports if on top, else the start view.
-    void importItemsAtURLs(const std::vector<std::filesystem::path>& paths);
+    void importFilesAndFolders(const std::vector<std::filesystem::path>& paths);
     void showPhotoListUpdatingFiles(const LVFileArray& files);
     void showConvertOptionsForItems(const LVFileArray& items);
     void clearPhotosList();

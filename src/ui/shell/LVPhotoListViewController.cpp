@@ -120,7 +120,7 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
         std::vector<std::filesystem::path> paths;
         for (const QUrl& url : urls)
             if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
-        importItemsAtURLs(paths);
+        importFilesAndFolders(paths);
     });
     connect(tree_, &LVGroupTreePanel::selectionChanged, this, [this] { reloadFromContainer(); });
     connect(filter_, &LVFilterBar::predicateChanged, this,
@@ -239,7 +239,8 @@ void LVPhotoListViewController::prepareSession() {
     for (const std::string& n : notices) std::fprintf(stderr, "lumivorant: %s\n", n.c_str());
 }
 
-void LVPhotoListViewController::importItemsAtURLs(const std::vector<std::filesystem::path>& paths) {
+void LVPhotoListViewController::importFilesAndFolders(
+    const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return;
     LVImportedFolders::shared().remember(paths);
     prepareSession();
@@ -247,8 +248,9 @@ void LVPhotoListViewController::importItemsAtURLs(const std::vector<std::filesys
 }
 
 void LVPhotoListViewController::addPhotosToList() {
-    lv::ui::beginImportPanel(
-        window(), [this](std::vector<std::filesystem::path> paths) { importItemsAtURLs(paths); });
+    lv::ui::beginImportPanel(window(), [this](std::vector<std::filesystem::path> paths) {
+        importFilesAndFolders(paths);
+    });
 }
 
 void LVPhotoListViewController::updateFiles(const LVFileArray& files) {
@@ -558,5 +560,5 @@ void LVPhotoListViewController::dropEvent(QDropEvent* event) {
     std::vector<std::filesystem::path> paths = lv::ui::droppedPaths(event->mimeData());
     if (paths.empty()) return;
     event->acceptProposedAction();
-    importItemsAtURLs(paths);
+    importFilesAndFolders(paths);
 }

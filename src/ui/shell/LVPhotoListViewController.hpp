@@ -65,7 +65,7 @@ class LVPhotoListViewController : public LVViewController {
 
     static constexpr std::chrono::milliseconds kRefreshDelay{400};
 
-    void importItemsAtURLs(const std::vector<std::filesystem::path>& paths);
+    void importFilesAndFolders(const std::vector<std::filesystem::path>& paths);
     void addPhotosToList();
     // Loads the records' metadata and adds the ones that pass to the photo list.
     void updateFiles(const LVFileArray& files);

@@ -87,7 +87,7 @@ void LVStartViewController::showProgress(bool shown) {
     add_->setEnabled(!shown);
 }
 
-void LVStartViewController::importItemsAtURLs(const std::vector<std::filesystem::path>& paths) {
+void LVStartViewController::importFilesAndFolders(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return;
     LVImportedFolders::shared().remember(paths);
     auto operation = std::make_shared<LVImportOperation>(LVFileContainer::sharedContainer());
@@ -110,8 +110,9 @@ void LVStartViewController::importItemsAtURLs(const std::vector<std::filesystem:
 }
 
 void LVStartViewController::addPhotosToList() {
-    lv::ui::beginImportPanel(
-        window(), [this](std::vector<std::filesystem::path> paths) { importItemsAtURLs(paths); });
+    lv::ui::beginImportPanel(window(), [this](std::vector<std::filesystem::path> paths) {
+        importFilesAndFolders(paths);
+    });
 }
 
 void LVStartViewController::cancelImport() {
@@ -150,5 +151,5 @@ void LVStartViewController::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    importItemsAtURLs(paths);
+    importFilesAndFolders(paths);
 }

@@ -30,7 +30,7 @@ class LVStartViewController : public LVViewController {
     // The folders the finished walk listed, as onFilesImported is called.
     const std::vector<std::string>& walkedFolders() const { return walkedFolders_; }
 
-    void importItemsAtURLs(const std::vector<std::filesystem::path>& paths);
+    void importFilesAndFolders(const std::vector<std::filesystem::path>& paths);
     // The add-photos panel, then an import of what was chosen.
     void addPhotosToList();
     void cancelImport();

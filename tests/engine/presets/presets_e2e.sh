@@ -102,10 +102,19 @@ convert-preset)
     done < <("$LUMI" presets convert | sed -n 's/^  \(.*\) — .*/\1/p')
     [ "$i" -eq 8 ] || fail "expected 8 shipped convert presets, found $i"
     expect_files "$OUT/1" alpha.jpg
-    expect_probe "$OUT/1/alpha.jpg" "2048x1024 orientation=1"  # long edge 2048
+    expect_probe "$OUT/1/alpha.jpg" "20x10 orientation=1"  # a small photo is not enlarged
     expect_files "$OUT/2" alpha.tiff
     expect_files "$OUT/3" alpha_thumb.jpg
-    expect_probe "$OUT/3/alpha_thumb.jpg" "256x128 orientation=1"
+    expect_probe "$OUT/3/alpha_thumb.jpg" "20x10 orientation=1"
+    # A large photo is reduced to the preset's long edge.
+    convert -size 3000x1500 xc:seagreen "$WORK/big.png" || fail "cannot make a large photo"
+    mkdir -p "$OUT/web" "$OUT/thumb"
+    run convert --preset "Web JPEG 2048 px" "$WORK/big.png" --output "$OUT/web"
+    expect_status 0
+    expect_probe "$OUT/web/big.jpg" "2048x1024 orientation=1"
+    run convert --preset "Thumbnails 256 px" "$WORK/big.png" --output "$OUT/thumb"
+    expect_status 0
+    expect_probe "$OUT/thumb/big_thumb.jpg" "256x128 orientation=1"
     expect_files "$OUT/4" alpha.jpg
     expect_files "$OUT/5" alpha.png
     expect_files "$OUT/6" alpha.webp
@@ -116,7 +125,7 @@ convert-preset)
     run convert --preset "Thumbnails 256 px" "$IN/IMG_0006.jpg" "$IN/sub/plain.tiff" --output "$OUT/t"
     expect_status 0
     expect_files "$OUT/t" IMG_0006_thumb.jpg plain_thumb.jpg
-    expect_probe "$OUT/t/IMG_0006_thumb.jpg" "192x256 orientation=1"
+    expect_probe "$OUT/t/IMG_0006_thumb.jpg" "30x40 orientation=1"
     run convert --preset "Print TIFF 16-bit" "$IN/sub/plain.tiff" --output "$OUT/p"
     expect_probe "$OUT/p/plain.tiff" "16x12 orientation=1 compression=5 "
     # Options on the line override the preset's; a preset file works as well as a name.

@@ -82,7 +82,7 @@ struct ConvertFlow {
                               photoSizes[std::size_t(i)].first, photoSizes[std::size_t(i)].second,
                               i);
         window.show();
-        window.importItemsAtURLs({source});
+        window.importFilesAndFolders({source});
         LVPhotoListViewController* list = window.photoListViewController();
         EXPECT_TRUE(lvtest::waitFor([&] {
             return LVFileContainer::sharedContainer().numberOfFiles() == std::size_t(count) &&

@@ -192,7 +192,7 @@ TEST(ContextMenus, TheTreesMenuActsOnTheGroupsPhotosAndTheBackgroundsAddsPhotos)
         0);
     LVMainWindowController window;
     window.show();
-    window.importItemsAtURLs({folder});
+    window.importFilesAndFolders({folder});
     LVPhotoListViewController* list = window.photoListViewController();
     ASSERT_TRUE(lvtest::waitFor([&] {
         return LVFileContainer::sharedContainer().numberOfFiles() == 2 && !list->isLoading();

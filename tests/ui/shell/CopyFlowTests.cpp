@@ -45,7 +45,7 @@ struct CopyFixture {
         for (int i = 0; i < count; ++i)
             lvtest::makePhoto(source / ("IMG_" + std::to_string(100 + i) + ".jpg"), 40 + i, 30, i);
         window.show();
-        window.importItemsAtURLs({source});
+        window.importFilesAndFolders({source});
         list = window.photoListViewController();
         EXPECT_TRUE(lvtest::waitFor([&] {
             return LVFileContainer::sharedContainer().numberOfFiles() == std::size_t(count) &&
@@ -78,7 +78,7 @@ TEST(CopyFlow, ListedPhotosGiveTheRenamerWhatTheirFilesSay) {
                               .c_str()),
               0);
     LVMainWindowController window;
-    window.importItemsAtURLs({photo});
+    window.importFilesAndFolders({photo});
     ASSERT_TRUE(lvtest::waitFor([&] {
         return LVFileContainer::sharedContainer().numberOfFiles() == 1 &&
                !window.photoListViewController()->isLoading();

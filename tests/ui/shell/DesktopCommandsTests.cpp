@@ -187,7 +187,7 @@ TEST(DesktopCommands, OpenWithListsTheApplicationsForEverySelectedTypeAndLaunche
 
     // The menu, for the selection, launches the chosen application with the photos.
     LVMainWindowController window;
-    window.importItemsAtURLs({folder});
+    window.importFilesAndFolders({folder});
     LVPhotoListViewController* list = window.photoListViewController();
     ASSERT_TRUE(lvtest::waitFor([&] {
         return LVFileContainer::sharedContainer().numberOfFiles() == 2 && !list->isLoading();

@@ -68,7 +68,7 @@ TEST_P(KeepFolderStructure, CopyMirrorsTheImportedTreeOnlyWhenOn) {
 
     LVMainWindowController window;
     window.show();
-    window.importItemsAtURLs({root, loose});
+    window.importFilesAndFolders({root, loose});
     LVPhotoListViewController* list = window.photoListViewController();
     ASSERT_TRUE(lvtest::waitFor([&] {
         return LVFileContainer::sharedContainer().numberOfFiles() == 4 && !list->isLoading();
@@ -126,7 +126,7 @@ TEST_P(KeepFolderStructure, CopyMirrorsTheImportedTreeOnlyWhenOn) {
     // Emptying the list forgets the folders: a later copy has nothing to mirror.
     list->clearPhotoList();
     EXPECT_TRUE(LVImportedFolders::shared().folders().empty());
-    window.importItemsAtURLs({root});
+    window.importFilesAndFolders({root});
     ASSERT_TRUE(lvtest::waitFor([&] {
         return !LVImportedFolders::shared().folders().empty() &&
                LVFileContainer::sharedContainer().numberOfFiles() == 3 && !list->isLoading();

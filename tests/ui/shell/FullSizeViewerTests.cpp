@@ -37,7 +37,7 @@ struct ViewerFixture {
         }
         window.resize(1000, 700);
         window.show();
-        window.importItemsAtURLs({folder});
+        window.importFilesAndFolders({folder});
         list = window.photoListViewController();
         EXPECT_TRUE(lvtest::waitFor([&] {
             return LVFileContainer::sharedContainer().numberOfFiles() == std::size_t(count) &&
@@ -204,7 +204,7 @@ TEST(FullSizeViewer, DrawsInTheDisplaysColours) {
             ("convert -size 64x48 xc:'#ff0000' '" + (folder / "red.png").string() + "'").c_str()),
         0);
     lvtest::ListFixture f("viewer-colours-list", 1);
-    f.window.importItemsAtURLs({folder});
+    f.window.importFilesAndFolders({folder});
     ASSERT_TRUE(lvtest::waitFor([&] {
         return LVFileContainer::sharedContainer().numberOfFiles() == 2 && !f.list->isLoading();
     }));
@@ -257,7 +257,7 @@ TEST(FullSizeViewer, ShowsThePhotoUprightAndSaysWhenItCannot) {
                               .c_str()),
               0);
     lvtest::ListFixture f("viewer-other", 1);
-    f.window.importItemsAtURLs({folder});
+    f.window.importFilesAndFolders({folder});
     ASSERT_TRUE(lvtest::waitFor([&] {
         return LVFileContainer::sharedContainer().numberOfFiles() == 2 && !f.list->isLoading();
     }));

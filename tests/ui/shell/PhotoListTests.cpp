@@ -120,7 +120,7 @@ TEST(PhotoList, ImportingWhileTheConvertViewIsShownReturnsToTheList) {
     EXPECT_EQ(f.window.windowTitle(), "Convert (1 photo) — Lumivorant");
     fs::path more = lvtest::freshFolder("more");
     lvtest::makePhoto(more / "m.jpg");
-    f.window.importItemsAtURLs({more});
+    f.window.importFilesAndFolders({more});
     EXPECT_EQ(f.window.navigationController()->topViewController(), f.list);
     ASSERT_TRUE(
         lvtest::waitFor([] { return LVFileContainer::sharedContainer().numberOfFiles() == 2; }));
@@ -168,7 +168,7 @@ TEST(PhotoList, GridShowsTheTreeSelectionAndTheInfoPanelFollowsTheGrid) {
     lvtest::makePhoto(folder / "a.jpg", 40, 30, 1);
     lvtest::makePhoto(folder / "b.jpg", 41, 30, 2);
     lvtest::makePhoto(folder / "c.png", 42, 30, 3);
-    window.importItemsAtURLs({folder});
+    window.importFilesAndFolders({folder});
     LVPhotoListViewController* list = window.photoListViewController();
     ASSERT_TRUE(lvtest::waitFor([&] {
         return LVFileContainer::sharedContainer().numberOfFiles() == 3 && !list->isLoading();
@@ -311,7 +311,7 @@ TEST(PhotoList, FilesThatCannotBeReadAreShownMarkedWithTheirReason) {
     std::ofstream(folder / "layers.psd") << "8BPS and layers";
     LVMainWindowController window;
     window.show();
-    window.importItemsAtURLs({folder});
+    window.importFilesAndFolders({folder});
     LVPhotoListViewController* list = window.photoListViewController();
     ASSERT_TRUE(lvtest::waitFor([&] {
         return LVFileContainer::sharedContainer().numberOfFiles() == 3 && !list->isLoading();

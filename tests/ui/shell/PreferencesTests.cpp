@@ -58,7 +58,7 @@ TEST(Preferences, ATypeSwitchedOffIsStoredAndLeftOutOfImports) {
     EXPECT_EQ(off[0].stringOr(""), "public.png");
 
     LVMainWindowController window;
-    window.importItemsAtURLs({folder});
+    window.importFilesAndFolders({folder});
     ASSERT_TRUE(
         lvtest::waitFor([] { return LVFileContainer::sharedContainer().numberOfFiles() == 1; }));
     QTest::qWait(200);
@@ -79,7 +79,7 @@ TEST(Preferences, ShowPreferencesInTheNoPhotosAlertOpensTheFilteringPane) {
     lvp::UserDefaults::standard().set("MinImageSize", 1.0);
     LVAppDelegate delegate;
     delegate.applicationDidFinishLaunching();
-    delegate.finderWindowController()->importItemsAtURLs({folder});
+    delegate.finderWindowController()->importFilesAndFolders({folder});
     ASSERT_TRUE(lvtest::waitFor([] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<LVPreferencesWindow*>(w) && w->isVisible()) return true;
@@ -406,7 +406,7 @@ TEST(Preferences, TheLibraryCacheSettingIsStoredAndObeyed) {
         const fs::path folder = lvtest::freshFolder(name);
         lvtest::makePhoto(folder / "a.jpg");
         LVMainWindowController window;
-        window.importItemsAtURLs({folder});
+        window.importFilesAndFolders({folder});
         EXPECT_TRUE(lvtest::waitFor([&] {
             return LVFileContainer::sharedContainer().numberOfFiles() == 1 &&
                    !window.photoListViewController()->isLoading();

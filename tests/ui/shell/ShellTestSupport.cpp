@@ -109,7 +109,7 @@ ListFixture::ListFixture(const std::string& name, int count) {
     for (int i = 0; i < count; ++i)
         makePhoto(folder / (std::to_string(i) + ".jpg").insert(0, 1, 'p'), 32 + i, 24, i);
     window.show();
-    window.importItemsAtURLs({folder});
+    window.importFilesAndFolders({folder});
     list = window.photoListViewController();
     bool loaded = waitFor([&] {
         return LVFileContainer::sharedContainer().numberOfFiles() == std::size_t(count) &&

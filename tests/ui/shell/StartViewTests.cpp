@@ -92,7 +92,7 @@ TEST(StartView, PhotosTooSmallForTheSettingsLeadBackWithAnAlert) {
     d.set("MinImageSize", 1.0);  // 1600 pixels a side
     LVMainWindowController window;
     window.show();
-    window.importItemsAtURLs({folder});
+    window.importFilesAndFolders({folder});
     ASSERT_TRUE(lvtest::waitFor([&] { return !presenter.alerts.empty(); }));
     EXPECT_EQ(presenter.alerts.front().messageText, "No photos were added.");
     EXPECT_EQ(presenter.alerts.front().buttons,
