@@ -339,9 +339,6 @@ class LVBitmap : public LVDrawableImage {
     // cannot be allocated fails.
     // Layouts of 8 or 16-bit integers or 32-bit floats, without a decode array.
 
-    static lvp::ManagementIntent managementIntentFromRenderingIntent(lvp::RenderingIntent intent);
-    // A transform from parallel step lists; nullptr when a step is incomplete or lcms refuses.
-    static lvp::ColorTransformRef createTransform(const std::vector<lvp::TransformStep>& steps);
     // Converts the pixels into `colorSpace` (spaces without a usable profile stand for the
     // generic space of their model); the component count may change (alpha is kept). False on
     // an unknown intent or when the transform cannot be built or run; the bitmap is kept then.
@@ -383,11 +380,6 @@ class LVBitmap : public LVDrawableImage {
     static double fontSizeWithString(const std::string& string,
                                      const lvp::TextAttributes& attributes, lvp::Size toFitInSize,
                                      bool boundsToGlyph, double outlineWidth);
-    // Draws the laid-out text with its lines' origins added to `position`, each run with its own
-    // attributes overlaid by `attributes` (may be null).
-    static void drawTextInContext(const lvp::AttributedString& text,
-                                  const lvp::TextAttributes* attributes,
-                                  lvp::DrawingContext& context, lvp::Point position);
     // Grey mask (white, text in black) and RGBA text image (with its shadow outside the glyphs)
     // of ceil(size), the text drawn at `point`; nullptr when they cannot be made.
     static std::unique_ptr<lvp::RasterImage> newImageMaskWithSize(lvp::Size size,

@@ -39,14 +39,6 @@ bool failConversion(LVError* error, lvp::ImageError code) {
 
 }  // namespace
 
-lvp::ManagementIntent LVBitmap::managementIntentFromRenderingIntent(lvp::RenderingIntent intent) {
-    return lvp::managementIntent(intent);
-}
-
-lvp::ColorTransformRef LVBitmap::createTransform(const std::vector<lvp::TransformStep>& steps) {
-    return lvp::ColorTransform::create(steps);
-}
-
 bool LVBitmap::convertToColorSpace(const lvp::ColorSpaceRef& colorSpace,
                                    lvp::RenderingIntent intent, bool blackPointCompensation,
                                    LVError* error) {

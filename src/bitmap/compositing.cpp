@@ -119,12 +119,6 @@ double LVBitmap::fontSizeWithString(const std::string& string,
 
 // --- Text drawing and intermediate images ---
 
-void LVBitmap::drawTextInContext(const lvp::AttributedString& text,
-                                 const lvp::TextAttributes* attributes,
-                                 lvp::DrawingContext& context, lvp::Point position) {
-    if (auto layout = lvp::TextLayout::create(text)) layout->draw(context, position, attributes);
-}
-
 std::unique_ptr<lvp::RasterImage> LVBitmap::newImageMaskWithSize(lvp::Size size,
                                                                  const lvp::AttributedString& text,
                                                                  lvp::Point point) {

@@ -92,16 +92,6 @@ std::vector<fs::path> LVBatchConversion::collectImageFiles(const std::vector<fs:
     return files;
 }
 
-std::vector<LVBatchItem> LVBatchConversion::itemsForFiles(const std::vector<fs::path>& files,
-                                                          const fs::path& folder,
-                                                          const LVBitmapConverter& converter) {
-    std::vector<LVBatchItem> items;
-    items.reserve(files.size());
-    const std::string ext = converter.imageFileExtension();
-    for (const fs::path& f : files) items.push_back({f, folder / (f.stem().string() + "." + ext)});
-    return items;
-}
-
 bool LVBatchConversion::loadStagesFile(const fs::path& path, LVBitmapConverter& converter,
                                        std::vector<std::string>* warnings, LVError* error) {
     LVError readError;

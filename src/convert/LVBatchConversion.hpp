@@ -31,11 +31,6 @@ class LVBatchConversion {
         const std::vector<std::filesystem::path>& inputs, std::vector<std::string>* problems,
         std::size_t* unreadFormats = nullptr);
 
-    // `folder` / (source name without extension + "." + the converter's extension).
-    static std::vector<LVBatchItem> itemsForFiles(const std::vector<std::filesystem::path>& files,
-                                                  const std::filesystem::path& folder,
-                                                  const LVBitmapConverter& converter);
-
     // Reads a stages file into `converter`: a property list holding either an array of stage
     // dictionaries (the chain) or a convert preset dictionary, read and applied as
     // LVConvertPreset does (further outputs included). Entries that give no stage are dropped with

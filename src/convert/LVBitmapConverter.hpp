@@ -116,9 +116,6 @@ class LVBitmapConverter {
     // Type identifier and extension of imageFormat; empty for values outside the format table.
     std::string imageFileType() const { return output_.fileType(); }
     std::string imageFileExtension() const { return output_.fileExtension(); }
-    static std::string fileTypeForFormat(std::int32_t format) {
-        return LVConvertOutputSettings::fileTypeForFormat(format);
-    }
     static std::string fileExtensionForFormat(std::int32_t format) {
         return LVConvertOutputSettings::fileExtensionForFormat(format);
     }
@@ -138,9 +135,6 @@ class LVBitmapConverter {
     // Null when outside.
     std::shared_ptr<LVConvertStage> stageAtIndex(std::size_t index) const {
         return chain_.stageAtIndex(index);
-    }
-    LVStageArray stagesAtIndexes(const lv::IndexSet& indexes) const {
-        return chain_.stagesAtIndexes(indexes);
     }
     // By equality / by identity; LVNotFound when absent.
     std::int64_t indexOfStage(const LVConvertStage& stage) const {
@@ -165,10 +159,6 @@ class LVBitmapConverter {
     }
     bool addStagesFromArray(const LVStageArray& stages) {
         return chain_.addStagesFromArray(stages);
-    }
-    // Stage i of `stages` goes to the i-th smallest index of `indexes` (final positions).
-    bool insertStages(const LVStageArray& stages, const lv::IndexSet& indexes) {
-        return chain_.insertStages(stages, indexes);
     }
     bool removeStageAtIndex(std::size_t index) { return chain_.removeStageAtIndex(index); }
     bool removeStagesAtIndexes(const lv::IndexSet& indexes) {
@@ -203,9 +193,6 @@ class LVBitmapConverter {
 
     LVConvertLayout layout(bool preview) const { return LVConvertLayout(output_, preview); }
 
-    std::uint32_t editingAlphaInfo(bool preview) const {
-        return layout(preview).editingAlphaInfo();
-    }
     std::uint32_t editingBitmapInfo(bool preview) const {
         return layout(preview).editingBitmapInfo();
     }
@@ -215,24 +202,17 @@ class LVBitmapConverter {
     std::uint32_t editingBitsPerPixel(bool preview) const {
         return layout(preview).editingBitsPerPixel();
     }
-    std::int32_t editingColorSpaceModel(bool preview) const {
-        return layout(preview).editingColorSpaceModel();
-    }
     lvp::ColorSpaceRef editingColorSpace(bool preview,
                                          const lvp::ColorSpaceRef& originalColorSpace) const {
         return layout(preview).editingColorSpace(originalColorSpace);
     }
 
-    std::uint32_t finalAlphaInfo(bool preview) const { return layout(preview).finalAlphaInfo(); }
     std::uint32_t finalBitmapInfo(bool preview) const { return layout(preview).finalBitmapInfo(); }
     std::uint32_t finalBitsPerComponent(bool preview) const {
         return layout(preview).finalBitsPerComponent();
     }
     std::uint32_t finalBitsPerPixel(bool preview) const {
         return layout(preview).finalBitsPerPixel();
-    }
-    std::int32_t finalColorSpaceModel(bool preview) const {
-        return layout(preview).finalColorSpaceModel();
     }
     lvp::ColorSpaceRef finalColorSpace(bool preview,
                                        const lvp::ColorSpaceRef& originalColorSpace) const {

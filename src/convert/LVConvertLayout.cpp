@@ -54,10 +54,6 @@ std::uint32_t LVConvertLayout::editingBitsPerPixel() const {
     return 4 * editingBitsPerComponent();
 }
 
-std::int32_t LVConvertLayout::editingColorSpaceModel() const {
-    return LVColorModelRGB;
-}
-
 lvp::ColorSpaceRef LVConvertLayout::editingColorSpace(const lvp::ColorSpaceRef& original) const {
     if (original && original->model() == lvp::ColorModel::RGB) return original;
     return lvp::ColorSpace::sRGB();

@@ -34,7 +34,6 @@ class LVConvertLayout {
     std::uint32_t editingBitmapInfo() const;
     std::uint32_t editingBitsPerComponent() const;
     std::uint32_t editingBitsPerPixel() const;
-    std::int32_t editingColorSpaceModel() const;
     lvp::ColorSpaceRef editingColorSpace(const lvp::ColorSpaceRef& originalColorSpace) const;
 
     std::uint32_t finalAlphaInfo() const;

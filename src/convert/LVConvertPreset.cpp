@@ -55,10 +55,6 @@ LVConvertPreset& LVConvertPreset::operator=(const LVConvertPreset& o) {
     return *this;
 }
 
-void LVConvertPreset::setStages(const LVStageArray& stages) {
-    stages_ = copiesOfStages(stages);
-}
-
 LVConvertPreset LVConvertPreset::presetFromDictionary(const lvp::Dictionary& d) {
     LVConvertPreset p;
     p.readDictionary(d, nullptr, nullptr);

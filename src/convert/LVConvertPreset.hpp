@@ -101,8 +101,6 @@ class LVConvertPreset {
     const lvp::MetadataPolicy& metadataPolicy() const { return metadataPolicy_; }
     void setMetadataPolicy(lvp::MetadataPolicy v) { metadataPolicy_ = v; }
     const LVStageArray& stages() const { return stages_; }
-    // Stores copies of `stages`.
-    void setStages(const LVStageArray& stages);
     // The outputs made besides the main one (copies).
     const std::vector<LVConvertOutput>& additionalOutputs() const { return outputs_; }
     void setAdditionalOutputs(std::vector<LVConvertOutput> outputs) {

@@ -193,12 +193,6 @@ LVStageParameter LVStageParameter::resizesEditor() const {
     p.flags |= LVParameterFlag::kResizesEditor;
     return p;
 }
-LVStageParameter LVStageParameter::notResettable() const {
-    LVStageParameter p = *this;
-    p.flags &= ~LVParameterFlag::kResettable;
-    return p;
-}
-
 LVStageParameter LVStageParameter::alsoReads(std::string_view k) const {
     LVStageParameter p = *this;
     p.fallbackKey = k;

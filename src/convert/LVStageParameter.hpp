@@ -151,7 +151,6 @@ struct LVStageParameter {
     LVStageParameter keepsDefaultWhenMissing() const;
     LVStageParameter editorOnly() const;     // archived and compared, does not affect output
     LVStageParameter resizesEditor() const;  // editor-only and in resizeKeyPathsForObserver
-    LVStageParameter notResettable() const;
     LVStageParameter alsoReads(std::string_view fallbackKey) const;
     LVStageParameter label(std::string_view text) const;
     LVStageParameter unit(std::string_view text) const;

@@ -212,12 +212,6 @@ std::span<const LVFilterProperty> LVFilterProperty::all() {
     return kProperties;
 }
 
-const LVFilterProperty* LVFilterProperty::propertyNamed(std::string_view name) {
-    for (const LVFilterProperty& p : kProperties)
-        if (equalIgnoringCase(p.name, name)) return &p;
-    return nullptr;
-}
-
 const LVFilterProperty* LVFilterProperty::propertyForKey(std::string_view key) {
     for (const LVFilterProperty& p : kProperties)
         if (p.key == key) return &p;

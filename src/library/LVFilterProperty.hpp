@@ -31,8 +31,6 @@ struct LVFilterProperty {
     LVComparisonModifier modifier = LVComparisonModifier::Direct;
 
     static std::span<const LVFilterProperty> all();
-    // By name, ignoring case; nullptr when there is none.
-    static const LVFilterProperty* propertyNamed(std::string_view name);
     static const LVFilterProperty* propertyForKey(std::string_view key);
 };
 

@@ -399,13 +399,3 @@ std::string LVGroup::makeTitle() const {
 std::string LVGroup::subtitle() const {
     return lv::photoCountText(items_.size());
 }
-
-std::string LVGroup::debugDescription() const {
-    std::string rule = madeByGroupBy_ < 0 ? std::string("Nothing")
-                                          : std::string(LVGroupRule::groupByName(madeByGroupBy_));
-    if (rule.empty()) rule = "Unknown";
-    const std::size_t n = items_.size();
-    const std::string count =
-        n == 0 ? "No items" : (n == 1 ? "1 item" : std::to_string(n) + " items");
-    return "<group> [" + rule + " - " + count + "] - (" + title() + ")";
-}

@@ -119,8 +119,6 @@ class LVGroup : public std::enable_shared_from_this<LVGroup> {
     void setTitle(std::string title) { title_ = std::move(title); }
     // The photo count in words ("1 photo", "%@ photos").
     std::string subtitle() const;
-    // "<group> [File Type - 3 items] - (JPEG image, 1.2 MB, 2012)" for logs and tests.
-    std::string debugDescription() const;
 
     // ---- The group's key (copied from a photo when the group is made) ----
     // The rule code and time range of the parent rule that made this group; -1 for a root.

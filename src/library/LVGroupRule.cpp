@@ -39,10 +39,6 @@ lvp::Dictionary LVGroupRule::dictionaryRepresentation() const {
             {std::string(LVGroupRuleKey::kTimeRange), lvp::Value(timeRange_)}};
 }
 
-bool LVGroupRule::isKnownGroupBy(std::int32_t groupBy) {
-    return !groupByName(groupBy).empty();
-}
-
 std::string_view LVGroupRule::groupByName(std::int32_t groupBy) {
     const LVGroupKind* kind = LVGroupKind::find(groupBy);
     return kind ? kind->name : std::string_view();

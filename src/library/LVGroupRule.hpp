@@ -68,9 +68,6 @@ class LVGroupRule {
     std::int32_t timeRange() const { return timeRange_; }
     void setTimeRange(std::int32_t timeRange) { timeRange_ = timeRange; }
 
-    // True for the codes above (Nothing included); the engine splits only by known codes.
-    // The codes, their names and what they mean to the engine are the table of LVGroupKind.
-    static bool isKnownGroupBy(std::int32_t groupBy);
     // The English name of a code ("File Type", "Time Range", …), "" for an unknown code; pass it
     // through lv::localized to show it.
     static std::string_view groupByName(std::int32_t groupBy);

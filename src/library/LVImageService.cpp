@@ -257,11 +257,6 @@ void LVImageService::cancelRequest(const std::string& actionUUID) {
     }
 }
 
-void LVImageService::cancelAllRequests() {
-    core_->queued.removeAllObjects();
-    if (core_->active) core_->active->clearHandler();
-}
-
 void LVImageService::startImageService() {
     std::shared_ptr<Core> core = core_;
     if (core->isDestroying()) return;

@@ -70,8 +70,6 @@ class LVImageService {
     // A queued request is removed; the active one keeps running but its reply is dropped. Unknown
     // UUIDs are ignored.
     void cancelRequest(const std::string& actionUUID);
-    // Cancels every queued and active request.
-    void cancelAllRequests();
 
     // Starts the service process now if none is running (otherwise the first request does).
     void startImageService();

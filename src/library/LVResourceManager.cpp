@@ -38,10 +38,6 @@ bool LVResourceManager::isRAWImageType(std::string_view identifier) {
     return typeSets().raw.contains(identifier);
 }
 
-bool LVResourceManager::isRAWImageAtPath(const std::filesystem::path& path) {
-    return isRAWImageType(lvp::typeForFile(path));
-}
-
 bool LVResourceManager::isJPEGImageType(std::string_view identifier) {
     return identifier == T::kJPEG;
 }

@@ -24,8 +24,6 @@ class LVResourceManager {
   public:
     static bool isImageType(std::string_view identifier);
     static bool isRAWImageType(std::string_view identifier);
-    // The file's type by content is a RAW type.
-    static bool isRAWImageAtPath(const std::filesystem::path& path);
 
     // Exact identifier tests: a type that merely conforms does not pass.
     static bool isJPEGImageType(std::string_view identifier);

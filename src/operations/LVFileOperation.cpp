@@ -28,10 +28,6 @@ void LVFileOperation::setAllItems(LVFileArray files, std::vector<fs::path> desti
     contexts_ = {std::move(context)};
 }
 
-void LVFileOperation::setContexts(std::vector<std::shared_ptr<LVFileOperationContext>> contexts) {
-    contexts_ = std::move(contexts);
-}
-
 std::shared_ptr<LVFileOperationContext> LVFileOperation::currentContext() const {
     std::lock_guard lock(mutex_);
     return current_;

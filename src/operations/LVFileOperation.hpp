@@ -79,7 +79,6 @@ class LVFileOperation : public lvp::Operation {
     const std::vector<std::shared_ptr<LVFileOperationContext>>& contexts() const {
         return contexts_;
     }
-    void setContexts(std::vector<std::shared_ptr<LVFileOperationContext>> contexts);
     // The batch being worked on (worker thread), or null.
     std::shared_ptr<LVFileOperationContext> currentContext() const;
 

@@ -25,15 +25,6 @@ int OperationQueue::maxConcurrentOperationCount() const {
     return maxConcurrent_;
 }
 
-void OperationQueue::setMaxConcurrentOperationCount(int count) {
-    {
-        std::lock_guard lock(mutex_);
-        maxConcurrent_ = std::max(1, count);
-        startWorkersLocked();
-    }
-    changed_.notify_all();
-}
-
 void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
     if (!operation || operation->isFinished()) return;
     {

@@ -33,8 +33,6 @@ class OperationQueue {
 
     const std::string& name() const { return name_; }
     int maxConcurrentOperationCount() const;
-    // Takes effect for operations started afterwards; values below 1 are taken as 1.
-    void setMaxConcurrentOperationCount(int count);
 
     // Adding an operation that is already finished (e.g. cancelled) is allowed and does nothing.
     void addOperation(std::shared_ptr<Operation> operation);

@@ -12,8 +12,4 @@
 
 #include "platform/foundation/Error.hpp"
 
-namespace lvp {
-
-bool launchDetached(const std::vector<std::string>& arguments, LVError* error = nullptr);
-
-}  // namespace lvp
+namespace lvp {}  // namespace lvp

@@ -121,8 +121,7 @@ struct CodecEntry {
     OpenFunction open;
 };
 
-// The explicit codec table, commonest formats first.
-std::span<const CodecEntry> codecTable();
+// The codec the type table names; nullptr for none.
 const CodecEntry* codecNamed(std::string_view name);
 
 // The largest image we decode: 2^30 pixels (a 32768 × 32768 square). Every decoder checks its

@@ -8,7 +8,7 @@ namespace lvp::imageio {
 
 namespace {
 
-// Commonest formats first; the type table (TypeIdentifiers.cpp) names these codecs.
+// Looked up by the name the type table (TypeIdentifiers.cpp) gives.
 constexpr CodecEntry kCodecs[] = {
     {"jpeg", &openJpeg}, {"png", &openPng},           {"heif", &openHeif}, {"tiff", &openTiff},
     {"raw", &openRaw},   {"gif", &openGif},           {"webp", &openWebp}, {"jxl", &openJxl},
@@ -16,10 +16,6 @@ constexpr CodecEntry kCodecs[] = {
 };
 
 }  // namespace
-
-std::span<const CodecEntry> codecTable() {
-    return kCodecs;
-}
 
 const CodecEntry* codecNamed(std::string_view name) {
     for (const CodecEntry& c : kCodecs)

@@ -149,13 +149,6 @@ std::size_t ImageSource::pageCount() const {
     return status_ == Status::Complete ? std::max(reader_->pageCount(), reader_->imageCount()) : 0;
 }
 
-Dictionary ImageSource::sourceProperties() const {
-    Dictionary d;
-    d.set(prop::kFileSize, static_cast<std::int64_t>(bytes_->size()));
-    d.set(prop::kImageCount, static_cast<std::int64_t>(count()));
-    return d;
-}
-
 bool ImageSource::failImage(LVError* error, const std::string& reason) const {
     return LVError::fill(error, LVErrorDomain, kReadError,
                          "Could not load an image from “" + name_ + "”.", reason,

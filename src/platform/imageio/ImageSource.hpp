@@ -80,8 +80,6 @@ class ImageSource {
     // count(); 0 when the status is not complete.
     std::size_t pageCount() const;
 
-    // Properties of the file as a whole: FileSize, ImageCount and the type's own dictionaries.
-    Dictionary sourceProperties() const;
     // Whether properties hold the file's metadata blocks themselves ("{SourceMetadata}"). Only
     // writing a converted file needs them, and encoding them again costs more than reading every
     // entry, so browsing and listing skip them.

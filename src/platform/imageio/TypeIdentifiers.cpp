@@ -163,10 +163,6 @@ std::string sniffIsoMedia(Head h) {
 
 }  // namespace
 
-std::span<const TypeInfo> allTypes() {
-    return kTypes;
-}
-
 const TypeInfo* typeInfo(std::string_view identifier) {
     for (const TypeInfo& t : kTypes)
         if (t.identifier == identifier) return &t;

@@ -64,8 +64,6 @@ struct TypeInfo {
     std::string_view mimeTypes;
 };
 
-// Every type of the table (decodable types first, commonest first, then the abstract ones).
-std::span<const TypeInfo> allTypes();
 const TypeInfo* typeInfo(std::string_view identifier);
 // Identifiers of every type ImageSource can decode, in table order.
 std::vector<std::string> decodableTypeIdentifiers();

@@ -382,10 +382,6 @@ QMenu* LVMainWindowController::backgroundContextMenu() {
     return menu;
 }
 
-bool LVMainWindowController::hasAttachedSheet() const {
-    return QApplication::activeModalWidget() != nullptr;
-}
-
 void LVMainWindowController::closeEvent(QCloseEvent* event) {
     if (onCloseRequested && !closing_) {
         // The quit handshake decides; it closes the window itself when it agrees.

@@ -108,9 +108,6 @@ class LVMainWindowController : public QMainWindow {
         close();
     }
 
-    // True while a sheet (alert, panel, progress) is attached to the window.
-    bool hasAttachedSheet() const;
-
   protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -238,16 +238,8 @@ void LVPreferencesWindow::showFiltering() {
     present(filtering_);
 }
 
-void LVPreferencesWindow::showFileTypes() {
-    present(fileTypes_);
-}
-
 void LVPreferencesWindow::showGroupingPresets() {
     present(grouping_);
-}
-
-void LVPreferencesWindow::showThumbnails() {
-    present(thumbnails_);
 }
 
 void LVPreferencesWindow::showCopying() {

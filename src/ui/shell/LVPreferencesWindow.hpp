@@ -28,9 +28,7 @@ class LVPreferencesWindow : public QDialog {
     // The same on a given pane.
     void showGeneral();
     void showFiltering();
-    void showFileTypes();
     void showGroupingPresets();
-    void showThumbnails();
     void showCopying();
 
     QDoubleSpinBox* minImageSizeField() const { return minImage_; }
