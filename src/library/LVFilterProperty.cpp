@@ -178,13 +178,6 @@ const LVFilterProperty kProperties[] = {
     {"owner", "Owner", "filteredOwner", K::AvoidEmptyString, kTextOperators, {}, kTextOptions},
 };
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 struct OperatorText {
     std::int32_t op;
     std::string_view title;
