@@ -222,7 +222,7 @@ color-profile)
     for url in /nonexistent.icc sRGB; do
         run "$WORK/red.png" --action "colorprofile:colorProfileURL=$url" --output "$OUT/never"
         expect_status 2
-        expect_stderr_has "$url” cannot be used."  # a relative name is read as a path
+        expect_stderr_has "takes the path of an existing file, not “$url”"  # a name is a path
         [ -e "$OUT/never" ] && fail "the output folder was made for a run refused"
     done
     run "$WORK/red.png" --color-profile nowhere.icc --output "$OUT/never"
