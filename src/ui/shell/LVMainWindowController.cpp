@@ -525,21 +525,23 @@ void LVMainWindowController::buildViewMenu() {
     struct Zoom {
         const char* title;
         QKeySequence key;
-        void (LVFullSizeViewer::*command)();
+        void (*command)(LVFullSizeViewer&);
         const char* icon;
     };
     const Zoom zooms[] = {
-        {"Zoom In", QKeySequence(Qt::Key_Plus), &LVFullSizeViewer::zoomIn, "zoom-in"},
-        {"Zoom Out", QKeySequence(Qt::Key_Minus), &LVFullSizeViewer::zoomOut, "zoom-out"},
-        {"Actual Size", QKeySequence(Qt::Key_1), &LVFullSizeViewer::zoomToActualSize,
+        {"Zoom In", QKeySequence(Qt::Key_Plus), [](LVFullSizeViewer& v) { v.zoomIn(); }, "zoom-in"},
+        {"Zoom Out", QKeySequence(Qt::Key_Minus), [](LVFullSizeViewer& v) { v.zoomOut(); },
+         "zoom-out"},
+        {"Actual Size", QKeySequence(Qt::Key_1), [](LVFullSizeViewer& v) { v.zoomToActualSize(); },
          "zoom-original"},
-        {"Zoom to Fit", QKeySequence(Qt::Key_0), &LVFullSizeViewer::zoomToFit, "zoom-fit-best"},
+        {"Zoom to Fit", QKeySequence(Qt::Key_0), [](LVFullSizeViewer& v) { v.zoomToFit(); },
+         "zoom-fit-best"},
     };
     for (const Zoom& zoom : zooms) {
         QAction* action = addAction(
             view, text(zoom.title), zoom.key,
             [this, command = zoom.command] {
-                if (viewerOnTop()) (fullSizeViewer_->*command)();
+                if (viewerOnTop()) command(*fullSizeViewer_);
             },
             zoom.icon);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
