@@ -147,8 +147,8 @@ LVStageParameter LVStageParameter::data(int index, std::string_view name, Value 
     return make(index, name, LVParameterType::Data, std::move(value));
 }
 
-LVStageParameter LVStageParameter::fileURL(int index, std::string_view name,
-                                           std::optional<std::string> path) {
+LVStageParameter LVStageParameter::filePath(int index, std::string_view name,
+                                            std::optional<std::string> path) {
     return make(index, name, LVParameterType::FilePath, path ? Value(*path) : Value());
 }
 

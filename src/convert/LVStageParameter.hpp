@@ -140,8 +140,8 @@ struct LVStageParameter {
     static LVStageParameter pointArray(int index, std::string_view name, lvp::Value value);
     static LVStageParameter array(int index, std::string_view name, lvp::Value value);
     static LVStageParameter data(int index, std::string_view name, lvp::Value value);
-    static LVStageParameter fileURL(int index, std::string_view name,
-                                    std::optional<std::string> path);
+    static LVStageParameter filePath(int index, std::string_view name,
+                                     std::optional<std::string> path);
 
     LVStageParameter limits(double min, double max) const;
     LVStageParameter min(double min) const;

@@ -19,7 +19,7 @@ lvp::Value defaultMask() {
 
 const LVParameterTable& LVConvertAlphaMask::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::fileURL(kImageURL, "imageURL", std::nullopt)
+        LVStageParameter::filePath(kImageURL, "imageURL", std::nullopt)
             .computedDefault(&defaultMask)
             .alsoReads("imagePath")
             .label("Mask")

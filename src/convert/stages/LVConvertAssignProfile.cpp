@@ -5,9 +5,7 @@
 
 const LVParameterTable& LVConvertAssignProfile::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::fileURL(kColorProfileURL, "colorProfileURL", std::nullopt)
-            .label("Profile")
-            .hint(LVEditorHint::Profile),
+        profileParameter(kColorProfileURL),
     };
     return table;
 }

@@ -5,14 +5,9 @@
 
 const LVParameterTable& LVConvertProofProfile::parameterTable() {
     static const LVParameterTable table{
-        LVStageParameter::fileURL(kColorProfileURL, "colorProfileURL", std::nullopt)
-            .label("Profile")
-            .hint(LVEditorHint::Profile),
-        LVStageParameter::int32(kRenderingIntent, "renderingIntent", 0)
-            .label("Rendering intent")
-            .modes(LVProfileStage::renderingIntentModes()),
-        LVStageParameter::boolean(kBlackPointCompensation, "blackPointCompensation", false)
-            .label("Black point compensation"),
+        profileParameter(kColorProfileURL),
+        renderingIntentParameter(kRenderingIntent),
+        blackPointParameter(kBlackPointCompensation),
     };
     return table;
 }

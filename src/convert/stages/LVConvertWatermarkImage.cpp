@@ -21,7 +21,7 @@ lvp::Value defaultPicture() {
 
 const LVParameterTable& LVConvertWatermarkImage::parameterTable() {
     static const LVParameterTable table{
-        P::fileURL(kImageURL, "imageURL", std::nullopt)
+        P::filePath(kImageURL, "imageURL", std::nullopt)
             .computedDefault(&defaultPicture)
             .label("Picture")
             .pictures("Watermarks"),

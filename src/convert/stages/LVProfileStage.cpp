@@ -27,6 +27,23 @@ std::vector<LVParameterMode> LVProfileStage::renderingIntentModes() {
             {4, "Saturation"}};
 }
 
+LVStageParameter LVProfileStage::profileParameter(std::size_t index) {
+    return LVStageParameter::filePath(index, "colorProfileURL", std::nullopt)
+        .label("Profile")
+        .hint(LVEditorHint::Profile);
+}
+
+LVStageParameter LVProfileStage::renderingIntentParameter(std::size_t index) {
+    return LVStageParameter::int32(index, "renderingIntent", 0)
+        .label("Rendering intent")
+        .modes(renderingIntentModes());
+}
+
+LVStageParameter LVProfileStage::blackPointParameter(std::size_t index) {
+    return LVStageParameter::boolean(index, "blackPointCompensation", false)
+        .label("Black point compensation");
+}
+
 std::vector<lvp::InstalledProfile> LVProfileStage::systemColorProfiles() {
     // Handed out as copies: a list still empty may be filled by another thread meanwhile.
     static std::mutex lock;

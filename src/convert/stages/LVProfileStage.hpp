@@ -29,6 +29,11 @@ class LVProfileStage : public LVConvertStage {
     static std::vector<lvp::InstalledProfile> systemColorProfiles();
     // The modes of the rendering intent (0 default … 4 saturation) for the kinds' tables.
     static std::vector<LVParameterMode> renderingIntentModes();
+    // The rows the profile stages share, at the index each stage gives them: the profile file,
+    // the rendering intent and black point compensation.
+    static LVStageParameter profileParameter(std::size_t index);
+    static LVStageParameter renderingIntentParameter(std::size_t index);
+    static LVStageParameter blackPointParameter(std::size_t index);
 
     // The profiles offered: visible ones sorted by description without regard to case.
     std::vector<lvp::InstalledProfile> colorProfiles() const;
