@@ -50,20 +50,25 @@ std::uint64_t LVBitmapBands::bandRows(const LVBitmap& bitmap, std::uint64_t minR
     return std::min(rows, std::max<std::uint64_t>(1, bitmap.height()));
 }
 
+LVBitmapBands::Run LVBitmapBands::switchToPlanes(LVBitmap& bitmap) {
+    switch (bitmap.switchToImageChannels()) {
+        case LVBitmap::Switch::kDone:
+            return Run::kDone;
+        case LVBitmap::Switch::kLayoutNotHandled:
+            return Run::kLayoutNotHandled;
+        case LVBitmap::Switch::kFailed:
+            return Run::kOutOfMemory;
+    }
+    return Run::kLayoutNotHandled;
+}
+
 LVBitmapBands::Run LVBitmapBands::forEachPlaneBand(LVBitmap& bitmap, bool writes,
                                                    const std::function<bool(const Planes&)>& work) {
     const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
     if (!layout.isGray() && !layout.isRGBA()) return Run::kLayoutNotHandled;
     const bool interleaved = bitmap.editMode_ == LVBitmap::kEditModeBuffer && layout.isRGBA();
     if (!interleaved) {
-        switch (bitmap.switchToImageChannels()) {
-            case LVBitmap::Switch::kDone:
-                break;
-            case LVBitmap::Switch::kLayoutNotHandled:
-                return Run::kLayoutNotHandled;
-            case LVBitmap::Switch::kFailed:
-                return Run::kOutOfMemory;
-        }
+        if (const Run r = switchToPlanes(bitmap); r != Run::kDone) return r;
         const auto& p = bitmap.imageChannels_;
         const Planes planes{p[0].view(), p[1].view(), p[2].view(), p[3].view()};
         return work(planes) ? Run::kDone : Run::kFailed;
@@ -122,14 +127,7 @@ LVBitmapBands::Run LVBitmapBands::filterColorPlanes(LVBitmap& bitmap, std::uint6
     if (count == 0) return Run::kLayoutNotHandled;
     const bool interleaved = bitmap.editMode_ == LVBitmap::kEditModeBuffer && layout.isRGBA();
     if (!interleaved) {
-        switch (bitmap.switchToImageChannels()) {
-            case LVBitmap::Switch::kDone:
-                break;
-            case LVBitmap::Switch::kLayoutNotHandled:
-                return Run::kLayoutNotHandled;
-            case LVBitmap::Switch::kFailed:
-                return Run::kOutOfMemory;
-        }
+        if (const Run r = switchToPlanes(bitmap); r != Run::kDone) return r;
     }
     const lvp::PixelView buffer = bitmap.imageBuffer_.view();
     const auto& channels = bitmap.imageChannels_;

@@ -55,4 +55,8 @@ class LVBitmapBands {
     // The result of an operation whose switch of representation did not happen: success for a
     // layout without planes (left as it is), a memory failure otherwise.
     static bool reportSwitch(LVBitmap::Switch result, LVError* error);
+
+  private:
+    // Puts the bitmap into planes (its separate channels): kDone when they are ready.
+    static Run switchToPlanes(LVBitmap& bitmap);
 };

@@ -28,8 +28,8 @@ std::string quoted(const fs::path& path) {
     return "“" + path.filename().string() + "”";
 }
 
-// Path= values: every byte but the unreserved ones and '/' as %XX (RFC 2396, as the
-// specification asks).
+// Path= values: every byte but the unreserved ones and '/' as %XX (RFC 2396, as the freedesktop
+// trash rules ask).
 std::string percentEncoded(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -122,7 +122,7 @@ bool ownFolder(const fs::path& folder, int* err) {
     return true;
 }
 
-// The administrator's shared trash of a volume, if it is one the specification lets us use.
+// The administrator's shared trash of a volume, if it is one the freedesktop rules let us use.
 std::optional<fs::path> adminTrash(const fs::path& topdir) {
     const fs::path shared = topdir / ".Trash";
     struct stat st {};

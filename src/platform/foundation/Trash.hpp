@@ -2,7 +2,7 @@
 // putting files back — the one trash of the program (the photo list's Move to Trash, its undo, and
 // photos dragged onto the desktop's trash).
 //
-// Where a file goes (the freedesktop Trash specification): the home trash ($XDG_DATA_HOME/Trash)
+// Where a file goes (the freedesktop trash layout): the home trash ($XDG_DATA_HOME/Trash)
 // when the file lies on the same volume; otherwise the trash at the top of the file's volume —
 // $topdir/.Trash/$uid when the administrator made $topdir/.Trash (a sticky folder, not a link),
 // else $topdir/.Trash-$uid. Each trashed file gets an info file "NAME.trashinfo" in info/ (Path=

@@ -32,14 +32,6 @@ std::uint32_t perMeter(double dpi) {
 
 }  // namespace
 
-LayoutChoice bmpLayout(const PackedLayout& source) {
-    LayoutChoice c;
-    c.layout.model = ColorModel::RGB;
-    c.layout.sample = Sample::U8;
-    c.layout.alpha = source.alpha;
-    return c;
-}
-
 bool encodeBmp(EncodeJob& job, std::string* failure) {
     RowConverter& rows = *job.rows;
     const bool alpha = rows.target().alpha;

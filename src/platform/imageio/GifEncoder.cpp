@@ -29,10 +29,7 @@ constexpr std::uint64_t kGifMaxSide = 65535;
 }  // namespace
 
 LayoutChoice gifLayout(const PackedLayout& source) {
-    LayoutChoice c;
-    c.layout.model = ColorModel::RGB;
-    c.layout.sample = Sample::U8;
-    c.layout.alpha = source.alpha;
+    LayoutChoice c = rgb8Layout(source);
     c.toSRGB = true;  // GIF has no profile
     return c;
 }

@@ -21,13 +21,13 @@ constexpr EncoderEntry kEncoders[] = {
     {ImageType::kJPEG, jpegLayout, encodeJpeg, Route::Exiv2, false},
     {ImageType::kPNG, pngLayout, encodePng, Route::Exiv2, false},
     {ImageType::kTIFF, tiffLayout, encodeTiff, Route::Exiv2, false},
-    {ImageType::kWebP, webpLayout, encodeWebp, Route::Encoder, false},
+    {ImageType::kWebP, rgb8Layout, encodeWebp, Route::Encoder, false},
     {ImageType::kAVIF, avifLayout, encodeAvif, Route::Encoder, false},
     {ImageType::kHEIC, heicLayout, encodeHeic, Route::Encoder, false},
     {ImageType::kJPEGXL, jxlLayout, encodeJxl, Route::Encoder, false},
     {ImageType::kGIF, gifLayout, encodeGif, Route::None, false},
     {ImageType::kJPEG2000, jpeg2000Layout, encodeJpeg2000, Route::Exiv2, true},
-    {ImageType::kBMP, bmpLayout, encodeBmp, Route::None, false},
+    {ImageType::kBMP, rgb8Layout, encodeBmp, Route::None, false},
     {ImageType::kPDF, pdfLayout, encodePdf, Route::None, false},
 };
 
@@ -35,6 +35,14 @@ constexpr EncoderEntry kEncoders[] = {
 
 std::span<const EncoderEntry> encoderTable() {
     return kEncoders;
+}
+
+LayoutChoice rgb8Layout(const PackedLayout& source) {
+    LayoutChoice c;
+    c.layout.model = ColorModel::RGB;
+    c.layout.sample = Sample::U8;
+    c.layout.alpha = source.alpha;
+    return c;
 }
 
 const EncoderEntry* findEncoder(std::string_view typeIdentifier) {

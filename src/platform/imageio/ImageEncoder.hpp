@@ -79,6 +79,10 @@ struct EncoderEntry {
 std::span<const EncoderEntry> encoderTable();
 const EncoderEntry* findEncoder(std::string_view typeIdentifier);
 
+// 8-bit RGB with the source's alpha: the one layout of the formats that store only that (BMP,
+// WebP).
+LayoutChoice rgb8Layout(const PackedLayout& source);
+
 // One pair per format (JpegEncoder.cpp, PngEncoder.cpp, …).
 LayoutChoice jpegLayout(const PackedLayout& source);
 bool encodeJpeg(EncodeJob& job, std::string* failure);
@@ -94,11 +98,9 @@ bool encodeJpeg2000(EncodeJob& job, std::string* failure);
 // header, so the encoder and the metadata writer both call this ('res ' with capture and display
 // resolution; a header that has one is left alone).
 bool addJpeg2000ResolutionBox(std::FILE* file, double dpiX, double dpiY);
-LayoutChoice bmpLayout(const PackedLayout& source);
 bool encodeBmp(EncodeJob& job, std::string* failure);
 LayoutChoice pdfLayout(const PackedLayout& source);
 bool encodePdf(EncodeJob& job, std::string* failure);
-LayoutChoice webpLayout(const PackedLayout& source);
 bool encodeWebp(EncodeJob& job, std::string* failure);
 // AVIF and HEIC share libheif; each entry says which compression.
 LayoutChoice avifLayout(const PackedLayout& source);

@@ -60,14 +60,6 @@ bool setChunk(WebPMux* mux, const char* fourcc, const void* bytes, std::size_t s
 
 }  // namespace
 
-LayoutChoice webpLayout(const PackedLayout& source) {
-    LayoutChoice c;
-    c.layout.model = ColorModel::RGB;
-    c.layout.sample = Sample::U8;
-    c.layout.alpha = source.alpha;
-    return c;
-}
-
 bool encodeWebp(EncodeJob& job, std::string* failure) {
     RowConverter& rows = *job.rows;
     const EncodeOptions& options = *job.options;

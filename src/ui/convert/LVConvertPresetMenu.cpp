@@ -11,19 +11,13 @@ namespace lv::ui {
 
 LVConvertPresetMenu::LVConvertPresetMenu(LVBitmapConverter& converter, LVConvertPresetStore& store,
                                          QWidget* parent)
-    : LVPresetPopup(parent), converter_(converter), store_(store) {
+    : LVStorePresetPopup(store, parent), converter_(converter), store_(store) {
     for (std::string_view name :
          {kLVBitmapConverterDidChangeStages, kLVBitmapConverterDidChangeSettings})
         observeNotification(this, std::string(name), &converter_,
                             [this](const lvp::Notification&) { refresh(); });
     adoptMatchingPreset();
     refresh();
-}
-
-std::vector<std::string> LVConvertPresetMenu::presetNames() const {
-    std::vector<std::string> names;
-    for (const auto& p : store_.userPresets()) names.push_back(p.name().value_or(""));
-    return names;
 }
 
 bool LVConvertPresetMenu::setupEqualsPreset(std::size_t index) const {
@@ -40,33 +34,12 @@ void LVConvertPresetMenu::applyToSetup(std::size_t index) {
     store_.userPresets()[index].applyToConverter(converter_);
 }
 
-std::string LVConvertPresetMenu::proposedPresetName() const {
-    return store_.proposedNewPresetName();
-}
-
-bool LVConvertPresetMenu::isPresetNameTaken(std::string_view name,
-                                            std::optional<std::size_t> except) const {
-    return store_.isNameTaken(name, except);
-}
-
 bool LVConvertPresetMenu::storeSaveCurrent(std::size_t index, LVError* error) {
     return store_.saveCurrentPreset(index, converter_, error);
 }
 
 bool LVConvertPresetMenu::storeSaveAsNew(const std::string& name, LVError* error) {
     return store_.saveAsNewPreset(name, converter_, error);
-}
-
-bool LVConvertPresetMenu::storeRename(std::size_t index, const std::string& name, LVError* error) {
-    return store_.renamePreset(index, name, error);
-}
-
-bool LVConvertPresetMenu::storeRemove(std::size_t index, LVError* error) {
-    return store_.removePreset(index, error);
-}
-
-bool LVConvertPresetMenu::storeRestore(LVError* error) {
-    return store_.restoreDefaultPresets(error);
 }
 
 }  // namespace lv::ui

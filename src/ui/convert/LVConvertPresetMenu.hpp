@@ -5,31 +5,26 @@
 // Ownership: borrows converter and store. Threads: main thread only.
 #pragma once
 
-#include "ui/convert/LVPresetPopup.hpp"
+#include "convert/LVConvertPreset.hpp"
+#include "ui/convert/LVStorePresetPopup.hpp"
 
 class LVBitmapConverter;
 class LVConvertPresetStore;
 
 namespace lv::ui {
 
-class LVConvertPresetMenu : public LVPresetPopup {
+class LVConvertPresetMenu : public LVStorePresetPopup<LVConvertPreset> {
     Q_OBJECT
   public:
     LVConvertPresetMenu(LVBitmapConverter& converter, LVConvertPresetStore& store,
                         QWidget* parent = nullptr);
 
   protected:
-    std::vector<std::string> presetNames() const override;
     bool setupEqualsPreset(std::size_t index) const override;
     std::optional<std::size_t> presetMatchingSetup() const override;
     void applyToSetup(std::size_t index) override;
-    std::string proposedPresetName() const override;
-    bool isPresetNameTaken(std::string_view name, std::optional<std::size_t> except) const override;
     bool storeSaveCurrent(std::size_t index, LVError* error) override;
     bool storeSaveAsNew(const std::string& name, LVError* error) override;
-    bool storeRename(std::size_t index, const std::string& name, LVError* error) override;
-    bool storeRemove(std::size_t index, LVError* error) override;
-    bool storeRestore(LVError* error) override;
 
   private:
     LVBitmapConverter& converter_;

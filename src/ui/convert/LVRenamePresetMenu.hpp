@@ -7,14 +7,15 @@
 
 #include <functional>
 
+#include "rename/LVBatchRenamePreset.hpp"
 #include "rename/LVBatchRenameSettings.hpp"
-#include "ui/convert/LVPresetPopup.hpp"
+#include "ui/convert/LVStorePresetPopup.hpp"
 
 class LVBatchRenamePresetStore;
 
 namespace lv::ui {
 
-class LVRenamePresetMenu : public LVPresetPopup {
+class LVRenamePresetMenu : public LVStorePresetPopup<LVBatchRenamePreset> {
     Q_OBJECT
   public:
     // `pattern` reads the sheet's pattern; `setPattern` replaces it.
@@ -24,17 +25,11 @@ class LVRenamePresetMenu : public LVPresetPopup {
                        QWidget* parent = nullptr);
 
   protected:
-    std::vector<std::string> presetNames() const override;
     bool setupEqualsPreset(std::size_t index) const override;
     std::optional<std::size_t> presetMatchingSetup() const override;
     void applyToSetup(std::size_t index) override;
-    std::string proposedPresetName() const override;
-    bool isPresetNameTaken(std::string_view name, std::optional<std::size_t> except) const override;
     bool storeSaveCurrent(std::size_t index, LVError* error) override;
     bool storeSaveAsNew(const std::string& name, LVError* error) override;
-    bool storeRename(std::size_t index, const std::string& name, LVError* error) override;
-    bool storeRemove(std::size_t index, LVError* error) override;
-    bool storeRestore(LVError* error) override;
 
   private:
     LVBatchRenamePresetStore& store_;

@@ -20,7 +20,8 @@ namespace {
 
 constexpr std::uint32_t kLargestProfile = 16u << 20;  // bytes; larger is no display profile
 
-// The screen's _ICC_PROFILE property of the X11 root window (ICC Profiles in X Specification).
+// The screen's _ICC_PROFILE property of the X11 root window (the freedesktop "ICC Profiles in X"
+// convention).
 lvp::Data x11Profile(int screenNumber) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
