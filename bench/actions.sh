@@ -64,8 +64,9 @@ for ((r = 0; r < ROUNDS; r++)); do
     for c in "${selected[@]}"; do
         name=${c%%|*} action=${c#*|}
         # shellcheck disable=SC2086
-        read -r t u s < <({ /usr/bin/time -f '%e %U %S' "$LUMI" convert "$work/in/photo.jpg" \
-            --output "$work/out" --on-conflict replace --jobs 1 $action >/dev/null; } 2>&1 |
+        # bash's own timer reports milliseconds; /usr/bin/time rounds to 10 ms, a third of an action
+        read -r t u s < <({ TIMEFORMAT='%3R %3U %3S'; time "$LUMI" convert "$work/in/photo.jpg" \
+            --output "$work/out" --on-conflict replace --jobs 1 $action >/dev/null 2>&1; } 2>&1 |
             tail -1)
         used=$(echo "$u + $s" | bc -l)
         if [[ -z "${wall[$name]:-}" ]] || (($(echo "$t < ${wall[$name]}" | bc -l))); then

@@ -205,6 +205,8 @@ bool LVBitmap::drawText(const lvp::AttributedString& text, double opacity,
     o = whole;
     if (auto image = newImageWithSize({w, h}, text, shadow, t)) {
         enterWatermarkSpace(*ctx, sx, sy, o, w, h, rotation);
+        // Only the watermark's place is readied for drawing, not the whole photo.
+        if (!tiles) ctx->limitTo({{0, 0}, {w, h}});
         lvp::drawRasterImage(*ctx, *image, {{0, 0}, {w, h}}, opacity, tiles);
     }
     ctx->restoreState();
@@ -226,6 +228,7 @@ bool LVBitmap::drawImage(const LVDrawableImage& image, lvp::Size size, double op
         enterWatermarkSpace(*ctx, sx, sy, o, w, h, rotation);
         const lvp::Rect rect{
             {0, 0}, {static_cast<double>(canvas->width()), static_cast<double>(canvas->height())}};
+        if (!tiles) ctx->limitTo(rect);
         lvp::drawRasterImage(*ctx, *canvas, rect, opacity, tiles);
     }
     ctx->restoreState();
@@ -251,6 +254,8 @@ bool LVBitmap::drawRectWithSize(lvp::Size size, const lvp::Color& fillColor, dou
         const double rx = roundedRadius > 0 ? std::min(roundedRadius, w / 2) : 0;
         const double ry = roundedRadius > 0 ? std::min(roundedRadius, h / 2) : 0;
         enterWatermarkSpace(*ctx, sx, sy, o, w, h, rotation);
+        // The stroke reaches half its width beyond the path: the size asked for.
+        ctx->limitTo({{-inset / 2, -inset / 2}, {w + inset, h + inset}});
         lvp::drawRectangle(*ctx, {{0, 0}, {w, h}}, rx, ry, fillColor,
                            strokes ? strokeColor : nullptr, strokeThickness, opacity);
     }

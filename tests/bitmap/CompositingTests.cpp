@@ -6,7 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "bitmap/LVBitmap.hpp"
 #include "platform/color/ColorSpace.hpp"
@@ -248,6 +251,62 @@ TEST_P(ImagePlacement, TilesRepeatWithTheSpacingRightAndAbove) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, ImagePlacement, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Float" : "Bytes"; });
+
+// Translucent 8-bit pixels are premultiplied for drawing and made straight again, which loses
+// precision (colour 201 at alpha 3 comes back as 170): only the watermark's own place may take
+// that trip; every pixel away from it keeps its bytes.
+TEST(Watermarks, TranslucentPixelsAwayFromTheWatermarkKeepTheirBytes) {
+    auto translucent = [] {
+        auto b = solid(300, 200, false, {0, 0, 0, 0});
+        for (std::uint64_t y = 0; y < 200; ++y)
+            for (std::uint64_t x = 0; x < 300; ++x) {
+                std::uint8_t* p = b->imageBuffer().row(y) + 4 * x;
+                p[0] = static_cast<std::uint8_t>(x * 7 + y),
+                p[1] = static_cast<std::uint8_t>(y * 3);
+                p[2] = 201, p[3] = static_cast<std::uint8_t>(1 + (x + y) % 254);
+            }
+        return b;
+    };
+    const auto mark = solid(40, 20, false, {0, 0, 0, 1});
+    const lvp::Shadow shadow{{4, -4}, 3, lvp::Color::gray(0, 0.75)};
+    // Each draws within 80 × 80 pixels at the bottom-left corner (rows 120…199 from the top).
+    const std::vector<std::pair<const char*, std::function<bool(LVBitmap&)>>> cases{
+        {"text",
+         [&](LVBitmap& b) {
+             return b.drawText(redText("Hi", 30), 1.0, &shadow, 1 | 8, {5, 5}, 0.3, false, {0, 0},
+                               true, 1);
+         }},
+        {"image",
+         [&](LVBitmap& b) {
+             return b.drawImage(*mark, {40, 20}, 0.8, 1 | 8, {5, 5}, 0.4, false, {0, 0}, 1);
+         }},
+        {"rectangle",
+         [&](LVBitmap& b) {
+             const lvp::Color stroke = lvp::Color::rgb(0, 0, 1);
+             return b.drawRectWithSize({50, 30}, lvp::Color::rgb(1, 0, 0), 1.0, 1 | 8, {5, 5}, 0.3,
+                                       8, &stroke, 4, 1);
+         }},
+    };
+    for (const auto& [name, draw] : cases) {
+        SCOPED_TRACE(name);
+        const auto before = translucent();
+        auto photo = translucent();
+        ASSERT_TRUE(draw(*photo));
+        bool drew = false;
+        for (std::uint64_t y = 0; y < 200; ++y) {
+            const std::uint8_t* p = photo->imageBuffer().row(y);
+            const std::uint8_t* q = before->imageBuffer().row(y);
+            for (std::uint64_t x = 0; x < 300; ++x) {
+                const bool same = std::memcmp(p + 4 * x, q + 4 * x, 4) == 0;
+                if (x >= 80 || y < 120)
+                    ASSERT_TRUE(same) << x << "," << y;
+                else
+                    drew = drew || !same;
+            }
+        }
+        EXPECT_TRUE(drew);
+    }
+}
 
 // --- Rectangles ---
 

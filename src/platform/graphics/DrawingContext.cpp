@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <vector>
 
 #include "platform/dispatch/ConcurrentApply.hpp"
@@ -58,9 +59,10 @@ std::unique_ptr<DrawingContext> DrawingContext::create(const PixelView& pixels,
                    pixels.rowBytes % 4 == 0 && pixels.rowBytes <= 0x7fffffff;
     cairo_surface_t* surface = nullptr;
     if (ctx->direct_) {
-        // Straight alpha is premultiplied on the way to cairo's order, one pass each way.
+        // Straight alpha is premultiplied on the way to cairo's order, one pass each way, and
+        // only where the drawing will be once the caller says (limitTo).
         if (ai == BitmapInfo::kAlphaLast) {
-            if (premultiplyRGBA8888ToBGRA(pixels, pixels) != ImageError::kNoError) return nullptr;
+            ctx->pending_ = true;
             ctx->restore_ = Restore::kUnpremultiply;
         } else {
             swapRedBlue(pixels);
@@ -105,8 +107,66 @@ DrawingContext::~DrawingContext() {
 
 void DrawingContext::restorePixels() {
     if (restore_ == Restore::kSwap) swapRedBlue(pixels_);
-    if (restore_ == Restore::kUnpremultiply) unpremultiplyBGRA8888ToRGBA(pixels_, pixels_);
+    if (restore_ == Restore::kUnpremultiply && ready_.width > 0 && ready_.height > 0) {
+        const PixelView part{pixels_.row(ready_.y) + 4 * ready_.x, ready_.height, ready_.width,
+                             pixels_.rowBytes};
+        unpremultiplyBGRA8888ToRGBA(part, part);
+    }
     restore_ = Restore::kNothing;
+}
+
+void DrawingContext::ready(const Region& region) const {
+    pending_ = false;
+    ready_ = region;
+    if (region.width == 0 || region.height == 0) return;
+    const PixelView part{pixels_.row(region.y) + 4 * region.x, region.height, region.width,
+                         pixels_.rowBytes};
+    premultiplyRGBA8888ToBGRA(part, part);
+}
+
+void* DrawingContext::cairo() const {
+    if (pending_) ready({0, 0, width_, height_});
+    return cr_;
+}
+
+void DrawingContext::limitTo(const Rect& rect) {
+    if (!cr_) return;
+    // The rectangle's bounds in pixels (rows from the top), widened by two pixels for the
+    // partly covered edge and a filter's reach, within the picture.
+    const Rect r = transform().apply(rect);
+    const double W = static_cast<double>(width_), H = static_cast<double>(height_);
+    const double x0 = std::clamp(std::floor(r.minX()) - 2, 0.0, W);
+    const double x1 = std::clamp(std::ceil(r.maxX()) + 2, 0.0, W);
+    const double y0 = std::clamp(std::floor(H - r.maxY()) - 2, 0.0, H);
+    const double y1 = std::clamp(std::ceil(H - r.minY()) + 2, 0.0, H);
+    if (!(x1 > x0) || !(y1 > y0)) return;  // NaN or nothing: keep drawing unlimited
+    const Region region{static_cast<std::uint64_t>(x0), static_cast<std::uint64_t>(y0),
+                        static_cast<std::uint64_t>(x1 - x0), static_cast<std::uint64_t>(y1 - y0)};
+    if (pending_) ready(region);
+    if (limit_) {
+        // Within both: the part readied first bounds everything drawn later.
+        const std::uint64_t left = std::max(limit_->x, region.x),
+                            top = std::max(limit_->y, region.y);
+        const std::uint64_t right = std::min(limit_->x + limit_->width, region.x + region.width);
+        const std::uint64_t bottom = std::min(limit_->y + limit_->height, region.y + region.height);
+        limit_ =
+            Region{left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0};
+    } else {
+        limit_ = region;
+    }
+    clipToLimit();
+}
+
+void DrawingContext::clipToLimit() {
+    if (!limit_) return;
+    cairo_t* cr = C(cr_);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, static_cast<double>(limit_->x), static_cast<double>(limit_->y),
+                    static_cast<double>(limit_->width), static_cast<double>(limit_->height));
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
 }
 
 AffineTransform DrawingContext::transform() const {
@@ -143,6 +203,8 @@ void DrawingContext::saveState() {
 }
 void DrawingContext::restoreState() {
     cairo_restore(C(cr_));
+    // Restoring drops the clip, but pixels outside the limit were never readied for cairo.
+    clipToLimit();
 }
 
 void DrawingContext::flush() {

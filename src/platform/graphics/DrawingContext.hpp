@@ -6,7 +6,8 @@
 // (or at flush()).
 // Layouts: 8-bit RGBA (alpha info 1, 3) and 8-bit RGBX (alpha info 5) are drawn into directly
 // (components swapped in place to cairo's order while the context is open, straight alpha
-// premultiplied on the way and back again, in one pass each way); every other
+// premultiplied on the way and back again, in one pass each way; for straight alpha only over
+// the part limitTo() names, when the caller knows it before drawing); every other
 // RGBA or single-channel layout (16-bit, float, grey) gets a transparent 8-bit drawing layer that
 // is composited source-over onto the pixels when the context is flushed, so untouched pixels keep
 // their full precision.
@@ -14,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/graphics/AffineTransform.hpp"
 #include "platform/graphics/ImageFormat.hpp"
@@ -49,9 +51,17 @@ class DrawingContext {
     // made straight again when it closes.
     bool restoresStraightAlpha() const { return restore_ == Restore::kUnpremultiply; }
 
+    // Draws only inside `rect` (user space, as the current transform maps it) from now on. For
+    // straight 8-bit RGBA only that part of the pixels is premultiplied and turned into cairo's
+    // order, and back when the context closes, instead of the whole picture; the rest is never
+    // touched. Call it before drawing. The limit holds for the rest of the context's life,
+    // restoreState() included; a later call narrows it, never widens it.
+    void limitTo(const Rect& rect);
+
     // The cairo_t* for platform code that draws (text, images, shadows). Its matrix already holds
-    // the y flip; use transform()/setTransform() to work in the y-up space.
-    void* cairo() const { return cr_; }
+    // the y flip; use transform()/setTransform() to work in the y-up space. Asking for it before
+    // limitTo() readies the whole picture for drawing.
+    void* cairo() const;
 
   private:
     DrawingContext() = default;
@@ -64,9 +74,20 @@ class DrawingContext {
     void* cr_ = nullptr;       // cairo_t*
     PixelBuffer layer_;        // drawing layer for the layouts not drawn into directly
     bool direct_ = false;
-    // What closing the context undoes in the pixels.
+    // What closing the context undoes in the pixels, and where (pixel rows and columns).
     enum class Restore { kNothing, kSwap, kUnpremultiply };
     Restore restore_ = Restore::kNothing;
+    struct Region {
+        std::uint64_t x = 0, y = 0, width = 0, height = 0;
+    };
+    // Where drawing is limited to (pixels, rows from the top), clipped again after every restore.
+    std::optional<Region> limit_;
+    void clipToLimit();
+    // Straight pixels waiting to be readied for drawing (by limitTo or cairo()), and the part
+    // that was.
+    mutable bool pending_ = false;
+    mutable Region ready_;
+    void ready(const Region& region) const;
 };
 
 }  // namespace lvp

@@ -38,11 +38,52 @@ void forRows(std::uint64_t height, std::uint64_t width, Fn&& fn) {
 
 namespace {
 
+// Whether n 8-bit RGBA pixels all have alpha 255, four pixels a vector.
+inline bool allOpaqueBytes(const std::uint8_t* s, std::uint64_t n) {
+    std::uint64_t k = 0;
+#if defined(__SSE2__)
+    __m128i all = _mm_set1_epi8(-1);
+    for (; k + 4 <= n; k += 4)
+        all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * k)));
+    // The alpha bytes are bytes 3, 7, 11 and 15 of each vector.
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) & 0x8888) != 0x8888)
+        return false;
+#endif
+    for (; k < n; ++k)
+        if (s[4 * k + 3] != 255) return false;
+    return true;
+}
+
+// n opaque 8-bit RGBA pixels moved, R and B exchanged when `swapRedBlue`: four pixels a vector.
+template <bool swapRedBlue>
+void moveOpaqueBytes(const std::uint8_t* s, std::uint8_t* d, std::uint64_t n) {
+    std::uint64_t k = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        const __m128i low = _mm_set1_epi32(0xFF), keep = _mm_set1_epi32(0xFF00FF00);
+        for (; k + 4 <= n; k += 4) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * k));
+            if constexpr (swapRedBlue)
+                v = _mm_or_si128(_mm_and_si128(v, keep),
+                                 _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+                                              _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k), v);
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        const std::uint8_t c0 = s[4 * k], c1 = s[4 * k + 1], c2 = s[4 * k + 2];
+        d[4 * k + (swapRedBlue ? 2 : 0)] = c0;
+        d[4 * k + 1] = c1;
+        d[4 * k + (swapRedBlue ? 0 : 2)] = c2;
+        d[4 * k + 3] = 255;
+    }
+}
+
 // Every premultiply and un-premultiply: the colour samples of each RGBA pixel (alpha last) through
 // `op` with the pixel's alpha, R and B trading places on the way when `swapRedBlue` (RGBA ↔
 // BGRA). Runs of opaque pixels (all of a photo's, most of a watermark's) are left as they are by
-// both operations at every depth, so they are only moved: 8-bit ones as 32-bit words, which the
-// compiler does several at a time.
+// both operations at every depth, so they are only moved: 8-bit ones four at a time.
 template <class T, bool swapRedBlue = false, class Op>
 ImageError eachRGBAPixel(const PixelView& src, const PixelView& dst, T full, Op op) {
     if (ImageError err = checkSameSize(src, dst, 4 * sizeof(T)); err != ImageError::kNoError)
@@ -58,23 +99,14 @@ ImageError eachRGBAPixel(const PixelView& src, const PixelView& dst, T full, Op 
             const T* sp = s + 4 * x0;
             T* dp = d + 4 * x0;
             bool opaque = true;
-            for (std::uint64_t k = 0; k < n; ++k) opaque &= sp[4 * k + 3] == full;
+            if constexpr (sizeof(T) == 1) {
+                opaque = allOpaqueBytes(reinterpret_cast<const std::uint8_t*>(sp), n);
+            } else {
+                for (std::uint64_t k = 0; k < n; ++k) opaque &= sp[4 * k + 3] == full;
+            }
             if (opaque && sizeof(T) == 1) {
-                std::uint32_t words[kRun];
-                std::memcpy(words, sp, 4 * n);
-                if constexpr (swapRedBlue) {
-                    // Byte k of a pixel read as a 32-bit word lies at bit shift(k).
-                    constexpr auto shift = [](int k) {
-                        return std::endian::native == std::endian::little ? 8 * k : 24 - 8 * k;
-                    };
-                    constexpr std::uint32_t keep = ~((0xFFu << shift(0)) | (0xFFu << shift(2)));
-                    for (std::uint64_t k = 0; k < n; ++k) {
-                        const std::uint32_t v = words[k];
-                        words[k] = (v & keep) | (((v >> shift(0)) & 0xFFu) << shift(2)) |
-                                   (((v >> shift(2)) & 0xFFu) << shift(0));
-                    }
-                }
-                std::memcpy(dp, words, 4 * n);
+                moveOpaqueBytes<swapRedBlue>(reinterpret_cast<const std::uint8_t*>(sp),
+                                             reinterpret_cast<std::uint8_t*>(dp), n);
                 continue;
             }
             for (std::uint64_t k = 0; k < n; ++k, sp += 4, dp += 4) {
