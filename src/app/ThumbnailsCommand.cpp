@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/CommandLine.hpp"
@@ -115,6 +116,18 @@ std::vector<std::filesystem::path> findPhotos(const std::vector<std::filesystem:
         }
         photos.push_back(path);
     }
+    // Largest files first: the services then end on small photos, together, instead of one of
+    // them working alone through a big one while the others wait.
+    std::vector<std::pair<std::uintmax_t, std::filesystem::path>> sized;
+    for (auto& path : photos) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        sized.emplace_back(ec ? 0 : size, std::move(path));
+    }
+    std::stable_sort(sized.begin(), sized.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    photos.clear();
+    for (auto& entry : sized) photos.push_back(std::move(entry.second));
     return photos;
 }
 
@@ -157,14 +170,18 @@ int runThumbnails(CommandArgs args) {
 
     const Clock::time_point start = Clock::now();
     int status = 0;
+    // One service per job, started while the photos are found; each asks for the next photo
+    // when its reply arrives.
+    std::vector<std::unique_ptr<LVImageService>> services;
+    for (unsigned j = 0; j < jobs; ++j) {
+        services.push_back(std::make_unique<LVImageService>());
+        services.back()->startImageService();
+    }
     std::size_t unreadable = 0;
     const std::vector<std::filesystem::path> photos = findPhotos(inputs, status, unreadable);
     const Clock::time_point found = Clock::now();
     jobs = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(photos.size())));
-
-    // One service per job; each asks for the next photo when its reply arrives.
-    std::vector<std::unique_ptr<LVImageService>> services;
-    for (unsigned j = 0; j < jobs; ++j) services.push_back(std::make_unique<LVImageService>());
+    services.resize(jobs);
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     std::size_t next = 0, done = 0, failed = 0;
     std::optional<Clock::duration> firstThumbnail;

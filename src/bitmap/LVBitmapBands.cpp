@@ -9,6 +9,7 @@
 
 #include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/graphics/PixelConversion.hpp"
+#include "platform/kernels/PlaneKernels.hpp"
 #include "util/Localization.hpp"
 
 namespace {
@@ -117,6 +118,30 @@ LVBitmapBands::Run LVBitmapBands::forEachPlaneBand(LVBitmap& bitmap, bool writes
             unused.push_back(mine);
         });
     return static_cast<Run>(outcome.load());
+}
+
+lvp::PixelView LVBitmapBands::interleavedRGBA8(LVBitmap& bitmap) {
+    const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
+    if (bitmap.editMode_ != LVBitmap::kEditModeBuffer || !layout.isRGBA() || layout.isFloat)
+        return {};
+    return bitmap.imageBuffer_.view();
+}
+
+LVBitmapBands::Run LVBitmapBands::lookUpColors(LVBitmap& bitmap,
+                                               const std::array<const std::uint8_t*, 3>& tables) {
+    const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
+    if (layout.isFloat || layout.colorPlanes() == 0) return Run::kLayoutNotHandled;
+    if (!tables[0] && !tables[1] && !tables[2]) return Run::kDone;
+    if (const lvp::PixelView pixels = interleavedRGBA8(bitmap); pixels.data)
+        return lvp::tableLookupRGBA8(pixels, tables.data()) == lvp::ImageError::kNoError
+                   ? Run::kDone
+                   : Run::kFailed;
+    return forEachPlaneBand(bitmap, true, [&](const Planes& p) {
+        for (int c = 0; c < layout.colorPlanes(); ++c)
+            if (tables[c] && lvp::tableLookup8(p[c], tables[c]) != lvp::ImageError::kNoError)
+                return false;
+        return true;
+    });
 }
 
 LVBitmapBands::Run LVBitmapBands::filterColorPlanes(LVBitmap& bitmap, std::uint64_t halo,

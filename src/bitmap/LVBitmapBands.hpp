@@ -30,6 +30,15 @@ class LVBitmapBands {
     static Run forEachPlaneBand(LVBitmap& bitmap, bool writes,
                                 const std::function<bool(const Planes&)>& work);
 
+    // The pixels of an 8-bit RGBA bitmap held interleaved (R, G, B, A bytes a pixel), for kernels
+    // that work on them as they are; a view without data for every other bitmap.
+    static lvp::PixelView interleavedRGBA8(LVBitmap& bitmap);
+
+    // Colour c of every pixel of an 8-bit bitmap through tables[c] (grey: tables[0]); a null
+    // table leaves its colour alone. Interleaved RGBA is looked up as it is, without planes.
+    // kLayoutNotHandled for float bitmaps, which have no tables.
+    static Run lookUpColors(LVBitmap& bitmap, const std::array<const std::uint8_t*, 3>& tables);
+
     // Neighbourhood filters on the colour planes (kernelLayout().colorPlanes()): filter(src,
     // dst) writes a distinct plane of src's size, each pixel from those within `halo` rows of
     // it, the planes' edges being the image's. The pixels are filtered in place, in strips of

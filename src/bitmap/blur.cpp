@@ -78,13 +78,14 @@ bool LVBitmap::applyCurves(const std::vector<std::vector<lvp::Point>>& curves, L
             tablesF[c][x] = static_cast<float>(std::trunc(v) / 255.0);
         }
     }
+    if (!layout.isFloat)
+        return LVBitmapBands::report(
+            LVBitmapBands::lookUpColors(*this,
+                                        {tables8[0].data(), tables8[1].data(), tables8[2].data()}),
+            error);
     const auto run = LVBitmapBands::forEachPlaneBand(*this, true, [&](const Planes& p) {
-        for (int c = 0; c < layout.colorPlanes(); ++c) {
-            const lvp::ImageError err = layout.isFloat
-                                            ? lvp::interpolatedLookupF(p[c], tablesF[c].data())
-                                            : lvp::tableLookup8(p[c], tables8[c].data());
-            if (err != kOK) return false;
-        }
+        for (int c = 0; c < layout.colorPlanes(); ++c)
+            if (lvp::interpolatedLookupF(p[c], tablesF[c].data()) != kOK) return false;
         return true;
     });
     return LVBitmapBands::report(run, error);

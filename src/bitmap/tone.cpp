@@ -51,12 +51,15 @@ bool runHueKernel(LVBitmap& bitmap, HueKernel kernel8, HueKernel kernelF, float 
 bool applyGains(LVBitmap& bitmap, const std::array<float, 3>& factors, LVError* error) {
     const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
     const std::array<Gain, 3> gains{Gain(factors[0]), Gain(factors[1]), Gain(factors[2])};
+    if (!layout.isFloat)
+        return LVBitmapBands::report(
+            LVBitmapBands::lookUpColors(bitmap, {gains[0].table, gains[1].table, gains[2].table}),
+            error);
     return LVBitmapBands::report(
         LVBitmapBands::forEachPlaneBand(bitmap, true,
                                         [&](const Planes& p) {
                                             for (int i = 0; i < layout.colorPlanes(); ++i)
-                                                if (gains[i].apply(p[i], layout.isFloat) != kOK)
-                                                    return false;
+                                                if (gains[i].apply(p[i], true) != kOK) return false;
                                             return true;
                                         }),
         error);
@@ -98,6 +101,13 @@ bool colorHistograms(LVBitmap& bitmap, std::array<std::array<std::uint64_t, 256>
                      LVError* error) {
     const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
     for (auto& h : hist) h.fill(0);
+    if (const lvp::PixelView pixels = LVBitmapBands::interleavedRGBA8(bitmap); pixels.data) {
+        std::uint64_t counts[3][256];
+        if (const lvp::ImageError err = lvp::histogramRGBA8(pixels, counts); err != kOK)
+            return LVBitmapBands::fail(error, err);
+        for (int c = 0; c < 3; ++c) std::copy(counts[c], counts[c] + 256, hist[c].begin());
+        return true;
+    }
     std::mutex merge;
     const LVBitmapBands::Run run =
         LVBitmapBands::forEachPlaneBand(bitmap, false, [&](const Planes& p) {
@@ -130,17 +140,19 @@ bool stretchPlanes(LVBitmap& bitmap, const std::array<std::array<int, 2>, 3>& cu
                 v < low ? 0 : (v >= high ? 255 : (v - low) * 255 / std::max(1, high - low)));
     }
     if (!changes[0] && !changes[1] && !changes[2]) return true;
+    if (!layout.isFloat) {
+        std::array<const std::uint8_t*, 3> used{};
+        for (int i = 0; i < 3; ++i) used[i] = changes[i] ? tables[i].data() : nullptr;
+        return LVBitmapBands::report(LVBitmapBands::lookUpColors(bitmap, used), error);
+    }
     return LVBitmapBands::report(
         LVBitmapBands::forEachPlaneBand(bitmap, true,
                                         [&](const Planes& p) {
                                             for (int i = 0; i < layout.colorPlanes(); ++i) {
                                                 if (!changes[i]) continue;
-                                                const lvp::ImageError err =
-                                                    layout.isFloat
-                                                        ? lvp::stretchF(p[i], cuts[i][0] / 255.0f,
-                                                                        cuts[i][1] / 255.0f)
-                                                        : lvp::tableLookup8(p[i], tables[i].data());
-                                                if (err != kOK) return false;
+                                                if (lvp::stretchF(p[i], cuts[i][0] / 255.0f,
+                                                                  cuts[i][1] / 255.0f) != kOK)
+                                                    return false;
                                             }
                                             return true;
                                         }),
@@ -183,14 +195,15 @@ bool LVBitmap::adjustGamma(float exponent, LVError* error) {
     if (!(exponent >= 0.1f && exponent <= 10.0f))
         return LVBitmapBands::fail(error, LVBitmapErrorCode::kInvalidValue);
     const KernelLayout layout = kernelLayout();
-    std::uint8_t table[256];
-    lvp::gammaTable8(exponent, table);
+    if (!layout.isFloat) {
+        std::uint8_t table[256];
+        lvp::gammaTable8(exponent, table);
+        return LVBitmapBands::report(LVBitmapBands::lookUpColors(*this, {table, table, table}),
+                                     error);
+    }
     const auto run = LVBitmapBands::forEachPlaneBand(*this, true, [&](const Planes& p) {
-        for (int i = 0; i < layout.colorPlanes(); ++i) {
-            const lvp::ImageError err =
-                layout.isFloat ? lvp::gammaF(p[i], exponent) : lvp::tableLookup8(p[i], table);
-            if (err != kOK) return false;
-        }
+        for (int i = 0; i < layout.colorPlanes(); ++i)
+            if (lvp::gammaF(p[i], exponent) != kOK) return false;
         return true;
     });
     return LVBitmapBands::report(run, error);

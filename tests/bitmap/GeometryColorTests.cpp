@@ -183,7 +183,7 @@ TEST(BitmapGeometry, AllocationFailuresFailAndKeepTheBitmap) {
          }},
         {"rotate", [](LVBitmap& b) { return b.rotate(1); }},
         {"flip both", [](LVBitmap& b) { return b.flipHorizontally(true, true); }},
-        {"exposure", [](LVBitmap& b) { return b.adjustExposure(1.5f); }},
+        {"HSL", [](LVBitmap& b) { return b.adjustHSL(0.1f, 1.2f, 1.0f); }},
         {"blur", [](LVBitmap& b) { return b.blurWithRadius(2); }},
         {"grey", [](LVBitmap& b) { return b.grayscaleAverage(); }},
         {"to grey space",
@@ -412,8 +412,8 @@ TEST(BitmapErrors, FailuresSayWhy) {
         std::function<bool(LVBitmap&, LVError*)> op;
         std::uint64_t allocationLimit = 0;
     } cases[] = {
-        {"exposure without memory", LVBitmapErrorCode::kOutOfMemory,
-         [](LVBitmap& b, LVError* e) { return b.adjustExposure(1.5f, e); }, 1024},
+        {"HSL without memory", LVBitmapErrorCode::kOutOfMemory,
+         [](LVBitmap& b, LVError* e) { return b.adjustHSL(0.1f, 1.2f, 1.0f, e); }, 1024},
         {"sharpen without memory", LVBitmapErrorCode::kOutOfMemory,
          [](LVBitmap& b, LVError* e) { return b.adjustSharpness(0.5f, e); }, 1024},
         {"rotate without memory", LVBitmapErrorCode::kOutOfMemory,

@@ -497,7 +497,7 @@ TEST_F(ConverterFixture, FailingStageStopsTheChainWithItsNameInTheError) {
 // An action that fails for want of memory says so: the reason comes from the pixel operation,
 // not "correct the settings of the action".
 TEST_F(ConverterFixture, AnActionWithoutMemoryReportsTheReasonNotTheSettings) {
-    converter.setStagesFromArray({stage(10)});  // Exposure
+    converter.setStagesFromArray({stage(13)});  // Sharpness: strips of planes to allocate
     auto bitmap = LVBitmap::fromDecodedImage([] {
         lvp::DecodedImage d;
         d.buffer = lvp::PixelBuffer::allocate(64, 64, 32, true);
@@ -516,7 +516,7 @@ TEST_F(ConverterFixture, AnActionWithoutMemoryReportsTheReasonNotTheSettings) {
     EXPECT_FALSE(converted);
     EXPECT_EQ(error.domain, LVErrorDomain);
     EXPECT_EQ(error.code, 2);
-    EXPECT_EQ(error.description, "Action “Exposure” failed on image “IMG_0002.JPG”.");
+    EXPECT_EQ(error.description, "Action “Sharpness” failed on image “IMG_0002.JPG”.");
     EXPECT_EQ(error.failureReason, "There is not enough memory to edit the image.");
     EXPECT_EQ(error.recoverySuggestion.find("correct settings"), std::string::npos);
 }

@@ -79,6 +79,30 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t lookupBytes
     return i;
 }
 
+// The same on RGBA pixels, a table for each colour: every byte is looked up in each colour's table
+// and the results are blended by the byte's place in its pixel. Returns the bytes done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint64_t lookupRGBA512(
+    std::uint8_t* p, std::uint64_t n, const std::uint8_t* const tables[3]) {
+    __m512i t[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 4; ++k) t[c][k] = _mm512_loadu_si512(tables[c] + 64 * k);
+    constexpr __mmask64 kRed = 0x1111111111111111ull;
+    const __mmask64 place[3] = {kRed, kRed << 1, kRed << 2};
+    std::uint64_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i index = _mm512_loadu_si512(p + i);
+        const __mmask64 high = _mm512_movepi8_mask(index);
+        __m512i out = index;
+        for (int c = 0; c < 3; ++c) {
+            const __m512i low = _mm512_permutex2var_epi8(t[c][0], index, t[c][1]);
+            const __m512i top = _mm512_permutex2var_epi8(t[c][2], index, t[c][3]);
+            out = _mm512_mask_blend_epi8(place[c], out, _mm512_mask_blend_epi8(high, low, top));
+        }
+        _mm512_storeu_si512(p + i, out);
+    }
+    return i;
+}
+
 bool hasByteLookups512() {
     static const bool has =
         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
@@ -86,6 +110,9 @@ bool hasByteLookups512() {
 }
 #else
 std::uint64_t lookupBytes512(std::uint8_t*, std::uint64_t, const std::uint8_t*) {
+    return 0;
+}
+std::uint64_t lookupRGBA512(std::uint8_t*, std::uint64_t, const std::uint8_t* const*) {
     return 0;
 }
 bool hasByteLookups512() {
@@ -114,6 +141,39 @@ ImageError tableLookup8(const PixelView& plane, const std::uint8_t table[256]) {
             std::memcpy(p + i, &out, 8);
         }
         for (; i < end; ++i) p[i] = local[p[i]];
+    });
+    return ImageError::kNoError;
+}
+
+ImageError tableLookupRGBA8(const PixelView& pixels, const std::uint8_t* const tables[3]) {
+    if (!tables) return ImageError::kNullPointerArgument;
+    if (ImageError err = checkPlane(pixels, 4); err != ImageError::kNoError) return err;
+    // A missing table is the identity, so that every colour takes the same path.
+    std::array<std::uint8_t, 256> identity;
+    for (int v = 0; v < 256; ++v) identity[v] = static_cast<std::uint8_t>(v);
+    const std::uint8_t* t[3];
+    for (int c = 0; c < 3; ++c) t[c] = tables[c] ? tables[c] : identity.data();
+    const bool wide = hasByteLookups512();
+    sweepRows(pixels, [&](std::uint64_t y0, std::uint64_t y1) {
+        std::uint8_t local[3][256];
+        for (int c = 0; c < 3; ++c) std::memcpy(local[c], t[c], 256);
+        const std::uint64_t n = 4 * pixels.width;
+        for (std::uint64_t y = y0; y < y1; ++y) {
+            std::uint8_t* p = pixels.row(y);
+            std::uint64_t i = wide ? lookupRGBA512(p, n, t) : 0;
+            // Two pixels per load and store.
+            for (; i + 8 <= n; i += 8) {
+                std::uint64_t in, out;
+                std::memcpy(&in, p + i, 8);
+                out = in & 0xFF000000FF000000ull;
+                for (int k = 0; k < 8; ++k)
+                    if (k % 4 != 3)
+                        out |= std::uint64_t{local[k % 4][(in >> (8 * k)) & 0xFF]} << (8 * k);
+                std::memcpy(p + i, &out, 8);
+            }
+            for (; i < n; ++i)
+                if (i % 4 != 3) p[i] = local[i % 4][p[i]];
+        }
     });
     return ImageError::kNoError;
 }
@@ -376,6 +436,46 @@ ImageError histogram8(const PixelView& plane, std::uint64_t histogram[256]) {
     if (ImageError err = checkPlane(plane, 1); err != ImageError::kNoError) return err;
     countRows(plane, histogram, [](const PixelView& p, std::uint64_t y, std::uint64_t x) {
         return static_cast<unsigned>(p.row<std::uint8_t>(y)[x]);
+    });
+    return ImageError::kNoError;
+}
+
+ImageError histogramRGBA8(const PixelView& pixels, std::uint64_t histograms[3][256]) {
+    if (!histograms) return ImageError::kNullPointerArgument;
+    if (ImageError err = checkPlane(pixels, 4); err != ImageError::kNoError) return err;
+    for (int c = 0; c < 3; ++c) std::fill(histograms[c], histograms[c] + 256, 0);
+    std::mutex merge;
+    sweepRows(pixels, [&](std::uint64_t y0, std::uint64_t y1) {
+        // Four sets of 32-bit counts, pixel x counting in set x mod 4, so that runs of equal
+        // colours do not wait on one counter; flushed long before they could overflow.
+        constexpr int kSets = 4;
+        std::vector<std::uint32_t> local(kSets * 3 * 256, 0);
+        std::array<std::array<std::uint64_t, 256>, 3> total{};
+        auto flush = [&] {
+            for (int k = 0; k < kSets; ++k)
+                for (int c = 0; c < 3; ++c)
+                    for (int v = 0; v < 256; ++v) total[c][v] += local[(k * 3 + c) * 256 + v];
+            std::fill(local.begin(), local.end(), 0);
+        };
+        std::uint64_t counted = 0;
+        for (std::uint64_t y = y0; y < y1; ++y) {
+            const std::uint8_t* p = pixels.row(y);
+            std::uint64_t x = 0;
+            for (; x + kSets <= pixels.width; x += kSets, p += 4 * kSets)
+                for (int k = 0; k < kSets; ++k)
+                    for (int c = 0; c < 3; ++c) ++local[(k * 3 + c) * 256 + p[4 * k + c]];
+            for (; x < pixels.width; ++x, p += 4)
+                for (int c = 0; c < 3; ++c) ++local[c * 256 + p[c]];
+            counted += pixels.width;
+            if (counted >= (1ull << 30)) {
+                flush();
+                counted = 0;
+            }
+        }
+        flush();
+        std::lock_guard<std::mutex> lock(merge);
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v) histograms[c][v] += total[c][v];
     });
     return ImageError::kNoError;
 }

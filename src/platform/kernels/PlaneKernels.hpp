@@ -33,6 +33,12 @@ ImageError checkPlanes(const PixelView* const* planes, int n, std::uint64_t samp
 // 8-bit: sample = table[sample].
 ImageError tableLookup8(const PixelView& plane, const std::uint8_t table[256]);
 
+// 8-bit interleaved RGBA pixels (R, G, B, A bytes; a view of pixels, not a plane), in place:
+// R = tables[0][R], G = tables[1][G], B = tables[2][B]; a null table leaves its colour as it is
+// and alpha is never changed. Row padding is left alone. The point operations of photos held
+// interleaved take this way, so they need no planes.
+ImageError tableLookupRGBA8(const PixelView& pixels, const std::uint8_t* const tables[3]);
+
 // Float: the sample is clamped to 0..1 and mapped through 256 entries spaced evenly over 0..1
 // (entry i stands for i / 255), interpolating linearly between the two neighbouring entries.
 ImageError interpolatedLookupF(const PixelView& plane, const float table[256]);
@@ -72,6 +78,8 @@ ImageError matrixMultiplyF(const PixelView& p0, const PixelView& p1, const Pixel
 ImageError histogram8(const PixelView& plane, std::uint64_t histogram[256]);
 // Float: 256 equal bins over 0..1; samples below 0 (and NaN) count in bin 0, 1 and above in 255.
 ImageError histogramF(const PixelView& plane, std::uint64_t histogram[256]);
+// 8-bit interleaved RGBA pixels: the histograms of R, G and B (alpha is not counted).
+ImageError histogramRGBA8(const PixelView& pixels, std::uint64_t histograms[3][256]);
 
 // --- Neighbourhood filters (source and destination distinct, same size) ---
 

@@ -137,6 +137,50 @@ TEST(PlaneKernels, TableLookupOfLongRowsMapsEverySample) {
     }
 }
 
+// Interleaved RGBA: each colour through its own table (none: unchanged), alpha and the row
+// padding never; widths around the vector size, odd widths ending in a lone pixel. The
+// histograms of the same pixels count R, G and B, not alpha or padding.
+TEST(PlaneKernels, InterleavedRGBALookupsAndHistograms) {
+    std::uint8_t tables[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            tables[c][i] = static_cast<std::uint8_t>((i * (101 + 50 * c) + 7 * c + 1) % 256);
+    for (std::uint64_t width : {1u, 15u, 16u, 17u, 1001u}) {
+        for (bool blueUntouched : {false, true}) {
+            SCOPED_TRACE(testing::Message() << width << " " << blueUntouched);
+            const std::uint64_t height = 3;
+            PixelBuffer pixels = PixelBuffer::allocate(width, height, 32);
+            std::memset(pixels.data(), 0x5A, pixels.byteCount());
+            std::uint64_t expected[3][256] = {};
+            for (std::uint64_t y = 0; y < height; ++y)
+                for (std::uint64_t i = 0; i < 4 * width; ++i) {
+                    const auto v = static_cast<std::uint8_t>((i * 37 + y * 11) % 256);
+                    pixels.row(y)[i] = v;
+                    if (i % 4 != 3) ++expected[i % 4][v];
+                }
+            const PixelBuffer before = pixels.clone();
+            std::uint64_t counted[3][256];
+            ASSERT_EQ(lvp::histogramRGBA8(pixels.view(), counted), lvp::ImageError::kNoError);
+            for (int c = 0; c < 3; ++c)
+                for (int v = 0; v < 256; ++v) ASSERT_EQ(counted[c][v], expected[c][v]) << c << v;
+
+            const std::uint8_t* used[3] = {tables[0], tables[1],
+                                           blueUntouched ? nullptr : tables[2]};
+            ASSERT_EQ(lvp::tableLookupRGBA8(pixels.view(), used), lvp::ImageError::kNoError);
+            for (std::uint64_t y = 0; y < height; ++y) {
+                for (std::uint64_t i = 0; i < 4 * width; ++i) {
+                    const std::uint8_t in = before.row(y)[i];
+                    const int c = static_cast<int>(i % 4);
+                    const std::uint8_t want = c == 3 || !used[c] ? in : used[c][in];
+                    ASSERT_EQ(pixels.row(y)[i], want) << "row " << y << " byte " << i;
+                }
+                for (std::uint64_t i = 4 * width; i < pixels.rowBytes(); ++i)
+                    ASSERT_EQ(pixels.row(y)[i], 0x5A);
+            }
+        }
+    }
+}
+
 TEST(PlaneKernels, InterpolatedLookupClampsAndInterpolates) {
     float table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<float>(i * i);
