@@ -12,6 +12,12 @@
 #   FILTER      only the cases whose name contains this text (default: all)
 # The photo is made from the largest desktop wallpaper under /usr/share/wallpapers (a real
 # photograph), or from a synthetic texture when there is none.
+#
+# An action that adds contrast or detail also makes the JPEG written after it bigger, and the
+# encoder's work grows with the file. "writing" is that part: how much longer libjpeg-turbo's
+# cjpeg (the same library and settings: quality 80, 4:2:0, optimised Huffman codes) takes to
+# encode the action's result than the plain conversion's; "action" is what remains of the added
+# time, the action's own work.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 LUMI=${1:-$here/build/release/src/app/lumivorant}
@@ -65,9 +71,10 @@ for ((r = 0; r < ROUNDS; r++)); do
         name=${c%%|*} action=${c#*|}
         # shellcheck disable=SC2086
         # bash's own timer reports milliseconds; /usr/bin/time rounds to 10 ms, a third of an action
+        mkdir -p "$work/out/${#name}-${name//[^A-Za-z0-9]/}"
         read -r t u s < <({ TIMEFORMAT='%3R %3U %3S'; time "$LUMI" convert "$work/in/photo.jpg" \
-            --output "$work/out" --on-conflict replace --jobs 1 $action >/dev/null 2>&1; } 2>&1 |
-            tail -1)
+            --output "$work/out/${#name}-${name//[^A-Za-z0-9]/}" --on-conflict replace --jobs 1 \
+            $action >/dev/null 2>&1; } 2>&1 | tail -1)
         used=$(echo "$u + $s" | bc -l)
         if [[ -z "${wall[$name]:-}" ]] || (($(echo "$t < ${wall[$name]}" | bc -l))); then
             wall[$name]=$t
@@ -78,12 +85,30 @@ for ((r = 0; r < ROUNDS; r++)); do
     done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-40s %8s %7s %8s %7s\n' "" "wall ms" "added" "CPU ms" "added"
-bw=${wall["no action"]} bu=${cpu["no action"]}
+# The encoder's time for each result: the best of five cjpeg runs on its decoded pixels.
+declare -A encode size
 for c in "${selected[@]}"; do
     name=${c%%|*}
-    w=${wall[$name]} u=${cpu[$name]}
-    printf '%-40.40s %8.0f %+6.0f%% %8.0f %+6.0f%%\n' "$name" "$(echo "$w * 1000" | bc -l)" \
-        "$(echo "($w - $bw) * 100 / $bw" | bc -l)" "$(echo "$u * 1000" | bc -l)" \
-        "$(echo "($u - $bu) * 100 / $bu" | bc -l)"
+    result=$(ls "$work/out/${#name}-${name//[^A-Za-z0-9]/}"/*.jpg)
+    size[$name]=$(stat -c %s "$result")
+    djpeg -pnm "$result" >"$work/pixels.ppm"
+    for ((r = 0; r < 5; r++)); do
+        e=$({ TIMEFORMAT='%3R'; time cjpeg -optimize -quality 80 -sample 2x2 "$work/pixels.ppm" \
+            >/dev/null; } 2>&1 | tail -1)
+        if [[ -z "${encode[$name]:-}" ]] || (($(echo "$e < ${encode[$name]}" | bc -l))); then
+            encode[$name]=$e
+        fi
+    done
+done
+printf '%-40s %8s %7s %8s %7s %9s %8s %8s\n' "" "wall ms" "added" "CPU ms" "added" "JPEG KB" \
+    "writing" "action"
+bw=${wall["no action"]} bu=${cpu["no action"]} be=${encode["no action"]}
+for c in "${selected[@]}"; do
+    name=${c%%|*}
+    w=${wall[$name]} u=${cpu[$name]} e=${encode[$name]}
+    printf '%-40.40s %8.0f %+6.0f%% %8.0f %+6.0f%% %9d %+7.0f%% %+7.0f%%\n' "$name" \
+        "$(echo "$w * 1000" | bc -l)" "$(echo "($w - $bw) * 100 / $bw" | bc -l)" \
+        "$(echo "$u * 1000" | bc -l)" "$(echo "($u - $bu) * 100 / $bu" | bc -l)" \
+        "$((size[$name] / 1024))" "$(echo "($e - $be) * 100 / $bw" | bc -l)" \
+        "$(echo "($w - $bw - ($e - $be)) * 100 / $bw" | bc -l)"
 done
