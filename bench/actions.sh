@@ -66,14 +66,16 @@ done
 echo "photo: JPEG 5760 × 3840 (22 MP) → JPEG, one job; $(nproc) cores; $ROUNDS rounds"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (a busy machine slows every case)"
 declare -A wall cpu
+# Each case writes into a folder of its own, kept for the encoder's timing below.
+outdir() { echo "$work/out/${#1}-${1//[^A-Za-z0-9]/}"; }
 for ((r = 0; r < ROUNDS; r++)); do
     for c in "${selected[@]}"; do
         name=${c%%|*} action=${c#*|}
         # shellcheck disable=SC2086
         # bash's own timer reports milliseconds; /usr/bin/time rounds to 10 ms, a third of an action
-        mkdir -p "$work/out/${#name}-${name//[^A-Za-z0-9]/}"
+        mkdir -p "$(outdir "$name")"
         read -r t u s < <({ TIMEFORMAT='%3R %3U %3S'; time "$LUMI" convert "$work/in/photo.jpg" \
-            --output "$work/out/${#name}-${name//[^A-Za-z0-9]/}" --on-conflict replace --jobs 1 \
+            --output "$(outdir "$name")" --on-conflict replace --jobs 1 \
             $action >/dev/null 2>&1; } 2>&1 | tail -1)
         used=$(echo "$u + $s" | bc -l)
         if [[ -z "${wall[$name]:-}" ]] || (($(echo "$t < ${wall[$name]}" | bc -l))); then
@@ -89,7 +91,7 @@ echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 declare -A encode size
 for c in "${selected[@]}"; do
     name=${c%%|*}
-    result=$(ls "$work/out/${#name}-${name//[^A-Za-z0-9]/}"/*.jpg)
+    result=$(ls "$(outdir "$name")"/*.jpg)
     size[$name]=$(stat -c %s "$result")
     djpeg -pnm "$result" >"$work/pixels.ppm"
     for ((r = 0; r < 5; r++)); do

@@ -15,7 +15,7 @@
 
 namespace lv::test {
 
-struct DngSpec {
+struct DngContent {
     int rawWidth = 256, rawHeight = 192;
     int previewWidth = 128, previewHeight = 96;
     int orientation = 1;
@@ -165,7 +165,7 @@ inline std::vector<std::uint8_t> losslessJpeg(const std::vector<std::uint16_t>& 
 }  // namespace dng
 
 // Writes the DNG and returns where its parts lie.
-inline DngLayout writeDng(const std::filesystem::path& path, const DngSpec& s = {}) {
+inline DngLayout writeDng(const std::filesystem::path& path, const DngContent& s = {}) {
     using B = dng::TiffBuilder;
     const std::uint32_t previewBytes = std::uint32_t(s.previewWidth) * s.previewHeight * 3;
     std::vector<std::uint8_t> mosaic;

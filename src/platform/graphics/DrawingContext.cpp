@@ -108,8 +108,7 @@ DrawingContext::~DrawingContext() {
 void DrawingContext::restorePixels() {
     if (restore_ == Restore::kSwap) swapRedBlue(pixels_);
     if (restore_ == Restore::kUnpremultiply && ready_.width > 0 && ready_.height > 0) {
-        const PixelView part{pixels_.row(ready_.y) + 4 * ready_.x, ready_.height, ready_.width,
-                             pixels_.rowBytes};
+        const PixelView part = partOf(ready_);
         unpremultiplyBGRA8888ToRGBA(part, part);
     }
     restore_ = Restore::kNothing;
@@ -119,9 +118,12 @@ void DrawingContext::ready(const Region& region) const {
     pending_ = false;
     ready_ = region;
     if (region.width == 0 || region.height == 0) return;
-    const PixelView part{pixels_.row(region.y) + 4 * region.x, region.height, region.width,
-                         pixels_.rowBytes};
+    const PixelView part = partOf(region);
     premultiplyRGBA8888ToBGRA(part, part);
+}
+
+PixelView DrawingContext::partOf(const Region& region) const {
+    return {pixels_.row(region.y) + 4 * region.x, region.height, region.width, pixels_.rowBytes};
 }
 
 void* DrawingContext::cairo() const {

@@ -88,6 +88,7 @@ class DrawingContext {
     mutable bool pending_ = false;
     mutable Region ready_;
     void ready(const Region& region) const;
+    PixelView partOf(const Region& region) const;  // those pixels of 8-bit RGBA
 };
 
 }  // namespace lvp

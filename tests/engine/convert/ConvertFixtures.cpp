@@ -107,9 +107,9 @@ int probe(const fs::path& file) {
 }  // namespace
 
 int dng(const fs::path& file) {
-    lv::test::DngSpec spec;
-    spec.losslessJpeg = true;
-    const lv::test::DngLayout layout = lv::test::writeDng(file, spec);
+    lv::test::DngContent content;
+    content.losslessJpeg = true;
+    const lv::test::DngLayout layout = lv::test::writeDng(file, content);
     std::printf("preview=%llu mosaic=%llu\n", static_cast<unsigned long long>(layout.previewOffset),
                 static_cast<unsigned long long>(layout.rawOffset));
     return 0;

@@ -101,9 +101,9 @@ class DamagedRaw : public ::testing::TestWithParam<bool> {};
 
 TEST_P(DamagedRaw, CutShortFailsSayingSo) {
     const fs::path dir = scratchDir();
-    lv::test::DngSpec spec;
-    spec.losslessJpeg = GetParam();
-    const lv::test::DngLayout layout = lv::test::writeDng(dir / "whole.dng", spec);
+    lv::test::DngContent content;
+    content.losslessJpeg = GetParam();
+    const lv::test::DngLayout layout = lv::test::writeDng(dir / "whole.dng", content);
     ASSERT_EQ(decodeOutcome(dir / "whole.dng", false), "decoded 256×192");
     const lvp::Data whole = readBytes(dir / "whole.dng");
     const struct {

@@ -18,13 +18,13 @@ namespace prop = lvp::prop;
 constexpr int kRawW = 256, kRawH = 192, kPreviewW = 128, kPreviewH = 96;
 
 void writeDng(const fs::path& path, int orientation) {
-    lv::test::DngSpec spec;
-    spec.rawWidth = kRawW;
-    spec.rawHeight = kRawH;
-    spec.previewWidth = kPreviewW;
-    spec.previewHeight = kPreviewH;
-    spec.orientation = orientation;
-    lv::test::writeDng(path, spec);
+    lv::test::DngContent content;
+    content.rawWidth = kRawW;
+    content.rawHeight = kRawH;
+    content.previewWidth = kPreviewW;
+    content.previewHeight = kPreviewH;
+    content.orientation = orientation;
+    lv::test::writeDng(path, content);
 }
 
 TEST(RawDecoding, DngFullDecodePreviewThumbnailAndOrientation) {
