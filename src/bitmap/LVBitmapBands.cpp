@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/dispatch/ConcurrentApply.hpp"
@@ -146,59 +147,70 @@ LVBitmapBands::Run LVBitmapBands::lookUpColors(LVBitmap& bitmap,
 
 LVBitmapBands::Run LVBitmapBands::filterColorPlanes(LVBitmap& bitmap, std::uint64_t halo,
                                                     std::uint64_t minBandRows,
-                                                    const PlaneFilter& filter) {
+                                                    const PlaneFilter& filter,
+                                                    const PlaneFilter& rgbaFilter) {
     const LVBitmap::KernelLayout layout = bitmap.kernelLayout();
-    const int count = layout.colorPlanes();
-    if (count == 0) return Run::kLayoutNotHandled;
-    const bool interleaved = bitmap.editMode_ == LVBitmap::kEditModeBuffer && layout.isRGBA();
-    if (!interleaved) {
+    if (layout.colorPlanes() == 0) return Run::kLayoutNotHandled;
+    const lvp::PixelView rgba = rgbaFilter ? interleavedRGBA8(bitmap) : lvp::PixelView{};
+    // An interleaved buffer is filtered as it is when it can be, or split into planes strip by
+    // strip; planes are filtered as they are.
+    const bool split =
+        !rgba.data && bitmap.editMode_ == LVBitmap::kEditModeBuffer && layout.isRGBA();
+    if (!rgba.data && !split) {
         if (const Run r = switchToPlanes(bitmap); r != Run::kDone) return r;
     }
     const lvp::PixelView buffer = bitmap.imageBuffer_.view();
     const auto& channels = bitmap.imageChannels_;
-    const std::uint64_t W = interleaved ? buffer.width : channels[0].width();
-    const std::uint64_t H = interleaved ? buffer.height : channels[0].height();
+    const bool onPlanes = !rgba.data && !split;
+    const std::uint64_t W = onPlanes ? channels[0].width() : buffer.width;
+    const std::uint64_t H = onPlanes ? channels[0].height() : buffer.height;
     if (W == 0 || H == 0) return Run::kLayoutNotHandled;
-    const int bytes = static_cast<int>(layout.bytesPerSample());
-    // Scratch planes: an interleaved buffer is split into all four (alpha rides along to be
-    // merged back); planes are copied colour plane by colour plane.
-    const int moved = interleaved ? 4 : count;
+    // What a strip holds: the filtered planes (the RGBA rows counting as one plane of 4-byte
+    // samples); a split buffer carries its alpha plane along to be merged back.
+    const int count = rgba.data ? 1 : layout.colorPlanes();
+    const int bytes = static_cast<int>(rgba.data ? 4 : layout.bytesPerSample());
+    const int moved = split ? 4 : count;
+    const PlaneFilter& run = rgba.data ? rgbaFilter : filter;
+    auto pixelsOf = [&](int i) { return onPlanes ? channels[i].view() : buffer; };
 
     // Rows y..y+n of the pixels into the first n rows of `to`, and back.
     auto load = [&](std::uint64_t y, std::uint64_t n, const Planes& to) {
         if (n == 0) return true;
-        if (interleaved)
+        if (split)
             return lvp::splitPlanes(rowsOf(buffer, y, n), 4, bytes, to) ==
                    lvp::ImageError::kNoError;
         for (int i = 0; i < count; ++i)
             for (std::uint64_t r = 0; r < n; ++r)
-                std::memcpy(to[i].row(r), channels[i].row(y + r), W * bytes);
+                std::memcpy(to[i].row(r), pixelsOf(i).row(y + r), W * bytes);
         return true;
     };
     auto store = [&](std::uint64_t y, std::uint64_t n, const Planes& from) {
-        if (interleaved)
+        if (split)
             return lvp::mergePlanes(from, 4, bytes, rowsOf(buffer, y, n)) ==
                    lvp::ImageError::kNoError;
         for (int i = 0; i < count; ++i)
             for (std::uint64_t r = 0; r < n; ++r)
-                std::memcpy(channels[i].row(y + r), from[i].row(r), W * bytes);
+                std::memcpy(pixelsOf(i).row(y + r), from[i].row(r), W * bytes);
         return true;
     };
     auto rowsFrom = [&](const std::array<lvp::PixelBuffer, 4>& planes, std::uint64_t y,
                         std::uint64_t n) { return viewsOf(planes, moved, y, n); };
 
     // The filter runs in place, strip by strip from the top of each worker's rows, so that no
-    // photo-sized copy is made. A strip reads `halo` rows of context either side: above, the
-    // rows the previous strip read before it wrote them (carried in the scratch planes) or, at
-    // the top of a worker's rows, a copy taken before any worker wrote; below, rows not yet
-    // written or, past the worker's last row, a copy of the next worker's first rows.
+    // photo-sized copy is made. A strip reads `halo` rows of context either side, as they were.
+    // Planes and RGBA rows are read where they are: a strip's result is written back only once
+    // the next strip has been filtered, so the rows above are still unwritten. A split buffer
+    // is stored at once (its alpha plane rides in the strip) and carries the last rows it read
+    // as the next strip's context. At the top of a worker's rows the context above is a copy
+    // taken before any worker wrote; past its last row, a copy of the next worker's first rows.
     halo = std::min(halo, H);
     const std::uint64_t strip = std::max(bandRows(bitmap, minBandRows), halo);
     const std::uint64_t strips = (H + strip - 1) / strip;
     struct Range {
         std::uint64_t y0 = 0, y1 = 0;
         std::array<lvp::PixelBuffer, 4> head, tail;  // its first and last `halo` rows
-        std::array<lvp::PixelBuffer, 4> in, out;     // a strip with its context, filtered
+        std::array<lvp::PixelBuffer, 4> in;          // a strip with its context, when copied
+        std::array<std::array<lvp::PixelBuffer, 4>, 2> out;  // filtered: this strip, the last
     };
     std::vector<Range> ranges;
     std::mutex rangesLock;
@@ -213,10 +225,12 @@ LVBitmapBands::Run LVBitmapBands::filterColorPlanes(LVBitmap& bitmap, std::uint6
                               // Everything a worker needs is allocated before any pixel is written,
                               // so that a lack of memory leaves the picture as it was.
                               const std::uint64_t most = strip + 2 * halo;
-                              if (!allocateScratch(range.head, moved, W, n, 8u * bytes) ||
-                                  !allocateScratch(range.tail, moved, W, n, 8u * bytes) ||
-                                  !allocateScratch(range.in, moved, W, most, 8u * bytes) ||
-                                  !allocateScratch(range.out, count, W, most, 8u * bytes))
+                              const std::uint32_t bits = 8u * bytes;
+                              if (!allocateScratch(range.head, moved, W, n, bits) ||
+                                  !allocateScratch(range.tail, moved, W, n, bits) ||
+                                  !allocateScratch(range.in, moved, W, most, bits) ||
+                                  !allocateScratch(range.out[0], count, W, most, bits) ||
+                                  (!split && !allocateScratch(range.out[1], count, W, most, bits)))
                                   return failWith(Run::kOutOfMemory);
                               if (!load(range.y0, n, rowsFrom(range.head, 0, n)) ||
                                   !load(range.y1 - n, n, rowsFrom(range.tail, 0, n)))
@@ -231,46 +245,73 @@ LVBitmapBands::Run LVBitmapBands::filterColorPlanes(LVBitmap& bitmap, std::uint6
     lvp::concurrentApply(ranges.size(), [&](std::size_t k) {
         const Range& range = ranges[k];
         const auto& in = range.in;
-        const auto& out = range.out;
-        // Context above the first strip: the previous worker's last rows as they were.
-        std::uint64_t above = 0;
-        if (k > 0) {
-            const Range& previous = ranges[k - 1];
-            above = previous.tail[0].height();
-            for (int i = 0; i < moved; ++i)
-                for (std::uint64_t r = 0; r < above; ++r)
-                    std::memcpy(in[i].row(r), previous.tail[i].row(r), W * bytes);
-        }
+        std::uint64_t carried = 0;  // rows of context above already in `in` (split buffers)
+        struct Pending {
+            std::uint64_t y = 0, n = 0, top = 0;
+            int set = 0;
+        };
+        std::optional<Pending> pending;
+        auto storePending = [&] {
+            if (!pending) return true;
+            const bool ok =
+                store(pending->y, pending->n,
+                      viewsOf(range.out[pending->set], count, pending->top, pending->n));
+            pending.reset();
+            return ok;
+        };
+        int set = 0;
         for (std::uint64_t y = range.y0; y < range.y1; y += strip) {
             if (outcome != static_cast<int>(Run::kDone)) return;
             const std::uint64_t n = std::min(strip, range.y1 - y);
+            const std::uint64_t top = std::min(halo, y);
             const std::uint64_t below = std::min(halo, H - (y + n));
-            // This worker's rows, then the next worker's first rows as they were.
-            const std::uint64_t own = std::min(y + n + below, range.y1) - y;
-            const std::uint64_t borrowed = n + below - own;
-            bool ok = load(y, own, rowsFrom(in, above, own));
-            if (ok && borrowed > 0) {
-                const Range& next = ranges[k + 1];
-                for (int i = 0; i < moved; ++i)
-                    for (std::uint64_t r = 0; r < borrowed; ++r)
-                        std::memcpy(in[i].row(above + own + r), next.head[i].row(r), W * bytes);
+            const std::uint64_t rows = top + n + below;
+            const auto& out = range.out[set];
+            Planes src{};
+            bool ok = true;
+            if (!split && (y > range.y0 || top == 0) && y + n + below <= range.y1) {
+                for (int i = 0; i < count; ++i) src[i] = rowsOf(pixelsOf(i), y - top, rows);
+            } else {
+                // Context above: the previous worker's last rows as they were, the rows carried
+                // (a split buffer, past its first strip), or rows of this worker not written yet.
+                if (y == range.y0 && k > 0) {
+                    const auto& tail = ranges[k - 1].tail;
+                    for (int i = 0; i < moved; ++i)
+                        for (std::uint64_t r = 0; r < top; ++r)
+                            std::memcpy(in[i].row(r), tail[i].row(r), W * bytes);
+                } else if (carried < top) {
+                    ok = load(y - top, top, rowsFrom(in, 0, top));
+                }
+                // This worker's rows, then the next worker's first rows as they were.
+                const std::uint64_t own = std::min(y + n + below, range.y1) - y;
+                const std::uint64_t borrowed = n + below - own;
+                ok = ok && load(y, own, rowsFrom(in, top, own));
+                if (ok && borrowed > 0) {
+                    const Range& next = ranges[k + 1];
+                    for (int i = 0; i < moved; ++i)
+                        for (std::uint64_t r = 0; r < borrowed; ++r)
+                            std::memcpy(in[i].row(top + own + r), next.head[i].row(r), W * bytes);
+                }
+                src = rowsFrom(in, 0, rows);
             }
-            const std::uint64_t rows = above + n + below;
-            for (int i = 0; ok && i < count; ++i)
-                ok = filter(rowsOf(in[i].view(), 0, rows), rowsOf(out[i].view(), 0, rows));
-            if (ok) {
-                Planes result = viewsOf(out, count, above, n);
-                if (interleaved) result[3] = rowsOf(in[3].view(), above, n);
+            for (int i = 0; ok && i < count; ++i) ok = run(src[i], rowsOf(out[i].view(), 0, rows));
+            if (ok && split) {
+                Planes result = viewsOf(out, count, top, n);
+                result[3] = rowsOf(in[3].view(), top, n);
                 ok = store(y, n, result);
+                // The last `halo` rows read for this strip are the next strip's context above.
+                carried = std::min(halo, top + n);
+                for (int i = 0; i < moved; ++i)
+                    for (std::uint64_t r = 0; r < carried; ++r)
+                        std::memmove(in[i].row(r), in[i].row(top + n - carried + r), W * bytes);
+            } else if (ok) {
+                ok = storePending();
+                pending = Pending{y, n, top, set};
+                set = 1 - set;
             }
             if (!ok) return failWith(Run::kFailed);
-            // The last `halo` rows read for this strip are the next strip's context above.
-            const std::uint64_t keep = std::min(halo, above + n);
-            for (int i = 0; i < moved; ++i)
-                for (std::uint64_t r = 0; r < keep; ++r)
-                    std::memmove(in[i].row(r), in[i].row(above + n - keep + r), W * bytes);
-            above = keep;
         }
+        if (!storePending()) failWith(Run::kFailed);
     });
     return static_cast<Run>(outcome.load());
 }

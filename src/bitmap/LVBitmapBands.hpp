@@ -46,8 +46,11 @@ class LVBitmapBands {
     // were, whatever the representation: no photo-sized copy is made. Memory for the strips is
     // taken before any pixel is written; a filter refusing its planes part way leaves some
     // strips filtered (the kernels refuse only malformed planes, which are never passed).
+    // `rgbaFilter`, when given, does the same as `filter` on interleaved 8-bit RGBA rows (each
+    // colour from its own neighbours, alpha kept): such a bitmap is then filtered as it is,
+    // without planes.
     static Run filterColorPlanes(LVBitmap& bitmap, std::uint64_t halo, std::uint64_t minBandRows,
-                                 const PlaneFilter& filter);
+                                 const PlaneFilter& filter, const PlaneFilter& rgbaFilter = {});
 
     // Rows of a band: about 256 KB of interleaved pixels, at least `minRows`, at most the
     // bitmap's height; the same in either representation.

@@ -50,9 +50,13 @@ bool LVBitmap::adjustSharpness(float amount, LVError* error) {
     const auto centre = static_cast<std::int16_t>(100 - 8 * q);
     const std::int16_t kernel8[9] = {q, q, q, q, centre, q, q, q, q};
     const auto run = LVBitmapBands::filterColorPlanes(
-        *this, 1, 32, [&](const lvp::PixelView& src, const lvp::PixelView& dst) {
+        *this, 1, 32,
+        [&](const lvp::PixelView& src, const lvp::PixelView& dst) {
             return (layout.isFloat ? lvp::convolve3x3F(src, dst, kernelF)
                                    : lvp::convolve3x3_8(src, dst, kernel8, 100)) == kOK;
+        },
+        [&](const lvp::PixelView& src, const lvp::PixelView& dst) {
+            return lvp::convolve3x3RGBA8(src, dst, kernel8, 100) == kOK;
         });
     return LVBitmapBands::report(run, error);
 }

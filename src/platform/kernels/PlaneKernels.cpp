@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -257,13 +258,31 @@ ImageError gammaF(const PixelView& plane, float exponent) {
 namespace {
 
 // Nine weights with the rounding constants of an 8-bit division (half, divisor, clamp top).
+// Weights of an integer sum divided by `divisor` rounding half up (8-bit results): `half` is
+// divisor / 2 + 0.5 and `top` 256 × divisor − 0.5, so that the clamped sum is an integer plus a
+// half. Float results use only the weights.
 struct Affine3 {
     float m[9];
-    float half, divisor, top;
+    float half, reciprocal, top;
 };
 
+// The float path of the 8-bit kernels: every integer sum below 2^23 in magnitude is exact, and
+// multiplying s + ½ (s an integer in 0..256d − 1) by the rounded 1 / d errs by at most 2^-15,
+// less than the ½ / d that separates (s + ½) / d from an integer while d < 16384 — so truncating
+// it gives the exact floor of s / d, without a division.
+constexpr std::int32_t kLargestFloatDivisor = 16383;
+
+Affine3 integerWeights(const float m[9], std::int32_t divisor) {
+    const auto d = static_cast<float>(divisor);
+    return {{m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]},
+            static_cast<float>(divisor / 2) + 0.5f,
+            1.0f / d,
+            256.0f * d - 0.5f};
+}
+
 inline std::uint8_t dividedToByte(float sum, const Affine3& w) {
-    return static_cast<std::uint8_t>(static_cast<std::int32_t>(clampf(sum, 0, w.top) / w.divisor));
+    return static_cast<std::uint8_t>(
+        static_cast<std::int32_t>(clampf(sum, 0.5f, w.top) * w.reciprocal));
 }
 
 // Byte stores could alias anything, so the weights come by value and the planes as __restrict.
@@ -279,28 +298,46 @@ LV_KERNEL_CLONES void matrixLoop8(std::uint8_t* __restrict a, std::uint8_t* __re
     }
 }
 
+// Bytes [step, end) of a row of pixels `step` bytes wide, each sample from the same sample of
+// its neighbours.
+template <int step>
 LV_KERNEL_CLONES void convolveLoop8(const std::uint8_t* a, const std::uint8_t* b,
                                     const std::uint8_t* c, std::uint8_t* __restrict out,
                                     std::uint64_t end, Affine3 w) {
     const float* k = w.m;
-    for (std::uint64_t x = 1; x < end; ++x) {
-        const float s = k[0] * a[x - 1] + k[1] * a[x] + k[2] * a[x + 1] + k[3] * b[x - 1] +
-                        k[4] * b[x] + k[5] * b[x + 1] + k[6] * c[x - 1] + k[7] * c[x] +
-                        k[8] * c[x + 1] + w.half;
+    for (std::uint64_t x = step; x < end; ++x) {
+        const float s = k[0] * a[x - step] + k[1] * a[x] + k[2] * a[x + step] + k[3] * b[x - step] +
+                        k[4] * b[x] + k[5] * b[x + step] + k[6] * c[x - step] + k[7] * c[x] +
+                        k[8] * c[x + step] + w.half;
         out[x] = dividedToByte(s, w);
     }
 }
 
 // The same when the eight neighbours share one weight (sharpening): the weighted sum is the same
 // integer, reached with fewer operations.
+template <int step>
 LV_KERNEL_CLONES void convolveRingLoop8(const std::uint8_t* a, const std::uint8_t* b,
                                         const std::uint8_t* c, std::uint8_t* __restrict out,
                                         std::uint64_t end, Affine3 w) {
     const float ring = w.m[0], centre = w.m[4];
-    for (std::uint64_t x = 1; x < end; ++x) {
-        const float around = static_cast<float>(a[x - 1] + a[x] + a[x + 1] + b[x - 1] + b[x + 1] +
-                                                c[x - 1] + c[x] + c[x + 1]);
+    for (std::uint64_t x = step; x < end; ++x) {
+        const float around = static_cast<float>(a[x - step] + a[x] + a[x + step] + b[x - step] +
+                                                b[x + step] + c[x - step] + c[x] + c[x + step]);
         out[x] = dividedToByte(centre * b[x] + ring * around + w.half, w);
+    }
+}
+
+// Alpha (the last byte of each RGBA pixel, the high byte of its little-endian word) of `pixels`
+// pixels back from the source row.
+static_assert(std::endian::native == std::endian::little);
+LV_KERNEL_CLONES void keepAlpha(const std::uint8_t* from, std::uint8_t* __restrict to,
+                                std::uint64_t pixels) {
+    for (std::uint64_t x = 0; x < pixels; ++x) {
+        std::uint32_t src, dst;
+        std::memcpy(&src, from + 4 * x, 4);
+        std::memcpy(&dst, to + 4 * x, 4);
+        dst = (dst & 0x00FFFFFFu) | (src & 0xFF000000u);
+        std::memcpy(to + 4 * x, &dst, 4);
     }
 }
 
@@ -340,14 +377,10 @@ ImageError matrixMultiply8(const PixelView& p0, const PixelView& p1, const Pixel
     float m[9];
     for (int i = 0; i < 9; ++i) m[i] = matrix[i];
     const std::int64_t d = divisor;
-    if (divisor < 65536) {
+    if (divisor <= kLargestFloatDivisor) {
         // Every product of an int16 and a byte, and every sum of two, is exact in float; a sum of
-        // three beyond 2^24 clamps anyway. Below 2^24 the float division by a divisor under 2^16
-        // cannot cross an integer, so truncating it is the exact floor.
-        const float half = static_cast<float>(divisor / 2);
-        const float df = static_cast<float>(divisor);
-        const float top = static_cast<float>(256 * d - 1);
-        const Affine3 mf{{m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]}, half, df, top};
+        // three beyond 2^23 clamps anyway (see Affine3).
+        const Affine3 mf = integerWeights(m, divisor);
         sweepPlaneElements<std::uint8_t>(p0, [=](std::uint64_t begin, std::uint64_t end) {
             matrixLoop8(a, b, c, begin, end, mf);
         });
@@ -635,7 +668,9 @@ ImageError boxBlurF(const PixelView& src, const PixelView& dst, std::uint32_t ra
 
 namespace {
 
-template <class T, class Inner>
+// Rows of `step`-sample pixels: the outermost rows and pixels copied, the others through
+// inner(above, row, below, out, end) over samples [step, end).
+template <class T, int step = 1, class Inner>
 void convolveRows(const PixelView& src, const PixelView& dst, Inner inner) {
     const std::uint64_t w = src.width, h = src.height;
     sweepRows(src, [&](std::uint64_t y0, std::uint64_t y1) {
@@ -643,14 +678,59 @@ void convolveRows(const PixelView& src, const PixelView& dst, Inner inner) {
             const T* s = src.row<T>(y);
             T* d = dst.row<T>(y);
             if (y == 0 || y + 1 == h || w < 3) {
-                std::memcpy(d, s, w * sizeof(T));
+                std::memcpy(d, s, w * step * sizeof(T));
                 continue;
             }
-            d[0] = s[0];
-            d[w - 1] = s[w - 1];
-            inner(src.row<T>(y - 1), s, src.row<T>(y + 1), d, w - 1);
+            std::memcpy(d, s, step * sizeof(T));
+            std::memcpy(d + (w - 1) * step, s + (w - 1) * step, step * sizeof(T));
+            inner(src.row<T>(y - 1), s, src.row<T>(y + 1), d, (w - 1) * step);
         }
     });
+}
+
+// convolve3x3_8 on pixels of `step` bytes, each from the same byte of its neighbours; RGBA pixels
+// (step 4) keep their alpha, filtered with the colours as a vector's work and then put back.
+template <int step>
+void convolveBytes(const PixelView& src, const PixelView& dst, const std::int16_t kernel[9],
+                   std::int32_t divisor) {
+    std::int64_t magnitude = 0;
+    for (int i = 0; i < 9; ++i) magnitude += std::abs(std::int64_t{kernel[i]});
+    if (magnitude * 255 < (1 << 24) && divisor <= kLargestFloatDivisor) {
+        // Every partial sum stays below 2^24 in magnitude, so float arithmetic is exact here
+        // (see Affine3).
+        float k[9];
+        for (int i = 0; i < 9; ++i) k[i] = kernel[i];
+        const Affine3 w = integerWeights(k, divisor);
+        bool ring = true;
+        for (int i = 0; i < 9; ++i) ring = ring && (i == 4 || kernel[i] == kernel[0]);
+        convolveRows<std::uint8_t, step>(
+            src, dst,
+            [=](const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                std::uint8_t* out, std::uint64_t end) {
+                if (ring)
+                    convolveRingLoop8<step>(a, b, c, out, end, w);
+                else
+                    convolveLoop8<step>(a, b, c, out, end, w);
+                if constexpr (step == 4) keepAlpha(b + 4, out + 4, end / 4 - 1);
+            });
+        return;
+    }
+    const std::int64_t d = divisor;
+    convolveRows<std::uint8_t, step>(
+        src, dst,
+        [&](const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint8_t* out,
+            std::uint64_t end) {
+            for (std::uint64_t x = step; x < end; ++x) {
+                const std::uint8_t* rows[3] = {a, b, c};
+                std::int64_t s = d / 2;
+                for (int j = 0; j < 3; ++j)
+                    for (int i = 0; i < 3; ++i)
+                        s += kernel[3 * j + i] * std::int64_t{rows[j][x + (i - 1) * step]};
+                s = s < 0 ? 0 : s / d;
+                out[x] = static_cast<std::uint8_t>(std::min<std::int64_t>(s, 255));
+            }
+            if constexpr (step == 4) keepAlpha(b + 4, out + 4, end / 4 - 1);
+        });
 }
 
 }  // namespace
@@ -660,45 +740,16 @@ ImageError convolve3x3_8(const PixelView& src, const PixelView& dst, const std::
     if (!kernel) return ImageError::kNullPointerArgument;
     if (ImageError err = checkFilterPlanes(src, dst, 1); err != ImageError::kNoError) return err;
     if (divisor <= 0) return ImageError::kInvalidParameter;
-    std::int64_t magnitude = 0;
-    for (int i = 0; i < 9; ++i) magnitude += std::abs(std::int64_t{kernel[i]});
-    const std::int64_t d = divisor;
-    if (magnitude * 255 < (1 << 24) && divisor < 65536) {
-        // Every partial sum stays below 2^24 in magnitude, so float arithmetic is exact here and
-        // the division truncates to the exact floor (see matrixMultiply8).
-        float k[9];
-        for (int i = 0; i < 9; ++i) k[i] = kernel[i];
-        const float half = static_cast<float>(divisor / 2);
-        const float df = static_cast<float>(divisor);
-        const float top = static_cast<float>(256 * d - 1);
-        const Affine3 w{{k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8]}, half, df, top};
-        bool ring = true;
-        for (int i = 0; i < 9; ++i) ring = ring && (i == 4 || kernel[i] == kernel[0]);
-        convolveRows<std::uint8_t>(
-            src, dst,
-            [=](const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
-                std::uint8_t* out, std::uint64_t end) {
-                if (ring)
-                    convolveRingLoop8(a, b, c, out, end, w);
-                else
-                    convolveLoop8(a, b, c, out, end, w);
-            });
-        return ImageError::kNoError;
-    }
-    convolveRows<std::uint8_t>(
-        src, dst,
-        [&](const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint8_t* out,
-            std::uint64_t end) {
-            for (std::uint64_t x = 1; x < end; ++x) {
-                const std::uint8_t* rows[3] = {a, b, c};
-                std::int64_t s = d / 2;
-                for (int j = 0; j < 3; ++j)
-                    for (int i = 0; i < 3; ++i)
-                        s += kernel[3 * j + i] * std::int64_t{rows[j][x + i - 1]};
-                s = s < 0 ? 0 : s / d;
-                out[x] = static_cast<std::uint8_t>(std::min<std::int64_t>(s, 255));
-            }
-        });
+    convolveBytes<1>(src, dst, kernel, divisor);
+    return ImageError::kNoError;
+}
+
+ImageError convolve3x3RGBA8(const PixelView& src, const PixelView& dst,
+                            const std::int16_t kernel[9], std::int32_t divisor) {
+    if (!kernel) return ImageError::kNullPointerArgument;
+    if (ImageError err = checkFilterPlanes(src, dst, 4); err != ImageError::kNoError) return err;
+    if (divisor <= 0) return ImageError::kInvalidParameter;
+    convolveBytes<4>(src, dst, kernel, divisor);
     return ImageError::kNoError;
 }
 

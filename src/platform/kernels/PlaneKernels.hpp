@@ -94,6 +94,9 @@ ImageError boxBlurF(const PixelView& src, const PixelView& dst, std::uint32_t ra
 // 0..255 (divisor ≤ 0 gives kInvalidParameter). Float: the weighted sum, not clamped.
 ImageError convolve3x3_8(const PixelView& src, const PixelView& dst, const std::int16_t kernel[9],
                          std::int32_t divisor);
+// The same on interleaved 8-bit RGBA pixels: each colour from its own neighbours, alpha copied.
+ImageError convolve3x3RGBA8(const PixelView& src, const PixelView& dst,
+                            const std::int16_t kernel[9], std::int32_t divisor);
 ImageError convolve3x3F(const PixelView& src, const PixelView& dst, const float kernel[9]);
 
 // Copies width × sampleBytes bytes of every row.

@@ -245,6 +245,34 @@ TEST(PlaneKernels, MatrixMultiplyRoundsHalfUpAndClamps) {
     EXPECT_FLOAT_EQ(f.at(0)[2], -0.5f);
 }
 
+// The 8-bit kernels divide without a division for divisors below 2^14; the floor stays exact
+// where it comes closest to wrong: at a multiple of the divisor and just below one. Pixels
+// (r, 1, 1) give the sums d·r, d·r − 1 and d·r − 2 for every byte r (the weight −d/2 on the
+// last colour cancels the rounding half). A multiplication by the reciprocal would be wrong for
+// the two largest divisors.
+TEST(PlaneKernels, MatrixMultiplyFloorsExactlyAtMultiplesOfTheDivisor) {
+    for (std::int32_t d :
+         {1, 3, 7, 100, 255, 256, 4095, 10000, 16381, 16383, 16384, 25796, 26071}) {
+        const auto dw = static_cast<std::int16_t>(d);
+        const auto half = static_cast<std::int16_t>(-(d / 2));
+        const std::int16_t m[9] = {dw, 0, half, dw, -1, half, dw, -2, half};
+        std::vector<Px8> pixels;
+        for (int r = 0; r < 256; ++r) pixels.push_back({static_cast<std::uint8_t>(r), 1, 1});
+        RGBRow<std::uint8_t> px(pixels);
+        ASSERT_EQ(lvp::matrixMultiply8(px.r.view(), px.g.view(), px.b.view(), m, d),
+                  lvp::ImageError::kNoError);
+        for (int r = 0; r < 256; ++r) {
+            const auto floorOf = [&](std::int64_t s) {
+                return static_cast<std::uint8_t>(
+                    std::clamp<std::int64_t>(s < 0 ? 0 : s / d, 0, 255));
+            };
+            const std::int64_t base = std::int64_t{d} * r;
+            EXPECT_EQ(px.at(r), (Px8{floorOf(base), floorOf(base - 1), floorOf(base - 2)}))
+                << "divisor " << d << " r " << r;
+        }
+    }
+}
+
 // --- Histograms ---
 
 TEST(PlaneKernels, HistogramsCountPixelsNotPadding) {
@@ -354,11 +382,21 @@ TEST(BoxBlur, WideImagesAndLargeBoxesMatchTheDefinition) {
 // --- 3 × 3 convolution ---
 
 // Kernels whose eight neighbours share a weight (sharpening) are summed as a ring; any kernel
-// gives the rounded, clamped weighted sum of the definition.
+// gives the rounded, clamped weighted sum of the definition, on planes and on interleaved RGBA
+// (each colour from its own neighbours, alpha and the outermost pixels copied). Rows span a few
+// vectors and a remainder.
 TEST(Convolution3x3, RingAndGeneralKernelsMatchTheDefinition) {
-    const int w = 7, h = 5;
+    const int w = 157, h = 4;
+    // Sample c of pixel i (c = 3 for RGBA's alpha).
+    auto sample = [](int i, int c) {
+        return static_cast<std::uint8_t>((i * 53 + c * 91 + 17) % 256);
+    };
     std::vector<std::uint8_t> in;
-    for (int i = 0; i < w * h; ++i) in.push_back(static_cast<std::uint8_t>((i * 53 + 17) % 256));
+    for (int i = 0; i < w * h; ++i) in.push_back(sample(i, 0));
+    PixelBuffer rgba = PixelBuffer::allocate(w, h, 32), rgbaOut = PixelBuffer::allocate(w, h, 32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) rgba.row(y)[4 * x + c] = sample(y * w + x, c);
     const std::int16_t kernels[][9] = {
         {-25, -25, -25, -25, 300, -25, -25, -25, -25},
         {-7, -7, -7, -7, 160, -7, -7, -7, -7},
@@ -367,20 +405,32 @@ TEST(Convolution3x3, RingAndGeneralKernelsMatchTheDefinition) {
     };
     PixelBuffer src = makePlane<std::uint8_t>(w, h, in), dst = PixelBuffer::allocate(w, h, 8);
     for (const auto& k : kernels) {
-        for (std::int32_t divisor : {100, 16, 7}) {
+        for (std::int32_t divisor : {100, 16, 7, 16384}) {
             ASSERT_EQ(lvp::convolve3x3_8(src.view(), dst.view(), k, divisor),
                       lvp::ImageError::kNoError);
+            ASSERT_EQ(lvp::convolve3x3RGBA8(rgba.view(), rgbaOut.view(), k, divisor),
+                      lvp::ImageError::kNoError);
             const auto got = samplesOf<std::uint8_t>(dst);
-            for (int y = 1; y + 1 < h; ++y)
-                for (int x = 1; x + 1 < w; ++x) {
-                    std::int64_t sum = divisor / 2;
-                    for (int j = -1; j <= 1; ++j)
-                        for (int i = -1; i <= 1; ++i)
-                            sum += k[(j + 1) * 3 + i + 1] * std::int64_t{in[(y + j) * w + x + i]};
-                    const std::int64_t want =
-                        std::clamp<std::int64_t>(sum < 0 ? 0 : sum / divisor, 0, 255);
-                    ASSERT_EQ(got[y * w + x], want) << "kernel " << k[0] << " divisor " << divisor;
-                }
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        std::int64_t want = sample(y * w + x, c);
+                        if (c < 3 && y > 0 && y + 1 < h && x > 0 && x + 1 < w) {
+                            std::int64_t sum = divisor / 2;
+                            for (int j = -1; j <= 1; ++j)
+                                for (int i = -1; i <= 1; ++i)
+                                    sum += k[(j + 1) * 3 + i + 1] *
+                                           std::int64_t{sample((y + j) * w + x + i, c)};
+                            want = std::clamp<std::int64_t>(sum < 0 ? 0 : sum / divisor, 0, 255);
+                        }
+                        if (c == 0) {
+                            ASSERT_EQ(got[y * w + x], want)
+                                << "kernel " << k[0] << " divisor " << divisor << " x " << x;
+                        }
+                        ASSERT_EQ(rgbaOut.row(y)[4 * x + c], want)
+                            << "RGBA: kernel " << k[0] << " divisor " << divisor << " x " << x
+                            << " sample " << c;
+                    }
         }
     }
 }
