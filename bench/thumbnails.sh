@@ -57,7 +57,9 @@ for flavour in large:256 x-large:512; do
     for ((r = 0; r < ROUNDS; r++)); do
         for tool in lumivorant vips; do
             arg=$([ "$tool" = lumivorant ] && echo "$name" || echo "$px")
-            read -r t u s < <(/usr/bin/time -f '%e %U %S' bash -c "${tool}_round $arg" 2>&1 >/dev/null | tail -1)
+            # bash's own timer reports milliseconds (/usr/bin/time rounds to 10 ms, 2 % here)
+            read -r t u s < <({ TIMEFORMAT='%3R %3U %3S'; time bash -c "${tool}_round $arg" \
+                >/dev/null 2>&1; } 2>&1 | tail -1)
             c=$(echo "$u + $s" | bc -l)
             key=$tool.$px
             if [[ -z "${best[$key]:-}" ]] || (($(echo "$t < ${best[$key]}" | bc -l))); then
@@ -76,7 +78,7 @@ done
 rate() { echo "scale=2; $COUNT / $1" | bc -l; }
 for px in 256 512; do
     for tool in lumivorant vips; do
-        printf '%-12s %4s px %7.2f s wall %6.2f photos/s   %7.2f s CPU %6.2f photos per CPU-second\n' \
+        printf '%-12s %4s px %7.3f s wall %6.2f photos/s   %7.3f s CPU %6.2f photos per CPU-second\n' \
             "$tool" "$px" "${best[$tool.$px]}" "$(rate "${best[$tool.$px]}")" "${cpu[$tool.$px]}" \
             "$(rate "${cpu[$tool.$px]}")"
     done

@@ -53,6 +53,31 @@ function(lv_pkg name module)
   endif()
 endfunction()
 
+# lv_pkg_opened(<target> <name>...): the headers of the modules lv::<name> without their libraries,
+# which the program opens itself when it first needs them (platform/imageio/CodecLibraries.cpp);
+# LV_<NAME>_LIBRARY names each library's file as the loader knows it (its SONAME).
+function(lv_pkg_opened target)
+  foreach(name ${ARGN})
+    get_target_property(includes PkgConfig::LVPKG_${name} INTERFACE_INCLUDE_DIRECTORIES)
+    get_target_property(options PkgConfig::LVPKG_${name} INTERFACE_COMPILE_OPTIONS)
+    get_target_property(libraries PkgConfig::LVPKG_${name} INTERFACE_LINK_LIBRARIES)
+    if(includes)
+      target_include_directories(${target} SYSTEM PRIVATE ${includes})
+    endif()
+    if(options)
+      target_compile_options(${target} PRIVATE ${options})
+    endif()
+    list(GET libraries 0 file)
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump ERROR_QUIET)
+    if(NOT dump MATCHES "SONAME +([^ \n]+)")
+      message(FATAL_ERROR "${file} names no SONAME to open it by")
+    endif()
+    string(TOUPPER ${name} upper)
+    target_compile_definitions(${target} PRIVATE LV_${upper}_LIBRARY="${CMAKE_MATCH_1}")
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()
+
 # lv_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # A static engine library; DEPS are linked publicly.
 function(lv_library name)

@@ -1,7 +1,5 @@
 // AVIF and HEIC writing over libheif with its AV1 (aom) and HEVC (x265) encoders: quality or
 // lossless, 8 bits or 10 from deeper pixels, alpha, the ICC profile, EXIF and XMP items.
-#include <libheif/heif.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/dispatch/ConcurrentApply.hpp"
+#include "platform/imageio/CodecLibraries.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
 
 namespace lvp::imageio {
@@ -26,22 +25,24 @@ constexpr double kFullChromaQuality = 0.9;
 constexpr int kDeepBits = 10;
 
 struct ContextDeleter {
-    void operator()(heif_context* c) const { heif_context_free(c); }
+    void operator()(heif_context* c) const { heifLibrary().heif_context_free(c); }
 };
 struct EncoderDeleter {
-    void operator()(heif_encoder* e) const { heif_encoder_release(e); }
+    void operator()(heif_encoder* e) const { heifLibrary().heif_encoder_release(e); }
 };
 struct ImageDeleter {
-    void operator()(heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_image* i) const { heifLibrary().heif_image_release(i); }
 };
 struct HandleDeleter {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+    void operator()(heif_image_handle* h) const { heifLibrary().heif_image_handle_release(h); }
 };
 struct NclxDeleter {
-    void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); }
+    void operator()(heif_color_profile_nclx* n) const {
+        heifLibrary().heif_nclx_color_profile_free(n);
+    }
 };
 struct OptionsDeleter {
-    void operator()(heif_encoding_options* o) const { heif_encoding_options_free(o); }
+    void operator()(heif_encoding_options* o) const { heifLibrary().heif_encoding_options_free(o); }
 };
 
 bool failed(heif_error e, const char* what, std::string* failure) {
@@ -85,8 +86,8 @@ heif_image* makeImage(RowConverter& rows, bool lossless, std::string* failure) {
                  : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     const int w = static_cast<int>(rows.width()), h = static_cast<int>(rows.height());
     heif_image* raw = nullptr;
-    if (failed(heif_image_create(w, h, lossless ? heif_colorspace_YCbCr : heif_colorspace_RGB,
-                                 chroma, &raw),
+    if (failed(heifLibrary().heif_image_create(
+                   w, h, lossless ? heif_colorspace_YCbCr : heif_colorspace_RGB, chroma, &raw),
                "The image could not be prepared for encoding", failure))
         return nullptr;
     std::unique_ptr<heif_image, ImageDeleter> image(raw);
@@ -102,10 +103,10 @@ heif_image* makeImage(RowConverter& rows, bool lossless, std::string* failure) {
     std::vector<int> strides;
     for (heif_channel c : channels) {
         int stride = 0;
-        if (failed(heif_image_add_plane(raw, c, w, h, bits),
+        if (failed(heifLibrary().heif_image_add_plane(raw, c, w, h, bits),
                    "There is not enough memory to encode the image", failure))
             return nullptr;
-        std::uint8_t* plane = heif_image_get_plane(raw, c, &stride);
+        std::uint8_t* plane = heifLibrary().heif_image_get_plane(raw, c, &stride);
         if (!plane) {
             *failure = "There is not enough memory to encode the image.";
             return nullptr;
@@ -159,50 +160,59 @@ bool encodeHeif(EncodeJob& job, heif_compression_format format, std::string* fai
         *failure = "The image is too large for HEIF.";
         return false;
     }
-    std::unique_ptr<heif_context, ContextDeleter> ctx(heif_context_alloc());
+    std::string why;
+    if (!openHeifLibrary(why)) {
+        *failure = std::string(avif ? "AVIF" : "HEIC") + " images cannot be written: " + why + ".";
+        return false;
+    }
+    std::unique_ptr<heif_context, ContextDeleter> ctx(heifLibrary().heif_context_alloc());
     if (!ctx) {
         *failure = "There is not enough memory to encode the image.";
         return false;
     }
     heif_encoder* rawEncoder = nullptr;
-    if (failed(heif_context_get_encoder_for_format(ctx.get(), format, &rawEncoder),
+    if (failed(heifLibrary().heif_context_get_encoder_for_format(ctx.get(), format, &rawEncoder),
                avif ? "No AV1 encoder is available" : "No HEVC encoder is available", failure))
         return false;
     std::unique_ptr<heif_encoder, EncoderDeleter> encoder(rawEncoder);
     heif_encoder* e = encoder.get();
     const bool fullChroma = options.lossless || options.quality >= kFullChromaQuality;
-    if (failed(options.lossless ? heif_encoder_set_lossless(e, 1)
-                                : heif_encoder_set_lossy_quality(
+    if (failed(options.lossless ? heifLibrary().heif_encoder_set_lossless(e, 1)
+                                : heifLibrary().heif_encoder_set_lossy_quality(
                                       e, static_cast<int>(std::lround(options.quality * 100.0))),
                "The encoder refused the quality", failure) ||
-        failed(heif_encoder_set_parameter_string(e, "chroma", fullChroma ? "444" : "420"),
+        failed(heifLibrary().heif_encoder_set_parameter_string(e, "chroma",
+                                                               fullChroma ? "444" : "420"),
                "The encoder refused the chroma setting", failure))
         return false;
     // Each job of a batch gets its share of the cores (the same limit as the pixel kernels).
     const int threads = std::max(1, concurrentApplyThreadLimit());
     if (avif) {
-        if (failed(heif_encoder_set_parameter_integer(e, "speed", kAomSpeed),
+        if (failed(heifLibrary().heif_encoder_set_parameter_integer(e, "speed", kAomSpeed),
                    "The encoder refused the speed", failure))
             return false;
-        heif_encoder_set_parameter_integer(e, "threads", threads);
+        heifLibrary().heif_encoder_set_parameter_integer(e, "threads", threads);
     } else {
-        if (failed(heif_encoder_set_parameter_string(e, "preset", kX265Preset),
+        if (failed(heifLibrary().heif_encoder_set_parameter_string(e, "preset", kX265Preset),
                    "The encoder refused the speed", failure))
             return false;
         const std::string pools = "x265:pools";
-        heif_encoder_set_parameter_string(e, pools.c_str(), std::to_string(threads).c_str());
+        heifLibrary().heif_encoder_set_parameter_string(e, pools.c_str(),
+                                                        std::to_string(threads).c_str());
     }
 
     std::unique_ptr<heif_image, ImageDeleter> image(makeImage(rows, options.lossless, failure));
     if (!image) return false;
     const Data& icc = rows.profile();
     if (options.embedProfile && !icc.empty() &&
-        failed(heif_image_set_raw_color_profile(image.get(), "prof", icc.data(), icc.size()),
+        failed(heifLibrary().heif_image_set_raw_color_profile(image.get(), "prof", icc.data(),
+                                                              icc.size()),
                "The colour profile could not be written", failure))
         return false;
     // Lossless stores R, G and B as they are (identity matrix, 4:4:4); lossy uses BT.601 as the
     // decoders assume when nothing is said, full range.
-    std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(heif_nclx_color_profile_alloc());
+    std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(
+        heifLibrary().heif_nclx_color_profile_alloc());
     if (!nclx) {
         *failure = "There is not enough memory to encode the image.";
         return false;
@@ -212,15 +222,17 @@ bool encodeHeif(EncodeJob& job, heif_compression_format format, std::string* fai
     nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
     nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
     nclx->full_range_flag = 1;
-    if (failed(heif_image_set_nclx_color_profile(image.get(), nclx.get()),
+    if (failed(heifLibrary().heif_image_set_nclx_color_profile(image.get(), nclx.get()),
                "The colour description could not be written", failure))
         return false;
-    std::unique_ptr<heif_encoding_options, OptionsDeleter> encoding(heif_encoding_options_alloc());
+    std::unique_ptr<heif_encoding_options, OptionsDeleter> encoding(
+        heifLibrary().heif_encoding_options_alloc());
     encoding->save_alpha_channel = rows.target().alpha ? 1 : 0;
     encoding->output_nclx_profile = nclx.get();
     encoding->save_two_colr_boxes_when_ICC_and_nclx_available = 1;
     heif_image_handle* rawHandle = nullptr;
-    if (failed(heif_context_encode_image(ctx.get(), image.get(), e, encoding.get(), &rawHandle),
+    if (failed(heifLibrary().heif_context_encode_image(ctx.get(), image.get(), e, encoding.get(),
+                                                       &rawHandle),
                avif ? "AVIF encoding failed" : "HEIC encoding failed", failure))
         return false;
     std::unique_ptr<heif_image_handle, HandleDeleter> handle(rawHandle);
@@ -229,18 +241,20 @@ bool encodeHeif(EncodeJob& job, heif_compression_format format, std::string* fai
     Data exif;
     std::string xmp;
     if (!jobMetadata(job, &exif, &xmp, failure)) return false;
-    if (!exif.empty() && failed(heif_context_add_exif_metadata(ctx.get(), handle.get(), exif.data(),
-                                                               static_cast<int>(exif.size())),
-                                "The EXIF metadata could not be written", failure))
+    if (!exif.empty() &&
+        failed(heifLibrary().heif_context_add_exif_metadata(ctx.get(), handle.get(), exif.data(),
+                                                            static_cast<int>(exif.size())),
+               "The EXIF metadata could not be written", failure))
         return false;
-    if (!xmp.empty() && failed(heif_context_add_XMP_metadata(ctx.get(), handle.get(), xmp.data(),
-                                                             static_cast<int>(xmp.size())),
-                               "The XMP metadata could not be written", failure))
+    if (!xmp.empty() &&
+        failed(heifLibrary().heif_context_add_XMP_metadata(ctx.get(), handle.get(), xmp.data(),
+                                                           static_cast<int>(xmp.size())),
+               "The XMP metadata could not be written", failure))
         return false;
 
     WriteTarget target{job.file};
     heif_writer writer{1, &writeToFile};
-    if (failed(heif_context_write(ctx.get(), &writer, &target),
+    if (failed(heifLibrary().heif_context_write(ctx.get(), &writer, &target),
                avif ? "AVIF encoding failed" : "HEIC encoding failed", failure))
         return false;
     return true;

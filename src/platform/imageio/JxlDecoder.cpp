@@ -1,9 +1,5 @@
 // JPEG XL decoding over libjxl: gray or RGB in 8 or 16 bits or floats, alpha, the first frame of
 // animations, the orientation applied, the ICC profile and the EXIF and XMP boxes.
-#include <jxl/decode.h>
-#include <jxl/decode_cxx.h>
-#include <jxl/thread_parallel_runner.h>
-#include <jxl/thread_parallel_runner_cxx.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +8,7 @@
 
 #include "platform/dispatch/ConcurrentApply.hpp"
 #include "platform/imageio/Codec.hpp"
+#include "platform/imageio/CodecLibraries.hpp"
 
 namespace lvp::imageio {
 
@@ -32,28 +29,34 @@ class JxlReader final : public CodecReader {
     // Reads everything but the pixels: basic info, colour, boxes, and the frame count of an
     // animation.
     bool open(std::string& error) {
-        JxlDecoderPtr dec = JxlDecoderMake(nullptr);
+        std::string why;
+        if (!openJxlLibrary(why)) {
+            error = "JPEG XL images cannot be read: " + why + ".";
+            return false;
+        }
+        JxlDecoderOwner dec(jxlLibrary().JxlDecoderCreate(nullptr));
         if (!dec) return fail("out of memory", error);
-        if (JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
-                                                     JXL_DEC_BOX | JXL_DEC_FRAME) !=
-                JXL_DEC_SUCCESS ||
-            JxlDecoderSetDecompressBoxes(dec.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
-            JxlDecoderSetInput(dec.get(), data_.data(), data_.size()) != JXL_DEC_SUCCESS)
+        if (jxlLibrary().JxlDecoderSubscribeEvents(
+                dec.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_BOX |
+                               JXL_DEC_FRAME) != JXL_DEC_SUCCESS ||
+            jxlLibrary().JxlDecoderSetDecompressBoxes(dec.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+            jxlLibrary().JxlDecoderSetInput(dec.get(), data_.data(), data_.size()) !=
+                JXL_DEC_SUCCESS)
             return fail("the decoder refused the data", error);
-        JxlDecoderCloseInput(dec.get());
+        jxlLibrary().JxlDecoderCloseInput(dec.get());
         std::vector<std::uint8_t> box;
         Data* boxTarget = nullptr;
         std::size_t boxUsed = 0;
         auto finishBox = [&] {
             if (!boxTarget) return;
-            const std::size_t unused = JxlDecoderReleaseBoxBuffer(dec.get());
+            const std::size_t unused = jxlLibrary().JxlDecoderReleaseBoxBuffer(dec.get());
             boxUsed = box.size() - unused;
             boxTarget->assign(box.begin(), box.begin() + static_cast<std::ptrdiff_t>(boxUsed));
             boxTarget = nullptr;
         };
         bool haveInfo = false;
         for (;;) {
-            const JxlDecoderStatus status = JxlDecoderProcessInput(dec.get());
+            const JxlDecoderStatus status = jxlLibrary().JxlDecoderProcessInput(dec.get());
             if (status == JXL_DEC_ERROR) return fail("the data is damaged", error);
             if (status == JXL_DEC_NEED_MORE_INPUT) return fail("the file is cut short", error);
             if (status == JXL_DEC_SUCCESS) {
@@ -61,12 +64,12 @@ class JxlReader final : public CodecReader {
                 break;
             }
             if (status == JXL_DEC_BASIC_INFO) {
-                if (JxlDecoderGetBasicInfo(dec.get(), &info_) != JXL_DEC_SUCCESS)
+                if (jxlLibrary().JxlDecoderGetBasicInfo(dec.get(), &info_) != JXL_DEC_SUCCESS)
                     return fail("no image header", error);
                 haveInfo = true;
             } else if (status == JXL_DEC_COLOR_ENCODING) {
                 JxlColorEncoding encoded;
-                originalEncoded_ = JxlDecoderGetColorAsEncodedProfile(
+                originalEncoded_ = jxlLibrary().JxlDecoderGetColorAsEncodedProfile(
                                        dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
                                        &encoded) == JXL_DEC_SUCCESS;
                 // A file that says sRGB is sRGB: no generated profile stands in for it.
@@ -76,14 +79,14 @@ class JxlReader final : public CodecReader {
                      encoded.primaries == JXL_PRIMARIES_SRGB))
                     continue;
                 std::size_t size = 0;
-                if (JxlDecoderGetICCProfileSize(dec.get(), nullptr,
-                                                JXL_COLOR_PROFILE_TARGET_ORIGINAL,
-                                                &size) == JXL_DEC_SUCCESS &&
+                if (jxlLibrary().JxlDecoderGetICCProfileSize(dec.get(), nullptr,
+                                                             JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                                             &size) == JXL_DEC_SUCCESS &&
                     size > 0 && size < kMaxBoxBytes) {
                     icc_.resize(size);
-                    if (JxlDecoderGetColorAsICCProfile(dec.get(), nullptr,
-                                                       JXL_COLOR_PROFILE_TARGET_ORIGINAL,
-                                                       icc_.data(), size) != JXL_DEC_SUCCESS)
+                    if (jxlLibrary().JxlDecoderGetColorAsICCProfile(
+                            dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, icc_.data(),
+                            size) != JXL_DEC_SUCCESS)
                         icc_.clear();
                 }
             } else if (status == JXL_DEC_FRAME) {
@@ -92,7 +95,8 @@ class JxlReader final : public CodecReader {
             } else if (status == JXL_DEC_BOX) {
                 finishBox();
                 JxlBoxType type;
-                if (JxlDecoderGetBoxType(dec.get(), type, JXL_TRUE) != JXL_DEC_SUCCESS) continue;
+                if (jxlLibrary().JxlDecoderGetBoxType(dec.get(), type, JXL_TRUE) != JXL_DEC_SUCCESS)
+                    continue;
                 const std::string_view t(type, 4);
                 Data* target = t == "Exif" && exifBox_.empty() ? &exifBox_
                                : t == "xml " && xmp_.empty()   ? &xmpBytes_
@@ -100,14 +104,15 @@ class JxlReader final : public CodecReader {
                 if (!target) continue;
                 box.assign(1u << 16, 0);
                 boxTarget = target;
-                JxlDecoderSetBoxBuffer(dec.get(), box.data(), box.size());
+                jxlLibrary().JxlDecoderSetBoxBuffer(dec.get(), box.data(), box.size());
             } else if (status == JXL_DEC_BOX_NEED_MORE_OUTPUT) {
-                const std::size_t unused = JxlDecoderReleaseBoxBuffer(dec.get());
+                const std::size_t unused = jxlLibrary().JxlDecoderReleaseBoxBuffer(dec.get());
                 const std::size_t used = box.size() - unused;
                 if (box.size() * 2 > kMaxBoxBytes)
                     return fail("a metadata box is too large", error);
                 box.resize(box.size() * 2);
-                JxlDecoderSetBoxBuffer(dec.get(), box.data() + used, box.size() - used);
+                jxlLibrary().JxlDecoderSetBoxBuffer(dec.get(), box.data() + used,
+                                                    box.size() - used);
             }
         }
         if (!haveInfo) return fail("no image header", error);
@@ -148,20 +153,21 @@ class JxlReader final : public CodecReader {
         const std::uint64_t h = turned ? info_.xsize : info_.ysize;
         if (!checkPixelLimit(w, h, error)) return false;
 
-        JxlDecoderPtr dec = JxlDecoderMake(nullptr);
+        JxlDecoderOwner dec(jxlLibrary().JxlDecoderCreate(nullptr));
         if (!dec) return fail("out of memory", error);
         // Each job of a batch gets its share of the cores (the same limit as the pixel kernels).
         const auto threads = static_cast<std::size_t>(std::max(1, concurrentApplyThreadLimit()));
-        JxlThreadParallelRunnerPtr runner = JxlThreadParallelRunnerMake(nullptr, threads);
+        JxlRunnerOwner runner(jxlLibrary().JxlThreadParallelRunnerCreate(nullptr, threads));
         if (!runner ||
-            JxlDecoderSetParallelRunner(dec.get(), JxlThreadParallelRunner, runner.get()) !=
-                JXL_DEC_SUCCESS ||
-            JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
-                JXL_DEC_SUCCESS ||
-            JxlDecoderSetUnpremultiplyAlpha(dec.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
-            JxlDecoderSetInput(dec.get(), data_.data(), data_.size()) != JXL_DEC_SUCCESS)
+            jxlLibrary().JxlDecoderSetParallelRunner(
+                dec.get(), jxlLibrary().JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS ||
+            jxlLibrary().JxlDecoderSubscribeEvents(
+                dec.get(), JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+            jxlLibrary().JxlDecoderSetUnpremultiplyAlpha(dec.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+            jxlLibrary().JxlDecoderSetInput(dec.get(), data_.data(), data_.size()) !=
+                JXL_DEC_SUCCESS)
             return fail("the decoder refused the data", error);
-        JxlDecoderCloseInput(dec.get());
+        jxlLibrary().JxlDecoderCloseInput(dec.get());
 
         const std::uint32_t colors = info_.num_color_channels == 1 ? 1 : 3;
         const bool alpha = info_.alpha_bits > 0;
@@ -185,33 +191,34 @@ class JxlReader final : public CodecReader {
         Data dataIcc;
         bool done = false;
         while (!done) {
-            const JxlDecoderStatus status = JxlDecoderProcessInput(dec.get());
+            const JxlDecoderStatus status = jxlLibrary().JxlDecoderProcessInput(dec.get());
             switch (status) {
                 case JXL_DEC_COLOR_ENCODING: {
                     // A named space comes out as it is; an ICC profile's pixels come out in the
                     // space the decoder says (linear sRGB from XYB).
                     if (originalEncoded_) break;
                     std::size_t size = 0;
-                    if (JxlDecoderGetICCProfileSize(dec.get(), nullptr,
-                                                    JXL_COLOR_PROFILE_TARGET_DATA,
-                                                    &size) == JXL_DEC_SUCCESS &&
+                    if (jxlLibrary().JxlDecoderGetICCProfileSize(dec.get(), nullptr,
+                                                                 JXL_COLOR_PROFILE_TARGET_DATA,
+                                                                 &size) == JXL_DEC_SUCCESS &&
                         size > 0 && size < kMaxBoxBytes) {
                         dataIcc.resize(size);
-                        if (JxlDecoderGetColorAsICCProfile(dec.get(), nullptr,
-                                                           JXL_COLOR_PROFILE_TARGET_DATA,
-                                                           dataIcc.data(), size) != JXL_DEC_SUCCESS)
+                        if (jxlLibrary().JxlDecoderGetColorAsICCProfile(
+                                dec.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, dataIcc.data(),
+                                size) != JXL_DEC_SUCCESS)
                             dataIcc.clear();
                     }
                     break;
                 }
                 case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
                     std::size_t size = 0;
-                    if (JxlDecoderImageOutBufferSize(dec.get(), &format, &size) !=
+                    if (jxlLibrary().JxlDecoderImageOutBufferSize(dec.get(), &format, &size) !=
                             JXL_DEC_SUCCESS ||
                         size > buffer.byteCount() || buffer.rowBytes() != w * channels * (bits / 8))
                         return fail("the image size is inconsistent", error);
-                    if (JxlDecoderSetImageOutBuffer(dec.get(), &format, buffer.data(),
-                                                    buffer.byteCount()) != JXL_DEC_SUCCESS)
+                    if (jxlLibrary().JxlDecoderSetImageOutBuffer(dec.get(), &format, buffer.data(),
+                                                                 buffer.byteCount()) !=
+                        JXL_DEC_SUCCESS)
                         return fail("the pixel layout was refused", error);
                     break;
                 }

@@ -1,16 +1,13 @@
 // JPEG XL writing over libjxl: lossy (distance from quality) or lossless, gray or RGB in 8 or 16
 // bits or floats, alpha, the ICC profile, EXIF and XMP boxes; and the lossless recompression of a
 // JPEG's coded data, from which the JPEG comes back byte for byte.
-#include <jxl/encode.h>
-#include <jxl/encode_cxx.h>
-#include <jxl/thread_parallel_runner.h>
-#include <jxl/thread_parallel_runner_cxx.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "platform/dispatch/ConcurrentApply.hpp"
+#include "platform/imageio/CodecLibraries.hpp"
 #include "platform/imageio/ImageEncoder.hpp"
 
 namespace lvp::imageio {
@@ -32,10 +29,16 @@ float distanceForQuality(double quality) {
 }
 
 struct Encoder {
-    JxlEncoderPtr enc = JxlEncoderMake(nullptr);
-    JxlThreadParallelRunnerPtr runner;
+    JxlEncoderOwner enc;
+    JxlRunnerOwner runner;
 
     bool start(std::string* failure) {
+        std::string why;
+        if (!openJxlLibrary(why)) {
+            *failure = "JPEG XL images cannot be written: " + why + ".";
+            return false;
+        }
+        enc.reset(jxlLibrary().JxlEncoderCreate(nullptr));
         if (!enc) {
             *failure = "There is not enough memory to encode the image.";
             return false;
@@ -43,9 +46,10 @@ struct Encoder {
         // Each job of a batch gets its share of the cores (the same limit as the pixel kernels).
         const auto threads = static_cast<std::size_t>(std::max(1, concurrentApplyThreadLimit()));
         if (threads > 1) {
-            runner = JxlThreadParallelRunnerMake(nullptr, threads);
-            if (!runner || JxlEncoderSetParallelRunner(enc.get(), JxlThreadParallelRunner,
-                                                       runner.get()) != JXL_ENC_SUCCESS) {
+            runner.reset(jxlLibrary().JxlThreadParallelRunnerCreate(nullptr, threads));
+            if (!runner || jxlLibrary().JxlEncoderSetParallelRunner(
+                               enc.get(), jxlLibrary().JxlThreadParallelRunner, runner.get()) !=
+                               JXL_ENC_SUCCESS) {
                 *failure = "JPEG XL encoding failed (no threads).";
                 return false;
             }
@@ -59,7 +63,8 @@ struct Encoder {
         for (;;) {
             std::uint8_t* next = chunk.data();
             std::size_t available = chunk.size();
-            const JxlEncoderStatus status = JxlEncoderProcessOutput(enc.get(), &next, &available);
+            const JxlEncoderStatus status =
+                jxlLibrary().JxlEncoderProcessOutput(enc.get(), &next, &available);
             if (status == JXL_ENC_ERROR) {
                 *failure = "JPEG XL encoding failed.";
                 return false;
@@ -76,7 +81,8 @@ struct Encoder {
 bool addBox(JxlEncoder* enc, const char* type, const std::uint8_t* bytes, std::size_t size) {
     JxlBoxType box;
     std::copy(type, type + 4, box);
-    return size == 0 || JxlEncoderAddBox(enc, box, bytes, size, JXL_FALSE) == JXL_ENC_SUCCESS;
+    return size == 0 ||
+           jxlLibrary().JxlEncoderAddBox(enc, box, bytes, size, JXL_FALSE) == JXL_ENC_SUCCESS;
 }
 
 }  // namespace
@@ -103,7 +109,7 @@ bool encodeJxl(EncodeJob& job, std::string* failure) {
     JxlEncoder* enc = e.enc.get();
 
     JxlBasicInfo info;
-    JxlEncoderInitBasicInfo(&info);
+    jxlLibrary().JxlEncoderInitBasicInfo(&info);
     info.xsize = static_cast<std::uint32_t>(rows.width());
     info.ysize = static_cast<std::uint32_t>(rows.height());
     info.bits_per_sample = static_cast<std::uint32_t>(layout.bitsPerSample());
@@ -123,29 +129,30 @@ bool encodeJxl(EncodeJob& job, std::string* failure) {
     std::string xmp;
     if (!jobMetadata(job, &exif, &xmp, failure)) return false;
     const bool boxes = !exif.empty() || !xmp.empty();
-    if ((boxes && (JxlEncoderUseContainer(enc, JXL_TRUE) != JXL_ENC_SUCCESS ||
-                   JxlEncoderUseBoxes(enc) != JXL_ENC_SUCCESS)) ||
-        JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS) {
+    if ((boxes && (jxlLibrary().JxlEncoderUseContainer(enc, JXL_TRUE) != JXL_ENC_SUCCESS ||
+                   jxlLibrary().JxlEncoderUseBoxes(enc) != JXL_ENC_SUCCESS)) ||
+        jxlLibrary().JxlEncoderSetBasicInfo(enc, &info) != JXL_ENC_SUCCESS) {
         *failure = "JPEG XL encoding failed (the image layout was refused).";
         return false;
     }
     if (layout.alpha) {
         JxlExtraChannelInfo alpha;
-        JxlEncoderInitExtraChannelInfo(JXL_CHANNEL_ALPHA, &alpha);
+        jxlLibrary().JxlEncoderInitExtraChannelInfo(JXL_CHANNEL_ALPHA, &alpha);
         alpha.bits_per_sample = info.alpha_bits;
         alpha.exponent_bits_per_sample = info.alpha_exponent_bits;
-        if (JxlEncoderSetExtraChannelInfo(enc, 0, &alpha) != JXL_ENC_SUCCESS) {
+        if (jxlLibrary().JxlEncoderSetExtraChannelInfo(enc, 0, &alpha) != JXL_ENC_SUCCESS) {
             *failure = "JPEG XL encoding failed (the alpha channel was refused).";
             return false;
         }
     }
     bool colour = false;
     if (embedIcc) {
-        colour = JxlEncoderSetICCProfile(enc, icc.data(), icc.size()) == JXL_ENC_SUCCESS;
+        colour =
+            jxlLibrary().JxlEncoderSetICCProfile(enc, icc.data(), icc.size()) == JXL_ENC_SUCCESS;
     } else {
         JxlColorEncoding srgb;
-        JxlColorEncodingSetToSRGB(&srgb, layout.model == ColorModel::Monochrome);
-        colour = JxlEncoderSetColorEncoding(enc, &srgb) == JXL_ENC_SUCCESS;
+        jxlLibrary().JxlColorEncodingSetToSRGB(&srgb, layout.model == ColorModel::Monochrome);
+        colour = jxlLibrary().JxlEncoderSetColorEncoding(enc, &srgb) == JXL_ENC_SUCCESS;
     }
     if (!colour) {
         *failure = "JPEG XL encoding failed (the colour profile was refused).";
@@ -160,15 +167,15 @@ bool encodeJxl(EncodeJob& job, std::string* failure) {
             *failure = "The JPEG XL metadata could not be written.";
             return false;
         }
-        JxlEncoderCloseBoxes(enc);
+        jxlLibrary().JxlEncoderCloseBoxes(enc);
     }
 
-    JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(enc, nullptr);
+    JxlEncoderFrameSettings* frame = jxlLibrary().JxlEncoderFrameSettingsCreate(enc, nullptr);
     if (!frame ||
-        JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_EFFORT, kEffort) !=
-            JXL_ENC_SUCCESS ||
-        (options.lossless ? JxlEncoderSetFrameLossless(frame, JXL_TRUE)
-                          : JxlEncoderSetFrameDistance(
+        jxlLibrary().JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_EFFORT,
+                                                      kEffort) != JXL_ENC_SUCCESS ||
+        (options.lossless ? jxlLibrary().JxlEncoderSetFrameLossless(frame, JXL_TRUE)
+                          : jxlLibrary().JxlEncoderSetFrameDistance(
                                 frame, distanceForQuality(options.quality))) != JXL_ENC_SUCCESS) {
         *failure = "JPEG XL encoding failed (the settings were refused).";
         return false;
@@ -184,11 +191,12 @@ bool encodeJxl(EncodeJob& job, std::string* failure) {
                                 : layout.sample == Sample::U16 ? JXL_TYPE_UINT16
                                                                : JXL_TYPE_FLOAT,
                                 JXL_NATIVE_ENDIAN, 0};
-    if (JxlEncoderAddImageFrame(frame, &format, pixels.data(), pixels.size()) != JXL_ENC_SUCCESS) {
+    if (jxlLibrary().JxlEncoderAddImageFrame(frame, &format, pixels.data(), pixels.size()) !=
+        JXL_ENC_SUCCESS) {
         *failure = "JPEG XL encoding failed (the pixels were refused).";
         return false;
     }
-    JxlEncoderCloseInput(enc);
+    jxlLibrary().JxlEncoderCloseInput(enc);
     return e.finish(job.file, failure);
 }
 
@@ -198,22 +206,22 @@ bool recompressJpegToJxl(std::span<const std::uint8_t> jpeg, std::FILE* file,
     if (!e.start(failure)) return false;
     JxlEncoder* enc = e.enc.get();
     // The container carries the reconstruction data ("jbrd") and the JPEG's EXIF and XMP boxes.
-    if (JxlEncoderUseContainer(enc, JXL_TRUE) != JXL_ENC_SUCCESS ||
-        JxlEncoderStoreJPEGMetadata(enc, JXL_TRUE) != JXL_ENC_SUCCESS) {
+    if (jxlLibrary().JxlEncoderUseContainer(enc, JXL_TRUE) != JXL_ENC_SUCCESS ||
+        jxlLibrary().JxlEncoderStoreJPEGMetadata(enc, JXL_TRUE) != JXL_ENC_SUCCESS) {
         *failure = "JPEG XL encoding failed.";
         return false;
     }
-    JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(enc, nullptr);
-    if (!frame || JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_EFFORT, kEffort) !=
-                      JXL_ENC_SUCCESS) {
+    JxlEncoderFrameSettings* frame = jxlLibrary().JxlEncoderFrameSettingsCreate(enc, nullptr);
+    if (!frame || jxlLibrary().JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_EFFORT,
+                                                                kEffort) != JXL_ENC_SUCCESS) {
         *failure = "JPEG XL encoding failed (the settings were refused).";
         return false;
     }
-    if (JxlEncoderAddJPEGFrame(frame, jpeg.data(), jpeg.size()) != JXL_ENC_SUCCESS) {
+    if (jxlLibrary().JxlEncoderAddJPEGFrame(frame, jpeg.data(), jpeg.size()) != JXL_ENC_SUCCESS) {
         *failure = "This JPEG cannot be recompressed into JPEG XL.";
         return false;
     }
-    JxlEncoderCloseInput(enc);
+    jxlLibrary().JxlEncoderCloseInput(enc);
     return e.finish(file, failure);
 }
 

@@ -23,6 +23,7 @@ lv_library(lv_platform_imageio_read
     ${LV_IMAGEIO_READ_DIR}/ImageSource.cpp
     ${LV_IMAGEIO_READ_DIR}/FileBytes.cpp
     ${LV_IMAGEIO_READ_DIR}/CodecTable.cpp
+    ${LV_IMAGEIO_READ_DIR}/CodecLibraries.cpp
     ${LV_IMAGEIO_READ_DIR}/MetadataReader.cpp
     ${LV_IMAGEIO_READ_DIR}/MetadataIptc.cpp
     ${LV_IMAGEIO_READ_DIR}/MetadataText.cpp
@@ -42,8 +43,10 @@ lv_library(lv_platform_imageio_read
     ${LV_IMAGEIO_READ_DIR}/PsdDecoder.cpp
   DEPS lv_platform_value lv_platform_pixels lv_platform_color
   PRIVATE_DEPS lv_platform_graphics lv_platform_dispatch lv::exiv2 lv::jpeg lv::png lv::tiff lv::openjp2 lv::webp
-               lv::webpdemux lv::heif lv::raw_r lv::lcms2 lv::zlib lv::jxl lv::jxl_threads)
+               lv::webpdemux lv::raw_r lv::lcms2 lv::zlib)
 target_link_libraries(lv_platform_imageio_read PRIVATE gif)
+# Opened when a HEIF, AVIF or JPEG XL image first comes (CodecLibraries.hpp says why).
+lv_pkg_opened(lv_platform_imageio_read heif jxl jxl_threads)
 # exiv2 0.27 headers use std::auto_ptr.
 set_source_files_properties(${LV_IMAGEIO_READ_DIR}/MetadataReader.cpp
   ${LV_IMAGEIO_READ_DIR}/MetadataText.cpp

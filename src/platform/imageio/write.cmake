@@ -40,4 +40,5 @@ lv_library(lv_platform_imageio_write
   DEPS lv_platform_value lv_platform_pixels lv_platform_color
   PRIVATE_DEPS lv_platform_graphics lv_platform_dispatch lv_platform_imageio_read lv::exiv2 lv::jpeg
                lv::turbojpeg lv::png lv::tiff lv::openjp2 lv::imagequant lv::cairo_pdf lv::webp
-               lv::webpmux lv::heif lv::jxl lv::jxl_threads gif)
+               lv::webpmux gif)
+lv_pkg_opened(lv_platform_imageio_write heif jxl jxl_threads)
