@@ -327,6 +327,29 @@ LV_KERNEL_CLONES void convolveRingLoop8(const std::uint8_t* a, const std::uint8_
     }
 }
 
+// Sharpening's kernels: a ring of weight q around a centre of 100 − 8q, divided by 100. The sum
+// 100·b + q·L (L = the ring − 8b) over 100 is b + (q·L + 50) / 100, and where |q·L| passes 25600
+// the result is 0 or 255 whatever b is: clamping L to ±reach (= ⌈25650 / |q|⌉) and q·L to
+// −25650..25550 changes no result and keeps every step in 16 bits, twice the pixels a vector of
+// the float path. The division is exact: ⌊u / 100⌋ = ⌊⌊u / 4⌋ · 41944 / 2^20⌋ for u ≤ 51200.
+template <int step>
+LV_KERNEL_CLONES void sharpenLoop8(const std::uint8_t* a, const std::uint8_t* b,
+                                   const std::uint8_t* c, std::uint8_t* __restrict out,
+                                   std::uint64_t end, std::int16_t q, std::int16_t reach) {
+    for (std::uint64_t x = step; x < end; ++x) {
+        const auto around =
+            static_cast<std::int16_t>(a[x - step] + a[x] + a[x + step] + b[x - step] + b[x + step] +
+                                      c[x - step] + c[x] + c[x + step]);
+        const auto excess = static_cast<std::int16_t>(around - 8 * b[x]);
+        const auto l = std::clamp<std::int16_t>(excess, static_cast<std::int16_t>(-reach), reach);
+        const auto t = std::clamp<std::int16_t>(static_cast<std::int16_t>(q * l), -25650, 25550);
+        const auto u = static_cast<std::uint16_t>(t + 25650);
+        const auto high = static_cast<std::uint16_t>((std::uint32_t{u} >> 2) * 41944u >> 16);
+        const auto v = static_cast<std::int16_t>(b[x] + (high >> 4) - 256);
+        out[x] = static_cast<std::uint8_t>(std::clamp<std::int16_t>(v, 0, 255));
+    }
+}
+
 // Alpha (the last byte of each RGBA pixel, the high byte of its little-endian word) of `pixels`
 // pixels back from the source row.
 static_assert(std::endian::native == std::endian::little);
@@ -703,11 +726,18 @@ void convolveBytes(const PixelView& src, const PixelView& dst, const std::int16_
         const Affine3 w = integerWeights(k, divisor);
         bool ring = true;
         for (int i = 0; i < 9; ++i) ring = ring && (i == 4 || kernel[i] == kernel[0]);
+        const std::int16_t q = kernel[0];
+        const bool sharpen =
+            ring && divisor == 100 && kernel[4] == 100 - 8 * q && std::abs(q) <= 4096;
+        const auto reach =
+            static_cast<std::int16_t>(q == 0 ? 2040 : (25650 + std::abs(q) - 1) / std::abs(q));
         convolveRows<std::uint8_t, step>(
             src, dst,
             [=](const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
                 std::uint8_t* out, std::uint64_t end) {
-                if (ring)
+                if (sharpen)
+                    sharpenLoop8<step>(a, b, c, out, end, q, reach);
+                else if (ring)
                     convolveRingLoop8<step>(a, b, c, out, end, w);
                 else
                     convolveLoop8<step>(a, b, c, out, end, w);

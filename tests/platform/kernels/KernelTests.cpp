@@ -397,8 +397,14 @@ TEST(Convolution3x3, RingAndGeneralKernelsMatchTheDefinition) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c) rgba.row(y)[4 * x + c] = sample(y * w + x, c);
+    // Rings summing to 100 (sharpening, and its opposite) take a 16-bit path with divisor 100,
+    // up to the strongest the action makes; the others are summed in float.
     const std::int16_t kernels[][9] = {
         {-25, -25, -25, -25, 300, -25, -25, -25, -25},
+        {-300, -300, -300, -300, 2500, -300, -300, -300, -300},
+        {-4083, -4083, -4083, -4083, 32764, -4083, -4083, -4083, -4083},
+        {12, 12, 12, 12, 4, 12, 12, 12, 12},
+        {4108, 4108, 4108, 4108, -32764, 4108, 4108, 4108, 4108},
         {-7, -7, -7, -7, 160, -7, -7, -7, -7},
         {1, 2, 1, 2, 4, 2, 1, 2, 1},
         {-3, 0, 5, -9, 40, 2, 0, -1, 4},
