@@ -257,7 +257,6 @@ ImageError gammaF(const PixelView& plane, float exponent) {
 
 namespace {
 
-// Nine weights with the rounding constants of an 8-bit division (half, divisor, clamp top).
 // Weights of an integer sum divided by `divisor` rounding half up (8-bit results): `half` is
 // divisor / 2 + 0.5 and `top` 256 × divisor − 0.5, so that the clamped sum is an integer plus a
 // half. Float results use only the weights.
