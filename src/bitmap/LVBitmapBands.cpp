@@ -195,6 +195,14 @@ LVBitmapBands::Run LVBitmapBands::filterColorPlanes(LVBitmap& bitmap, std::uint6
     };
     auto rowsFrom = [&](const std::array<lvp::PixelBuffer, 4>& planes, std::uint64_t y,
                         std::uint64_t n) { return viewsOf(planes, moved, y, n); };
+    // n rows of the scratch planes `from`, from row `y`, to row `at` of `to` (which may be `from`).
+    auto copyRows = [&](const std::array<lvp::PixelBuffer, 4>& from, std::uint64_t y,
+                        const std::array<lvp::PixelBuffer, 4>& to, std::uint64_t at,
+                        std::uint64_t n) {
+        for (int i = 0; i < moved; ++i)
+            for (std::uint64_t r = 0; r < n; ++r)
+                std::memmove(to[i].row(at + r), from[i].row(y + r), W * bytes);
+    };
 
     // The filter runs in place, strip by strip from the top of each worker's rows, so that no
     // photo-sized copy is made. A strip reads `halo` rows of context either side, as they were.
@@ -275,10 +283,7 @@ LVBitmapBands::Run LVBitmapBands::filterColorPlanes(LVBitmap& bitmap, std::uint6
                 // Context above: the previous worker's last rows as they were, the rows carried
                 // (a split buffer, past its first strip), or rows of this worker not written yet.
                 if (y == range.y0 && k > 0) {
-                    const auto& tail = ranges[k - 1].tail;
-                    for (int i = 0; i < moved; ++i)
-                        for (std::uint64_t r = 0; r < top; ++r)
-                            std::memcpy(in[i].row(r), tail[i].row(r), W * bytes);
+                    copyRows(ranges[k - 1].tail, 0, in, 0, top);
                 } else if (carried < top) {
                     ok = load(y - top, top, rowsFrom(in, 0, top));
                 }
@@ -286,12 +291,7 @@ LVBitmapBands::Run LVBitmapBands::filterColorPlanes(LVBitmap& bitmap, std::uint6
                 const std::uint64_t own = std::min(y + n + below, range.y1) - y;
                 const std::uint64_t borrowed = n + below - own;
                 ok = ok && load(y, own, rowsFrom(in, top, own));
-                if (ok && borrowed > 0) {
-                    const Range& next = ranges[k + 1];
-                    for (int i = 0; i < moved; ++i)
-                        for (std::uint64_t r = 0; r < borrowed; ++r)
-                            std::memcpy(in[i].row(top + own + r), next.head[i].row(r), W * bytes);
-                }
+                if (ok && borrowed > 0) copyRows(ranges[k + 1].head, 0, in, top + own, borrowed);
                 src = rowsFrom(in, 0, rows);
             }
             for (int i = 0; ok && i < count; ++i) ok = run(src[i], rowsOf(out[i].view(), 0, rows));
@@ -301,9 +301,7 @@ LVBitmapBands::Run LVBitmapBands::filterColorPlanes(LVBitmap& bitmap, std::uint6
                 ok = store(y, n, result);
                 // The last `halo` rows read for this strip are the next strip's context above.
                 carried = std::min(halo, top + n);
-                for (int i = 0; i < moved; ++i)
-                    for (std::uint64_t r = 0; r < carried; ++r)
-                        std::memmove(in[i].row(r), in[i].row(top + n - carried + r), W * bytes);
+                copyRows(in, top + n - carried, in, 0, carried);
             } else if (ok) {
                 ok = storePending();
                 pending = Pending{y, n, top, set};

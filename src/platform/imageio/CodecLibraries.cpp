@@ -33,17 +33,28 @@ bool bind(void* handle, const char* file, const char* name, Pointer& to, std::st
     return to != nullptr;
 }
 
-#define LV_BIND(name) \
-    if (!bind(handle, file, #name, o.library.name, o.why)) return o;
+// Opens `file` and binds its entry points with bindAll(handle, file).
+template <class BindAll>
+bool openAndBind(const char* file, std::string& why, BindAll bindAll) {
+    void* handle = openFile(file, why);
+    return handle && bindAll(handle, file);
+}
+
+// The library found usable, or null with the reason it is not.
+template <class Library>
+const Library* usable(const Opened<Library>& opened, std::string& why) {
+    if (!opened.ok) why = opened.why;
+    return opened.ok ? &opened.library : nullptr;
+}
+
+#define LV_BIND(name) &&bind(handle, file, #name, o.library.name, o.why)
 
 const Opened<HeifLibrary>& heif() {
     static const Opened<HeifLibrary> opened = [] {
         Opened<HeifLibrary> o;
-        const char* file = LV_HEIF_LIBRARY;
-        void* handle = openFile(file, o.why);
-        if (!handle) return o;
-        LV_HEIF_ENTRY_POINTS(LV_BIND)
-        o.ok = true;
+        o.ok = openAndBind(LV_HEIF_LIBRARY, o.why, [&](void* handle, const char* file) {
+            return true LV_HEIF_ENTRY_POINTS(LV_BIND);
+        });
         return o;
     }();
     return opened;
@@ -52,15 +63,13 @@ const Opened<HeifLibrary>& heif() {
 const Opened<JxlLibrary>& jxl() {
     static const Opened<JxlLibrary> opened = [] {
         Opened<JxlLibrary> o;
-        const char* file = LV_JXL_LIBRARY;
-        void* handle = openFile(file, o.why);
-        if (!handle) return o;
-        LV_JXL_ENTRY_POINTS(LV_BIND)
-        file = LV_JXL_THREADS_LIBRARY;
-        handle = openFile(file, o.why);
-        if (!handle) return o;
-        LV_JXL_THREADS_ENTRY_POINTS(LV_BIND)
-        o.ok = true;
+        o.ok = openAndBind(LV_JXL_LIBRARY, o.why,
+                           [&](void* handle, const char* file) {
+                               return true LV_JXL_ENTRY_POINTS(LV_BIND);
+                           }) &&
+               openAndBind(LV_JXL_THREADS_LIBRARY, o.why, [&](void* handle, const char* file) {
+                   return true LV_JXL_THREADS_ENTRY_POINTS(LV_BIND);
+               });
         return o;
     }();
     return opened;
@@ -71,13 +80,11 @@ const Opened<JxlLibrary>& jxl() {
 }  // namespace
 
 const HeifLibrary* openHeifLibrary(std::string& why) {
-    if (!heif().ok) why = heif().why;
-    return heif().ok ? &heif().library : nullptr;
+    return usable(heif(), why);
 }
 
 const JxlLibrary* openJxlLibrary(std::string& why) {
-    if (!jxl().ok) why = jxl().why;
-    return jxl().ok ? &jxl().library : nullptr;
+    return usable(jxl(), why);
 }
 
 const HeifLibrary& heifLibrary() {
