@@ -16,6 +16,7 @@
 
 #include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/Codec.hpp"
+#include "platform/imageio/JpegDcScan.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace lvp::imageio {
@@ -265,6 +266,15 @@ class JpegReader final : public CodecReader {
             return true;
         ImageFormat format;
         if (!prepare(job.get(), request, format, error)) return false;
+        if (job->fast && job->scaleNum == 1) {
+            PixelBuffer means = jpegBlockMeans(job->cinfo, data_, int(format.bitsPerPixel / 8),
+                                               request.minimumSize);
+            if (!means.empty()) {
+                out.format = std::move(format);
+                out.buffer = std::move(means);
+                return true;
+            }
+        }
         const std::uint64_t w = job->cinfo.output_width, hgt = job->cinfo.output_height;
         PixelBuffer buffer = PixelBuffer::allocate(w, hgt, format.bitsPerPixel);
         if (buffer.empty()) {

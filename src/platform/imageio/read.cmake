@@ -31,6 +31,7 @@ lv_library(lv_platform_imageio_read
     ${LV_IMAGEIO_READ_DIR}/ShotFiles.cpp
     ${LV_IMAGEIO_READ_DIR}/Thumbnail.cpp
     ${LV_IMAGEIO_READ_DIR}/JpegDecoder.cpp
+    ${LV_IMAGEIO_READ_DIR}/JpegDcScan.cpp
     ${LV_IMAGEIO_READ_DIR}/PngDecoder.cpp
     ${LV_IMAGEIO_READ_DIR}/TiffDecoder.cpp
     ${LV_IMAGEIO_READ_DIR}/GifDecoder.cpp

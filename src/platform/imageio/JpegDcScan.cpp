@@ -1,0 +1,475 @@
+// Reading a baseline JPEG scan's DC coefficients and stepping over its AC ones: the 1/8-scale
+// decode thumbnails of camera JPEGs use.
+#include "platform/imageio/JpegDcScan.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace lvp::imageio {
+
+namespace {
+
+// One frame as its header describes it: what the entropy decoder needs.
+struct JpegDcFrame {
+    struct Component {
+        int h = 1, v = 1;  // sampling factors
+        int dcStep = 1;    // quantisation step of the DC coefficient
+        // Huffman tables as the DHT segment stores them: code counts for lengths 1 … 16, then
+        // the symbols in code order.
+        std::span<const std::uint8_t> dcCounts, dcSymbols, acCounts, acSymbols;
+    };
+    std::uint32_t width = 0, height = 0;
+    std::vector<Component> components;  // 1 … 4, in frame and scan order
+    std::uint32_t restartInterval = 0;  // MCUs; 0: no restart markers
+};
+
+// Each component's block means as samples (0 … 255), one per 8 × 8 block, row by row, the MCU
+// grid's padding blocks included.
+struct JpegDcPlanes {
+    struct Plane {
+        std::uint32_t width = 0, height = 0;
+        std::vector<std::uint8_t> samples;
+    };
+    std::vector<Plane> planes;
+};
+
+enum class JpegDcColor { Gray, YCbCr, RGB };
+
+// Bits one table lookup peeks at. 11 keeps the two AC tables of a colour photo in 16 KiB (L1),
+// and most pairs of small coefficients of a camera JPEG fit.
+constexpr int kLookupBits = 11;
+constexpr std::uint32_t kLookupSize = 1u << kLookupBits;
+// Zero bytes behind the data: more than one MCU can read however damaged its codes are (10 blocks
+// of 64 codes of at most 31 bits, and the reader's 8 bytes of lookahead), so the reader only has
+// to be checked once per MCU.
+constexpr std::size_t kPadding = 4096;
+constexpr int kEndOfBlock = 64;  // an advance that ends the block whatever the position
+
+// A Huffman table as canonical codes: for every length the largest code and where its symbols
+// start. Used where the lookup tables give up (codes longer than kLookupBits).
+struct CanonicalCodes {
+    std::int32_t maxCode[17];  // per length 1 … 16; -1 when there is no code of that length
+    std::int32_t offset[17];   // symbol index = code + offset[length]
+    std::uint8_t symbols[256];
+
+    // Reads the table; false when libjpeg would reject it too (more than 256 symbols, a code
+    // set that overflows or uses the all-ones code, a DC symbol above 15).
+    bool build(std::span<const std::uint8_t> counts, std::span<const std::uint8_t> values,
+               bool dc) {
+        if (counts.size() < 16) return false;
+        std::size_t total = 0;
+        for (int i = 0; i < 16; ++i) total += counts[i];
+        if (total > 256 || values.size() < total) return false;
+        std::int32_t code = 0, index = 0;
+        for (int length = 1; length <= 16; ++length) {
+            const int n = counts[length - 1];
+            maxCode[length] = n ? code + n - 1 : -1;
+            offset[length] = index - code;
+            code += n;
+            index += n;
+            if (code >= (std::int32_t{1} << length)) return false;
+            code <<= 1;
+        }
+        std::copy_n(values.begin(), total, symbols);
+        if (dc && std::any_of(symbols, symbols + total, [](std::uint8_t s) { return s > 15; }))
+            return false;
+        return true;
+    }
+
+    // The code at the top of `next16` (the next 16 bits of the stream): its length, 0 when these
+    // bits start no code, and its symbol.
+    int decode(std::uint32_t next16, int& symbol) const {
+        for (int length = 1; length <= 16; ++length) {
+            const std::int32_t code = std::int32_t(next16 >> (16 - length));
+            if (code <= maxCode[length]) {
+                symbol = symbols[code + offset[length]];
+                return length;
+            }
+        }
+        return 0;
+    }
+};
+
+// The value `bits` (of `size` bits) stands for: JPEG's sign-magnitude extension.
+inline int extend(std::uint32_t bits, int size) {
+    return size == 0 ? 0 : bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
+}
+
+// Lookup tables for one component. An AC entry steps over one code and its value bits, or over
+// two when both fit the peeked bits: bytes are total bits, total advance in the block, then the
+// first code's bits and advance (a block can end after it). A DC entry holds the code's and the
+// value's bits together and the difference it codes. 0 sends the decoder to the canonical codes.
+struct ComponentTables {
+    CanonicalCodes dcCodes, acCodes;
+    std::uint32_t dc[kLookupSize];
+    std::uint32_t ac[kLookupSize];
+
+    bool build(const JpegDcFrame::Component& c) {
+        if (!dcCodes.build(c.dcCounts, c.dcSymbols, true) ||
+            !acCodes.build(c.acCounts, c.acSymbols, false))
+            return false;
+        for (std::uint32_t i = 0; i < kLookupSize; ++i) {
+            dc[i] = dcEntry(i);
+            ac[i] = acEntry(i);
+        }
+        return true;
+    }
+
+  private:
+    std::uint32_t dcEntry(std::uint32_t bits) const {
+        int size = 0;
+        const int length = dcCodes.decode(bits << (16 - kLookupBits), size);
+        if (length == 0 || length + size > kLookupBits) return 0;
+        const std::uint32_t value = (bits >> (kLookupBits - length - size)) & ((1u << size) - 1);
+        return std::uint32_t(std::uint16_t(extend(value, size))) << 16 |
+               std::uint32_t(length + size);
+    }
+
+    // Bits and advance of the code at the top of the `available` bits of `bits`; 0 bits when it
+    // does not fit.
+    void acStep(std::uint32_t bits, int available, int& used, int& advance) const {
+        int symbol = 0;
+        const int length = acCodes.decode((bits << (16 - kLookupBits)) & 0xFFFF, symbol);
+        const int size = symbol & 15, run = symbol >> 4;
+        used = length && length + size <= available ? length + size : 0;
+        advance = size ? run + 1 : run == 15 ? 16 : kEndOfBlock;
+    }
+
+    std::uint32_t acEntry(std::uint32_t bits) const {
+        int used1 = 0, advance1 = 0;
+        acStep(bits, kLookupBits, used1, advance1);
+        if (used1 == 0) return 0;
+        int used = used1, advance = advance1;
+        if (advance1 < kEndOfBlock) {
+            int used2 = 0, advance2 = 0;
+            acStep(bits << used1, kLookupBits - used1, used2, advance2);
+            if (used2) {
+                used += used2;
+                advance += advance2;
+            }
+        }
+        return std::uint32_t(used) | std::uint32_t(advance) << 8 | std::uint32_t(used1) << 16 |
+               std::uint32_t(advance1) << 24;
+    }
+};
+
+// A big-endian bit reader over data padded with zeros. After refill() at least 56 bits are
+// ready; the bits behind them are the stream's too, so a lookup may peek past the count.
+struct BitReader {
+    const std::uint8_t* next;  // the byte the next refill loads from
+    std::uint64_t buffer = 0;  // ready bits at the top, zeros below them
+    unsigned count = 0;
+
+    void refill() {
+        std::uint64_t word;
+        std::memcpy(&word, next, 8);
+        buffer |= __builtin_bswap64(word) >> count;
+        next += (63 - count) >> 3;
+        count |= 56;
+    }
+    std::uint32_t peek(int bits) const { return std::uint32_t(buffer >> (64 - bits)); }
+    void drop(unsigned bits) {
+        buffer <<= bits;
+        count -= bits;
+    }
+    // Bits consumed since `base`.
+    std::uint64_t position(const std::uint8_t* base) const {
+        return std::uint64_t(next - base) * 8 - count;
+    }
+};
+
+// One block: the DC difference added to `dc`, the AC codes stepped over. False on a code that
+// is no code or a DC value out of any photo's range.
+inline bool decodeBlock(BitReader& bits, const ComponentTables& t, int& dc) {
+    // A refill gives 56 bits: five lookups of at most kLookupBits each.
+    static_assert(5 * kLookupBits <= 56);
+    bits.refill();
+    const std::uint32_t e = t.dc[bits.peek(kLookupBits)];
+    int budget = 4;
+    if (e & 0xFF) {
+        bits.drop(e & 0xFF);
+        dc += std::int16_t(e >> 16);
+    } else {
+        int size = 0;
+        const int length = t.dcCodes.decode(bits.peek(16), size);
+        if (length == 0) return false;
+        bits.drop(length);
+        if (size) {
+            dc += extend(bits.peek(size), size);
+            bits.drop(size);
+        }
+        budget = 0;
+    }
+    // 8-bit photos stay within ±2^11; this bound keeps damaged data from overflowing.
+    if (dc < -32768 || dc > 32767) return false;
+    unsigned k = 1;
+    for (;;) {
+        if (budget-- == 0) {
+            bits.refill();
+            budget = 4;
+        }
+        const std::uint32_t a = t.ac[bits.peek(kLookupBits)];
+        if (a) {
+            if (k + (a >> 24) >= 64) {  // the first code ends the block
+                bits.drop((a >> 16) & 0xFF);
+                return true;
+            }
+            bits.drop(a & 0xFF);
+            k += (a >> 8) & 0xFF;
+        } else {
+            // Up to 31 bits: a refill of its own.
+            bits.refill();
+            budget = 0;
+            int symbol = 0;
+            const int length = t.acCodes.decode(bits.peek(16), symbol);
+            if (length == 0) return false;
+            const int size = symbol & 15, run = symbol >> 4;
+            bits.drop(length + size);
+            k += size ? run + 1 : run == 15 ? 16 : kEndOfBlock;
+        }
+        if (k >= 64) return true;
+    }
+}
+
+// The scan's data with stuffed bytes undone and restart markers taken out (`segments` holds
+// where each restart interval starts), followed by kPadding zeros. False when the scan does not
+// end in EOI or its restart markers are out of order.
+bool unstuff(std::span<const std::uint8_t> scan, std::unique_ptr<std::uint8_t[]>& out,
+             std::size_t& size, std::vector<std::size_t>& segments) {
+    out = std::make_unique_for_overwrite<std::uint8_t[]>(scan.size() + kPadding);
+    segments.assign(1, 0);
+    const std::uint8_t *p = scan.data(), *end = p + scan.size();
+    std::size_t n = 0;
+    for (;;) {
+        const auto* ff = static_cast<const std::uint8_t*>(std::memchr(p, 0xFF, end - p));
+        if (!ff) return false;  // the file ends inside the scan
+        std::memcpy(out.get() + n, p, ff - p);
+        n += ff - p;
+        const std::uint8_t* m = ff + 1;
+        while (m < end && *m == 0xFF) ++m;  // fill bytes
+        if (m == end) return false;
+        if (*m == 0) {
+            out[n++] = 0xFF;
+        } else if (*m >= 0xD0 && *m <= 0xD7) {
+            if ((*m & 7) != (segments.size() - 1) % 8) return false;
+            segments.push_back(n);
+        } else {
+            // More scans, DNL, or data behind the picture: libjpeg's business.
+            if (*m != 0xD9) return false;
+            break;
+        }
+        p = m + 1;
+    }
+    std::memset(out.get() + n, 0, kPadding);
+    size = n;
+    return true;
+}
+
+// Decodes the entropy-coded data that starts at `scan` and runs to the marker that ends it.
+bool decodeJpegDcPlanes(const JpegDcFrame& frame, std::span<const std::uint8_t> scan,
+                        JpegDcPlanes& out) {
+    const std::size_t count = frame.components.size();
+    if (count < 1 || count > 4 || frame.width == 0 || frame.height == 0) return false;
+    int hMax = 1, vMax = 1, blocksPerMcu = 0;
+    for (const auto& c : frame.components) {
+        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4) return false;
+        hMax = std::max(hMax, c.h);
+        vMax = std::max(vMax, c.v);
+        blocksPerMcu += c.h * c.v;
+    }
+    if (blocksPerMcu > 10) return false;
+    for (const auto& c : frame.components)
+        if (hMax % c.h || vMax % c.v) return false;
+    // A lone component is coded block by block whatever its sampling factors say.
+    const bool interleaved = count > 1;
+    const int mcuWidth = interleaved ? 8 * hMax : 8, mcuHeight = interleaved ? 8 * vMax : 8;
+    const std::uint32_t mcusPerRow = (frame.width + mcuWidth - 1) / mcuWidth;
+    const std::uint32_t mcuRows = (frame.height + mcuHeight - 1) / mcuHeight;
+
+    std::vector<std::unique_ptr<ComponentTables>> tables;
+    std::vector<const ComponentTables*> tableOf(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& c = frame.components[i];
+        for (std::size_t j = 0; j < i && !tableOf[i]; ++j) {
+            const auto& o = frame.components[j];
+            if (o.dcCounts.data() == c.dcCounts.data() &&
+                o.dcSymbols.data() == c.dcSymbols.data() &&
+                o.acCounts.data() == c.acCounts.data() && o.acSymbols.data() == c.acSymbols.data())
+                tableOf[i] = tableOf[j];
+        }
+        if (tableOf[i]) continue;
+        tables.push_back(std::make_unique<ComponentTables>());
+        if (!tables.back()->build(c)) return false;
+        tableOf[i] = tables.back().get();
+    }
+
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    std::vector<std::size_t> segments;
+    if (!unstuff(scan, data, size, segments)) return false;
+    const std::uint64_t mcus = std::uint64_t(mcusPerRow) * mcuRows;
+    const std::uint32_t interval = frame.restartInterval;
+    const std::uint64_t intervals = interval ? (mcus + interval - 1) / interval : 1;
+    if (segments.size() != intervals) return false;
+
+    out.planes.assign(count, {});
+    for (std::size_t i = 0; i < count; ++i) {
+        auto& plane = out.planes[i];
+        const auto& c = frame.components[i];
+        plane.width = mcusPerRow * (interleaved ? c.h : 1);
+        plane.height = mcuRows * (interleaved ? c.v : 1);
+        plane.samples.resize(std::size_t(plane.width) * plane.height);
+    }
+
+    const std::uint8_t* base = data.get();
+    // The reader may look 8 bytes ahead of what it has consumed, and an MCU reads less than the
+    // padding: past this, the data has run out.
+    const std::uint8_t* limit = base + size + 8;
+    BitReader bits{base};
+    std::size_t segment = 0;
+    std::uint32_t leftInInterval = interval;
+    int dc[4] = {};
+    const auto segmentEnd = [&] {
+        return segment + 1 < segments.size() ? segments[segment + 1] : size;
+    };
+    for (std::uint32_t my = 0; my < mcuRows; ++my) {
+        for (std::uint32_t mx = 0; mx < mcusPerRow; ++mx) {
+            if (interval && leftInInterval == 0) {
+                if (bits.position(base) > segmentEnd() * 8) return false;
+                ++segment;
+                bits = BitReader{base + segments[segment]};
+                std::fill_n(dc, 4, 0);
+                leftInInterval = interval;
+            }
+            if (bits.next > limit) return false;
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto& c = frame.components[i];
+                auto& plane = out.planes[i];
+                const int h = interleaved ? c.h : 1, v = interleaved ? c.v : 1;
+                for (int by = 0; by < v; ++by) {
+                    std::uint8_t* row =
+                        plane.samples.data() + std::size_t(my * v + by) * plane.width + mx * h;
+                    for (int bx = 0; bx < h; ++bx) {
+                        if (!decodeBlock(bits, *tableOf[i], dc[i])) return false;
+                        // libjpeg's 1 × 1 inverse DCT: the dequantised DC over 8, level-shifted.
+                        const std::int64_t mean = ((std::int64_t(dc[i]) * c.dcStep + 4) >> 3) + 128;
+                        row[bx] = std::uint8_t(std::clamp<std::int64_t>(mean, 0, 255));
+                    }
+                }
+            }
+            --leftInInterval;
+        }
+    }
+    return bits.position(base) <= segmentEnd() * 8;
+}
+
+// The 1/8-scale picture from the planes (see jpegBlockMeans).
+PixelBuffer jpegDcPixels(const JpegDcFrame& frame, const JpegDcPlanes& planes, JpegDcColor color,
+                         int samplesPerPixel) {
+    const std::uint32_t width = (frame.width + 7) / 8, height = (frame.height + 7) / 8;
+    const std::size_t count = planes.planes.size();
+    if (count != frame.components.size() || count == 0) return {};
+    if (color == JpegDcColor::Gray ? samplesPerPixel != 1 : count != 3 || samplesPerPixel < 3)
+        return {};
+    PixelBuffer buffer = PixelBuffer::allocate(width, height, 8u * samplesPerPixel);
+    if (buffer.empty()) return buffer;
+    // Output pixel x takes block x · h / hMax of a component (all blocks when it is alone).
+    int hMax = 1, vMax = 1;
+    for (const auto& c : frame.components) {
+        hMax = std::max(hMax, c.h);
+        vMax = std::max(vMax, c.v);
+    }
+    int hStep[3] = {1, 1, 1}, vStep[3] = {1, 1, 1};
+    for (std::size_t i = 0; i < count && count > 1; ++i) {
+        hStep[i] = hMax / frame.components[i].h;
+        vStep[i] = vMax / frame.components[i].v;
+    }
+    // libjpeg's YCbCr → RGB in 16-bit fixed point (jdcolor.c), so results match it.
+    constexpr std::int32_t kCrR = 91881, kCbB = 116130, kCbG = 22554, kCrG = 46802, kHalf = 1 << 15;
+    const auto clamp8 = [](std::int32_t v) { return std::uint8_t(std::clamp(v, 0, 255)); };
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint8_t* o = buffer.row(y);
+        const std::uint8_t* rows[3] = {};
+        for (std::size_t i = 0; i < count && i < 3; ++i)
+            rows[i] = planes.planes[i].samples.data() +
+                      std::size_t(y / vStep[i]) * planes.planes[i].width;
+        if (color == JpegDcColor::Gray) {
+            std::memcpy(o, rows[0], width);
+            continue;
+        }
+        for (std::uint32_t x = 0; x < width; ++x, o += samplesPerPixel) {
+            const int a = rows[0][x / hStep[0]], b = rows[1][x / hStep[1]],
+                      c = rows[2][x / hStep[2]];
+            if (color == JpegDcColor::RGB) {
+                o[0] = std::uint8_t(a), o[1] = std::uint8_t(b), o[2] = std::uint8_t(c);
+            } else {
+                const std::int32_t cb = b - 128, cr = c - 128;
+                o[0] = clamp8(a + ((kCrR * cr + kHalf) >> 16));
+                o[1] = clamp8(a + ((-kCbG * cb + kHalf - kCrG * cr) >> 16));
+                o[2] = clamp8(a + ((kCbB * cb + kHalf) >> 16));
+            }
+            if (samplesPerPixel == 4) o[3] = 255;
+        }
+    }
+    return buffer;
+}
+
+}  // namespace
+
+PixelBuffer jpegBlockMeans(const jpeg_decompress_struct& c, std::span<const std::uint8_t> data,
+                           int samplesPerPixel, std::uint32_t thumbnailSize) {
+    JpegDcColor color;
+    switch (c.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+            color = JpegDcColor::Gray;
+            break;
+        case JCS_YCbCr:
+            color = JpegDcColor::YCbCr;
+            break;
+        case JCS_RGB:
+            color = JpegDcColor::RGB;
+            break;
+        default:
+            return {};
+    }
+    if (c.progressive_mode || c.arith_code || c.data_precision != 8 ||
+        c.comps_in_scan != c.num_components || c.Ss != 0 || c.Se != DCTSIZE2 - 1 || c.Ah || c.Al)
+        return {};
+    JpegDcFrame frame;
+    frame.width = c.image_width;
+    frame.height = c.image_height;
+    frame.restartInterval = c.restart_interval;
+    for (int i = 0; i < c.comps_in_scan; ++i) {
+        const jpeg_component_info* comp = c.cur_comp_info[i];
+        if (comp != &c.comp_info[i]) return {};  // scan order differs from frame order
+        const JQUANT_TBL* quant = c.quant_tbl_ptrs[comp->quant_tbl_no];
+        const JHUFF_TBL* dc = c.dc_huff_tbl_ptrs[comp->dc_tbl_no];
+        const JHUFF_TBL* ac = c.ac_huff_tbl_ptrs[comp->ac_tbl_no];
+        if (!quant || !dc || !ac) return {};  // libjpeg supplies the standard tables
+        frame.components.push_back({comp->h_samp_factor, comp->v_samp_factor, quant->quantval[0],
+                                    std::span(dc->bits + 1, 16), std::span(dc->huffval),
+                                    std::span(ac->bits + 1, 16), std::span(ac->huffval)});
+    }
+    // A component subsampled by s has one mean per 8·s pixels: the thumbnail made from the 1/8
+    // picture keeps one for every two of its pixels while that picture is at least s/2 times
+    // the thumbnail.
+    int hMax = 1, vMax = 1;
+    for (const auto& comp : frame.components) {
+        hMax = std::max(hMax, comp.h);
+        vMax = std::max(vMax, comp.v);
+    }
+    const std::uint64_t eighth = (std::max(frame.width, frame.height) + 7) / 8;
+    for (const auto& comp : frame.components) {
+        const int s = std::max(hMax / comp.h, vMax / comp.v);
+        if (thumbnailSize && eighth * 2 < std::uint64_t(thumbnailSize) * s) return {};
+    }
+    const std::uint8_t* scan = c.src ? c.src->next_input_byte : nullptr;
+    if (!scan || scan < data.data() || scan > data.data() + data.size()) return {};
+    JpegDcPlanes planes;
+    if (!decodeJpegDcPlanes(frame, data.subspan(scan - data.data()), planes)) return {};
+    return jpegDcPixels(frame, planes, color, samplesPerPixel);
+}
+
+}  // namespace lvp::imageio
