@@ -5,10 +5,12 @@
 # Rounds alternate between the tools; the best round of each is reported, with CPU time, the
 # latency of our first thumbnail and the peak memory of one decoding service.
 #
-# Usage: bench/thumbnails.sh [LUMIVORANT] [PHOTOS] [ROUNDS]
+# Usage: bench/thumbnails.sh [LUMIVORANT] [PHOTOS] [ROUNDS] [SAMPLING]
 #   LUMIVORANT  a Release build of the program (default build/release/src/app/lumivorant)
 #   PHOTOS      how many photos (default 24: half 4000 × 3000, half 6000 × 4000)
 #   ROUNDS      timed rounds per tool and size (default 3)
+#   SAMPLING    chroma subsampling of the photos: 2x2 (4:2:0, most phones), 2x1 (4:2:2, most
+#               cameras), 1x1 (default: what ImageMagick writes at quality 92)
 # The photos are made from the largest desktop wallpapers under /usr/share/wallpapers (real
 # photographs), or from a synthetic texture when there are none.
 set -euo pipefail
@@ -16,6 +18,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 LUMI=${1:-$here/build/release/src/app/lumivorant}
 COUNT=${2:-24}
 ROUNDS=${3:-3}
+SAMPLING=${4:-1x1}
 JOBS=$(nproc)
 MAGICK=$(command -v convert-im6.q16 || command -v magick || command -v convert)
 work=$(mktemp -d)
@@ -29,12 +32,12 @@ for ((i = 0; i < COUNT; i++)); do
     size=$([ $((i % 2)) = 0 ] && echo 4000x3000 || echo 6000x4000)
     if ((${#sources[@]})); then
         "$MAGICK" "${sources[i % ${#sources[@]}]}" -quiet -resize "$size^" -gravity center \
-            -extent "$size" -quality 92 "$out"
+            -extent "$size" -sampling-factor "$SAMPLING" -quality 92 "$out"
     else
-        gm convert -size "$size" plasma:fractal -quality 92 "$out"
+        gm convert -size "$size" plasma:fractal -sampling-factor "$SAMPLING" -quality 92 "$out"
     fi
 done
-echo "photos: $COUNT JPEG (half 4000 × 3000, half 6000 × 4000), $JOBS cores, $JOBS at once"
+echo "photos: $COUNT JPEG (half 4000 × 3000, half 6000 × 4000, sampling $SAMPLING), $JOBS cores, $JOBS at once"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (a busy machine slows every tool)"
 
 lumivorant_round() {  # $1: flavour name

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
+
 namespace lvp::imageio {
 
 namespace {
@@ -78,6 +80,12 @@ const Opened<JxlLibrary>& jxl() {
 #undef LV_BIND
 
 }  // namespace
+
+std::string heifMessage(const char* message) {
+    std::string text = message && *message ? message : "unknown error";
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
+}
 
 const HeifLibrary* openHeifLibrary(std::string& why) {
     return usable(heif(), why);

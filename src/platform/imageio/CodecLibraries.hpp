@@ -130,6 +130,9 @@ struct JxlLibrary {
 const HeifLibrary* openHeifLibrary(std::string& why);
 const JxlLibrary* openJxlLibrary(std::string& why);
 
+// libheif's error message for a sentence of ours: some end in a newline; none is "unknown error".
+std::string heifMessage(const char* message);
+
 // The library already opened (by a successful call above), for code that only runs after one:
 // the deleters of the libraries' objects.
 const HeifLibrary& heifLibrary();

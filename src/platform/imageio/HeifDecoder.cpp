@@ -217,8 +217,7 @@ class HeifReader final : public CodecReader {
     }
 
     static bool fail(const char* why, std::string& error) {
-        error =
-            std::string("The HEIF data cannot be decoded (") + (why ? why : "unknown error") + ").";
+        error = "The HEIF data cannot be decoded (" + heifMessage(why) + ").";
         return false;
     }
 

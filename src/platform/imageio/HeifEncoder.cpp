@@ -47,7 +47,7 @@ struct OptionsDeleter {
 
 bool failed(heif_error e, const char* what, std::string* failure) {
     if (e.code == heif_error_Ok) return false;
-    *failure = std::string(what) + " (" + (e.message ? e.message : "unknown error") + ").";
+    *failure = std::string(what) + " (" + heifMessage(e.message) + ").";
     return true;
 }
 

@@ -23,7 +23,7 @@ void writeBytes(const fs::path& p, const lvp::Data& d) {
         .write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
 }
 
-// What a decode of `file` gave: "" when it failed with a reason, else what went wrong.
+// What a decode of `file` gave: "" when it failed with a one-line reason, else what went wrong.
 std::string decodeOutcome(const fs::path& file, bool thumbnail) {
     LVError error;
     auto source = ImageSource::createWithPath(file, &error);
@@ -35,6 +35,9 @@ std::string decodeOutcome(const fs::path& file, bool thumbnail) {
         return "decoded " + std::to_string(image.buffer.width()) + "×" +
                std::to_string(image.buffer.height());
     if (error.failureReason.empty()) return "failed without a reason";
+    // A library's message inside ours keeps the sentence on one line.
+    if (error.failureReason.find('\n') != std::string::npos)
+        return "a reason broken over lines: " + error.failureReason;
     return "";
 }
 
