@@ -19,6 +19,10 @@ seed_imagesource() {  # one small file per format and layout
   convert "$c/seed.ppm" -quality 80 "$c/seed.jpg"
   convert "$c/seed.ppm" -colorspace CMYK "$c/seed-cmyk.jpg"
   convert "$c/seed.ppm" -interlace JPEG "$c/seed-progressive.jpg"
+  # Wide enough for the thumbnail of 48 px to be read from the block means (1/8 scale), with
+  # 4:2:0 and with restart markers inside MCU rows.
+  convert -size 400x24 gradient:red-blue -quality 50 "$c/seed-wide.jpg"
+  convert -size 400x24 gradient:red-blue ppm:- | cjpeg -sample 2x1 -restart 3B -outfile "$c/seed-wide-restarts.jpg"
   convert "$c/seed.ppm" PNG24:"$c/seed.png"
   convert "$c/seed.ppm" -alpha set -channel A -evaluate set 50% PNG32:"$c/seed-alpha.png"
   convert "$c/seed.ppm" -colors 8 PNG8:"$c/seed-palette.png"

@@ -444,6 +444,12 @@ PixelBuffer jpegBlockMeans(const jpeg_decompress_struct& c, std::span<const std:
     for (int i = 0; i < c.comps_in_scan; ++i) {
         const jpeg_component_info* comp = c.cur_comp_info[i];
         if (comp != &c.comp_info[i]) return {};  // scan order differs from frame order
+        // The header reader takes table numbers as they come; libjpeg checks them only when it
+        // starts decoding.
+        const auto within = [](int n, int count) { return n >= 0 && n < count; };
+        if (!within(comp->quant_tbl_no, NUM_QUANT_TBLS) ||
+            !within(comp->dc_tbl_no, NUM_HUFF_TBLS) || !within(comp->ac_tbl_no, NUM_HUFF_TBLS))
+            return {};
         const JQUANT_TBL* quant = c.quant_tbl_ptrs[comp->quant_tbl_no];
         const JHUFF_TBL* dc = c.dc_huff_tbl_ptrs[comp->dc_tbl_no];
         const JHUFF_TBL* ac = c.ac_huff_tbl_ptrs[comp->ac_tbl_no];

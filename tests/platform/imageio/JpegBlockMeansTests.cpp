@@ -215,6 +215,16 @@ TEST(JpegBlockMeans, RefuseDamagedScansAndOtherCodings) {
         return d;
     };
     const auto noEnd = [&] { return lvp::Data(good.begin(), good.end() - 2); };
+    // Table numbers past libjpeg's tables (found by fuzzing: read before libjpeg checks them).
+    const auto tableNumber = [&](std::uint8_t marker, std::size_t offset, std::uint8_t value) {
+        lvp::Data d = good;
+        for (std::size_t i = 2; i + offset < d.size(); ++i)
+            if (d[i] == 0xFF && d[i + 1] == marker) {
+                d[i + offset] = value;
+                break;
+            }
+        return d;
+    };
     const struct {
         const char* name;
         lvp::Data jpeg;
@@ -225,6 +235,8 @@ TEST(JpegBlockMeans, RefuseDamagedScansAndOtherCodings) {
         {"restart markers out of order", swapRestarts()},
         {"a code that is no code", badCodes()},
         {"no EOI", noEnd()},
+        {"quantisation table 200", tableNumber(0xC0, 12, 200)},  // SOF0, first component's Tq
+        {"Huffman tables 7", tableNumber(0xDA, 6, 0x77)},        // SOS, first component's Td, Ta
     };
     for (const auto& c : damaged) {
         SCOPED_TRACE(c.name);
