@@ -43,6 +43,10 @@ struct LVPreviewRenderer::State {
     std::atomic<std::uint64_t> latest{0};
     std::atomic<int> renders{0};
     std::atomic<int> running{0};
+    // The newest request that asked for a new size or source, and the one `scaled` was made
+    // for: a request superseded before it ran leaves its rescale to the next one.
+    std::atomic<std::uint64_t> rescaleAt{0};
+    std::uint64_t scaledAt = 0;
     std::unique_ptr<LVBitmap> scaled;
     lvp::Dictionary scaledMetadata;
     QImage scaledImage;
@@ -161,6 +165,9 @@ void LVPreviewRenderer::rescalePreview() {
 }
 
 void LVPreviewRenderer::schedule(bool rescale) {
+    // A render still running shows a state already edited away: it is dropped from now on, not
+    // only once the new render starts.
+    ++state_->latest;
     pendingRescale_ = pendingRescale_ || rescale;
     if (pending_) return;
     pending_ = true;
@@ -210,6 +217,7 @@ void LVPreviewRenderer::flush() {
         box = {std::max(1.0, std::floor(box.width / q)), std::max(1.0, std::floor(box.height / q))};
 
     const std::uint64_t generation = ++state_->latest;
+    if (rescale) state_->rescaleAt = generation;
     std::shared_ptr<State> state = state_;
     std::shared_ptr<const LVImage> image = image_;
     std::shared_ptr<const LVConvertItem> item = item_;
@@ -225,7 +233,8 @@ void LVPreviewRenderer::flush() {
         } done{*state};
         if (state->latest != generation) return;  // superseded before it started
         ++state->renders;
-        if (rescale || !state->scaled) {
+        if (!state->scaled || state->scaledAt < state->rescaleAt) {
+            state->scaledAt = generation;
             state->scaled = LVBitmap::fromImage(
                 *image, layout.editingColorSpace(image->colorSpace()), layout.editingBitmapInfo(),
                 layout.editingBitsPerComponent(), layout.editingBitsPerPixel(), box,

@@ -91,6 +91,29 @@ TEST_F(Preview, ABurstOfEditsRendersOnlyTheLastState) {
     EXPECT_NE(spread.converted, spread.original);
 }
 
+// A new size whose render is superseded before it starts (an edit follows while another render
+// runs) still reaches the picture: the next render makes it.
+TEST_F(Preview, ANewSizeSurvivesWhenItsRenderIsSuperseded) {
+    auto exposure = std::make_shared<LVConvertExposure>();
+    converter.addStage(exposure);
+    LVPreviewRenderer renderer(converter);
+    renderer.setAreaSize({400, 300});
+    renderer.setSource(image, metadata, nullptr, "x.jpg");
+    ASSERT_EQ(settle(renderer).count, 1);
+
+    exposure->setParameter(0, lvp::Value(1.5));
+    renderer.updatePreview();
+    QApplication::processEvents();  // a render runs
+    renderer.setAreaSize({100, 75});
+    QApplication::processEvents();  // the new size's render waits behind it
+    exposure->setParameter(0, lvp::Value(0.7));
+    renderer.updatePreview();
+    const Result r = settle(renderer);
+    ASSERT_EQ(r.count, 1);
+    EXPECT_EQ(r.original.size(), QSize(100, 75));
+    EXPECT_EQ(r.converted.size(), QSize(100, 75));
+}
+
 TEST_F(Preview, AnEnlargingChainReducesTheSourceSoTheResultFits) {
     auto scale = std::make_shared<LVConvertScale>();
     scale->setParameter(LVConvertScale::kScaleInPercentage, lvp::Value(200.0));
