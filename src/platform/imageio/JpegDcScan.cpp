@@ -1,8 +1,9 @@
-// Reading a baseline JPEG scan's DC coefficients and stepping over its AC ones: the 1/8-scale
-// decode thumbnails of camera JPEGs use.
+// Reading a baseline JPEG scan's DC coefficients and stepping over its AC ones (reading them
+// only for 4:2:0 chroma): the 1/8-scale decode thumbnails of camera JPEGs use.
 #include "platform/imageio/JpegDcScan.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,19 +15,22 @@ namespace {
 // One frame as its header describes it: what the entropy decoder needs.
 struct JpegDcFrame {
     struct Component {
-        int h = 1, v = 1;  // sampling factors
-        int dcStep = 1;    // quantisation step of the DC coefficient
+        int h = 1, v = 1;                 // sampling factors
+        const std::uint16_t* quant = {};  // quantisation steps, 64 in natural order
         // Huffman tables as the DHT segment stores them: code counts for lengths 1 … 16, then
         // the symbols in code order.
         std::span<const std::uint8_t> dcCounts, dcSymbols, acCounts, acSymbols;
+        // 2 × 2 samples a block from a reduced inverse DCT, as libjpeg makes chroma that is
+        // subsampled both ways by 2 at 1/8 scale; otherwise the mean alone.
+        bool reduced = false;
     };
     std::uint32_t width = 0, height = 0;
     std::vector<Component> components;  // 1 … 4, in frame and scan order
     std::uint32_t restartInterval = 0;  // MCUs; 0: no restart markers
 };
 
-// Each component's block means as samples (0 … 255), one per 8 × 8 block, row by row, the MCU
-// grid's padding blocks included.
+// Each component's samples (0 … 255): one per 8 × 8 block (2 × 2 for a reduced component), row
+// by row, the MCU grid's padding blocks included.
 struct JpegDcPlanes {
     struct Plane {
         std::uint32_t width = 0, height = 0;
@@ -36,6 +40,8 @@ struct JpegDcPlanes {
 };
 
 enum class JpegDcColor { Gray, YCbCr, RGB };
+
+std::atomic<std::uint64_t> made{0};
 
 // Bits one table lookup peeks at. 11 keeps the two AC tables of a colour photo in 16 KiB (L1),
 // and most pairs of small coefficients of a camera JPEG fit.
@@ -101,10 +107,14 @@ inline int extend(std::uint32_t bits, int size) {
 // two when both fit the peeked bits: bytes are total bits, total advance in the block, then the
 // first code's bits and advance (a block can end after it). A DC entry holds the code's and the
 // value's bits together and the difference it codes. 0 sends the decoder to the canonical codes.
+//
+// A reduced component needs its AC values: an acValue entry holds one code with its value bits,
+// as bits (byte 0), run (bits 8 … 11), size (bits 12 … 15) and value (bits 16 … 31).
 struct ComponentTables {
     CanonicalCodes dcCodes, acCodes;
     std::uint32_t dc[kLookupSize];
     std::uint32_t ac[kLookupSize];
+    std::uint32_t acValue[kLookupSize];
 
     bool build(const JpegDcFrame::Component& c) {
         if (!dcCodes.build(c.dcCounts, c.dcSymbols, true) ||
@@ -113,6 +123,7 @@ struct ComponentTables {
         for (std::uint32_t i = 0; i < kLookupSize; ++i) {
             dc[i] = dcEntry(i);
             ac[i] = acEntry(i);
+            if (c.reduced) acValue[i] = acValueEntry(i);
         }
         return true;
     }
@@ -135,6 +146,16 @@ struct ComponentTables {
         const int size = symbol & 15, run = symbol >> 4;
         used = length && length + size <= available ? length + size : 0;
         advance = size ? run + 1 : run == 15 ? 16 : kEndOfBlock;
+    }
+
+    std::uint32_t acValueEntry(std::uint32_t bits) const {
+        int symbol = 0;
+        const int length = acCodes.decode(bits << (16 - kLookupBits), symbol);
+        const int size = symbol & 15;
+        if (length == 0 || length + size > kLookupBits) return 0;
+        const std::uint32_t value = (bits >> (kLookupBits - length - size)) & ((1u << size) - 1);
+        return std::uint32_t(std::uint16_t(extend(value, size))) << 16 |
+               std::uint32_t(symbol) << 8 | std::uint32_t(length + size);
     }
 
     std::uint32_t acEntry(std::uint32_t bits) const {
@@ -180,15 +201,13 @@ struct BitReader {
     }
 };
 
-// One block: the DC difference added to `dc`, the AC codes stepped over. False on a code that
-// is no code or a DC value out of any photo's range.
-inline bool decodeBlock(BitReader& bits, const ComponentTables& t, int& dc) {
-    // A refill gives 56 bits: five lookups of at most kLookupBits each.
-    static_assert(5 * kLookupBits <= 56);
-    bits.refill();
+// A block's DC difference added to `dc`, right after a refill; false on a code that is no code
+// or a DC value out of any photo's range. `fast` tells whether the lookup table served it (at
+// most kLookupBits read).
+inline bool decodeDc(BitReader& bits, const ComponentTables& t, int& dc, bool& fast) {
     const std::uint32_t e = t.dc[bits.peek(kLookupBits)];
-    int budget = 4;
-    if (e & 0xFF) {
+    fast = e & 0xFF;
+    if (fast) {
         bits.drop(e & 0xFF);
         dc += std::int16_t(e >> 16);
     } else {
@@ -200,10 +219,20 @@ inline bool decodeBlock(BitReader& bits, const ComponentTables& t, int& dc) {
             dc += extend(bits.peek(size), size);
             bits.drop(size);
         }
-        budget = 0;
     }
     // 8-bit photos stay within ±2^11; this bound keeps damaged data from overflowing.
-    if (dc < -32768 || dc > 32767) return false;
+    return dc >= -32768 && dc <= 32767;
+}
+
+// One block: the DC difference added to `dc`, the AC codes stepped over. False on a code that
+// is no code or a DC value out of any photo's range.
+inline bool decodeBlock(BitReader& bits, const ComponentTables& t, int& dc) {
+    // A refill gives 56 bits: five lookups of at most kLookupBits each.
+    static_assert(5 * kLookupBits <= 56);
+    bits.refill();
+    bool fast = false;
+    if (!decodeDc(bits, t, dc, fast)) return false;
+    int budget = fast ? 4 : 0;
     unsigned k = 1;
     for (;;) {
         if (budget-- == 0) {
@@ -230,6 +259,107 @@ inline bool decodeBlock(BitReader& bits, const ComponentTables& t, int& dc) {
             k += size ? run + 1 : run == 15 ? 16 : kEndOfBlock;
         }
         if (k >= 64) return true;
+    }
+}
+
+// A sample from libjpeg's scalar inverse DCTs: level-shifted and clamped within ±384 of the
+// centre, wrapped beyond (its range table repeats every 1024), which only damaged data reaches.
+// Kept so that such data gives libjpeg's pixels too.
+inline std::uint8_t idctRangeLimit(std::int64_t x) {
+    const int m = int(x & 1023);
+    return std::uint8_t(m < 128 ? m + 128 : m < 512 ? 255 : m < 896 ? 0 : m - 896);
+}
+
+// Zigzag position → natural (row-major) position; positions past the last, which damaged data
+// can reach, land on the last as in libjpeg.
+constexpr std::uint8_t kNaturalOrder[64 + 16] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33,
+    40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36,
+    29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
+    47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+// One block of a reduced component with its coefficients (natural order) into `block`, which
+// is all zeros before; false as decodeBlock.
+inline bool decodeCoefficients(BitReader& bits, const ComponentTables& t, int& dc,
+                               std::int16_t block[64]) {
+    bits.refill();
+    bool fast = false;
+    if (!decodeDc(bits, t, dc, fast)) return false;
+    block[0] = std::int16_t(dc);
+    int budget = fast ? 4 : 0;  // lookups left before a refill, as in decodeBlock
+    for (unsigned k = 1; k < 64; ++k) {
+        if (budget-- == 0) {
+            bits.refill();
+            budget = 4;
+        }
+        const std::uint32_t e = t.acValue[bits.peek(kLookupBits)];
+        if (e) {
+            bits.drop(e & 0xFF);
+            const unsigned size = (e >> 8) & 15, run = (e >> 12) & 15;
+            if (size) {
+                k += run;
+                block[kNaturalOrder[k]] = std::int16_t(e >> 16);
+            } else if (run == 15) {
+                k += 15;
+            } else {
+                break;  // end of block
+            }
+            continue;
+        }
+        // Up to 31 bits: a refill of its own.
+        bits.refill();
+        budget = 0;
+        int symbol = 0;
+        const int length = t.acCodes.decode(bits.peek(16), symbol);
+        if (length == 0) return false;
+        bits.drop(length);
+        const int run = symbol >> 4, size = symbol & 15;
+        if (size) {
+            k += run;
+            block[kNaturalOrder[k]] = std::int16_t(extend(bits.peek(size), size));
+            bits.drop(size);
+        } else if (run == 15) {
+            k += 15;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+// libjpeg's 2 × 2 reduced inverse DCT (integer, 13 fraction bits, 2 more between the passes),
+// so that the samples equal its 1/8-scale decode: each pass takes the DC term and the odd terms
+// 1, 3, 5 and 7 of the rows or columns. libjpeg-turbo's SIMD version of it, which x86-64 runs,
+// saturates out-of-range samples: so does this.
+void inverseDct2x2(const std::int16_t block[64], const std::uint16_t* quant, std::uint8_t* out,
+                   std::size_t stride) {
+    constexpr std::int64_t k1 = 29692, k3 = -10426, k5 = 6967, k7 = -5906;
+    const auto descale = [](std::int64_t x, int n) {
+        return (x + (std::int64_t{1} << (n - 1))) >> n;
+    };
+    std::int64_t work[2][8];
+    for (int col : {0, 1, 3, 5, 7}) {
+        const auto q = [&](int row) {
+            return std::int64_t(block[row * 8 + col]) * quant[row * 8 + col];
+        };
+        // Mostly so in chroma: the same result without the multiplications.
+        if (!block[8 + col] && !block[24 + col] && !block[40 + col] && !block[56 + col]) {
+            work[0][col] = work[1][col] = q(0) * 4;
+            continue;
+        }
+        const std::int64_t even = q(0) * (1 << 15);
+        const std::int64_t odd = k7 * q(7) + k5 * q(5) + k3 * q(3) + k1 * q(1);
+        work[0][col] = descale(even + odd, 13);
+        work[1][col] = descale(even - odd, 13);
+    }
+    for (int row = 0; row < 2; ++row) {
+        const std::int64_t* w = work[row];
+        const std::int64_t even = w[0] * (1 << 15);
+        const std::int64_t odd = k7 * w[7] + k5 * w[5] + k3 * w[3] + k1 * w[1];
+        out[row * stride] =
+            std::uint8_t(std::clamp<std::int64_t>(descale(even + odd, 20) + 128, 0, 255));
+        out[row * stride + 1] =
+            std::uint8_t(std::clamp<std::int64_t>(descale(even - odd, 20) + 128, 0, 255));
     }
 }
 
@@ -294,9 +424,11 @@ bool decodeJpegDcPlanes(const JpegDcFrame& frame, std::span<const std::uint8_t> 
         const auto& c = frame.components[i];
         for (std::size_t j = 0; j < i && !tableOf[i]; ++j) {
             const auto& o = frame.components[j];
+            // A reduced component's tables hold its AC values too.
             if (o.dcCounts.data() == c.dcCounts.data() &&
                 o.dcSymbols.data() == c.dcSymbols.data() &&
-                o.acCounts.data() == c.acCounts.data() && o.acSymbols.data() == c.acSymbols.data())
+                o.acCounts.data() == c.acCounts.data() &&
+                o.acSymbols.data() == c.acSymbols.data() && o.reduced == c.reduced)
                 tableOf[i] = tableOf[j];
         }
         if (tableOf[i]) continue;
@@ -318,8 +450,9 @@ bool decodeJpegDcPlanes(const JpegDcFrame& frame, std::span<const std::uint8_t> 
     for (std::size_t i = 0; i < count; ++i) {
         auto& plane = out.planes[i];
         const auto& c = frame.components[i];
-        plane.width = mcusPerRow * (interleaved ? c.h : 1);
-        plane.height = mcuRows * (interleaved ? c.v : 1);
+        const int samples = c.reduced ? 2 : 1;
+        plane.width = mcusPerRow * (interleaved ? c.h : 1) * samples;
+        plane.height = mcuRows * (interleaved ? c.v : 1) * samples;
         plane.samples.resize(std::size_t(plane.width) * plane.height);
     }
 
@@ -349,13 +482,25 @@ bool decodeJpegDcPlanes(const JpegDcFrame& frame, std::span<const std::uint8_t> 
                 auto& plane = out.planes[i];
                 const int h = interleaved ? c.h : 1, v = interleaved ? c.v : 1;
                 for (int by = 0; by < v; ++by) {
+                    if (c.reduced) {
+                        const std::size_t stride = plane.width;
+                        std::uint8_t* row = plane.samples.data() +
+                                            std::size_t(my * v + by) * 2 * stride + mx * h * 2;
+                        for (int bx = 0; bx < h; ++bx) {
+                            // Only rows 0, 1, 3, 5 and 7 are read back.
+                            std::int16_t block[64];
+                            for (int r : {0, 1, 3, 5, 7}) std::memset(block + 8 * r, 0, 16);
+                            if (!decodeCoefficients(bits, *tableOf[i], dc[i], block)) return false;
+                            inverseDct2x2(block, c.quant, row + 2 * bx, stride);
+                        }
+                        continue;
+                    }
                     std::uint8_t* row =
                         plane.samples.data() + std::size_t(my * v + by) * plane.width + mx * h;
                     for (int bx = 0; bx < h; ++bx) {
                         if (!decodeBlock(bits, *tableOf[i], dc[i])) return false;
                         // libjpeg's 1 × 1 inverse DCT: the dequantised DC over 8, level-shifted.
-                        const std::int64_t mean = ((std::int64_t(dc[i]) * c.dcStep + 4) >> 3) + 128;
-                        row[bx] = std::uint8_t(std::clamp<std::int64_t>(mean, 0, 255));
+                        row[bx] = idctRangeLimit((std::int64_t(dc[i]) * c.quant[0] + 4) >> 3);
                     }
                 }
             }
@@ -375,7 +520,8 @@ PixelBuffer jpegDcPixels(const JpegDcFrame& frame, const JpegDcPlanes& planes, J
         return {};
     PixelBuffer buffer = PixelBuffer::allocate(width, height, 8u * samplesPerPixel);
     if (buffer.empty()) return buffer;
-    // Output pixel x takes block x · h / hMax of a component (all blocks when it is alone).
+    // Output pixel x takes sample x · h / hMax of a component (twice that when reduced; all
+    // samples when it is alone).
     int hMax = 1, vMax = 1;
     for (const auto& c : frame.components) {
         hMax = std::max(hMax, c.h);
@@ -383,8 +529,9 @@ PixelBuffer jpegDcPixels(const JpegDcFrame& frame, const JpegDcPlanes& planes, J
     }
     int hStep[3] = {1, 1, 1}, vStep[3] = {1, 1, 1};
     for (std::size_t i = 0; i < count && count > 1; ++i) {
-        hStep[i] = hMax / frame.components[i].h;
-        vStep[i] = vMax / frame.components[i].v;
+        const int samples = frame.components[i].reduced ? 2 : 1;
+        hStep[i] = hMax / frame.components[i].h / samples;
+        vStep[i] = vMax / frame.components[i].v / samples;
     }
     // libjpeg's YCbCr → RGB in 16-bit fixed point (jdcolor.c), so results match it.
     constexpr std::int32_t kCrR = 91881, kCbB = 116130, kCbG = 22554, kCrG = 46802, kHalf = 1 << 15;
@@ -419,7 +566,7 @@ PixelBuffer jpegDcPixels(const JpegDcFrame& frame, const JpegDcPlanes& planes, J
 }  // namespace
 
 PixelBuffer jpegBlockMeans(const jpeg_decompress_struct& c, std::span<const std::uint8_t> data,
-                           int samplesPerPixel, std::uint32_t thumbnailSize) {
+                           int samplesPerPixel) {
     JpegDcColor color;
     switch (c.jpeg_color_space) {
         case JCS_GRAYSCALE:
@@ -454,28 +601,36 @@ PixelBuffer jpegBlockMeans(const jpeg_decompress_struct& c, std::span<const std:
         const JHUFF_TBL* dc = c.dc_huff_tbl_ptrs[comp->dc_tbl_no];
         const JHUFF_TBL* ac = c.ac_huff_tbl_ptrs[comp->ac_tbl_no];
         if (!quant || !dc || !ac) return {};  // libjpeg supplies the standard tables
-        frame.components.push_back({comp->h_samp_factor, comp->v_samp_factor, quant->quantval[0],
+        frame.components.push_back({comp->h_samp_factor, comp->v_samp_factor, quant->quantval,
                                     std::span(dc->bits + 1, 16), std::span(dc->huffval),
                                     std::span(ac->bits + 1, 16), std::span(ac->huffval)});
     }
-    // A component subsampled by s has one mean per 8·s pixels: the thumbnail made from the 1/8
-    // picture keeps one for every two of its pixels while that picture is at least s/2 times
-    // the thumbnail.
     int hMax = 1, vMax = 1;
     for (const auto& comp : frame.components) {
         hMax = std::max(hMax, comp.h);
         vMax = std::max(vMax, comp.v);
     }
-    const std::uint64_t eighth = (std::max(frame.width, frame.height) + 7) / 8;
-    for (const auto& comp : frame.components) {
-        const int s = std::max(hMax / comp.h, vMax / comp.v);
-        if (thumbnailSize && eighth * 2 < std::uint64_t(thumbnailSize) * s) return {};
+    for (auto& comp : frame.components) {
+        if (comp.h < 1 || comp.v < 1) return {};
+        // libjpeg makes a component subsampled by 2 both ways at 2 × 2 a block rather than
+        // repeat its mean (by 4, at 4 × 4: not done here).
+        const int across = hMax / comp.h, down = vMax / comp.v;
+        if (frame.components.size() > 1 && across % 2 == 0 && down % 2 == 0) {
+            if (across % 4 == 0 && down % 4 == 0) return {};
+            comp.reduced = true;
+        }
     }
     const std::uint8_t* scan = c.src ? c.src->next_input_byte : nullptr;
     if (!scan || scan < data.data() || scan > data.data() + data.size()) return {};
     JpegDcPlanes planes;
     if (!decodeJpegDcPlanes(frame, data.subspan(scan - data.data()), planes)) return {};
-    return jpegDcPixels(frame, planes, color, samplesPerPixel);
+    PixelBuffer pixels = jpegDcPixels(frame, planes, color, samplesPerPixel);
+    if (!pixels.empty()) ++made;
+    return pixels;
+}
+
+std::uint64_t jpegBlockMeansMade() {
+    return made;
 }
 
 }  // namespace lvp::imageio

@@ -267,8 +267,7 @@ class JpegReader final : public CodecReader {
         ImageFormat format;
         if (!prepare(job.get(), request, format, error)) return false;
         if (job->fast && job->scaleNum == 1) {
-            PixelBuffer means = jpegBlockMeans(job->cinfo, data_, int(format.bitsPerPixel / 8),
-                                               request.minimumSize);
+            PixelBuffer means = jpegBlockMeans(job->cinfo, data_, int(format.bitsPerPixel / 8));
             if (!means.empty()) {
                 out.format = std::move(format);
                 out.buffer = std::move(means);

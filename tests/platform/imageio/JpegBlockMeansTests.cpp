@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "ImageTestSupport.hpp"
@@ -84,22 +85,49 @@ Pixel photo(int x, int y) {
     return {clamp8(128 + 110 * std::sin(x * 0.05) * std::cos(y * 0.03) + noise(x, y)),
             (x + 2 * y) % 256, ((x / 23 + y / 17) % 2) * 255 - noise(y, x) / 2, 255};
 }
-// A colour per 16 × 16 cell and grey detail inside (the same on R, G and B), so that 4:2:0
-// chroma blocks hold their DC alone and libjpeg's reduced chroma equals their means.
-Pixel cells(int x, int y) {
-    const int cell = (x / 16) * 7 + (y / 16) * 13;
-    const int detail = noise(x, y) + ((x / 3 + y) % 5) * 6;
-    return {70 + cell * 37 % 110 + detail, 70 + cell * 59 % 110 + detail,
-            70 + cell * 83 % 110 + detail, 255};
-}
-
 constexpr int kWidth = 1203, kHeight = 917;  // no multiple of any MCU
+
+// A 4:2:0 JPEG whose chroma is coded with the luma's Huffman tables (optimised for all three),
+// written with libjpeg directly: the command-line encoders give chroma tables of its own.
+lvp::Data sharedTablesJpeg(const Pattern& pattern) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr e{};
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &bytes, &size);
+    c.image_width = kWidth;
+    c.image_height = kHeight;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    c.optimize_coding = TRUE;
+    for (int i = 1; i < 3; ++i) c.comp_info[i].dc_tbl_no = c.comp_info[i].ac_tbl_no = 0;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<std::uint8_t> row(kWidth * 3);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Pixel p = pattern(x, int(c.next_scanline));
+            for (int k = 0; k < 3; ++k) row[x * 3 + k] = std::uint8_t(p[k]);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    lvp::Data out(bytes, bytes + size);
+    std::free(bytes);
+    return out;
+}
 
 // A JPEG of `pattern` written by ImageMagick with `options`, or by cjpeg when they start with
 // "cjpeg" (ImageMagick writes no restart markers; cjpeg's standard Huffman tables have the long
 // codes).
 lvp::Data makeJpeg(const fs::path& dir, const std::string& name, const Pattern& pattern,
                    const std::string& options) {
+    if (options == "shared tables") return sharedTablesJpeg(pattern);
     const fs::path in = dir / (name + ".ppm"), out = dir / (name + ".jpg");
     writePnm(in, kWidth, kHeight, pattern);
     if (options.starts_with("cjpeg"))
@@ -124,10 +152,10 @@ TEST(JpegBlockMeans, MatchLibjpegsEighthScaleForEverySamplingLayout) {
         // Intervals that end inside an MCU row, standard tables.
         {"444-restarts", photo, "cjpeg -sample 1x1 -quality 90 -restart 7B"},
         {"422-restarts", photo, "cjpeg -sample 2x1 -quality 60 -restart 1B"},
-        // libjpeg makes 4:2:0 chroma at 1/8 scale with a reduced inverse DCT, which equals the
-        // block means only where chroma blocks hold their DC alone.
-        {"420-cells", cells, "-sampling-factor 2x2 -quality 90"},
-        {"420-cells-restarts", cells, "cjpeg -sample 2x2 -quality 75 -restart 1"},
+        // 4:2:0 chroma is made at 2 × 2 a block from its AC values.
+        {"420", photo, "-sampling-factor 2x2 -quality 92"},
+        {"420-restarts", photo, "cjpeg -sample 2x2 -quality 75 -restart 1"},
+        {"420-shared-tables", photo, "shared tables"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,27 +181,24 @@ TEST(JpegBlockMeans, MatchLibjpegsEighthScaleForEverySamplingLayout) {
             << "pixel " << i / 3;
 }
 
-// A thumbnail at exactly 1/8 of a 4:2:0 photo is the block means (where libjpeg's scaled decode
-// differs), so thumbnails take this path.
+// A thumbnail at exactly 1/8 of the photo is made by the block means, with libjpeg's pixels.
 TEST(JpegBlockMeans, ThumbnailsAreMadeFromThem) {
     const fs::path dir = scratchDir();
     const lvp::Data jpeg = makeJpeg(dir, "p", photo, "-sampling-factor 2x2 -quality 92");
-    const auto means = blockMeans(jpeg, 4);
+    const std::uint64_t before = lvp::imageio::jpegBlockMeansMade();
     auto source = ImageSource::createWithPath(dir / "p.jpg");
     ASSERT_TRUE(source);
     DecodedImage t;
     ASSERT_TRUE(source->createThumbnail(0, (kWidth + 7) / 8, t));
+    EXPECT_EQ(lvp::imageio::jpegBlockMeansMade(), before + 1);
     ASSERT_EQ(t.buffer.width(), std::uint64_t{(kWidth + 7) / 8});
     ASSERT_EQ(t.buffer.height(), std::uint64_t{(kHeight + 7) / 8});
     const auto thumb = samplesOf(t.buffer, 4);
     const auto libjpeg = libjpegEighth(jpeg, false);
-    std::size_t fromMeans = 0, fromLibjpeg = 0;
-    for (std::size_t i = 0, j = 0; i < thumb.size(); i += 4, j += 3) {
-        fromMeans += std::equal(&thumb[i], &thumb[i] + 3, &means[i]);
-        fromLibjpeg += std::equal(&thumb[i], &thumb[i] + 3, &libjpeg[j]);
-    }
-    EXPECT_EQ(fromMeans, thumb.size() / 4);
-    EXPECT_LT(fromLibjpeg, thumb.size() / 4);  // the picture tells the two apart
+    std::size_t differing = 0;
+    for (std::size_t i = 0, j = 0; i < thumb.size(); i += 4, j += 3)
+        differing += !std::equal(&thumb[i], &thumb[i] + 3, &libjpeg[j]);
+    EXPECT_EQ(differing, 0u);
 }
 
 // Damage the block means can see is refused, and the thumbnail then fails with libjpeg's reason
