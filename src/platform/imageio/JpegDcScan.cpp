@@ -26,6 +26,7 @@ struct JpegDcFrame {
     };
     std::uint32_t width = 0, height = 0;
     std::vector<Component> components;  // 1 … 4, in frame and scan order
+    int hMax = 1, vMax = 1;             // the largest sampling factors, which all others divide
     std::uint32_t restartInterval = 0;  // MCUs; 0: no restart markers
 };
 
@@ -96,11 +97,24 @@ struct CanonicalCodes {
         }
         return 0;
     }
+
+    // The code at the top of the `available` (≤ 16) bits of `next16` and the value bits behind
+    // it: their length together, 0 when they are no code or do not fit, its symbol and the value.
+    int decodeWithValue(std::uint32_t next16, int available, int& symbol, int& value) const;
 };
 
 // The value `bits` (of `size` bits) stands for: JPEG's sign-magnitude extension.
 inline int extend(std::uint32_t bits, int size) {
     return size == 0 ? 0 : bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
+}
+
+int CanonicalCodes::decodeWithValue(std::uint32_t next16, int available, int& symbol,
+                                    int& value) const {
+    const int length = decode(next16 & 0xFFFF, symbol);
+    const int size = symbol & 15;
+    if (length == 0 || length + size > available) return 0;
+    value = extend((next16 >> (16 - length - size)) & ((1u << size) - 1), size);
+    return length + size;
 }
 
 // Lookup tables for one component. An AC entry steps over one code and its value bits, or over
@@ -109,7 +123,8 @@ inline int extend(std::uint32_t bits, int size) {
 // value's bits together and the difference it codes. 0 sends the decoder to the canonical codes.
 //
 // A reduced component needs its AC values: an acValue entry holds one code with its value bits,
-// as bits (byte 0), run (bits 8 … 11), size (bits 12 … 15) and value (bits 16 … 31).
+// as bits (byte 0), symbol (byte 1: size in bits 8 … 11, run in bits 12 … 15) and value (bits
+// 16 … 31).
 struct ComponentTables {
     CanonicalCodes dcCodes, acCodes;
     std::uint32_t dc[kLookupSize];
@@ -130,12 +145,10 @@ struct ComponentTables {
 
   private:
     std::uint32_t dcEntry(std::uint32_t bits) const {
-        int size = 0;
-        const int length = dcCodes.decode(bits << (16 - kLookupBits), size);
-        if (length == 0 || length + size > kLookupBits) return 0;
-        const std::uint32_t value = (bits >> (kLookupBits - length - size)) & ((1u << size) - 1);
-        return std::uint32_t(std::uint16_t(extend(value, size))) << 16 |
-               std::uint32_t(length + size);
+        int size = 0, value = 0;
+        const int used =
+            dcCodes.decodeWithValue(bits << (16 - kLookupBits), kLookupBits, size, value);
+        return used ? std::uint32_t(std::uint16_t(value)) << 16 | std::uint32_t(used) : 0;
     }
 
     // Bits and advance of the code at the top of the `available` bits of `bits`; 0 bits when it
@@ -149,13 +162,12 @@ struct ComponentTables {
     }
 
     std::uint32_t acValueEntry(std::uint32_t bits) const {
-        int symbol = 0;
-        const int length = acCodes.decode(bits << (16 - kLookupBits), symbol);
-        const int size = symbol & 15;
-        if (length == 0 || length + size > kLookupBits) return 0;
-        const std::uint32_t value = (bits >> (kLookupBits - length - size)) & ((1u << size) - 1);
-        return std::uint32_t(std::uint16_t(extend(value, size))) << 16 |
-               std::uint32_t(symbol) << 8 | std::uint32_t(length + size);
+        int symbol = 0, value = 0;
+        const int used =
+            acCodes.decodeWithValue(bits << (16 - kLookupBits), kLookupBits, symbol, value);
+        return used ? std::uint32_t(std::uint16_t(value)) << 16 | std::uint32_t(symbol) << 8 |
+                          std::uint32_t(used)
+                    : 0;
     }
 
     std::uint32_t acEntry(std::uint32_t bits) const {
@@ -201,6 +213,18 @@ struct BitReader {
     }
 };
 
+// The code at the reader and its value bits, where the lookup tables gave up: at most 31 bits, so
+// right after a refill. False when they are no code.
+inline bool readCode(BitReader& bits, const CanonicalCodes& codes, int& symbol, int& value) {
+    const int length = codes.decode(bits.peek(16), symbol);
+    if (length == 0) return false;
+    bits.drop(length);
+    const int size = symbol & 15;
+    value = size ? extend(bits.peek(size), size) : 0;
+    bits.drop(size);
+    return true;
+}
+
 // A block's DC difference added to `dc`, right after a refill; false on a code that is no code
 // or a DC value out of any photo's range. `fast` tells whether the lookup table served it (at
 // most kLookupBits read).
@@ -211,14 +235,9 @@ inline bool decodeDc(BitReader& bits, const ComponentTables& t, int& dc, bool& f
         bits.drop(e & 0xFF);
         dc += std::int16_t(e >> 16);
     } else {
-        int size = 0;
-        const int length = t.dcCodes.decode(bits.peek(16), size);
-        if (length == 0) return false;
-        bits.drop(length);
-        if (size) {
-            dc += extend(bits.peek(size), size);
-            bits.drop(size);
-        }
+        int size = 0, value = 0;
+        if (!readCode(bits, t.dcCodes, size, value)) return false;
+        dc += value;
     }
     // 8-bit photos stay within ±2^11; this bound keeps damaged data from overflowing.
     return dc >= -32768 && dc <= 32767;
@@ -248,14 +267,11 @@ inline bool decodeBlock(BitReader& bits, const ComponentTables& t, int& dc) {
             bits.drop(a & 0xFF);
             k += (a >> 8) & 0xFF;
         } else {
-            // Up to 31 bits: a refill of its own.
             bits.refill();
             budget = 0;
-            int symbol = 0;
-            const int length = t.acCodes.decode(bits.peek(16), symbol);
-            if (length == 0) return false;
+            int symbol = 0, value = 0;
+            if (!readCode(bits, t.acCodes, symbol, value)) return false;
             const int size = symbol & 15, run = symbol >> 4;
-            bits.drop(length + size);
             k += size ? run + 1 : run == 15 ? 16 : kEndOfBlock;
         }
         if (k >= 64) return true;
@@ -306,18 +322,14 @@ inline bool decodeCoefficients(BitReader& bits, const ComponentTables& t, int& d
             }
             continue;
         }
-        // Up to 31 bits: a refill of its own.
         bits.refill();
         budget = 0;
-        int symbol = 0;
-        const int length = t.acCodes.decode(bits.peek(16), symbol);
-        if (length == 0) return false;
-        bits.drop(length);
+        int symbol = 0, value = 0;
+        if (!readCode(bits, t.acCodes, symbol, value)) return false;
         const int run = symbol >> 4, size = symbol & 15;
         if (size) {
             k += run;
-            block[kNaturalOrder[k]] = std::int16_t(extend(bits.peek(size), size));
-            bits.drop(size);
+            block[kNaturalOrder[k]] = std::int16_t(value);
         } else if (run == 15) {
             k += 15;
         } else {
@@ -402,19 +414,13 @@ bool decodeJpegDcPlanes(const JpegDcFrame& frame, std::span<const std::uint8_t> 
                         JpegDcPlanes& out) {
     const std::size_t count = frame.components.size();
     if (count < 1 || count > 4 || frame.width == 0 || frame.height == 0) return false;
-    int hMax = 1, vMax = 1, blocksPerMcu = 0;
-    for (const auto& c : frame.components) {
-        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4) return false;
-        hMax = std::max(hMax, c.h);
-        vMax = std::max(vMax, c.v);
-        blocksPerMcu += c.h * c.v;
-    }
+    int blocksPerMcu = 0;
+    for (const auto& c : frame.components) blocksPerMcu += c.h * c.v;
     if (blocksPerMcu > 10) return false;
-    for (const auto& c : frame.components)
-        if (hMax % c.h || vMax % c.v) return false;
     // A lone component is coded block by block whatever its sampling factors say.
     const bool interleaved = count > 1;
-    const int mcuWidth = interleaved ? 8 * hMax : 8, mcuHeight = interleaved ? 8 * vMax : 8;
+    const int mcuWidth = interleaved ? 8 * frame.hMax : 8;
+    const int mcuHeight = interleaved ? 8 * frame.vMax : 8;
     const std::uint32_t mcusPerRow = (frame.width + mcuWidth - 1) / mcuWidth;
     const std::uint32_t mcuRows = (frame.height + mcuHeight - 1) / mcuHeight;
 
@@ -522,16 +528,11 @@ PixelBuffer jpegDcPixels(const JpegDcFrame& frame, const JpegDcPlanes& planes, J
     if (buffer.empty()) return buffer;
     // Output pixel x takes sample x · h / hMax of a component (twice that when reduced; all
     // samples when it is alone).
-    int hMax = 1, vMax = 1;
-    for (const auto& c : frame.components) {
-        hMax = std::max(hMax, c.h);
-        vMax = std::max(vMax, c.v);
-    }
     int hStep[3] = {1, 1, 1}, vStep[3] = {1, 1, 1};
     for (std::size_t i = 0; i < count && count > 1; ++i) {
         const int samples = frame.components[i].reduced ? 2 : 1;
-        hStep[i] = hMax / frame.components[i].h / samples;
-        vStep[i] = vMax / frame.components[i].v / samples;
+        hStep[i] = frame.hMax / frame.components[i].h / samples;
+        vStep[i] = frame.vMax / frame.components[i].v / samples;
     }
     // libjpeg's YCbCr → RGB in 16-bit fixed point (jdcolor.c), so results match it.
     constexpr std::int32_t kCrR = 91881, kCbB = 116130, kCbG = 22554, kCrG = 46802, kHalf = 1 << 15;
@@ -605,16 +606,16 @@ PixelBuffer jpegBlockMeans(const jpeg_decompress_struct& c, std::span<const std:
                                     std::span(dc->bits + 1, 16), std::span(dc->huffval),
                                     std::span(ac->bits + 1, 16), std::span(ac->huffval)});
     }
-    int hMax = 1, vMax = 1;
     for (const auto& comp : frame.components) {
-        hMax = std::max(hMax, comp.h);
-        vMax = std::max(vMax, comp.v);
+        if (comp.h < 1 || comp.h > 4 || comp.v < 1 || comp.v > 4) return {};
+        frame.hMax = std::max(frame.hMax, comp.h);
+        frame.vMax = std::max(frame.vMax, comp.v);
     }
     for (auto& comp : frame.components) {
-        if (comp.h < 1 || comp.v < 1) return {};
+        if (frame.hMax % comp.h || frame.vMax % comp.v) return {};
         // libjpeg makes a component subsampled by 2 both ways at 2 × 2 a block rather than
         // repeat its mean (by 4, at 4 × 4: not done here).
-        const int across = hMax / comp.h, down = vMax / comp.v;
+        const int across = frame.hMax / comp.h, down = frame.vMax / comp.v;
         if (frame.components.size() > 1 && across % 2 == 0 && down % 2 == 0) {
             if (across % 4 == 0 && down % 4 == 0) return {};
             comp.reduced = true;
