@@ -9,10 +9,12 @@ set(LV_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
 
 add_library(lv_options INTERFACE)
 target_compile_options(lv_options INTERFACE ${LV_WARNINGS})
-target_include_directories(lv_options INTERFACE ${LV_SOURCE_ROOT})
-target_compile_definitions(lv_options INTERFACE
-  LV_VERSION_STRING="${PROJECT_VERSION}"
-  LV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The source folder is a generated header, not a definition on every compile line, so that
+# checkouts in other folders share compiler caches; only the few files that use it include it.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/SourceDir.hpp.in ${CMAKE_BINARY_DIR}/generated/SourceDir.hpp
+               @ONLY)
+target_include_directories(lv_options INTERFACE ${LV_SOURCE_ROOT} ${CMAKE_BINARY_DIR}/generated)
+target_compile_definitions(lv_options INTERFACE LV_VERSION_STRING="${PROJECT_VERSION}")
 if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
   target_compile_options(lv_options INTERFACE -O3)
 endif()
@@ -91,7 +93,6 @@ function(lv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE lv_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE LV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   set(environment "QT_QPA_PLATFORM=offscreen;LV_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp")
   if(LV_TSAN)
     list(APPEND environment

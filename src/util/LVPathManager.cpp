@@ -4,6 +4,7 @@
 #include "platform/foundation/XdgFolders.hpp"
 
 #include <system_error>
+#include "SourceDir.hpp"
 
 namespace fs = std::filesystem;
 

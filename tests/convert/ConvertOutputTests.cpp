@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/ScratchDir.hpp"
+#include "SourceDir.hpp"
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertItem.hpp"

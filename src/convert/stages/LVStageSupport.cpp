@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SourceDir.hpp"
 #include "platform/color/ColorSpace.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "util/Dates.hpp"

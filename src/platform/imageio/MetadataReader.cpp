@@ -23,10 +23,19 @@ namespace {
 using metadata::MappingEntry;
 using metadata::ValueKind;
 
-// The XMP toolkit keeps global state; exiv2 brackets every use of it with this lock.
-std::mutex xmpMutex;
+// exiv2 0.27's XMP toolkit keeps process-wide state: its wrappers hand results out through
+// shared buffers after releasing their own lock, and exiv2 takes the lock it is given only when it
+// registers a namespace. Two threads parsing or serialising packets at once lose or mix
+// properties, so every use of the toolkit (parse, serialise, a file's readMetadata and
+// writeMetadata, which do both) holds this one lock. Recursive: a namespace registration inside a
+// parse takes it again.
+std::recursive_mutex& toolkitMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
 void xmpLock(void* data, bool lock) {
-    auto* m = static_cast<std::mutex*>(data);
+    auto* m = static_cast<std::recursive_mutex*>(data);
     if (lock)
         m->lock();
     else
@@ -37,7 +46,8 @@ void initExiv2() {
     static std::once_flag once;
     std::call_once(once, [] {
         // The XMP toolkit must be initialised once before threads use it.
-        Exiv2::XmpParser::initialize(xmpLock, &xmpMutex);
+        const std::lock_guard lock(toolkitMutex());
+        Exiv2::XmpParser::initialize(xmpLock, &toolkitMutex());
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     });
 }
@@ -578,7 +588,10 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
             if (buf.size_ > 0)
                 blocks.set(prop::sourceMetadata::kIPTC, Data(buf.pData_, buf.pData_ + buf.size_));
         }
-        if (xmpPacket.empty() && !xmp.empty()) Exiv2::XmpParser::encode(xmpPacket, xmp);
+        if (xmpPacket.empty() && !xmp.empty()) {
+            const auto lock = lockXmpToolkit();
+            Exiv2::XmpParser::encode(xmpPacket, xmp);
+        }
         if (!xmpPacket.empty() && !blocks.find(prop::sourceMetadata::kXMP))
             blocks.set(prop::sourceMetadata::kXMP, std::move(xmpPacket));
     } catch (...) {
@@ -590,6 +603,11 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
 
 void initializeExiv2() {
     initExiv2();
+}
+
+std::unique_lock<std::recursive_mutex> lockXmpToolkit() {
+    initExiv2();
+    return std::unique_lock(toolkitMutex());
 }
 
 bool isMakerNoteLookup(std::string_view key) {
@@ -649,7 +667,10 @@ bool readFileMetadata(Bytes file, bool crw, bool keepBlocks, Dictionary& propert
             error = "The metadata cannot be read.";
             return false;
         }
-        image->readMetadata();
+        {
+            const auto lock = lockXmpToolkit();  // reading parses the file's XMP packet
+            image->readMetadata();
+        }
         apply(image->exifData(), image->iptcData(), image->xmpData(), crw, properties);
         const Data storedIptc = image->iptcData().empty() ? Data() : storedIptcBlock(file, *image);
         keepZonelessTimes(storedIptc, properties);
@@ -678,8 +699,10 @@ bool readMetadataBlocks(Bytes exif, std::string_view xmp, bool keepBlocks, Dicti
         if (!exif.empty())
             Exiv2::ExifParser::decode(exifData, exif.data(),
                                       static_cast<std::uint32_t>(exif.size()));
-        if (!xmp.empty() && Exiv2::XmpParser::decode(xmpData, std::string(xmp)) != 0)
-            xmpData.clear();
+        if (!xmp.empty()) {
+            const auto lock = lockXmpToolkit();
+            if (Exiv2::XmpParser::decode(xmpData, std::string(xmp)) != 0) xmpData.clear();
+        }
         apply(exifData, iptcData, xmpData, false, properties);
         if (keepBlocks)
             keepSourceBlocks(exifData, Exiv2::invalidByteOrder, iptcData, Data(), std::string(xmp),

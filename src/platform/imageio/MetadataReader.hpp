@@ -5,6 +5,7 @@
 // with a reason. Entries already present in `properties` are kept (the first source wins).
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ namespace lvp::imageio {
 // Sets exiv2 up once for the process (XMP toolkit with its lock, quiet logging); the metadata
 // writer calls it too, so that reading and writing threads share one initialisation.
 void initializeExiv2();
+// Held around every call into exiv2 that parses or serialises XMP (XmpParser::decode/encode, an
+// image's readMetadata and writeMetadata): the toolkit is not safe on two threads at once.
+// Recursive, so a caller already holding it may call another function that takes it.
+std::unique_lock<std::recursive_mutex> lockXmpToolkit();
 
 // Reads the metadata of a whole file held in memory. `crw` enables the "{CIFF}" rows. Besides the
 // mapped entries, with `keepBlocks` the blocks themselves go to "{SourceMetadata}"

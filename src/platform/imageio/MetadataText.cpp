@@ -42,7 +42,10 @@ std::vector<std::pair<std::string, std::string>> xmpPropertyTexts(std::string_vi
         Exiv2::XmpData xmp;
         // XMP items of HEIF files may end with a NUL the parser does not expect.
         while (!packet.empty() && packet.back() == '\0') packet.remove_suffix(1);
-        if (Exiv2::XmpParser::decode(xmp, std::string(packet)) != 0) return out;
+        {
+            const auto lock = imageio::lockXmpToolkit();
+            if (Exiv2::XmpParser::decode(xmp, std::string(packet)) != 0) return out;
+        }
         for (const Exiv2::Xmpdatum& d : xmp) {
             // "Xmp.dc.title" → "dc:title"; struct paths keep their own prefixes.
             const std::string key = d.key();

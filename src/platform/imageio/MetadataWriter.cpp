@@ -336,6 +336,7 @@ SourceBlocks decodeSource(const Dictionary& properties) {
     }
     if (const Value* v = blocks->find(prop::sourceMetadata::kXMP); v && v->string()) {
         try {
+            const auto lock = lockXmpToolkit();
             if (Exiv2::XmpParser::decode(src.xmp, *v->string()) != 0) src.xmp.clear();
         } catch (...) {
             src.xmp.clear();
@@ -901,6 +902,9 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
         // exiv2 rewrites a file in place without checking its writes (a full disk leaves an
         // empty or cut file and no error), so it edits a copy in memory and we write the result.
         Exiv2::DataBuf original = Exiv2::readFile(file.string());
+        // The file's XMP is parsed by readMetadata and serialised by writeMetadata; the lock
+        // spans both, with the blocks edited in between, and is let go before the file is written.
+        auto lock = lockXmpToolkit();
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(original.pData_, original.size_);
         if (!image.get()) {
             *failure = "The metadata could not be written (the file type is not supported).";
@@ -925,6 +929,7 @@ bool writeMetadata(const std::filesystem::path& file, const Dictionary& properti
         stateFileExtras(properties, facts, *image);
 
         image->writeMetadata();
+        lock.unlock();
         if (!writeEditedFile(file, image->io(), failure)) return false;
         if (image->mimeType() == "image/jp2") {
             image.reset();
@@ -958,10 +963,12 @@ bool encodeMetadataBlocks(const Dictionary& properties, const MetadataFacts& fac
                 blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, exif);
             out->exif.assign(blob.begin(), blob.end());
         }
-        if ((facts.blocks & kXmp) && !xmp.empty() &&
-            Exiv2::XmpParser::encode(out->xmp, xmp, Exiv2::XmpParser::useCompactFormat) != 0) {
-            *failure = "The XMP metadata could not be written.";
-            return false;
+        if ((facts.blocks & kXmp) && !xmp.empty()) {
+            const auto lock = lockXmpToolkit();
+            if (Exiv2::XmpParser::encode(out->xmp, xmp, Exiv2::XmpParser::useCompactFormat) != 0) {
+                *failure = "The XMP metadata could not be written.";
+                return false;
+            }
         }
         return true;
     } catch (const Exiv2::AnyError& e) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 #include "WriteTestSupport.hpp"
 #include "platform/imageio/ImageDestination.hpp"
@@ -382,6 +383,56 @@ TEST(MetadataFidelity, EntriesNoTagCanHoldAreReported) {
     EXPECT_TRUE(gathered.take().empty());
     EXPECT_EQ(exiftoolValues(out, {"Make", "IPTC:City", "IPTC:Urgency", "ExposureTime"}),
               (std::vector<std::string>{"Canon", "Kiel", "3", "0.01"}));
+}
+
+// The XMP toolkit under exiv2 is not safe on two threads: reading and writing XMP-rich photos on
+// several threads at once must give what one thread gives, every time (a batch with --jobs lost
+// whole packets or single properties now and then).
+TEST(MetadataFidelity, SeveralThreadsReadAndWriteWhatOneThreadDoes) {
+    REQUIRE_TOOLS();
+    ScratchDir dir;
+    std::string args =
+        "-XMP-xmp:Rating=4 -XMP-xmp:Label=Red -XMP-xmp:CreateDate=2019:10:16T19:01:02+02:00 "
+        "-XMP-photoshop:City=Kiel -XMP-photoshop:Headline=Harbour "
+        "-XMP-dc:Title=Boats -XMP-dc:Description=Evening -XMP-dc:Creator=Ann "
+        "-XMP-lr:HierarchicalSubject='places|Kiel' -XMP-iptcCore:Location=Pier "
+        "-XMP-exif:DateTimeOriginal=2019:10:16T19:01:02 -XMP-tiff:Make=Canon";
+    for (int k = 0; k < 30; ++k) args += " -XMP-dc:Subject=keyword" + std::to_string(k);
+    const fs::path source = makeJpeg(dir, "rich.jpg", args);
+    const Dictionary reference = propertiesOf(source);
+    ASSERT_TRUE(entry(reference, prop::kIPTCDictionary, prop::iptc::kKeywords));
+    const fs::path written = convertLikeTheConverter(dir, reference, ImageType::kJPEG, "ref.jpg");
+    std::ifstream in(written, std::ios::binary);
+    const std::string referenceBytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_NE(exiftoolValue(written, "XMP:Rating"), "");
+
+    constexpr int kThreads = 4, kRounds = 12;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                auto src = lvp::ImageSource::createWithPath(source);
+                if (!src || src->properties(0).value_or(Dictionary{}) != reference) ++wrong[t];
+                const fs::path out = dir / (std::to_string(t) + "_" + std::to_string(r) + ".jpg");
+                Dictionary p = reference;
+                p.set(prop::kOrientation, 1);
+                sub(p, prop::kTIFFDictionary).set(prop::tiff::kOrientation, 1);
+                sub(p, prop::kTIFFDictionary).set(prop::tiff::kSoftware, "Lumivorant test");
+                const Picture picture = makePicture(3, Depth::U8, false, 48, 32);
+                if (!ImageDestination::write(out, ImageType::kJPEG, picture.buffer.view(),
+                                             picture.format, p, nullptr)) {
+                    ++wrong[t];
+                    continue;
+                }
+                std::ifstream o(out, std::ios::binary);
+                if (std::string(std::istreambuf_iterator<char>(o), {}) != referenceBytes)
+                    ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

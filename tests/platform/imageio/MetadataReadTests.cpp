@@ -4,13 +4,16 @@
 // heif-enc, in the shapes of exiv2's own test data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "ImageTestSupport.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/MetadataIptc.hpp"
+#include "platform/imageio/MetadataText.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/value/PropertyList.hpp"
 
@@ -314,6 +317,54 @@ TEST(MetadataText, NearUtf8IsReadAsLegacyText) {
     EXPECT_EQ(textOf(entry(p, prop::kTIFFDictionary, prop::tiff::kCopyright)),
               "\xC3\xA0\xE2\x82\xAC\xC2\xAF 2024");
     EXPECT_TRUE(lvp::PropertyList::serialize(Value(p), lvp::PropertyListFormat::Binary));
+}
+
+// exiv2's XMP toolkit is not safe on two threads: a packet parsed while another thread parses one
+// (and registers a namespace it has not seen) lost properties or came back empty. Every packet
+// here brings a namespace of its own, as photos from unknown programs do.
+TEST(MetadataText, PacketsParsedOnSeveralThreadsKeepEveryProperty) {
+    constexpr int kThreads = 4, kRounds = 150, kProperties = 40;
+    // The namespace prefix of thread t's round r.
+    auto prefixOf = [](int t, int r) {
+        return std::string(1, 't')
+            .append(std::to_string(t))
+            .append(1, 'r')
+            .append(std::to_string(r));
+    };
+    auto packet = [&](int t, int r) {
+        const std::string ns = prefixOf(t, r);
+        std::string p =
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+            "xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:" +
+            ns + "='http://example.com/" + ns + "/' xmp:Rating='4'>";
+        for (int k = 0; k < kProperties; ++k)
+            p += "<" + ns + ":p" + std::to_string(k) + ">v" + std::to_string(k) + "</" + ns + ":p" +
+                 std::to_string(k) + ">";
+        p += "<dc:subject><rdf:Bag><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Bag></dc:subject>";
+        return p + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    };
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                const auto props = lvp::xmpPropertyTexts(packet(t, r));
+                const std::string prefix = prefixOf(t, r);
+                bool ok = props.size() == kProperties + 2;
+                for (int k = 0; ok && k < kProperties; ++k) {
+                    const std::string name = prefix + ":p" + std::to_string(k);
+                    const auto it = std::find_if(props.begin(), props.end(),
+                                                 [&](const auto& p) { return p.first == name; });
+                    ok = it != props.end() &&
+                         it->second.starts_with(std::string(1, 'v').append(std::to_string(k)));
+                }
+                if (!ok) ++wrong[t];
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

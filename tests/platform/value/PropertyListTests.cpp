@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "SourceDir.hpp"
 #include "platform/value/PropertyList.hpp"
 
 namespace fs = std::filesystem;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "SourceDir.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertOutput.hpp"
 #include "convert/LVConvertPresetStore.hpp"
