@@ -337,9 +337,9 @@ int main(int argc, char** argv) {
         window.viewFiles(photos, 0);
         waitFor(clock, showing);
         for (std::size_t i = 1; i < photos.size(); ++i) {
-            // The current photo and both neighbours (one at the first).
+            // The current photo and both neighbours (one at the first), with their frames.
             const std::size_t around = i == 1 ? 2 : 3;
-            waitFor(clock, [&] { return viewer.numberOfDecodedPhotos() >= around; });
+            waitFor(clock, [&] { return viewer.numberOfFramedPhotos() >= around; });
             start();
             viewer.step(1);
             record(nextAhead, shownAndPainted(showing));
