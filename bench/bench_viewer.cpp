@@ -11,6 +11,9 @@
 //   stepping at once   a step as soon as the photo before it is shown (faster than ahead)
 //   100 %, kept        "1" pressed after the photo has been looked at (its full size kept)
 //
+// And the split of the first two: our own decoder in this process (full size), and the decoding
+// service alone, from a request to its reply (full size, and the screen-sized rendition).
+//
 // Usage: bench_viewer FOLDER [WIDTHxHEIGHT]   (a display: Xvfb, or QT_QPA_PLATFORM=offscreen).
 // The decoding service comes from LUMIVORANT_IMAGESERVICE, else the one this build made.
 // Settings, caches and thumbnails go to a fresh private folder.
@@ -38,8 +41,10 @@
 
 #include "library/LVFileContainer.hpp"
 #include "library/LVImageService.hpp"
+#include "library/LVImageServiceRequest.hpp"
 #include "library/LVResourceManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/imageio/ImageSource.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
 #include "ui/common/QtMainQueue.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
@@ -91,14 +96,18 @@ double cpuNow() {
     return processCpu() + servicesCpu();
 }
 
+// One figure over the photos: wall clock and CPU of each, and both against the floor of the same
+// photo (its wall clock and its CPU), when it has one.
 struct Figures {
     std::vector<double> values;
-    std::vector<double> ratios;  // against the floor of the same photo
     std::vector<double> cpu;
-    void add(double v, double cpuMs, double floor = 0) {
+    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+    void add(double v, double cpuMs, double floor = 0, double floorCpu = 0) {
         values.push_back(v);
         cpu.push_back(cpuMs);
-        if (floor > 0) ratios.push_back(v / floor);
+        if (v >= 0 && floor > 0) ratios.push_back(v / floor);
+        if (v >= 0 && floorCpu > 0) cpuRatios.push_back(cpuMs / floorCpu);
     }
     static double median(std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -118,13 +127,13 @@ struct Figures {
 };
 
 void print(const char* what, const Figures& f, const char* against = nullptr) {
-    std::printf("%-22s %7.1f ms median (%6.1f … %6.1f); CPU %6.1f ms", what,
-                Figures::median(f.values), Figures::low(f.values), Figures::high(f.values),
-                Figures::median(f.cpu));
+    std::printf("%-20s %6.1f ms (%6.1f … %6.1f), CPU %6.1f ms", what, Figures::median(f.values),
+                Figures::low(f.values), Figures::high(f.values), Figures::median(f.cpu));
     if (!f.ratios.empty())
-        std::printf("; %5.2f× %s (%4.2f … %4.2f)", Figures::median(f.ratios),
-                    against ? against : "the floor", Figures::low(f.ratios),
-                    Figures::high(f.ratios));
+        std::printf("; %4.2f× %s (%4.2f … %4.2f), CPU %4.2f× (%4.2f … %4.2f)",
+                    Figures::median(f.ratios), against ? against : "the floor",
+                    Figures::low(f.ratios), Figures::high(f.ratios), Figures::median(f.cpuRatios),
+                    Figures::low(f.cpuRatios), Figures::high(f.cpuRatios));
     std::printf("  [%zu]\n", f.values.size());
 }
 
@@ -147,10 +156,22 @@ double waitFor(const QElapsedTimer& clock, const std::function<bool()>& done) {
 
 // ---- The floor: libjpeg-turbo alone ----
 
-// Milliseconds to decode `bytes` at scale n/8 into fresh memory (as a viewer must), RGB; `fast`:
-// the integer fast DCT without fancy upsampling, as the service decodes reduced renditions.
-double decodeMs(const std::vector<unsigned char>& bytes, unsigned scaleNum, bool fast) {
+// Wall clock and CPU time of one piece of work, in milliseconds.
+struct Time {
+    double wall = 0, cpu = 0;
+};
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Decodes `bytes` at scale n/8 into fresh memory (as a viewer must), RGB; `fast`: the integer fast
+// DCT without fancy upsampling, as the service decodes reduced renditions.
+Time decode(const std::vector<unsigned char>& bytes, unsigned scaleNum, bool fast) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu0 = threadCpuMs();
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -174,13 +195,15 @@ double decodeMs(const std::vector<unsigned char>& bytes, unsigned scaleNum, bool
                             cinfo.output_height - cinfo.output_scanline);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    pixels.reset();
+    return {
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+        threadCpuMs() - cpu0};
 }
 
 struct Floor {
-    double full = 0;     // ms, full size
-    double reduced = 0;  // ms, at the screen rendition's DCT scale
+    Time full;           // full size
+    Time reduced;        // at the screen rendition's DCT scale
     unsigned scale = 8;  // that scale, n/8
 };
 
@@ -204,13 +227,17 @@ Floor floorOf(const fs::path& file, unsigned longest) {
             floor.scale = n;
             break;
         }
-    std::vector<double> full, reduced;
+    std::vector<Time> full, reduced;
     for (int i = 0; i < 3; ++i) {
-        full.push_back(decodeMs(bytes, 8, false));
-        reduced.push_back(decodeMs(bytes, floor.scale, true));
+        full.push_back(decode(bytes, 8, false));
+        reduced.push_back(decode(bytes, floor.scale, true));
     }
-    floor.full = Figures::median(full);
-    floor.reduced = Figures::median(reduced);
+    auto middle = [](std::vector<Time> t) {
+        std::sort(t.begin(), t.end(), [](const Time& a, const Time& b) { return a.wall < b.wall; });
+        return t[t.size() / 2];
+    };
+    floor.full = middle(full);
+    floor.reduced = middle(reduced);
     return floor;
 }
 
@@ -267,18 +294,67 @@ int main(int argc, char** argv) {
         }
         LVFullSizeViewer& viewer = *window.fullSizeViewer();
 
-        // The floor of each photo, with the size the viewer asks its rendition at.
+        // The floor of each photo, with the size the viewer asks its rendition at. On a shared
+        // machine the floor is taken again just before each figure compared with it, so that the
+        // two meet the same load.
         const QScreen* screen =
             viewer.screen() ? viewer.screen() : QGuiApplication::primaryScreen();
         const QSize screenPixels = screen->size() * screen->devicePixelRatio();
         const auto longest = unsigned(std::max(screenPixels.width(), screenPixels.height()));
         std::map<const LVFile*, Floor> floors;
-        Figures floorFull, floorReduced;
-        for (const LVFileRef& photo : photos) {
-            const Floor floor = floorOf(photo->filePath(), longest);
-            floors[photo.get()] = floor;
-            floorFull.add(floor.full, floor.full);
-            floorReduced.add(floor.reduced, floor.reduced);
+        auto freshFloor = [&](const LVFileRef& photo) -> const Floor& {
+            return floors[photo.get()] = floorOf(photo->filePath(), longest);
+        };
+
+        // The split: the floor, our decoder in this process, then the decoding service alone (a
+        // request to its reply, the pixels mapped but not yet read), at full size and for the
+        // rendition.
+        Figures floorFull, floorReduced, ownDecoder, serviceFull, serviceRendition;
+        {
+            LVImageService service;
+            LVImageServiceReply last;
+            auto ask = [&](bool full, const LVFileRef& photo) {
+                bool replied = false;
+                auto handler = [&](const LVImageServiceReply& r) {
+                    last = r;
+                    replied = true;
+                };
+                const auto begin = std::chrono::steady_clock::now();
+                if (full)
+                    service.requestImage({photo->filePath()}, handler);
+                else
+                    service.enqueue(LVImageServiceRequest::thumbnailRequest(
+                        {photo->filePath()}, longest, handler, false));
+                waitFor(clock, [&] { return replied; });
+                return last.image ? std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - begin)
+                                        .count()
+                                  : -1.0;
+            };
+            ask(false, photos.front());  // the service started and warm
+            for (const LVFileRef& photo : photos) {
+                const Floor floor = freshFloor(photo);
+                floorFull.add(floor.full.wall, floor.full.cpu);
+                floorReduced.add(floor.reduced.wall, floor.reduced.cpu);
+                const auto begin = std::chrono::steady_clock::now();
+                const double cpuBegin = threadCpuMs();
+                std::unique_ptr<lvp::ImageSource> source =
+                    lvp::ImageSource::createWithPath(photo->filePath());
+                lvp::DecodedImage decoded;
+                const bool ok = source && source->createImage(0, decoded);
+                const double own = std::chrono::duration<double, std::milli>(
+                                       std::chrono::steady_clock::now() - begin)
+                                       .count();
+                ownDecoder.add(ok ? own : -1, threadCpuMs() - cpuBegin, floor.full.wall,
+                               floor.full.cpu);
+                double cpu = cpuNow();
+                const double full = ask(true, photo);
+                serviceFull.add(full, cpuNow() - cpu, floor.full.wall, floor.full.cpu);
+                cpu = cpuNow();
+                const double rendition = ask(false, photo);
+                serviceRendition.add(rendition, cpuNow() - cpu, floor.reduced.wall,
+                                     floor.reduced.cpu);
+            }
         }
 
         Figures thumbnail, screenSize, fullAtOnce, fullWhenShown, nextAhead, nextQuick, fullKept;
@@ -287,8 +363,8 @@ int main(int argc, char** argv) {
             clock.restart();
             cpu0 = cpuNow();
         };
-        auto record = [&](Figures& figures, double elapsed, double floor = 0) {
-            figures.add(elapsed, cpuNow() - cpu0, elapsed < 0 ? 0 : floor);
+        auto record = [&](Figures& figures, double elapsed, const Time& floor = {}) {
+            figures.add(elapsed, cpuNow() - cpu0, floor.wall, floor.cpu);
         };
         auto showing = [&] { return viewer.isShowingPhoto(); };
         // Every photo pixel in the view: 100 % and the full-size picture drawn.
@@ -307,8 +383,8 @@ int main(int argc, char** argv) {
         // Each photo opened on its own (nothing decoded ahead): the thumbnail, the photo at screen
         // size, then 100 % once it is shown.
         for (const LVFileRef& photo : photos) {
-            const Floor& floor = floors[photo.get()];
             window.closeViewer();
+            const Floor floor = freshFloor(photo);
             start();
             window.viewFiles({photo}, 0);
             viewer.repaint();
@@ -325,10 +401,11 @@ int main(int argc, char** argv) {
         // Each photo opened with 100 % asked for at once.
         for (const LVFileRef& photo : photos) {
             window.closeViewer();
+            const Floor floor = freshFloor(photo);
             start();
             window.viewFiles({photo}, 0);
             viewer.zoomToActualSize();
-            record(fullAtOnce, shownAndPainted(actualSize), floors[photo.get()].full);
+            record(fullAtOnce, shownAndPainted(actualSize), floor.full);
         }
         window.closeViewer();
 
@@ -373,6 +450,9 @@ int main(int argc, char** argv) {
         std::snprintf(reducedName, sizeof reducedName, "floor: %u/8 scale",
                       floors[photos.front().get()].scale);
         print(reducedName, floorReduced);
+        print("decoder: full size", ownDecoder, "full floor");
+        print("service: full size", serviceFull, "full floor");
+        print("service: rendition", serviceRendition, "its floor");
         print("first paint", thumbnail);
         print("screen size", screenSize, "its floor");
         print("100 %", fullAtOnce, "full floor");
@@ -380,8 +460,9 @@ int main(int argc, char** argv) {
         print("next photo", nextAhead);
         print("stepping at once", nextQuick, "its floor");
         print("100 %, kept", fullKept);
-        for (const Figures* f : {&thumbnail, &screenSize, &fullAtOnce, &fullWhenShown, &nextAhead,
-                                 &nextQuick, &fullKept})
+        for (const Figures* f :
+             {&ownDecoder, &serviceFull, &serviceRendition, &thumbnail, &screenSize, &fullAtOnce,
+              &fullWhenShown, &nextAhead, &nextQuick, &fullKept})
             if (f->failed()) status = 1;
         LVFileContainer& container = LVFileContainer::sharedContainer();
         container.removeFiles(container.allFiles());
