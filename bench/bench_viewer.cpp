@@ -11,8 +11,9 @@
 //   stepping at once   a step as soon as the photo before it is shown (faster than ahead)
 //   100 %, kept        "1" pressed after the photo has been looked at (its full size kept)
 //
-// And the split of the first two: our own decoder in this process (full size), and the decoding
-// service alone, from a request to its reply (full size, and the screen-sized rendition).
+// And the split of the first two: our own decoder in this process (full size, and the rendition:
+// reduced decode and thumbnail filter), and the decoding service alone, from a request to its
+// reply (full size, and the rendition).
 //
 // Usage: bench_viewer FOLDER [WIDTHxHEIGHT]   (a display: Xvfb, or QT_QPA_PLATFORM=offscreen).
 // The decoding service comes from LUMIVORANT_IMAGESERVICE, else the one this build made.
@@ -309,7 +310,7 @@ int main(int argc, char** argv) {
         // The split: the floor, our decoder in this process, then the decoding service alone (a
         // request to its reply, the pixels mapped but not yet read), at full size and for the
         // rendition.
-        Figures floorFull, floorReduced, ownDecoder, serviceFull, serviceRendition;
+        Figures floorFull, floorReduced, ownDecoder, ownRendition, serviceFull, serviceRendition;
         {
             LVImageService service;
             LVImageServiceReply last;
@@ -347,6 +348,17 @@ int main(int argc, char** argv) {
                                        .count();
                 ownDecoder.add(ok ? own : -1, threadCpuMs() - cpuBegin, floor.full.wall,
                                floor.full.cpu);
+                {
+                    const auto at = std::chrono::steady_clock::now();
+                    const double cpuAt = threadCpuMs();
+                    lvp::DecodedImage rendition;
+                    const bool made = source && source->createThumbnail(0, longest, rendition);
+                    ownRendition.add(made ? std::chrono::duration<double, std::milli>(
+                                                std::chrono::steady_clock::now() - at)
+                                                .count()
+                                          : -1,
+                                     threadCpuMs() - cpuAt, floor.reduced.wall, floor.reduced.cpu);
+                }
                 double cpu = cpuNow();
                 const double full = ask(true, photo);
                 serviceFull.add(full, cpuNow() - cpu, floor.full.wall, floor.full.cpu);
@@ -451,6 +463,7 @@ int main(int argc, char** argv) {
                       floors[photos.front().get()].scale);
         print(reducedName, floorReduced);
         print("decoder: full size", ownDecoder, "full floor");
+        print("decoder: rendition", ownRendition, "its floor");
         print("service: full size", serviceFull, "full floor");
         print("service: rendition", serviceRendition, "its floor");
         print("first paint", thumbnail);
