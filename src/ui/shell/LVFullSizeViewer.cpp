@@ -141,10 +141,6 @@ QString LVFullSizeViewer::navigationTitle() const {
                         {name, std::to_string(index_ + 1), std::to_string(files_.size())});
 }
 
-LVImageService& LVFullSizeViewer::service(Size size) {
-    return size == Size::Screen ? *renditions_ : *fullSizes_;
-}
-
 void LVFullSizeViewer::cancelRequests(Decoded& decoded) {
     if (decoded.screenRequest) renditions_->cancelRequest(*decoded.screenRequest);
     if (decoded.fullRequest) fullSizes_->cancelRequest(*decoded.fullRequest);
@@ -451,15 +447,17 @@ void LVFullSizeViewer::makeFrame(const LVFileRef& file) {
     QPointer<LVFullSizeViewer> self(this);
     queue_->async([self, file, generation, geometry = *geometry, picture = d->screen] {
         Frame frame = drawFrame(picture, geometry);
-        lvp::MainQueue::async([self, file, generation, frame = std::move(frame)] {
-            if (!self || self->generation_ != generation) return;
-            Decoded* d = self->decodedFor(file.get());
-            if (!d) return;
-            d->frameWanted = false;
-            d->frame = frame;
-            if (file == self->currentFile()) self->update();
-            self->makeFrame(file);  // the view changed again while it was drawn
-        });
+        lvp::MainQueue::async(
+            [self, file, generation, key = picture.cacheKey(), frame = std::move(frame)] {
+                if (!self || self->generation_ != generation) return;
+                Decoded* d = self->decodedFor(file.get());
+                // Dropped meanwhile (and perhaps decoded again): the frame is not its picture's.
+                if (!d || d->screen.cacheKey() != key) return;
+                d->frameWanted = false;
+                d->frame = frame;
+                if (file == self->currentFile()) self->update();
+                self->makeFrame(file);  // the view changed again while it was drawn
+            });
     });
 }
 

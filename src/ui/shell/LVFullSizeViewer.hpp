@@ -164,7 +164,6 @@ class LVFullSizeViewer : public LVViewController {
     void setCursorForZoom();
     void zoomChanged();
     void paintStatus(QPainter& painter) const;
-    LVImageService& service(Size size);
     // The fitted view's geometry for a photo of `photoSize` (upright); none while the page is not
     // shown.
     std::optional<FrameGeometry> fittedGeometry(const QSize& photoSize) const;
