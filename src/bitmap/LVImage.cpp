@@ -71,36 +71,33 @@ struct Reader {
 
 }  // namespace
 
-std::uint64_t LVImage::width() const {
-    return imageBuffer_.empty() ? archivedWidth_ : imageBuffer_.width();
-}
-std::uint64_t LVImage::height() const {
-    return imageBuffer_.empty() ? archivedHeight_ : imageBuffer_.height();
-}
-std::uint64_t LVImage::rowBytes() const {
-    return imageBuffer_.empty() ? archivedRowBytes_ : imageBuffer_.rowBytes();
+bool LVImage::acceptsLayout(const lvp::ImageFormat& format, std::uint64_t width,
+                            std::uint64_t height, std::uint64_t rowBytes) {
+    return lvp::isReadableSourceFormat(format) &&
+           consistentRows(width, height, rowBytes, format.bitsPerPixel);
 }
 
 std::shared_ptr<LVImage> LVImage::fromDecodedImage(lvp::DecodedImage image) {
     if (image.buffer.empty()) return nullptr;
-    if (!lvp::isReadableSourceFormat(image.format)) return nullptr;
-    if (!consistentRows(image.buffer.width(), image.buffer.height(), image.buffer.rowBytes(),
-                        image.format.bitsPerPixel))
+    if (!acceptsLayout(image.format, image.buffer.width(), image.buffer.height(),
+                       image.buffer.rowBytes()))
         return nullptr;
     std::shared_ptr<LVImage> out(new LVImage);
-    out->imageBuffer_ = std::move(image.buffer);
+    out->ownPixels_ = std::move(image.buffer);
+    out->pixels_ = out->ownPixels_.view();
     out->imageFormat_ = std::move(image.format);
     out->imageFormat_.version = 0;
     return out;
 }
 
-lvp::Dictionary LVImage::archive() const {
+namespace {
+
+// The keys of the table in order; "buffer.data" first when `pixels` is given.
+lvp::Dictionary archiveOf(const lvp::ImageFormat& f, std::uint64_t width, std::uint64_t height,
+                          std::uint64_t rowBytes, const std::uint8_t* pixels) {
     lvp::Dictionary d;
-    const lvp::ImageFormat& f = imageFormat_;
-    if (!imageBuffer_.empty() && imageBuffer_.byteCount() > 0) {
-        const auto* p = static_cast<const std::uint8_t*>(imageBuffer_.data());
-        d.set(K::kBufferData, lvp::Data(p, p + imageBuffer_.byteCount()));
-    }
+    if (pixels && rowBytes * height > 0)
+        d.set(K::kBufferData, lvp::Data(pixels, pixels + rowBytes * height));
     const lvp::ColorSpaceRef& cs = f.colorSpace;
     const bool indexed = cs && cs->model() == lvp::ColorModel::Indexed;
     if (cs && !indexed) {
@@ -122,15 +119,27 @@ lvp::Dictionary LVImage::archive() const {
         }
     }
     if (cs) d.set(K::kModel, static_cast<std::int32_t>(cs->model()));
-    d.set(K::kHeight, static_cast<std::int32_t>(height()));
-    d.set(K::kWidth, static_cast<std::int32_t>(width()));
-    d.set(K::kRowBytes, static_cast<std::int32_t>(rowBytes()));
+    d.set(K::kHeight, static_cast<std::int32_t>(height));
+    d.set(K::kWidth, static_cast<std::int32_t>(width));
+    d.set(K::kRowBytes, static_cast<std::int32_t>(rowBytes));
     d.set(K::kBitsPerComponent, static_cast<std::int32_t>(f.bitsPerComponent));
     d.set(K::kBitsPerPixel, static_cast<std::int32_t>(f.bitsPerPixel));
     d.set(K::kBitmapInfo, static_cast<std::int32_t>(f.bitmapInfo));
     d.set(K::kVersion, static_cast<std::int32_t>(f.version));
     d.set(K::kRenderingIntent, static_cast<std::int32_t>(f.renderingIntent));
     return d;
+}
+
+}  // namespace
+
+lvp::Dictionary LVImage::archive() const {
+    return archiveOf(imageFormat_, width(), height(), rowBytes(),
+                     static_cast<const std::uint8_t*>(pixels_.data));
+}
+
+lvp::Dictionary LVImage::archiveWithoutPixels(const lvp::ImageFormat& format, std::uint64_t width,
+                                              std::uint64_t height, std::uint64_t rowBytes) {
+    return archiveOf(format, width, height, rowBytes, nullptr);
 }
 
 std::optional<lvp::Data> LVImage::archiveData(LVError* error) const {
@@ -156,8 +165,21 @@ std::shared_ptr<LVImage> LVImage::fromArchiveData(std::span<const std::uint8_t> 
 }
 
 std::shared_ptr<LVImage> LVImage::fromArchive(const lvp::Dictionary& archive) {
+    return readArchive(archive, nullptr);
+}
+
+std::shared_ptr<LVImage> LVImage::fromArchive(const lvp::Dictionary& archive,
+                                              std::shared_ptr<const lvp::SharedMemory> pixels) {
+    if (!pixels) return nullptr;
+    return readArchive(archive, std::move(pixels));
+}
+
+std::shared_ptr<LVImage> LVImage::readArchive(const lvp::Dictionary& archive,
+                                              std::shared_ptr<const lvp::SharedMemory> shared) {
     Reader r{archive};
     const lvp::Data* pixels = r.data(K::kBufferData);
+    // Pixels come either in the archive or beside it, never both.
+    if (shared && archive.contains(K::kBufferData)) return nullptr;
     const std::int64_t model = r.int32(K::kModel);
     lvp::ImageFormat f;
     const bool indexed = model == static_cast<std::int64_t>(lvp::ColorModel::Indexed);
@@ -231,24 +253,28 @@ std::shared_ptr<LVImage> LVImage::fromArchive(const lvp::Dictionary& archive) {
     out->imageFormat_ = std::move(f);
     const auto w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height),
                rb = static_cast<std::uint64_t>(rowBytes);
-    if (pixels) {
+    if (shared) {
+        if (!consistentRows(w, h, rb, out->imageFormat_.bitsPerPixel)) return nullptr;
+        if (shared->size() < rb * h) return nullptr;
+        out->sharedPixels_ = std::move(shared);
+        out->pixels_ = {const_cast<std::uint8_t*>(out->sharedPixels_->data()), h, w, rb};
+    } else if (pixels) {
         if (!consistentRows(w, h, rb, out->imageFormat_.bitsPerPixel)) return nullptr;
         if (pixels->size() != rb * h) return nullptr;
-        out->imageBuffer_ = lvp::PixelBuffer::allocateWithRowBytes(w, h, rb);
-        if (out->imageBuffer_.empty()) return nullptr;
-        std::memcpy(out->imageBuffer_.data(), pixels->data(), pixels->size());
+        out->ownPixels_ = lvp::PixelBuffer::allocateWithRowBytes(w, h, rb);
+        if (out->ownPixels_.empty()) return nullptr;
+        std::memcpy(out->ownPixels_.data(), pixels->data(), pixels->size());
+        out->pixels_ = out->ownPixels_.view();
     } else {
         // No pixels: keep the dimensions, but only consistent ones.
         if ((w != 0 || h != 0) && !consistentRows(w, h, rb, out->imageFormat_.bitsPerPixel))
             return nullptr;
-        out->archivedWidth_ = w;
-        out->archivedHeight_ = h;
-        out->archivedRowBytes_ = rb;
+        out->pixels_ = {nullptr, h, w, rb};
     }
     return out;
 }
 
 lvp::ImageError LVImage::drawInBuffer(const lvp::PixelView* buffer, const lvp::ImageFormat* format,
                                       const lvp::AffineTransform* transform) const {
-    return lvp::drawImage(imageBuffer_.view(), imageFormat_, buffer, format, transform);
+    return lvp::drawImage(pixels_, imageFormat_, buffer, format, transform);
 }

@@ -77,12 +77,14 @@ int main(int argc, char** argv) {
                          error.description.c_str(), error.failureReason.c_str());
             return 65;
         }
-        lvp::Dictionary reply = handler.handle(message);
-        LVImageServiceIO written =
-            LVImageServiceWriteMessage(fd, reply, kLVImageServiceMaxReplyBytes, &error);
+        lvimageservice::ImageServiceReply reply = handler.handle(message);
+        // The pixels' memory file goes with the reply and is closed here once sent: the client's
+        // copy of the descriptor keeps it.
+        LVImageServiceIO written = LVImageServiceWriteMessage(
+            fd, reply.message, kLVImageServiceMaxReplyBytes, &error, reply.pixels.get());
         if (written == LVImageServiceIO::TooLarge || written == LVImageServiceIO::Malformed) {
             lvp::Dictionary failure;
-            if (const lvp::Value* uuid = reply.find(LVImageServiceReplyKey::kActionUUID))
+            if (const lvp::Value* uuid = reply.message.find(LVImageServiceReplyKey::kActionUUID))
                 failure.set(LVImageServiceReplyKey::kActionUUID, *uuid);
             failure.set(LVImageServiceReplyKey::kError, LVImageServiceErrorEntry(error));
             written = LVImageServiceWriteMessage(fd, failure, kLVImageServiceMaxReplyBytes, &error);

@@ -102,8 +102,10 @@ LVImageServiceReply LVImageService::Core::perform(const lvp::Dictionary& message
             return result;
         }
         lvp::Dictionary reply;
+        std::vector<lvp::FileDescriptor> descriptors;
         const Clock::time_point deadline = Clock::now() + options.timeLimit;
-        const LVImageServiceIO io = connection->exchange(message, reply, deadline, &error);
+        const LVImageServiceIO io =
+            connection->exchange(message, reply, deadline, &error, &descriptors);
         if (io == LVImageServiceIO::Ok) {
             const lvp::Value* replyUUID = reply.find(ReplyKey::kActionUUID);
             if (!replyUUID || !replyUUID->string() || *replyUUID->string() != uuid) {
@@ -116,13 +118,26 @@ LVImageServiceReply LVImageService::Core::perform(const lvp::Dictionary& message
                 result.error = LVImageServiceErrorFromEntry(failure);
                 return result;
             }
+            // The pixels are in the memory file that came with the reply, sealed by the service
+            // and mapped here read-only; they are never copied.
             const lvp::Value* archive = reply.find(ReplyKey::kImage);
-            if (archive && archive->dictionary())
-                result.image = LVImage::fromArchive(*archive->dictionary());
+            const lvp::Value* length = reply.find(ReplyKey::kSharedPixels);
+            const std::int64_t bytes = length ? length->toInteger().value_or(0) : 0;
+            LVError mapError;
+            std::shared_ptr<const lvp::SharedMemory> pixels =
+                descriptors.size() == 1 && bytes > 0
+                    ? lvp::SharedMemory::map(descriptors[0].get(),
+                                             static_cast<std::uint64_t>(bytes), &mapError)
+                    : nullptr;
+            descriptors.clear();
+            if (archive && archive->dictionary() && pixels)
+                result.image = LVImage::fromArchive(*archive->dictionary(), std::move(pixels));
             if (!result.image) {
-                result.error = clientError(kServiceBadReply,
-                                           lv::localized("The image service gave a wrong answer."),
-                                           "the image archive is missing or inconsistent");
+                result.error = clientError(
+                    kServiceBadReply, lv::localized("The image service gave a wrong answer."),
+                    !mapError.failureReason.empty()
+                        ? "its pixels could not be mapped: " + mapError.failureReason
+                        : "the image archive or its pixels are missing or inconsistent");
                 return result;
             }
             if (const lvp::Value* metadata = reply.find(ReplyKey::kMetadata);

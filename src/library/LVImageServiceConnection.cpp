@@ -92,12 +92,14 @@ bool LVImageServiceConnection::start(LVError* error) {
 
 LVImageServiceIO LVImageServiceConnection::exchange(
     const lvp::Dictionary& request, lvp::Dictionary& reply,
-    std::optional<std::chrono::steady_clock::time_point> deadline, LVError* error) {
+    std::optional<std::chrono::steady_clock::time_point> deadline, LVError* error,
+    std::vector<lvp::FileDescriptor>* descriptors) {
     if (!isRunning()) return LVImageServiceIO::Closed;
     const LVImageServiceIO sent =
         LVImageServiceWriteMessage(fd_, request, kLVImageServiceMaxRequestBytes, error);
     if (sent != LVImageServiceIO::Ok) return sent;
-    return LVImageServiceReadMessage(fd_, kLVImageServiceMaxReplyBytes, deadline, reply, error);
+    return LVImageServiceReadMessage(fd_, kLVImageServiceMaxReplyBytes, deadline, reply, error,
+                                     descriptors);
 }
 
 void LVImageServiceConnection::kill() {

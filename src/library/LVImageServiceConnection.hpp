@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "library/LVImageServiceProtocol.hpp"
 
@@ -29,10 +30,13 @@ class LVImageServiceConnection {
     // The client's end of the socket (for tests that speak the protocol by hand), or -1.
     int socket() const { return fd_; }
 
-    // Sends one request and waits for its reply until `deadline`.
+    // Sends one request and waits for its reply until `deadline`; the descriptor that came with
+    // the reply (its image's pixels) goes to `descriptors` (without it, a reply with one is
+    // Malformed).
     LVImageServiceIO exchange(const lvp::Dictionary& request, lvp::Dictionary& reply,
                               std::optional<std::chrono::steady_clock::time_point> deadline,
-                              LVError* error = nullptr);
+                              LVError* error = nullptr,
+                              std::vector<lvp::FileDescriptor>* descriptors = nullptr);
 
     // Closes the socket and reaps the process (SIGKILL unless it has left within a moment).
     void stop();

@@ -1,4 +1,5 @@
-// Length-prefixed binary property-list frames over a socket, with limits and deadlines.
+// Length-prefixed binary property-list frames over a socket, with limits and deadlines, and the
+// descriptors that travel with them.
 #include "library/LVImageServiceProtocol.hpp"
 
 #include <poll.h>
@@ -42,13 +43,43 @@ LVImageServiceIO waitReadable(int fd, const std::optional<Clock::time_point>& de
     }
 }
 
+// The descriptors that arrive with the bytes of one frame; closed unless taken.
+struct ReceivedDescriptors {
+    std::vector<lvp::FileDescriptor> fds;
+    bool truncated = false;  // the kernel dropped some (more than the room given)
+};
+
+// Room for a few more descriptors than any frame may bring, so that too many are seen as such.
+constexpr std::size_t kDescriptorRoom = kLVImageServiceMaxDescriptors + 3;
+
 LVImageServiceIO readFully(int fd, std::uint8_t* out, std::size_t size,
-                           const std::optional<Clock::time_point>& deadline, LVError* error) {
+                           const std::optional<Clock::time_point>& deadline,
+                           ReceivedDescriptors& received, LVError* error) {
     std::size_t done = 0;
     while (done < size) {
         if (LVImageServiceIO r = waitReadable(fd, deadline, error); r != LVImageServiceIO::Ok)
             return r;
-        const ssize_t n = ::read(fd, out + done, size - done);
+        iovec part{out + done, size - done};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kDescriptorRoom)];
+        msghdr header{};
+        header.msg_iov = &part;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        // Close-on-exec at once: a descriptor must not leak into a process spawned meanwhile.
+        const ssize_t n = ::recvmsg(fd, &header, MSG_CMSG_CLOEXEC);
+        if (n >= 0) {
+            for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+                const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                for (std::size_t i = 0; i < count; ++i) {
+                    int number;
+                    std::memcpy(&number, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+                    received.fds.emplace_back(number);
+                }
+            }
+            if (header.msg_flags & MSG_CTRUNC) received.truncated = true;
+        }
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n == 0) {
@@ -56,23 +87,39 @@ LVImageServiceIO readFully(int fd, std::uint8_t* out, std::size_t size,
         } else if (errno == ECONNRESET || errno == EPIPE) {
             return LVImageServiceIO::Closed;
         } else if (errno != EINTR && errno != EAGAIN) {
-            return failed(error, "read", errno);
+            return failed(error, "recvmsg", errno);
         }
     }
     return LVImageServiceIO::Ok;
 }
 
-LVImageServiceIO writeFully(int fd, const std::uint8_t* bytes, std::size_t size, LVError* error) {
+// Sends bytes; `descriptor` (≥ 0) goes with the first of them.
+LVImageServiceIO writeFully(int fd, const std::uint8_t* bytes, std::size_t size, int descriptor,
+                            LVError* error) {
     std::size_t done = 0;
     while (done < size) {
+        iovec part{const_cast<std::uint8_t*>(bytes) + done, size - done};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        msghdr header{};
+        header.msg_iov = &part;
+        header.msg_iovlen = 1;
+        if (descriptor >= 0 && done == 0) {
+            header.msg_control = control;
+            header.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&header);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &descriptor, sizeof(int));
+        }
         // MSG_NOSIGNAL: a peer that went away is an answer, not a reason to die of SIGPIPE.
-        const ssize_t n = ::send(fd, bytes + done, size - done, MSG_NOSIGNAL);
+        const ssize_t n = ::sendmsg(fd, &header, MSG_NOSIGNAL);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
             return LVImageServiceIO::Closed;
         } else if (n < 0 && errno != EINTR) {
-            return failed(error, "send", errno);
+            return failed(error, "sendmsg", errno);
         }
     }
     return LVImageServiceIO::Ok;
@@ -81,7 +128,7 @@ LVImageServiceIO writeFully(int fd, const std::uint8_t* bytes, std::size_t size,
 }  // namespace
 
 LVImageServiceIO LVImageServiceWriteMessage(int fd, const lvp::Dictionary& message,
-                                            std::size_t maxBytes, LVError* error) {
+                                            std::size_t maxBytes, LVError* error, int descriptor) {
     std::optional<lvp::Data> body =
         lvp::PropertyList::serialize(lvp::Value(message), lvp::PropertyListFormat::Binary, error);
     if (!body) return LVImageServiceIO::Malformed;
@@ -94,17 +141,19 @@ LVImageServiceIO LVImageServiceWriteMessage(int fd, const lvp::Dictionary& messa
     const std::uint8_t header[4] = {
         static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
         static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)};
-    if (LVImageServiceIO r = writeFully(fd, header, sizeof header, error);
+    if (LVImageServiceIO r = writeFully(fd, header, sizeof header, descriptor, error);
         r != LVImageServiceIO::Ok)
         return r;
-    return writeFully(fd, body->data(), body->size(), error);
+    return writeFully(fd, body->data(), body->size(), -1, error);
 }
 
 LVImageServiceIO LVImageServiceReadMessage(int fd, std::size_t maxBytes,
                                            std::optional<Clock::time_point> deadline,
-                                           lvp::Dictionary& message, LVError* error) {
+                                           lvp::Dictionary& message, LVError* error,
+                                           std::vector<lvp::FileDescriptor>* descriptors) {
+    ReceivedDescriptors received;
     std::uint8_t header[4];
-    if (LVImageServiceIO r = readFully(fd, header, sizeof header, deadline, error);
+    if (LVImageServiceIO r = readFully(fd, header, sizeof header, deadline, received, error);
         r != LVImageServiceIO::Ok)
         return r;
     const std::uint32_t size = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
@@ -121,9 +170,16 @@ LVImageServiceIO LVImageServiceReadMessage(int fd, std::size_t maxBytes,
     } catch (const std::bad_alloc&) {
         return failed(error, "allocation", ENOMEM);
     }
-    if (LVImageServiceIO r = readFully(fd, body.data(), body.size(), deadline, error);
+    if (LVImageServiceIO r = readFully(fd, body.data(), body.size(), deadline, received, error);
         r != LVImageServiceIO::Ok)
         return r;
+    const std::size_t allowed = descriptors ? kLVImageServiceMaxDescriptors : 0;
+    if (received.truncated || received.fds.size() > allowed) {
+        LVError::fill(error, LVErrorDomain, EBADMSG,
+                      lv::localized("The image service message is malformed."),
+                      std::to_string(received.fds.size()) + " descriptors came with it");
+        return LVImageServiceIO::Malformed;
+    }
     lvp::PropertyListFormat format{};
     std::optional<lvp::Value> value = lvp::PropertyList::parse(body, error, &format);
     if (!value || format != lvp::PropertyListFormat::Binary || !value->dictionary()) {
@@ -134,6 +190,7 @@ LVImageServiceIO LVImageServiceReadMessage(int fd, std::size_t maxBytes,
         return LVImageServiceIO::Malformed;
     }
     message = std::move(*value->dictionary());
+    if (descriptors) *descriptors = std::move(received.fds);
     return LVImageServiceIO::Ok;
 }
 

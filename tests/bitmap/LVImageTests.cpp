@@ -20,10 +20,13 @@ std::shared_ptr<LVImage> roundTrip(const LVImage& image) {
     return LVImage::fromArchiveData(*bytes);
 }
 
+std::uint64_t byteCount(const LVImage& image) {
+    return image.rowBytes() * image.height();
+}
+
 bool samePixels(const LVImage& a, const LVImage& b) {
-    return a.imageBuffer().byteCount() == b.imageBuffer().byteCount() &&
-           std::memcmp(a.imageBuffer().data(), b.imageBuffer().data(),
-                       a.imageBuffer().byteCount()) == 0;
+    return byteCount(a) == byteCount(b) &&
+           std::memcmp(a.imageBuffer().data, b.imageBuffer().data, byteCount(a)) == 0;
 }
 
 TEST(LVImageArchive, GrayWithProfileRoundTrips) {
@@ -49,7 +52,7 @@ TEST(LVImageArchive, GrayWithProfileRoundTrips) {
         std::string(K::kVersion),        std::string(K::kRenderingIntent)};
     EXPECT_EQ(archive.keys(), keys);
     EXPECT_TRUE(archive.find(K::kBufferData)->isData());
-    EXPECT_EQ(archive.find(K::kBufferData)->data()->size(), image->imageBuffer().byteCount());
+    EXPECT_EQ(archive.find(K::kBufferData)->data()->size(), byteCount(*image));
     EXPECT_EQ(archive.find(K::kModel)->integerOr(-1), 0);
     EXPECT_EQ(archive.find(K::kRenderingIntent)->integerOr(-1), 3);
 
@@ -130,7 +133,7 @@ TEST(LVImageArchive, ProfileLessSpaceAndMissingPixels) {
     auto dims = LVImage::fromArchive(archive);
     ASSERT_TRUE(dims);
     EXPECT_EQ(dims->size(), (lvp::Size{6, 3}));
-    EXPECT_TRUE(dims->imageBuffer().empty());
+    EXPECT_EQ(dims->imageBuffer().data, nullptr);
 }
 
 // Damaged or hostile peers: every inconsistency yields no image.
@@ -199,6 +202,53 @@ TEST(LVImageArchive, RefusesInconsistentArchives) {
     EXPECT_TRUE(LVImage::fromArchive(indexed));
     const std::uint8_t garbage[] = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
     EXPECT_FALSE(LVImage::fromArchiveData(garbage));
+}
+
+// Pixels beside the archive, in sealed memory as the decoding service sends them: read in place,
+// and refused where the archive and the memory disagree.
+TEST(LVImageArchive, PixelsInSharedMemoryAreReadInPlace) {
+    auto rgb = LVImage::fromDecodedImage(fixtures::positionsRGB(6, 3));
+    ASSERT_TRUE(rgb);
+    const std::uint64_t bytes = rgb->rowBytes() * rgb->height();
+    auto sealed = [&](std::uint64_t size) {
+        std::optional<lvp::SharedMemoryWriter> writer =
+            lvp::SharedMemoryWriter::create(size, "test");
+        EXPECT_TRUE(writer);
+        EXPECT_TRUE(writer->write(0, rgb->imageBuffer().data, std::min(size, bytes)));
+        lvp::FileDescriptor fd = writer->seal();
+        return lvp::SharedMemory::map(fd.get(), size);
+    };
+    const lvp::Dictionary layout = LVImage::archiveWithoutPixels(rgb->imageFormat(), rgb->width(),
+                                                                 rgb->height(), rgb->rowBytes());
+    lvp::Dictionary withoutPixels = rgb->archive();
+    withoutPixels.erase(K::kBufferData);
+    EXPECT_EQ(layout, withoutPixels);
+
+    const std::shared_ptr<const lvp::SharedMemory> memory = sealed(bytes);
+    auto shared = LVImage::fromArchive(layout, memory);
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(shared->isShared());
+    EXPECT_EQ(shared->imageBuffer().data, memory->data());  // no copy
+    EXPECT_TRUE(samePixels(*shared, *rgb));
+    EXPECT_EQ(shared->archive(), rgb->archive());  // the full archive, as any image's
+
+    lvp::Dictionary taller = layout;
+    taller.set(K::kHeight, 4);
+    const struct {
+        const char* name;
+        lvp::Dictionary archive;
+        std::shared_ptr<const lvp::SharedMemory> memory;
+    } refused[] = {
+        {"no memory", layout, nullptr},
+        {"memory shorter than rows × height", layout, sealed(bytes - 1)},
+        {"taller than its memory", taller, memory},
+        {"pixels in the archive too", rgb->archive(), memory},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(LVImage::fromArchive(c.archive, c.memory));
+    }
+    EXPECT_TRUE(LVImage::fromArchive(layout, sealed(bytes + 4096)));  // longer is fine
 }
 
 TEST(LVImageDrawing, ReadsIntoTheEditingLayout) {

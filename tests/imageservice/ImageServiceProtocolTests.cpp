@@ -1,7 +1,12 @@
 // The wire format and the service's refusals, spoken by hand over a connection to the real
 // service.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "ImageServiceTestSupport.hpp"
 #include "bitmap/LVImage.hpp"
@@ -111,15 +116,32 @@ TEST(ImageServiceProtocol, TheServiceAnswersBadRequestsAndRefusesBadFrames) {
     ASSERT_TRUE(reply.find("error"));
     EXPECT_FALSE(reply.contains("image"));
 
-    // A good one still works on the same connection, and its image survives the trip.
+    // A good one still works on the same connection. Its pixels come in a memory file sealed
+    // against any change, the archive holding only their layout and byte count.
     const auto request =
         LVImageServiceRequest::imageRequest({photo}, [](const LVImageServiceReply&) {});
-    ASSERT_EQ(connection.exchange(request->message(), reply, soon()), LVImageServiceIO::Ok);
+    std::vector<lvp::FileDescriptor> descriptors;
+    ASSERT_EQ(connection.exchange(request->message(), reply, soon(), nullptr, &descriptors),
+              LVImageServiceIO::Ok);
     ASSERT_TRUE(reply.find("image"));
-    const auto image = LVImage::fromArchive(*reply.find("image")->dictionary());
+    const lvp::Dictionary& archive = *reply.find("image")->dictionary();
+    EXPECT_FALSE(archive.contains("buffer.data"));
+    ASSERT_EQ(descriptors.size(), 1u);
+    const int seals = ::fcntl(descriptors[0].get(), F_GET_SEALS);
+    EXPECT_EQ(seals & (F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL),
+              F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    const std::uint8_t scribble = 0;
+    EXPECT_EQ(::pwrite(descriptors[0].get(), &scribble, 1, 0), -1);
+    const std::int64_t bytes = reply.find("sharedPixels")->integerOr(0);
+    const auto image = LVImage::fromArchive(
+        archive, lvp::SharedMemory::map(descriptors[0].get(), std::uint64_t(bytes)));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 40u);
     EXPECT_EQ(image->height(), 30u);
+    EXPECT_EQ(std::uint64_t(bytes), image->rowBytes() * 30);
+    EXPECT_TRUE(image->isShared());
+    // A reader with no room for the descriptor refuses the frame (and closes what came with it).
+    EXPECT_EQ(connection.exchange(request->message(), reply, soon()), LVImageServiceIO::Malformed);
 
     // A frame announcing more than a request may hold: refused, the service leaves.
     const std::uint8_t huge[4] = {0x7f, 0xff, 0xff, 0xff};
@@ -157,6 +179,87 @@ TEST(ImageServiceProtocol, ReadersRefuseOversizedAndTruncatedFrames) {
         LVImageServiceIO::TimedOut);
     ::close(fds[0]);
     EXPECT_EQ(LVImageServiceReadMessage(fds[1], 1 << 20, soon(), read), LVImageServiceIO::Closed);
+    ::close(fds[1]);
+}
+
+std::size_t openDescriptorCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// Sends a frame holding `message` with `count` copies of `fd` attached to its first byte.
+void sendWithDescriptors(int socket, const lvp::Dictionary& message, int fd, int count) {
+    const std::optional<lvp::Data> body =
+        lvp::PropertyList::serialize(lvp::Value(message), lvp::PropertyListFormat::Binary);
+    ASSERT_TRUE(body);
+    std::vector<std::uint8_t> frame = {0, 0, std::uint8_t(body->size() >> 8),
+                                       std::uint8_t(body->size())};
+    frame.insert(frame.end(), body->begin(), body->end());
+    iovec part{frame.data(), frame.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = CMSG_SPACE(sizeof(int) * count);
+    cmsghdr* c = CMSG_FIRSTHDR(&header);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int) * count);
+    for (int i = 0; i < count; ++i) std::memcpy(CMSG_DATA(c) + i * sizeof(int), &fd, sizeof(int));
+    ASSERT_EQ(::sendmsg(socket, &header, 0), ssize_t(frame.size()));
+}
+
+// A descriptor travels with the frame it was sent with; a reader takes it only where it may, and
+// every descriptor of a refused frame is closed, so a hostile peer cannot fill the table.
+TEST(ImageServiceProtocol, DescriptorsComeOnlyWhereAllowedAndNeverLeak) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const int memory = ::memfd_create("probe", MFD_CLOEXEC);
+    ASSERT_GE(memory, 0);
+    struct stat sent {};
+    ASSERT_EQ(::fstat(memory, &sent), 0);
+    const std::size_t before = openDescriptorCount();
+    const lvp::Dictionary message{{"actionUUID", "x"}};
+
+    // Where there is room: the same file arrives.
+    ASSERT_EQ(LVImageServiceWriteMessage(fds[0], message, 1 << 20, nullptr, memory),
+              LVImageServiceIO::Ok);
+    lvp::Dictionary read;
+    std::vector<lvp::FileDescriptor> received;
+    ASSERT_EQ(LVImageServiceReadMessage(fds[1], 1 << 20, soon(), read, nullptr, &received),
+              LVImageServiceIO::Ok);
+    ASSERT_EQ(received.size(), 1u);
+    struct stat got {};
+    ASSERT_EQ(::fstat(received[0].get(), &got), 0);
+    EXPECT_EQ(got.st_ino, sent.st_ino);
+    EXPECT_EQ(::fcntl(received[0].get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    received.clear();
+
+    struct Case {
+        const char* what;
+        int count;
+        bool room;
+    } cases[] = {
+        {"one descriptor where none may come (a request)", 1, false},
+        {"two descriptors where one may come", 2, true},
+        {"four descriptors", 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sendWithDescriptors(fds[0], message, memory, c.count);
+        EXPECT_EQ(LVImageServiceReadMessage(fds[1], 1 << 20, soon(), read, nullptr,
+                                            c.room ? &received : nullptr),
+                  LVImageServiceIO::Malformed);
+        EXPECT_TRUE(received.empty());
+        EXPECT_EQ(openDescriptorCount(), before);
+        // The frame was read whole: the next one is in step.
+        ASSERT_EQ(LVImageServiceWriteMessage(fds[0], message, 1 << 20), LVImageServiceIO::Ok);
+        EXPECT_EQ(LVImageServiceReadMessage(fds[1], 1 << 20, soon(), read), LVImageServiceIO::Ok);
+    }
+    ::close(memory);
+    ::close(fds[0]);
     ::close(fds[1]);
 }
 

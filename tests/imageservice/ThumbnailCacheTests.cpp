@@ -100,7 +100,7 @@ TEST_F(SharedThumbnails, ValidEntriesAreUsedAndStaleOnesRegenerated) {
     const LVImageServiceReply cached = thumbnail(photo, 100);
     ASSERT_TRUE(cached.image);
     EXPECT_EQ(cached.image->width(), 100u);  // scaled from the 128 entry
-    const auto* px = static_cast<const std::uint8_t*>(cached.image->imageBuffer().data());
+    const auto* px = static_cast<const std::uint8_t*>(cached.image->imageBuffer().data);
     EXPECT_GT(px[0], 200);
     EXPECT_LT(px[2], 50);
 
@@ -113,7 +113,7 @@ TEST_F(SharedThumbnails, ValidEntriesAreUsedAndStaleOnesRegenerated) {
     EXPECT_FALSE(cache.lookup(*facts, LVThumbnailFlavor::Normal));
     const LVImageServiceReply fresh = thumbnail(photo, 128);
     ASSERT_TRUE(fresh.image);
-    px = static_cast<const std::uint8_t*>(fresh.image->imageBuffer().data());
+    px = static_cast<const std::uint8_t*>(fresh.image->imageBuffer().data);
     EXPECT_GT(px[0], 200);  // the gradient starts red …
     const auto* last = px + (fresh.image->height() - 1) * fresh.image->rowBytes();
     EXPECT_GT(last[2], 200);  // … and ends blue, unlike the red entry

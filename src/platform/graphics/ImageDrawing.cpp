@@ -515,6 +515,12 @@ bool isReadableSourceFormat(const ImageFormat& format) {
     return detail::parseLayout(format, l);
 }
 
+bool needsColorMatching(const ImageFormat& source, const ColorSpaceRef& targetSpace) {
+    Layout layout;
+    if (!detail::parseLayout(source, layout)) return true;
+    return needsTransform(layout.outSpace, layout.outModel, targetSpace);
+}
+
 ImageError drawImage(const PixelView& source, const ImageFormat& sourceFormat,
                      const PixelView* target, const ImageFormat* targetFormat,
                      const AffineTransform* transform) {

@@ -39,6 +39,11 @@ ImageError drawImage(const PixelView& source, const ImageFormat& sourceFormat,
 // True when the layout is one drawImage can read (bit depths, component counts, decode length).
 bool isReadableSourceFormat(const ImageFormat& format);
 
+// True when drawImage would match the colours of `source` into an RGB target in `targetSpace`
+// (and for a layout it does not read): a caller that could show the source's own samples directly
+// learns whether that shows the colours drawImage would.
+bool needsColorMatching(const ImageFormat& source, const ColorSpaceRef& targetSpace);
+
 // Number of colour components of a format's space (1 when it has none and bitsPerPixel says grey,
 // else 3), and of samples per pixel including alpha or padding.
 std::size_t colorComponentCount(const ImageFormat& format);

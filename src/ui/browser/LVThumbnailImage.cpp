@@ -26,12 +26,12 @@ QImage imageFromThumbnail(const LVImage& thumbnail) {
         default:
             return {};
     }
-    const lvp::PixelBuffer& buffer = thumbnail.imageBuffer();
-    if (buffer.empty() || thumbnail.width() == 0 || thumbnail.height() == 0) return {};
+    const lvp::PixelView& buffer = thumbnail.imageBuffer();
+    if (!buffer.data || thumbnail.width() == 0 || thumbnail.height() == 0) return {};
     // Borrowed, then converted into memory of Qt's own.
-    const QImage borrowed(static_cast<const uchar*>(buffer.data()),
+    const QImage borrowed(static_cast<const uchar*>(buffer.data),
                           static_cast<int>(thumbnail.width()), static_cast<int>(thumbnail.height()),
-                          static_cast<qsizetype>(buffer.rowBytes()), format);
+                          static_cast<qsizetype>(buffer.rowBytes), format);
     return borrowed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -1,4 +1,5 @@
-// The photo viewer page: thumbnail first, decoded photos ahead, zoom and pan.
+// The photo viewer page: thumbnail first, decoded photos ahead with their fitted frames, zoom and
+// pan, full sizes drawn from the service's shared memory.
 #include "ui/shell/LVFullSizeViewer.hpp"
 
 #include <QGuiApplication>
@@ -9,7 +10,9 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <vector>
 
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
@@ -17,6 +20,7 @@
 #include "library/LVImageServiceRequest.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/graphics/ImageDrawing.hpp"
 #include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
@@ -45,10 +49,54 @@ QImage drawPhoto(const LVImage& image, int orientation, const QSize& fitIn,
         [](void* bitmap) { delete static_cast<LVBitmap*>(bitmap); }, owner);
 }
 
+// The decoded image itself as a QImage, when Qt draws its samples as they are and they are the
+// colours drawPhoto would give: upright, 8-bit RGB, RGBX or grey (or premultiplied RGBA), no
+// decode array, and no colour matching into `space`. The QImage keeps the image (and so the
+// service's shared memory) alive; nothing is copied. Null otherwise.
+QImage borrowedPicture(const std::shared_ptr<const LVImage>& image, int orientation,
+                       const lvp::ColorSpaceRef& space) {
+    if (orientation != 1 || image->bitsPerComponent() != 8 ||
+        !image->imageFormat().decode.empty() || !image->imageBuffer().data ||
+        image->width() > INT_MAX || image->height() > INT_MAX || image->rowBytes() % 4 != 0 ||
+        lvp::needsColorMatching(image->imageFormat(), space))
+        return {};
+    const lvp::ColorModel model =
+        image->colorSpace() ? image->colorSpace()->model() : lvp::ColorModel::Unknown;
+    const std::uint32_t info = image->bitmapInfo();
+    if (info & (lvp::BitmapInfo::kByteOrder16Little | lvp::BitmapInfo::kByteOrder32Little))
+        return {};
+    const std::uint32_t alpha = lvp::BitmapInfo::alphaInfo(info);
+    QImage::Format format = QImage::Format_Invalid;
+    if (model == lvp::ColorModel::RGB && image->bitsPerPixel() == 24 &&
+        alpha == lvp::BitmapInfo::kAlphaNone)
+        format = QImage::Format_RGB888;
+    else if (model == lvp::ColorModel::RGB && image->bitsPerPixel() == 32 &&
+             alpha == lvp::BitmapInfo::kAlphaNoneSkipLast)
+        format = QImage::Format_RGBX8888;
+    else if (model == lvp::ColorModel::RGB && image->bitsPerPixel() == 32 &&
+             alpha == lvp::BitmapInfo::kAlphaPremultipliedLast)
+        format = QImage::Format_RGBA8888_Premultiplied;
+    else if (model == lvp::ColorModel::Monochrome && image->bitsPerPixel() == 8 &&
+             alpha == lvp::BitmapInfo::kAlphaNone)
+        format = QImage::Format_Grayscale8;
+    if (format == QImage::Format_Invalid) return {};
+    auto* owner = new std::shared_ptr<const LVImage>(image);
+    return QImage(
+        static_cast<const uchar*>(image->imageBuffer().data), int(image->width()),
+        int(image->height()), qsizetype(image->rowBytes()), format,
+        [](void* keep) { delete static_cast<std::shared_ptr<const LVImage>*>(keep); }, owner);
+}
+
 // The screen's size in device pixels: what a photo is reduced to first.
 QSize screenPixels(const QWidget* widget) {
     const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->size() * screen->devicePixelRatio() : QSize(1920, 1080);
+}
+
+// Whether the view smooths a picture drawn at this zoom (photo pixels stay crisp from 100 % up,
+// so focus can be judged).
+bool smoothAt(double zoom) {
+    return zoom < 0.999;
 }
 
 QString fileName(const LVFileRef& file) {
@@ -60,18 +108,28 @@ QString fileName(const LVFileRef& file) {
 
 LVFullSizeViewer::LVFullSizeViewer(QWidget* parent)
     : LVViewController(parent),
-      queue_(std::make_unique<lvp::DispatchQueue>("lumivorant.full-size-viewer")) {
+      queue_(std::make_unique<lvp::DispatchQueue>("lumivorant.full-size-viewer")),
+      renditions_(std::make_unique<LVImageService>()),
+      fullSizes_(std::make_unique<LVImageService>()) {
     setObjectName("LVFullSizeViewer");
     setFocusPolicy(Qt::StrongFocus);
     setBackgroundRole(QPalette::Dark);
     setAutoFillBackground(true);
     setMouseTracking(false);
+    fullSizeTimer_.setSingleShot(true);
+    fullSizeTimer_.setInterval(kFullSizeAfterMilliseconds);
+    connect(&fullSizeTimer_, &QTimer::timeout, this, &LVFullSizeViewer::requestFullSize);
+    // Once a resize settles: while the window is dragged the paint scales the picture itself.
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setInterval(60);
+    connect(&frameTimer_, &QTimer::timeout, this, &LVFullSizeViewer::makeStaleFrames);
 }
 
 LVFullSizeViewer::~LVFullSizeViewer() {
     for (auto& [file, decoded] : decoded_) cancelRequests(decoded);
     ++generation_;
     queue_.reset();  // waits for work in progress; its results find no viewer
+    // The services stop with their members: their processes are killed, replies dropped.
 }
 
 QString LVFullSizeViewer::navigationTitle() const {
@@ -84,18 +142,25 @@ QString LVFullSizeViewer::navigationTitle() const {
 }
 
 void LVFullSizeViewer::cancelRequests(Decoded& decoded) {
-    for (std::optional<std::string>* slot : {&decoded.screenRequest, &decoded.fullRequest}) {
-        if (*slot) LVImageService::sharedService().cancelRequest(**slot);
-        slot->reset();
-    }
+    if (decoded.screenRequest) renditions_->cancelRequest(*decoded.screenRequest);
+    if (decoded.fullRequest) fullSizes_->cancelRequest(*decoded.fullRequest);
+    decoded.screenRequest.reset();
+    decoded.fullRequest.reset();
 }
 
 void LVFullSizeViewer::lvViewWillDisappear() {
     // Decoded photos are large: none is kept while nobody looks.
-    for (auto& [file, decoded] : decoded_) cancelRequests(decoded);
+    std::vector<QImage> dropped;
+    for (auto& [file, decoded] : decoded_) {
+        cancelRequests(decoded);
+        for (QImage* picture : {&decoded.screen, &decoded.full, &decoded.frame.image})
+            dropped.push_back(std::move(*picture));
+    }
     decoded_.clear();
+    releaseLater(std::move(dropped));
     ++generation_;
     thumbnail_.reset();
+    fullSizeTimer_.stop();
 }
 
 void LVFullSizeViewer::setDisplayColorSpace(lvp::ColorSpaceRef space) {
@@ -141,26 +206,37 @@ std::size_t LVFullSizeViewer::numberOfDecodedPhotos() const {
         decoded_.begin(), decoded_.end(), [](const auto& d) { return !d.second.screen.isNull(); }));
 }
 
+void LVFullSizeViewer::releaseLater(std::vector<QImage> pictures) {
+    // Giving back a full size's memory takes milliseconds (its pages are freed with it): not in
+    // the step that drops it.
+    if (!pictures.empty() && queue_)
+        queue_->async([pictures = std::move(pictures)]() mutable { pictures.clear(); });
+}
+
 void LVFullSizeViewer::forgetOthers() {
     const auto first = index_ >= std::size_t(kDecodedAhead) ? index_ - kDecodedAhead : 0;
     const auto last = std::min(files_.size() - 1, index_ + kDecodedAhead);
+    std::vector<QImage> dropped;
     for (auto it = decoded_.begin(); it != decoded_.end();) {
         bool near = false;
         for (std::size_t i = first; i <= last; ++i) near = near || files_[i].get() == it->first;
         if (!near) {
             cancelRequests(it->second);
+            for (QImage* picture : {&it->second.screen, &it->second.full, &it->second.frame.image})
+                dropped.push_back(std::move(*picture));
             it = decoded_.erase(it);
             continue;
         }
         // Only the current photo keeps (or waits for) its full-size picture.
         if (it->first != files_[index_].get()) {
-            if (it->second.fullRequest)
-                LVImageService::sharedService().cancelRequest(*it->second.fullRequest);
+            if (it->second.fullRequest) fullSizes_->cancelRequest(*it->second.fullRequest);
             it->second.fullRequest.reset();
+            dropped.push_back(std::move(it->second.full));
             it->second.full = QImage();
         }
         ++it;
     }
+    releaseLater(std::move(dropped));
 }
 
 void LVFullSizeViewer::load() {
@@ -185,8 +261,7 @@ void LVFullSizeViewer::load() {
         if (current.screen.isNull()) request(file, Size::Screen);
         if (!thumbnail_ && current.screen.isNull()) message_ = lv::ui::text("Loading…");
     }
-    // Ahead: the next photo first (the way people go), then the previous one; the current
-    // photo's full size after them, so that stepping stays quick.
+    // Ahead: the next photo first (the way people go), then the previous one.
     for (int delta : {1, -1}) {
         const auto i = std::int64_t(index_) + delta * kDecodedAhead;
         if (i < 0 || i >= std::int64_t(files_.size())) continue;
@@ -194,11 +269,20 @@ void LVFullSizeViewer::load() {
         const Decoded& d = decoded_[near.get()];
         if (d.screen.isNull() && !d.failed) request(near, Size::Screen);
     }
-    Decoded* again = decodedFor(file.get());
-    if (again && !again->failed && again->full.isNull()) request(file, Size::Full);
-    if (again && !again->screen.isNull()) emit photoShown();
+    // The full size once the photo has been looked at for a moment (or at once when zoomed).
+    fullSizeTimer_.stop();
+    if (Decoded* again = decodedFor(file.get()); again && !again->screen.isNull()) {
+        fullSizeTimer_.start();
+        emit photoShown();
+    }
     emit stateChanged();
     update();
+}
+
+void LVFullSizeViewer::requestFullSize() {
+    const LVFileRef file = currentFile();
+    Decoded* d = file ? decodedFor(file.get()) : nullptr;
+    if (d && !d->failed && d->full.isNull()) request(file, Size::Full);
 }
 
 void LVFullSizeViewer::request(const LVFileRef& file, Size size) {
@@ -231,10 +315,10 @@ void LVFullSizeViewer::request(const LVFileRef& file, Size size) {
         // thumbnail cache (no flavour is this large).
         const QSize screen = screenPixels(this);
         const auto longest = std::uint32_t(std::max(screen.width(), screen.height()));
-        slot = LVImageService::sharedService().enqueue(LVImageServiceRequest::thumbnailRequest(
+        slot = renditions_->enqueue(LVImageServiceRequest::thumbnailRequest(
             {file->filePath()}, longest, std::move(handler), false));
     } else {
-        slot = LVImageService::sharedService().requestImage({file->filePath()}, std::move(handler));
+        slot = fullSizes_->requestImage({file->filePath()}, std::move(handler));
     }
     if (!slot) failed(file, {});
 }
@@ -242,17 +326,30 @@ void LVFullSizeViewer::request(const LVFileRef& file, Size size) {
 void LVFullSizeViewer::received(const LVFileRef& file, Size size,
                                 std::shared_ptr<const LVImage> image, int orientation) {
     const lvp::ColorSpaceRef space = displaySpace_;
+    // The decoded image as it is, when Qt can draw it so: a full size is then ready at once.
+    QImage borrowed = borrowedPicture(image, orientation, space);
+    if (size == Size::Full && !borrowed.isNull()) {
+        shown(file, size, borrowed, Frame{});
+        return;
+    }
+    // A reduced photo comes upright and is shown at its own size: its frame can be drawn with it.
+    std::optional<FrameGeometry> geometry;
+    if (size == Size::Screen)
+        geometry = fittedGeometry(
+            photoSizeOf(file.get(), QSize(int(image->width()), int(image->height()))));
     const std::uint64_t generation = generation_;
     QPointer<LVFullSizeViewer> self(this);
-    queue_->async([self, file, size, generation, image, orientation, space] {
-        QImage picture = drawPhoto(*image, orientation, {}, space);
-        lvp::MainQueue::async([self, file, size, generation, picture] {
-            if (self && self->generation_ == generation) self->shown(file, size, picture);
+    queue_->async([self, file, size, generation, image, orientation, space, geometry,
+                   borrowed = std::move(borrowed)] {
+        QImage picture = borrowed.isNull() ? drawPhoto(*image, orientation, {}, space) : borrowed;
+        Frame frame = geometry && !picture.isNull() ? drawFrame(picture, *geometry) : Frame{};
+        lvp::MainQueue::async([self, file, size, generation, picture, frame = std::move(frame)] {
+            if (self && self->generation_ == generation) self->shown(file, size, picture, frame);
         });
     });
 }
 
-void LVFullSizeViewer::shown(const LVFileRef& file, Size size, const QImage& picture) {
+void LVFullSizeViewer::shown(const LVFileRef& file, Size size, const QImage& picture, Frame frame) {
     Decoded* d = decodedFor(file.get());
     if (!d) return;
     const bool current = file == currentFile();
@@ -276,6 +373,8 @@ void LVFullSizeViewer::shown(const LVFileRef& file, Size size, const QImage& pic
         return;
     }
     d->screen = picture;
+    d->frame = std::move(frame);
+    makeFrame(file);  // when the view changed meanwhile
     if (!current) return;
     if (photoSize_.isEmpty()) {
         photoSize_ = picture.size();
@@ -283,9 +382,112 @@ void LVFullSizeViewer::shown(const LVFileRef& file, Size size, const QImage& pic
         updateZoomGeometry();
     }
     message_.clear();
+    fullSizeTimer_.start();
     update();
     emit photoShown();
 }
+
+// ---- Fitted frames ----
+
+std::optional<LVFullSizeViewer::FrameGeometry> LVFullSizeViewer::fittedGeometry(
+    const QSize& photoSize) const {
+    if (!isVisible() || photoSize.isEmpty()) return std::nullopt;
+    LVFullSizeViewerZoom fitted;
+    fitted.setImageSize(photoSize);
+    fitted.setViewSize(QSizeF(size()) * devicePixelRatioF());
+    if (fitted.imageRect().isEmpty()) return std::nullopt;
+    return FrameGeometry{fitted.imageRect(), fitted.viewSize(), devicePixelRatioF(), fitted.zoom()};
+}
+
+QSize LVFullSizeViewer::photoSizeOf(const LVFile* file, const QSize& pictureSize) const {
+    if (const LVFileRef current = currentFile();
+        current && current.get() == file && !photoSize_.isEmpty())
+        return photoSize_;
+    if (const auto it = std::find_if(files_.begin(), files_.end(),
+                                     [&](const LVFileRef& f) { return f.get() == file; });
+        it != files_.end()) {
+        const auto [w, h] = (*it)->browserItemImageSizeRotated();
+        if (w >= 1 && h >= 1) return QSize(int(w), int(h));
+    }
+    return pictureSize;
+}
+
+// The reduced photo drawn where the fitted view shows it, exactly as paintEvent would draw it
+// (same painter, rectangle and smoothing), shifted by whole device pixels only: a step then paints
+// the frame unscaled, in a fraction of a frame's time, with the same pixels.
+LVFullSizeViewer::Frame LVFullSizeViewer::drawFrame(const QImage& picture,
+                                                    const FrameGeometry& geometry) {
+    const QRectF& r = geometry.imageRect;
+    Frame frame;
+    frame.geometry = geometry;
+    frame.origin = QPoint(int(std::floor(r.left())), int(std::floor(r.top())));
+    const QSize extent(int(std::ceil(r.right())) - frame.origin.x(),
+                       int(std::ceil(r.bottom())) - frame.origin.y());
+    frame.image = QImage(extent, QImage::Format_ARGB32_Premultiplied);
+    if (frame.image.isNull()) return {};
+    frame.image.fill(Qt::transparent);
+    {
+        QPainter painter(&frame.image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothAt(geometry.zoom));
+        painter.drawImage(r.translated(-frame.origin), picture, QRectF(picture.rect()));
+    }
+    frame.image.setDevicePixelRatio(geometry.ratio);
+    return frame;
+}
+
+// Draws a decoded photo's frame again, on the queue, when the view it was drawn for has changed.
+void LVFullSizeViewer::makeFrame(const LVFileRef& file) {
+    Decoded* d = decodedFor(file.get());
+    if (!d || d->screen.isNull() || d->frameWanted) return;
+    const std::optional<FrameGeometry> geometry =
+        fittedGeometry(photoSizeOf(file.get(), d->screen.size()));
+    if (!geometry || (!d->frame.image.isNull() && d->frame.geometry == *geometry)) return;
+    d->frameWanted = true;
+    const std::uint64_t generation = generation_;
+    QPointer<LVFullSizeViewer> self(this);
+    queue_->async([self, file, generation, geometry = *geometry, picture = d->screen] {
+        Frame frame = drawFrame(picture, geometry);
+        lvp::MainQueue::async(
+            [self, file, generation, key = picture.cacheKey(), frame = std::move(frame)] {
+                if (!self || self->generation_ != generation) return;
+                Decoded* d = self->decodedFor(file.get());
+                // Dropped meanwhile (and perhaps decoded again): the frame is not its picture's.
+                if (!d || d->screen.cacheKey() != key) return;
+                d->frameWanted = false;
+                d->frame = frame;
+                if (file == self->currentFile()) self->update();
+                self->makeFrame(file);  // the view changed again while it was drawn
+            });
+    });
+}
+
+void LVFullSizeViewer::makeStaleFrames() {
+    // The current photo first: it is the one on screen.
+    if (const LVFileRef current = currentFile()) makeFrame(current);
+    for (const LVFileRef& file : files_)
+        if (decodedFor(file.get())) makeFrame(file);
+}
+
+bool LVFullSizeViewer::hasFittedFrame() const {
+    const LVFileRef file = currentFile();
+    const auto it = file ? decoded_.find(file.get()) : decoded_.end();
+    if (it == decoded_.end() || !zoom_.isFit()) return false;
+    const Decoded& d = it->second;
+    return !d.frame.image.isNull() && &image() == &d.screen &&
+           d.frame.geometry == FrameGeometry{zoom_.imageRect(), zoom_.viewSize(),
+                                             devicePixelRatioF(), zoom_.zoom()};
+}
+
+std::size_t LVFullSizeViewer::numberOfFramedPhotos() const {
+    return static_cast<std::size_t>(
+        std::count_if(decoded_.begin(), decoded_.end(), [&](const auto& entry) {
+            const Decoded& d = entry.second;
+            if (d.screen.isNull() || d.frame.image.isNull()) return false;
+            return d.frame.geometry == fittedGeometry(photoSizeOf(entry.first, d.screen.size()));
+        }));
+}
+
+// ---- Failures ----
 
 void LVFullSizeViewer::failed(const LVFileRef& file, const std::string& reason) {
     Decoded* d = decodedFor(file.get());
@@ -359,28 +561,31 @@ void LVFullSizeViewer::setCursorForZoom() {
     setCursor(zoom_.canPan() ? Qt::OpenHandCursor : Qt::ArrowCursor);
 }
 
-void LVFullSizeViewer::zoomIn() {
-    zoom_.zoomIn(toDevice(QPointF(width(), height()) / 2));
+// Past the fitted view the full size is wanted now, not after the moment's wait.
+void LVFullSizeViewer::zoomChanged() {
+    if (!zoom_.isFit()) requestFullSize();
     setCursorForZoom();
     update();
+}
+
+void LVFullSizeViewer::zoomIn() {
+    zoom_.zoomIn(toDevice(QPointF(width(), height()) / 2));
+    zoomChanged();
 }
 
 void LVFullSizeViewer::zoomOut() {
     zoom_.zoomOut(toDevice(QPointF(width(), height()) / 2));
-    setCursorForZoom();
-    update();
+    zoomChanged();
 }
 
 void LVFullSizeViewer::zoomToActualSize() {
     zoom_.setZoom(1.0);
-    setCursorForZoom();
-    update();
+    zoomChanged();
 }
 
 void LVFullSizeViewer::zoomToFit() {
     zoom_.zoomToFit();
-    setCursorForZoom();
-    update();
+    zoomChanged();
 }
 
 void LVFullSizeViewer::pan(const QPointF& delta) {
@@ -394,6 +599,7 @@ void LVFullSizeViewer::resizeEvent(QResizeEvent* event) {
     LVViewController::resizeEvent(event);
     updateZoomGeometry();
     setCursorForZoom();
+    frameTimer_.start();
 }
 
 void LVFullSizeViewer::paintEvent(QPaintEvent*) {
@@ -406,6 +612,16 @@ void LVFullSizeViewer::paintEvent(QPaintEvent*) {
         return;
     }
     const qreal ratio = devicePixelRatioF();
+    if (hasFittedFrame()) {
+        // Drawn ahead, as below, at this very size and place: copied, not scaled.
+        const Frame& frame = decodedFor(currentFile().get())->frame;
+        painter.drawImage(QPointF(frame.origin) / ratio, frame.image);
+        paintStatus(painter);
+        return;
+    }
+    // A fitted view whose frame is missing or was drawn for another size: drawn again once the
+    // view has settled.
+    if (zoom_.isFit() && !frameTimer_.isActive()) frameTimer_.start();
     const QRectF target(zoom_.imageRect().topLeft() / ratio, zoom_.imageRect().size() / ratio);
     // Only the part in view is drawn (a 24-megapixel photo at 100 % is mostly outside).
     const QRectF visible = target.intersected(QRectF(rect()));
@@ -413,8 +629,7 @@ void LVFullSizeViewer::paintEvent(QPaintEvent*) {
     const double sx = shown.width() / target.width(), sy = shown.height() / target.height();
     const QRectF source((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
                         visible.width() * sx, visible.height() * sy);
-    // Photo pixels stay crisp from 100 % up, so focus can be judged; smaller is smoothed.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_.zoom() < 0.999);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothAt(zoom_.zoom()));
     painter.drawImage(visible, shown, source);
     paintStatus(painter);
 }
@@ -494,8 +709,7 @@ void LVFullSizeViewer::wheelEvent(QWheelEvent* event) {
     zoom_.setZoom(zoom_.zoom() * std::pow(LVFullSizeViewerZoom::kStep, steps), at);
     // Zooming out past the fitted size settles on it.
     if (steps < 0 && zoom_.zoom() <= zoom_.fitZoom()) zoom_.zoomToFit();
-    setCursorForZoom();
-    update();
+    zoomChanged();
     event->accept();
 }
 
@@ -524,6 +738,5 @@ void LVFullSizeViewer::mouseDoubleClickEvent(QMouseEvent* event) {
         zoom_.setZoom(1.0, toDevice(event->position()));
     else
         zoom_.zoomToFit();
-    setCursorForZoom();
-    update();
+    zoomChanged();
 }

@@ -1,14 +1,21 @@
-// The viewer page: opening from the grid, the thumbnail before the photo, photos decoded ahead,
-// the grid's selection following, zoom and pan, the display's colours, failures.
+// The viewer page: opening from the grid, the thumbnail before the photo, photos decoded ahead
+// with their frames (the same pixels as scaling in the paint), its own decoding services, the
+// grid's selection following, zoom and pan at the decoder's pixels, the display's colours,
+// failures.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QWheelEvent>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 
 #include "ShellTestSupport.hpp"
 #include "library/LVFileContainer.hpp"
+#include "library/LVImageService.hpp"
 #include "platform/foundation/FileUtilities.hpp"
+#include "platform/imageio/ImageSource.hpp"
 #include "ui/browser/LVBrowserView.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
 #include "ui/panels/LVFilterBar.hpp"
@@ -113,6 +120,94 @@ TEST(FullSizeViewer, OpensInTheWindowThumbnailFirstWithNeighboursDecodedAhead) {
     look.closeRequested();
 }
 
+// What the paint shows of the photo where it lies in the view, above the status line: the widget
+// as it draws itself, or (`direct`) the picture scaled into place the way the paint scales it
+// when no frame is ready.
+QImage viewed(LVFullSizeViewer& look, bool direct) {
+    const qreal ratio = look.devicePixelRatioF();
+    QImage out;
+    if (direct) {
+        out = QImage(look.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(ratio);
+        out.fill(look.palette().color(QPalette::Dark));
+        QPainter painter(&out);
+        const QRectF rect = look.zoom().imageRect();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, look.zoom().zoom() < 0.999);
+        painter.drawImage(QRectF(rect.topLeft() / ratio, rect.size() / ratio), look.image(),
+                          QRectF(look.image().rect()));
+    } else {
+        out = look.grab().toImage();
+    }
+    const QRect photo = look.zoom().imageRect().toAlignedRect().adjusted(0, 0, 0, -60 * ratio);
+    return out.convertToFormat(QImage::Format_RGB32).copy(photo);
+}
+
+// Each photo is drawn ahead where the fitted view shows it, so that a step only copies it; the
+// frame holds the pixels the paint would make by scaling the picture itself.
+TEST(FullSizeViewer, StepsPaintReadyFramesWithTheSamePixels) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    ViewerFixture f("viewer-frames");
+    const LVFileArray shown = f.list->shownFiles();
+    f.window.viewFiles(shown, 0);
+    LVFullSizeViewer& look = *f.viewer();
+    ASSERT_TRUE(lvtest::waitFor([&] { return look.numberOfFramedPhotos() == 2; }, 20000));
+    ASSERT_TRUE(look.hasFittedFrame());
+    ASSERT_LT(look.zoom().zoom(), 1.0);  // the picture is scaled down into the view
+    EXPECT_EQ(viewed(look, false), viewed(look, true));
+
+    // The next photo was framed ahead: a step paints it at once.
+    look.step(1);
+    EXPECT_TRUE(look.isShowingPhoto());
+    EXPECT_TRUE(look.hasFittedFrame());
+    EXPECT_EQ(viewed(look, false), viewed(look, true));
+
+    // Another view size: the scaled paint stands in until the frames are drawn again for it.
+    f.window.resize(900, 640);
+    ASSERT_TRUE(lvtest::waitFor([&] { return look.size() != QSize(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_FALSE(look.hasFittedFrame());
+    EXPECT_EQ(viewed(look, false), viewed(look, true));
+    ASSERT_TRUE(lvtest::waitFor([&] { return look.hasFittedFrame(); }, 20000));
+    EXPECT_EQ(viewed(look, false), viewed(look, true));
+    // Zoomed, the frame is not used.
+    look.zoomIn();
+    EXPECT_FALSE(look.hasFittedFrame());
+    f.window.closeViewer();
+}
+
+// The viewer decodes with services of its own: a grid or an info panel with a long queue of
+// thumbnails never holds a photo back.
+TEST(FullSizeViewer, NeverWaitsOnTheSharedServicesQueue) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    ViewerFixture f("viewer-own-service", 2);
+    // A shared service whose every request takes 0.4 s, twenty of them queued.
+    ::setenv("LUMIVORANT_IMAGESERVICE_TEST_FAULTS", "1", 1);
+    LVImageService& shared = LVImageService::sharedService();
+    if (const int pid = shared.serviceProcessID()) ::kill(pid, SIGKILL);  // restarts with faults
+    const fs::path slow = lvtest::freshFolder("viewer-own-service-slow") / "lv-test-slow.jpg";
+    lvtest::makePhoto(slow, 64, 48);
+    std::vector<std::string> queued;
+    for (int i = 0; i < 20; ++i)
+        if (auto uuid = shared.requestThumbnail({slow}, 64 + i, [](const LVImageServiceReply&) {}))
+            queued.push_back(*uuid);
+    ASSERT_EQ(queued.size(), 20u);
+
+    LVFullSizeViewer& look = *f.viewer();
+    f.window.viewFiles(f.list->shownFiles(), 0);
+    ASSERT_TRUE(lvtest::waitFor([&] { return look.numberOfDecodedPhotos() == 2; }, 20000));
+    EXPECT_GT(shared.pendingRequestCount(), 10u);  // the shared queue has hardly moved
+    look.zoomToActualSize();
+    ASSERT_TRUE(lvtest::waitFor([&] { return look.hasFullSizeImage(); }, 20000));
+    EXPECT_GT(shared.pendingRequestCount(), 5u);
+
+    for (const std::string& uuid : queued) shared.cancelRequest(uuid);
+    ::unsetenv("LUMIVORANT_IMAGESERVICE_TEST_FAULTS");
+    if (const int pid = shared.serviceProcessID()) ::kill(pid, SIGKILL);
+    f.window.closeViewer();
+}
+
 TEST(FullSizeViewer, SpaceOpensItFromTheGridButTypesInTheFilterBar) {
     lvtest::resetSharedState();
     lvtest::script();
@@ -158,7 +253,21 @@ TEST(FullSizeViewer, ZoomsToActualSizeAndBackAndPans) {
     const qreal ratio = look.devicePixelRatioF();
     QTest::keyClick(&look, Qt::Key_1);
     EXPECT_DOUBLE_EQ(look.zoom().zoom(), 1.0);
-    EXPECT_EQ(look.image().size(), QSize(1600, 1200));  // every photo pixel
+    EXPECT_EQ(look.image().size(), QSize(1600, 1200));  // every photo pixel …
+    // … as the decoder made it (an sRGB photo on an sRGB display: drawn from the service's memory
+    // as it is).
+    {
+        std::unique_ptr<lvp::ImageSource> source =
+            lvp::ImageSource::createWithPath(shown[0]->filePath());
+        lvp::DecodedImage decoded;
+        ASSERT_TRUE(source && source->createImage(0, decoded));
+        ASSERT_EQ(decoded.format.bitsPerPixel, 24u);
+        const QImage rgb = look.image().convertToFormat(QImage::Format_RGB888);
+        int different = 0;
+        for (int y = 0; y < 1200; ++y)
+            different += std::memcmp(rgb.constScanLine(y), decoded.buffer.row(y), 1600 * 3) != 0;
+        EXPECT_EQ(different, 0);
+    }
     // At 100 % the arrows pan instead of stepping.
     const QRectF before = look.zoom().imageRect();
     QTest::keyClick(&look, Qt::Key_Right);
@@ -250,8 +359,11 @@ TEST(FullSizeViewer, ShowsThePhotoUprightAndSaysWhenItCannot) {
     lvtest::resetSharedState();
     lvtest::script();
     fs::path folder = lvtest::freshFolder("viewer-upright");
-    // Stored landscape, tagged "rotate 90°": seen as portrait.
-    lvtest::makePhoto(folder / "turned.jpg", 120, 60);
+    // Stored landscape, red left and blue right, tagged "rotate 90°": seen as portrait, red on top.
+    ASSERT_EQ(std::system(("convert -size 60x60 xc:red -size 60x60 xc:blue +append '" +
+                           (folder / "turned.jpg").string() + "'")
+                              .c_str()),
+              0);
     ASSERT_EQ(std::system(("exiftool -q -overwrite_original -Orientation#=6 '" +
                            (folder / "turned.jpg").string() + "'")
                               .c_str()),
@@ -271,6 +383,16 @@ TEST(FullSizeViewer, ShowsThePhotoUprightAndSaysWhenItCannot) {
     EXPECT_EQ(look.photoSize(), QSize(60, 120));
     EXPECT_EQ(look.image().size(), QSize(60, 120));
     EXPECT_EQ(f.window.windowTitle(), "turned.jpg — Lumivorant");
+    // At 100 % too (the full size comes as stored, and is turned here): the top of the photo as
+    // seen is the left of the picture as stored, red.
+    look.zoomToActualSize();
+    ASSERT_TRUE(lvtest::waitFor([&] { return look.hasFullSizeImage(); }, 20000));
+    EXPECT_EQ(look.image().size(), QSize(60, 120));
+    const QColor top = look.image().pixelColor(30, 20), bottom = look.image().pixelColor(30, 100);
+    EXPECT_GT(top.red(), 200);
+    EXPECT_LT(top.blue(), 60);
+    EXPECT_GT(bottom.blue(), 200);
+    EXPECT_LT(bottom.red(), 60);
     f.window.closeViewer();
 
     // The file went bad after it was listed: a message, no picture, the page stays usable.
