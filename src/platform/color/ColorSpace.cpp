@@ -162,13 +162,15 @@ Data buildAdobeRGB() {
         buildRGB(cmsBuildGamma(nullptr, 563.0 / 256.0), "Compatible with Adobe RGB (1998)", adobe));
 }
 
+// Gray with the sRGB curve and white: what untagged gray files mean to every common reader
+// (libvips, ImageMagick, browsers), so that gray and sRGB neutrals hold the same numbers.
 Data buildGray() {
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curve = srgbCurve();
     ProfileHandle h(cmsCreateGrayProfile(&d65(), curve));
     cmsFreeToneCurve(curve);
     if (!h) return {};
-    describe(h.get(), "Generic Gray Gamma 2.2 Profile");
-    return saveProfile(h.get());
+    describe(h.get(), "Gray IEC61966-2.1");
+    return withFixedDate(saveProfile(h.get()));
 }
 
 Data buildLab() {
@@ -179,6 +181,8 @@ Data buildLab() {
     cmsSetDeviceClass(h.get(), cmsSigColorSpaceClass);
     auto* identity = static_cast<cmsPipeline*>(cmsReadTag(h.get(), cmsSigAToB0Tag));
     if (!identity || !cmsWriteTag(h.get(), cmsSigBToA0Tag, identity)) return {};
+    // Lab values are colorimetric (ColorTransform takes them so whatever the other profile says).
+    cmsSetHeaderRenderingIntent(h.get(), INTENT_RELATIVE_COLORIMETRIC);
     describe(h.get(), "Generic Lab Profile");
     return saveProfile(h.get());
 }

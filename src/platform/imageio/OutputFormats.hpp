@@ -79,7 +79,8 @@ struct OutputFormat {
     bool quality;  // the lossy quality 0..1 applies (default kDefaultQuality)
     LosslessMode lossless;
     bool compression;     // the TIFF compression choice applies
-    bool alphaByDefault;  // choosing the format turns "keep transparency" on
+    bool alphaByDefault;  // choosing the format turns "keep transparency" on (every format with
+                          // alpha: a photo's transparency is kept unless asked otherwise)
 
     bool stores(unsigned model) const { return (models & model) != 0; }
     bool hasLosslessOption() const { return lossless == LosslessMode::Option; }
