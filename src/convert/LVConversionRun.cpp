@@ -70,14 +70,14 @@ bool hasTransparency(LVBitmap& bitmap) {
     return false;
 }
 
-// A decoded image taken as the bitmap without conversion: its decode array, if any, must only
-// restate the stored encoding (Lab), or invert 8-bit samples (Adobe CMYK JPEGs), which are then
-// inverted in place. False for other decode arrays.
+// A decoded image taken as the bitmap without conversion: gray, RGB, CMYK or Lab (palettes are
+// drawn into the editing layout), whose decode array, if any, only restates the stored encoding
+// (Lab) or inverts 8-bit samples (Adobe CMYK JPEGs, then inverted in place).
 bool takeAsStored(lvp::DecodedImage& image) {
-    const std::vector<double>& decode = image.format.decode;
-    if (decode.empty()) return true;
     const lvp::ColorSpaceRef& space = image.format.colorSpace;
-    if (space && space->model() == lvp::ColorModel::Lab) return true;
+    if (!space || lvp::plainModelComponents(space->model()) == 0) return false;  // palettes
+    const std::vector<double>& decode = image.format.decode;
+    if (decode.empty() || space->model() == lvp::ColorModel::Lab) return true;
     bool inverted = decode.size() % 2 == 0;
     for (std::size_t i = 0; inverted && i < decode.size(); i += 2)
         inverted = decode[i] == 1 && decode[i + 1] == 0;

@@ -48,7 +48,9 @@ std::optional<lvp::JpegTransformOp> chainTransform(const LVConvertOutputSettings
                                                    const LVStageArray& stages) {
     const bool toJxl = recompressesToJxl(output);
     if (output.format != LVImageFormatJPEG && !toJxl) return std::nullopt;
-    if (output.colorModel != LVColorModelRGB && output.colorModel != LVColorModelGray)
+    // The photo's own model keeps the JPEG's components, whatever they are.
+    if (output.colorModel != LVColorModelRGB && output.colorModel != LVColorModelGray &&
+        output.colorModel != LVColorModelOriginal)
         return std::nullopt;
     using Op = lvp::JpegTransformOp;
     Op op = Op::None;
@@ -133,7 +135,9 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
     }
 
     lvp::ImageDestination::TransformedJpeg request{file.filePath(), op, width, height,
-                                                   output.colorModel == LVColorModelGray ? 1 : 3};
+                                                   output.colorModel == LVColorModelGray  ? 1
+                                                   : output.colorModel == LVColorModelRGB ? 3
+                                                                                          : 0};
     request.type = toJxl ? lvp::ImageType::kJPEGXL : lvp::ImageType::kJPEG;
     request.keepSource = keepSource;
     using Status = lvp::ImageDestination::TransformStatus;

@@ -99,9 +99,33 @@ std::string LVProfileStage::profileURLAtIndex(std::size_t index) const {
 }
 
 std::string LVProfileStage::colorProfileURL() const {
-    if (std::optional<std::string> chosen = string(urlParameter_)) return *chosen;
-    std::vector<lvp::InstalledProfile> list = colorProfiles();
-    return list.empty() ? std::string() : list.front().path.string();
+    return string(urlParameter_).value_or(std::string());
+}
+
+std::vector<LVProfileStage::Choice> LVProfileStage::profileChoices() const {
+    std::vector<Choice> out;
+    const std::int32_t model = targetColorModel();
+    if (!filtersByTargetModel_ || model == 1 || model < 0)
+        for (std::string_view name : lvp::standardColorSpaceNames())
+            if (auto file = standardProfileFile(name))
+                out.push_back({lvp::standardColorSpace(name)->description(), file->string()});
+    for (const lvp::InstalledProfile& p : colorProfiles())
+        out.push_back({p.description, p.path.string()});
+    std::vector<Choice> labelled = out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool repeats = std::count_if(out.begin(), out.end(), [&](const Choice& c) {
+                                 return c.label == out[i].label;
+                             }) > 1;
+        if (repeats)
+            labelled[i].label +=
+                " (" + std::filesystem::path(out[i].path).filename().string() + ")";
+    }
+    return labelled;
+}
+
+void LVProfileStage::chooseDefaultProfile() {
+    if (!colorProfileURL().empty()) return;
+    if (auto file = standardProfileFile("srgb")) setColorProfileURL(file->string());
 }
 
 void LVProfileStage::setColorProfileURL(std::optional<std::string> path) {
@@ -127,7 +151,11 @@ bool LVProfileStage::checkColorProfile(LVError* error) const {
     const std::string path = colorProfileURL();
     std::string reason;
     if (path.empty()) {
-        reason = lv::localized("No colour profile is installed.");
+        return LVError::fill(
+            error, LVErrorDomain, LVErrorCode::kStageFailed,
+            lv::formatText(lv::localized("The action “%@” needs a colour profile."), {stageName()}),
+            lv::localized("No colour profile is chosen."),
+            lv::localized("Choose an installed profile or the path of an ICC profile file."));
     } else {
         LVError readError;
         if (!lvp::readFileContents(path, &readError, kMaxProfileSize))
@@ -154,11 +182,11 @@ void LVProfileStage::setTargetColorModel(std::int32_t model) {
     const bool changed = model != targetColorModel();
     LVConvertStage::setTargetColorModel(model);
     if (!changed || !filtersByTargetModel_) return;
-    // A chosen profile of another model is dropped, so the first profile of the new model is
-    // offered; one that fits (restored from a preset of this model) is kept.
+    // A chosen profile of another model is dropped (a profile of the new model is to be chosen);
+    // one that fits (restored from a preset of this model) is kept.
     if (!string(urlParameter_)) return;
     lvp::ColorSpaceRef profile = colorProfile();
-    if (profile && static_cast<std::int32_t>(profile->model()) == model) return;
+    if (model < 0 || (profile && static_cast<std::int32_t>(profile->model()) == model)) return;
     setColorProfileURL(std::nullopt);
 }
 
