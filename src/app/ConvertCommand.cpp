@@ -440,7 +440,10 @@ int runConvert(CommandArgs args) {
     if (o.colorModel) converter.setImageColorModel(*o.colorModel);
     if (o.depth) converter.setImageColorDepth(*o.depth);
     if (o.alpha) converter.setImageHasAlpha(*o.alpha);
-    if (o.quality) converter.setImageQuality(*o.quality);
+    if (o.quality) {
+        converter.setImageQuality(*o.quality);
+        converter.setImageQualityAsked(true);  // re-encode rather than keep a JPEG's coding
+    }
     if (o.tiffCompression) converter.setImageTIFFCompression(*o.tiffCompression);
     if (o.strip || o.keep)
         converter.setMetadataPolicy(lvp::MetadataPolicy::fromStripAndKeep(o.strip, o.keep));

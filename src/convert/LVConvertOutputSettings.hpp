@@ -72,6 +72,10 @@ struct LVConvertOutputSettings {
     // opaque photo never gets an alpha channel.
     bool hasAlpha = true;
     double quality = lvp::kDefaultQuality;  // 0…1, formats whose row says `quality`
+    // The quality was asked for (on the command line, by a preset, with the quality slider): a
+    // JPEG written as JPEG is then re-encoded at it rather than turned or re-tagged losslessly.
+    // Choosing a format clears it; it is not kept in the user defaults.
+    bool qualityAsked = false;
     // Pixel-exact output, for formats whose row has the lossless option (a JPEG written as JPEG
     // XL is then recompressed from its coded data, docs/output-formats.md).
     bool lossless = false;

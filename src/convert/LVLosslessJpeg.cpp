@@ -12,6 +12,7 @@
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/imageio/XmpSidecar.hpp"
+#include "util/Localization.hpp"
 
 namespace prop = lvp::prop;
 
@@ -48,6 +49,8 @@ std::optional<lvp::JpegTransformOp> chainTransform(const LVConvertOutputSettings
                                                    const LVStageArray& stages) {
     const bool toJxl = recompressesToJxl(output);
     if (output.format != LVImageFormatJPEG && !toJxl) return std::nullopt;
+    // A quality asked for is a re-encoding asked for.
+    if (!toJxl && output.qualityAsked) return std::nullopt;
     // The photo's own model keeps the JPEG's components, whatever they are.
     if (output.colorModel != LVColorModelRGB && output.colorModel != LVColorModelGray &&
         output.colorModel != LVColorModelOriginal)
@@ -141,7 +144,9 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
     request.type = toJxl ? lvp::ImageType::kJPEGXL : lvp::ImageType::kJPEG;
     request.keepSource = keepSource;
     using Status = lvp::ImageDestination::TransformStatus;
-    switch (lvp::ImageDestination::writeTransformedJpeg(path, request, properties, error)) {
+    std::string whyNot;
+    switch (
+        lvp::ImageDestination::writeTransformedJpeg(path, request, properties, error, &whyNot)) {
         case Status::Written:
             return true;
         case Status::Failed:
@@ -149,6 +154,13 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
         case Status::NotPossible:
             break;
     }
+    // Its pixels are written losslessly instead, but the JPEG cannot be restored from them.
+    while (!whyNot.empty() && (whyNot.back() == '.' || whyNot.back() == ' ')) whyNot.pop_back();
+    if (toJxl)
+        lvp::ImageWriteWarnings::report({lv::formatText(
+            lv::localized("“%@” cannot be recompressed into JPEG XL (%@): its pixels are stored "
+                          "losslessly instead, and the JPEG cannot be restored from them."),
+            {file.filePath().filename().string(), whyNot})});
     return std::nullopt;
 }
 

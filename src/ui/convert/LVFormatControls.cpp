@@ -156,7 +156,11 @@ QWidget* LVFormatControls::makePanel(const lvp::OutputFormat& info) {
                 [this] { converter_.undoManager().endUndoGrouping(); });
         connect(quality, &QSlider::valueChanged, this, [this, value](int v) {
             value->setText(QString::number(v));
-            if (!refreshing_) converter_.setImageQuality(v / 100.0);
+            if (!refreshing_) {
+                lvp::UndoGroup group(converter_.undoManager(), lv::localized("Change Quality"));
+                converter_.setImageQuality(v / 100.0);
+                converter_.setImageQualityAsked(true);
+            }
         });
     }
     if (info.hasLosslessOption()) {
