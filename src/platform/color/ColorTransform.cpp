@@ -242,6 +242,10 @@ ImageError ColorTransform::convert(const PixelView& src, const PixelLayout& srcL
         flags |= cmsFLAGS_HIGHRESPRECALC;
     } else if (ints16) {
         flags |= cmsFLAGS_NOOPTIMIZE;
+    } else if (d_->inSpace == cmsSigCmykData || d_->outSpace == cmsSigCmykData) {
+        // lcms's 8-bit tables for four channels err by up to 20 levels (interpolated across a
+        // printer's black generation; its finest grid still by 11): CMYK is evaluated exactly.
+        flags |= cmsFLAGS_NOOPTIMIZE;
     }
     cmsHTRANSFORM t = d_->get(inFmt, outFmt, flags);
     if (!t) return ImageError::kInternalError;

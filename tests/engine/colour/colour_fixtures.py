@@ -9,7 +9,7 @@ import struct
 import sys
 import zlib
 
-W, H = 256, 8
+W, H = 256, 32  # rows change every 16: chroma subsampling keeps within a colour
 
 
 def png(path, width, height, depth, colour_type, rows):
@@ -58,23 +58,24 @@ def main():
     at = lambda name: os.path.join(folder, name)
     gray = [bytes(range(W))] * H
     png(at("gray.png"), W, H, 8, 0, gray)
-    rgb = [bytes(v for x in range(W) for v in (x, 255 - x, (3 * x) % 256))] * H
+    tri = lambda x: 255 - abs(2 * x - 255)  # smooth: lossy formats are judged on colour, not edges
+    rgb = [bytes(v for x in range(W) for v in (x, 255 - x, tri(x)))] * H
     png(at("rgb.png"), W, H, 8, 2, rgb)
     # Clear on the left half of each row, opaque on the right: one transparent index holds it.
-    rgba = [bytes(v for x in range(W) for v in (x, 255 - x, (3 * x) % 256, 0 if x < W // 2 else 255))] * H
+    rgba = [bytes(v for x in range(W) for v in (x, 255 - x, tri(x), 0 if x < W // 2 else 255))] * H
     png(at("rgba.png"), W, H, 8, 6, rgba)
     gray16 = [b"".join(struct.pack(">H", min(65535, x * 257 + (x % 7))) for x in range(W))] * H
     png(at("gray16.png"), W, H, 16, 0, gray16)
-    rgb16 = [b"".join(struct.pack(">HHH", x * 257, 65535 - x * 257, (x * 771) % 65536) for x in range(W))] * H
+    rgb16 = [b"".join(struct.pack(">HHH", x * 257, 65535 - x * 257, tri(x) * 257) for x in range(W))] * H
     png(at("rgb16.png"), W, H, 16, 2, rgb16)
     cmyk = []
     for y in range(H):
         for x in range(W):
-            cmyk += [x, (255 - x) // 2, (y * 32) % 256, x // 3]
+            cmyk += [x, (255 - x) // 2, (y // 16) * 128, x // 3]
     tiff(at("cmyk.tif"), W, H, 4, 5, cmyk, icc)
     lab = []
     for y in range(H):
-        a, b = [(0, 0), (10, -30), (-20, 15), (30, 20)][y % 4]
+        a, b = [(0, 0), (10, -30)][y // 16]
         for x in range(W):
             lab += [x, a & 255, b & 255]  # L* = x × 100 / 255; a*, b* signed
     tiff(at("lab.tif"), W, H, 3, 8, lab)
