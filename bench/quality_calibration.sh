@@ -2,8 +2,9 @@
 # Calibrates the lossy quality of WebP, AVIF, HEIC and JPEG XL against JPEG: each photo is
 # written by `lumivorant convert` in every format at a grid of qualities, decoded again by the
 # libraries' own tools, and scored against the source with butteraugli (Debian's package: the
-# perceived difference, lower is better) and ImageMagick's SSIM. Prints one line per photo,
-# format and quality (bytes, butteraugli, SSIM) to OUT.tsv, then the mean per format and quality.
+# perceived difference, lower is better) and ImageMagick's PSNR. Prints one line per photo,
+# format and quality (bytes, butteraugli, PSNR) to OUT-DIR/scores.tsv, then the mean per format
+# and quality.
 #
 # Usage: bench/quality_calibration.sh LUMIVORANT OUT-DIR [QUALITIES]
 #   QUALITIES: space-separated 0..1 values (default "0.3 0.4 0.5 0.6 0.7 0.8 0.9 0.95").
@@ -35,7 +36,7 @@ decode() {  # FILE PNG
 }
 
 tsv="$out/scores.tsv"
-printf 'photo\tformat\tquality\tbytes\tbutteraugli\tssim\n' >"$tsv"
+printf 'photo\tformat\tquality\tbytes\tbutteraugli\tpsnr\n' >"$tsv"
 for q in $qualities; do
     for f in jpeg webp avif heic jxl; do
         dir="$out/$f-$q"
@@ -46,14 +47,14 @@ for q in $qualities; do
             file=$(ls "$dir/$name".*)
             decode "$file" "$dir/$name.decoded.png"
             ba=$(butteraugli "$src" "$dir/$name.decoded.png")
-            ssim=$("$COMPARE" -metric SSIM "$src" "$dir/$name.decoded.png" null: 2>&1 || true)
+            psnr=$("$COMPARE" -metric PSNR "$src" "$dir/$name.decoded.png" null: 2>&1 || true)
             printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$f" "$q" "$(stat -c %s "$file")" "$ba" \
-                "$ssim" >>"$tsv"
+                "$psnr" >>"$tsv"
         done
     done
 done
 awk -F'\t' 'NR > 1 { k = $2 "\t" $3; n[k]++; b[k] += $4; ba[k] += $5; ss[k] += $6 }
-    END { for (k in n) printf "%s\t%d\t%.3f\t%.4f\n", k, b[k] / n[k], ba[k] / n[k], ss[k] / n[k] }' \
+    END { for (k in n) printf "%s\t%d\t%.3f\t%.2f\n", k, b[k] / n[k], ba[k] / n[k], ss[k] / n[k] }' \
     "$tsv" | sort -k1,1 -k2,2n >"$out/means.tsv"
-printf 'format\tquality\tmean bytes\tbutteraugli\tSSIM\n'
+printf 'format\tquality\tmean bytes\tbutteraugli\tPSNR\n'
 cat "$out/means.tsv"

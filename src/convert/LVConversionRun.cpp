@@ -377,7 +377,25 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
                   &photoKind))
         return false;
     properties.erase(kLVMetadataDictionaryKey);
-    return bitmap->saveToFile(path, output_.fileType(), properties, error);
+    if (!bitmap->saveToFile(path, output_.fileType(), properties, error)) return false;
+    noteLargerThanSource(file.filePath(), path);
+    return true;
+}
+
+void LVConversionRun::noteLargerThanSource(const std::filesystem::path& source,
+                                           const std::filesystem::path& written) const {
+    const lvp::OutputFormat* format = output_.formatInfo();
+    if (!format || !format->quality || (output_.lossless && format->hasLosslessOption())) return;
+    std::error_code ec, ec2;
+    const std::uintmax_t in = std::filesystem::file_size(source, ec);
+    const std::uintmax_t out = std::filesystem::file_size(written, ec2);
+    if (ec || ec2 || out <= in) return;
+    auto kb = [](std::uintmax_t bytes) { return std::to_string((bytes + 512) / 1024) + " KB"; };
+    lvp::ImageWriteWarnings::report({lv::formatText(
+        lv::localized("“%@” is larger than its source (%@ against %@): the source was compressed "
+                      "more than quality %@ asks for."),
+        {written.filename().string(), kb(out), kb(in),
+         std::to_string(static_cast<int>(output_.quality * 100 + 0.5))})});
 }
 
 bool LVConversionRun::convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,

@@ -167,6 +167,9 @@ class LVConversionRun {
                       const std::filesystem::path& path, const std::string& outputName,
                       const std::vector<Destination>& further, const ReducedRead* reduced,
                       const LVPhotoLayout& photo, LVError* error) const;
+    // A lossy output larger than its source gets a note (the warnings of the save).
+    void noteLargerThanSource(const std::filesystem::path& source,
+                              const std::filesystem::path& written) const;
     // Output options and orientation entries of the working metadata.
     static void prepareMetadata(const LVConvertOutputSettings& output, lvp::Dictionary& working,
                                 bool preview);

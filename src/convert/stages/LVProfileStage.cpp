@@ -111,16 +111,28 @@ std::vector<LVProfileStage::Choice> LVProfileStage::profileChoices() const {
                 out.push_back({lvp::standardColorSpace(name)->description(), file->string()});
     for (const lvp::InstalledProfile& p : colorProfiles())
         out.push_back({p.description, p.path.string()});
-    std::vector<Choice> labelled = out;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const bool repeats = std::count_if(out.begin(), out.end(), [&](const Choice& c) {
-                                 return c.label == out[i].label;
-                             }) > 1;
-        if (repeats)
-            labelled[i].label +=
-                " (" + std::filesystem::path(out[i].path).filename().string() + ")";
+    // Repeated descriptions get the file's name, then its folder too, then its whole path.
+    auto named = [](const std::string& path, int detail) {
+        const std::filesystem::path p(path);
+        if (detail == 1) return p.filename().string();
+        if (detail == 2) return (p.parent_path().filename() / p.filename()).string();
+        return path;
+    };
+    std::vector<std::string> labels(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) labels[i] = out[i].label;
+    for (int detail = 1; detail <= 3; ++detail) {
+        std::vector<std::string> next = labels;
+        bool repeated = false;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (std::count(labels.begin(), labels.end(), labels[i]) > 1) {
+                next[i] = out[i].label + " (" + named(out[i].path, detail) + ")";
+                repeated = true;
+            }
+        if (!repeated) break;
+        labels = std::move(next);
     }
-    return labelled;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i].label = labels[i];
+    return out;
 }
 
 void LVProfileStage::chooseDefaultProfile() {

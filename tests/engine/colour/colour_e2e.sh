@@ -133,8 +133,9 @@ layout_of() {
     kind=$(vipsheader -f interpretation "$in")
     case "$kind" in
         *CMYK* | *cmyk*) model=cmyk; [ "$bands" = 5 ] && alpha=yes ;;
-        *LABQ* | *labq*) model=lab ;;  # four bands packing L, a and b
-        *LAB* | *lab*) model=lab; [ "$bands" = 4 ] && alpha=yes ;;
+        *LAB* | *lab*) model=lab
+            # Four bands packing L, a and b (LABQ coding), or Lab and alpha.
+            case "$(vipsheader -f coding "$in")" in *LABQ*) ;; *) [ "$bands" = 4 ] && alpha=yes ;; esac ;;
         *B_W* | *b-w* | *GREY16* | *grey16*) model=gray; [ "$bands" = 2 ] && alpha=yes ;;
         *) model=rgb; [ "$bands" = 4 ] && alpha=yes ;;
     esac
