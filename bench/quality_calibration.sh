@@ -6,14 +6,16 @@
 # format and quality (bytes, butteraugli, PSNR) to OUT-DIR/scores.tsv, then the mean per format
 # and quality.
 #
-# Usage: bench/quality_calibration.sh LUMIVORANT OUT-DIR [QUALITIES]
-#   QUALITIES: space-separated 0..1 values (default "0.3 0.4 0.5 0.6 0.7 0.8 0.9 0.95").
+# Usage: bench/quality_calibration.sh LUMIVORANT OUT-DIR [QUALITIES [FORMATS]]
+#   QUALITIES: space-separated 0..1 values (default "0.3 0.4 0.5 0.6 0.7 0.8 0.9 0.95");
+#   FORMATS: default "jpeg webp avif heic jxl".
 # Photos: the largest picture of the first eight wallpapers in /usr/share/wallpapers, cut to
 # 1024 × 640 (butteraugli takes a second and a half a picture at that size).
 set -euo pipefail
 lv=${1:?usage: quality_calibration.sh LUMIVORANT OUT-DIR [QUALITIES]}
 out=${2:?usage: quality_calibration.sh LUMIVORANT OUT-DIR [QUALITIES]}
 qualities=${3:-"0.3 0.4 0.5 0.6 0.7 0.8 0.9 0.95"}
+formats=${4:-"jpeg webp avif heic jxl"}
 MAGICK=$(command -v convert-im6.q16 || command -v magick || command -v convert)
 COMPARE=$(command -v compare-im6.q16 || command -v compare)
 command -v butteraugli >/dev/null || { echo "butteraugli is missing (apt-get install butteraugli)" >&2; exit 1; }
@@ -38,7 +40,7 @@ decode() {  # FILE PNG
 tsv="$out/scores.tsv"
 printf 'photo\tformat\tquality\tbytes\tbutteraugli\tpsnr\n' >"$tsv"
 for q in $qualities; do
-    for f in jpeg webp avif heic jxl; do
+    for f in $formats; do
         dir="$out/$f-$q"
         "$lv" convert "$out"/src/*.png --format "$f" --quality "$q" --output "$dir" \
             --on-conflict replace >/dev/null

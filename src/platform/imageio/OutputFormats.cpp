@@ -41,9 +41,10 @@ constexpr QualityKnot kWebpScale[] = {{0, 0},       {0.3, 0.38}, {0.4, 0.52}, {0
 constexpr QualityKnot kAvifScale[] = {{0, 0},       {0.3, 0.4},  {0.4, 0.46}, {0.5, 0.5},
                                       {0.6, 0.53},  {0.7, 0.58}, {0.8, 0.69}, {0.9, 0.88},
                                       {0.95, 0.94}, {1, 1}};
+// From 0.9 HEIC keeps full chroma (as JPEG does), which x265 codes far better per quality step.
 constexpr QualityKnot kHeicScale[] = {{0, 0},       {0.3, 0.28}, {0.4, 0.33}, {0.5, 0.36},
-                                      {0.6, 0.37},  {0.7, 0.4},  {0.8, 0.47}, {0.9, 0.69},
-                                      {0.95, 0.83}, {1, 1}};
+                                      {0.6, 0.37},  {0.7, 0.4},  {0.8, 0.47}, {0.9, 0.6},
+                                      {0.95, 0.71}, {1, 1}};
 // Onto the quality libjxl's own tool turns into a butteraugli distance (JxlEncoder.cpp).
 constexpr QualityKnot kJxlScale[] = {{0, 0},       {0.3, 0.22}, {0.4, 0.43}, {0.5, 0.51},
                                      {0.6, 0.55},  {0.7, 0.62}, {0.8, 0.74}, {0.9, 0.91},
