@@ -14,6 +14,7 @@
 #include "convert/LVConvertStage.hpp"
 #include "convert/stages/LVProfileStage.hpp"
 #include "convert/stages/LVWatermarkTextPattern.hpp"
+#include "platform/color/StandardColorSpaces.hpp"
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/value/Value.hpp"
 
@@ -266,6 +267,10 @@ std::optional<lvp::Value> parseValue(const LVStageParameter& p, std::string_view
         case LVParameterType::FilePath: {
             *allowed = "the path of an existing file";
             if (text.empty()) return std::nullopt;
+            // A profile by the name of a standard space, as --color-profile takes it.
+            if (p.editorHint == LVEditorHint::Profile && lvp::standardColorSpace(text))
+                if (auto file = LVProfileStage::standardProfileFile(text))
+                    return lvp::Value(file->string());
             std::error_code ec;
             std::filesystem::path path = std::filesystem::absolute(std::string(text), ec);
             if (ec || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
@@ -409,7 +414,7 @@ std::string settingLines(const LVConvertStage& stage) {
                            defaultText(p);
         if (auto* profile = dynamic_cast<const LVProfileStage*>(&stage);
             profile && p.type == LVParameterType::FilePath)
-            line += " (the first offered: “" + profile->colorProfileURL() + "”)";
+            line += " (required: srgb, display-p3, adobe-rgb or an ICC profile file)";
         if (!p.has(LVParameterFlag::kAffectsOutput)) line += " (editor state only)";
         out += line + "\n";
         if (!p.governsFields()) continue;

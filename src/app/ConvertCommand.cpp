@@ -101,11 +101,14 @@ std::string formatHelp() {
                   listText(always, " and ") +
                   " always are); a JPEG written as JPEG XL keeps its coded data: djxl gives the "
                   "JPEG back byte for byte") +
-           "  --color-model MODEL          gray, rgb, cmyk or lab (default rgb)\n"
-           "  --depth BITS                 8, 16 or 32 bits per component (default 8)\n"
+           "  --color-model MODEL          gray, rgb, cmyk or lab (default: the photo's own where\n"
+           "                               the format stores it, else rgb)\n"
+           "  --depth BITS                 8, 16 or 32 bits per component (default: the photo's\n"
+           "                               where the format stores it)\n"
            "  --alpha, --no-alpha          " +
            column("keep or drop transparency (default: kept for " + listText(alpha, " and ") +
-                  "); what a format cannot store of these is said once per run");
+                  "; an opaque photo gets no alpha channel); what a format cannot store of "
+                  "these is said");
 }
 
 constexpr const char* kUsageHead =
@@ -338,7 +341,8 @@ std::optional<std::string> checkProfiles(const LVBitmapConverter& converter) {
                 return describe(error) + " Profiles: srgb, display-p3, adobe-rgb or an ICC file.";
             const bool converts = stage->stageID() == LVConvertColorProfile::kStageID;
             const lvp::ColorSpaceRef space = profile->colorProfile();
-            if (converts && static_cast<std::int32_t>(space->model()) != settings.colorModel)
+            if (converts && settings.colorModel != LVColorModelOriginal &&
+                static_cast<std::int32_t>(space->model()) != settings.colorModel)
                 return lv::formatText(
                     lv::localized("The profile “%@” does not suit the output colour model."),
                     {profile->colorProfileName()});
@@ -347,7 +351,9 @@ std::optional<std::string> checkProfiles(const LVBitmapConverter& converter) {
             if (settings.metadataPolicy.removes(lvp::MetadataGroup::Profile) &&
                 stage->stageID() != LVConvertProofProfile::kStageID &&
                 space->iccData() != lvp::ColorSpace::sRGB()->iccData() &&
-                settings.colorModel == LVColorModelRGB)
+                (settings.colorModel == LVColorModelRGB ||
+                 (settings.colorModel == LVColorModelOriginal &&
+                  space->model() == lvp::ColorModel::RGB)))
                 return "the action “" + actionName(stage->kind()) + "” (" +
                        profile->colorProfileName() +
                        ") cannot be combined with --strip icc, which writes sRGB pixels without "
@@ -434,7 +440,10 @@ int runConvert(CommandArgs args) {
     if (o.colorModel) converter.setImageColorModel(*o.colorModel);
     if (o.depth) converter.setImageColorDepth(*o.depth);
     if (o.alpha) converter.setImageHasAlpha(*o.alpha);
-    if (o.quality) converter.setImageQuality(*o.quality);
+    if (o.quality) {
+        converter.setImageQuality(*o.quality);
+        converter.setImageQualityAsked(true);  // re-encode rather than keep a JPEG's coding
+    }
     if (o.tiffCompression) converter.setImageTIFFCompression(*o.tiffCompression);
     if (o.strip || o.keep)
         converter.setMetadataPolicy(lvp::MetadataPolicy::fromStripAndKeep(o.strip, o.keep));

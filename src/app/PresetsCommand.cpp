@@ -30,13 +30,22 @@ std::string nameIn(const T (&names)[N], std::int32_t value) {
                                                 : "unknown (" + std::to_string(value) + ")";
 }
 
-std::string outputSummary(const LVConvertPreset& p) {
+// "RGB 16-bit"; the photo's own model or depth (the default) as such.
+std::string layoutSummary(std::int32_t model, std::int32_t depth) {
     static const char* const kModels[] = {"Gray", "RGB", "CMYK", "Lab"};
     static const char* const kDepths[] = {"8-bit", "16-bit", "32-bit float"};
+    const bool ownModel = model == LVColorModelOriginal, ownDepth = depth == LVColorDepthOriginal;
+    if (ownModel && ownDepth) return "model and depth as the photo";
+    if (ownModel) return "model as the photo, " + nameIn(kDepths, depth);
+    if (ownDepth) return nameIn(kModels, model) + ", depth as the photo";
+    return nameIn(kModels, model) + " " + nameIn(kDepths, depth);
+}
+
+std::string outputSummary(const LVConvertPreset& p) {
     const lvp::OutputFormat* format = lvp::outputFormatNumbered(p.format());
     std::string s =
         (format ? std::string(format->name) : "unknown (" + std::to_string(p.format()) + ")") +
-        ", " + nameIn(kModels, p.colorModel()) + " " + nameIn(kDepths, p.colorDepth());
+        ", " + layoutSummary(p.colorModel(), p.colorDepth());
     if (p.hasAlpha()) s += ", alpha";
     const bool lossless = format && format->hasLosslessOption() && p.lossless();
     if (lossless) s += ", lossless";

@@ -90,6 +90,10 @@ void LVBitmapConverter::setImageQuality(double v) {
 void LVBitmapConverter::setImageLossless(bool v) {
     setSetting(&LVConvertOutputSettings::lossless, v, &LVBitmapConverter::setImageLossless, false);
 }
+void LVBitmapConverter::setImageQualityAsked(bool v) {
+    setSetting(&LVConvertOutputSettings::qualityAsked, v, &LVBitmapConverter::setImageQualityAsked,
+               false);
+}
 void LVBitmapConverter::setImageTIFFCompression(std::int32_t v) {
     setSetting(&LVConvertOutputSettings::TIFFCompression, v,
                &LVBitmapConverter::setImageTIFFCompression, false);
@@ -104,6 +108,7 @@ void LVBitmapConverter::chooseImageFormat(std::int32_t format) {
     setImageColorDepth(s.colorDepth);
     setImageHasAlpha(s.hasAlpha);
     setImageQuality(s.quality);
+    setImageQualityAsked(s.qualityAsked);
     setImageLossless(s.lossless);
     setImageTIFFCompression(s.TIFFCompression);
 }

@@ -102,6 +102,9 @@ class LVBitmapConverter {
     void setImageQuality(double quality);
     bool imageLossless() const { return output_.lossless; }
     void setImageLossless(bool lossless);
+    // LVConvertOutputSettings::qualityAsked; undoable.
+    void setImageQualityAsked(bool asked);
+    bool imageQualityAsked() const { return output_.qualityAsked; }
     std::int32_t imageTIFFCompression() const { return output_.TIFFCompression; }
     void setImageTIFFCompression(std::int32_t compression);
     // Choosing a format (the format menu, `convert --format`) as one undoable edit: the format,

@@ -11,9 +11,13 @@
 #include "bitmap/LVImage.hpp"
 #include "convert/LVConvertItem.hpp"
 #include "convert/LVLosslessJpeg.hpp"
+#include "convert/stages/LVConvertAssignProfile.hpp"
+#include "convert/stages/LVConvertColorProfile.hpp"
 #include "convert/stages/LVConvertScale.hpp"
+#include "convert/stages/LVProfileStage.hpp"
 #include "platform/foundation/ErrorCodes.hpp"
 #include "platform/graphics/Orientation.hpp"
+#include "platform/graphics/PixelCodec.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -38,7 +42,105 @@ std::uint64_t dimension(const lvp::Dictionary& properties, std::string_view key)
     return n > 0 ? static_cast<std::uint64_t>(n) : 0;
 }
 
+// Whether any pixel of `bitmap` is less than opaque (read through the row codec, any layout).
+bool hasTransparency(LVBitmap& bitmap) {
+    if (!bitmap.isAlphaUsed() || !bitmap.useImageBuffer()) return false;
+    lvp::detail::Layout layout;
+    if (!lvp::detail::parseLayout(bitmap.imageFormat(), layout) || !layout.alphaUsed) return false;
+    const lvp::PixelBuffer& buffer = bitmap.imageBuffer();
+    const std::uint64_t width = buffer.width();
+    // Below half an 8-bit step is opaque: float rounding must not add an alpha channel.
+    constexpr float kOpaque = 1.0f - 0.5f / 255.0f;
+    if (layout.bpc == 8 && !layout.isFloat && layout.alphaSlot >= 0) {
+        for (std::uint64_t y = 0; y < buffer.height(); ++y) {
+            const std::uint8_t* row = buffer.row<const std::uint8_t>(y);
+            for (std::uint64_t x = 0; x < width; ++x)
+                if (row[x * layout.samples + layout.alphaSlot] != 255) return true;
+        }
+        return false;
+    }
+    std::vector<float> comps(width * static_cast<std::uint64_t>(std::max(layout.outComps, 1)));
+    std::vector<float> alpha(width);
+    for (std::uint64_t y = 0; y < buffer.height(); ++y) {
+        lvp::detail::unpackRow(layout, buffer.row<const std::uint8_t>(y), width, comps.data(),
+                               alpha.data());
+        for (float a : alpha)
+            if (!(a >= kOpaque)) return true;
+    }
+    return false;
+}
+
+// A decoded image taken as the bitmap without conversion: gray, RGB, CMYK or Lab (palettes are
+// drawn into the editing layout), whose decode array, if any, only restates the stored encoding
+// (Lab) or inverts 8-bit samples (Adobe CMYK JPEGs, then inverted in place).
+bool takeAsStored(lvp::DecodedImage& image) {
+    const lvp::ColorSpaceRef& space = image.format.colorSpace;
+    if (!space || lvp::plainModelComponents(space->model()) == 0) return false;  // palettes
+    const std::vector<double>& decode = image.format.decode;
+    if (decode.empty() || space->model() == lvp::ColorModel::Lab) return true;
+    bool inverted = decode.size() % 2 == 0;
+    for (std::size_t i = 0; inverted && i < decode.size(); i += 2)
+        inverted = decode[i] == 1 && decode[i + 1] == 0;
+    if (!inverted || image.format.bitsPerComponent != 8 ||
+        lvp::BitmapInfo::hasAlphaSlot(image.format.bitmapInfo) ||
+        image.format.bitsPerPixel != 4 * decode.size())
+        return false;
+    const std::uint64_t bytes = image.buffer.width() * (image.format.bitsPerPixel / 8);
+    for (std::uint64_t y = 0; y < image.buffer.height(); ++y) {
+        std::uint8_t* row = image.buffer.row<std::uint8_t>(y);
+        for (std::uint64_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(255 - row[i]);
+    }
+    image.format.decode.clear();
+    return true;
+}
+
+// The photo as an active Convert to Profile or Assign Profile leaves it: in its profile's model.
+LVPhotoLayout inProfileModel(const LVStageArray& stages, LVPhotoLayout photo) {
+    for (const auto& stage : stages) {
+        if (!stage->isActive()) continue;
+        const auto* profile = dynamic_cast<const LVProfileStage*>(stage.get());
+        const bool tags = stage->stageID() == LVConvertColorProfile::kStageID ||
+                          stage->stageID() == LVConvertAssignProfile::kStageID;
+        if (!profile || !tags) continue;  // proofing keeps the model
+        if (lvp::ColorSpaceRef space = profile->colorProfile()) photo.model = space->model();
+    }
+    return photo;
+}
+
 }  // namespace
+
+LVPhotoLayout LVConversionRun::photoLayout(const lvp::Dictionary& properties,
+                                           const lvp::ColorSpaceRef& space) {
+    LVPhotoLayout photo;
+    lvp::ColorSpaceRef own = space;
+    if (own && own->model() == lvp::ColorModel::Indexed) own = own->baseSpace();
+    const lvp::Value* model = properties.find(prop::kColorModel);
+    const std::string name = model && model->isString() ? *model->string() : std::string();
+    photo.model = name == prop::kColorModelGray                        ? lvp::ColorModel::Monochrome
+                  : name == prop::kColorModelCMYK                      ? lvp::ColorModel::CMYK
+                  : name == prop::kColorModelLab                       ? lvp::ColorModel::Lab
+                  : name == prop::kColorModelRGB                       ? lvp::ColorModel::RGB
+                  : own && lvp::plainModelComponents(own->model()) > 0 ? own->model()
+                                                                       : lvp::ColorModel::RGB;
+    const std::uint64_t depth = dimension(properties, prop::kDepth);
+    const lvp::Value* isFloat = properties.find(prop::kIsFloat);
+    photo.bits = (isFloat && isFloat->boolOr(false)) || depth > 16 ? 32 : depth > 8 ? 16 : 8;
+    return photo;
+}
+
+LVConvertOutputSettings LVConversionRun::outputFor(const LVConvertOutputSettings& output,
+                                                   const LVStageArray& stages,
+                                                   const LVPhotoLayout& photo) const {
+    return output.resolvedFor(inProfileModel(stages, photo));
+}
+
+bool LVConversionRun::keepsStoredPixels(const lvp::Dictionary& properties) const {
+    if (outputs_ && !outputs_->empty()) return false;
+    if (autorotate_ && dimension(properties, prop::kOrientation) > 1) return false;
+    return std::all_of(stages_.begin(), stages_.end(), [](const auto& stage) {
+        return !stage->isActive() || stage->kind().has(LVStageTrait::kMetadataOnly);
+    });
+}
 
 LVConversionRun::LVConversionRun(const LVConvertOutputSettings& output, LVStageArray stages,
                                  bool autorotate, lvp::Color alphaColor)
@@ -54,7 +156,8 @@ bool LVConversionRun::editsAsDecoded(const lvp::Dictionary& properties, bool tur
     // Extra outputs may edit in float; they take the general path.
     if (outputs_ && !outputs_->empty()) return false;
     return (orientation <= 1 || turnDeferred) &&
-           LVConvertLayout(output_, false).editingBitsPerComponent() == 8;
+           LVConvertLayout(outputFor(output_, stages_, photoLayout(properties, nullptr)), false)
+                   .editingBitsPerComponent() == 8;
 }
 
 std::shared_ptr<LVImage> LVConversionRun::newImageFromFile(const std::filesystem::path& path,
@@ -134,7 +237,12 @@ LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& p
                 options.opaqueAlphaSlot =
                     properties && run->editsAsDecoded(*properties, reduced->orientation != 1);
             }
-            const LVConvertLayout layout(run ? run->output_ : LVConvertOutputSettings{}, false);
+            const LVConvertLayout layout(
+                run && properties
+                    ? run->outputFor(run->output_, run->stages_, photoLayout(*properties, nullptr))
+                    : LVConvertOutputSettings{},
+                false);
+            const bool storedPixels = run && properties && run->keepsStoredPixels(*properties);
             auto editable = [&](const lvp::ImageFormat& f) {
                 return options.opaqueAlphaSlot && f.bitsPerComponent == 8 && f.bitsPerPixel == 32 &&
                        f.bitmapInfo == lvp::BitmapInfo::kAlphaLast && f.decode.empty() &&
@@ -161,7 +269,7 @@ LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& p
             }
             lvp::DecodedImage decoded;
             if (!readRows && source->createImage(0, options, decoded, &local)) {
-                if (editable(decoded.format))
+                if (editable(decoded.format) || (storedPixels && takeAsStored(decoded)))
                     photo.bitmap = LVBitmap::fromDecodedImage(std::move(decoded));
                 else
                     photo.image = LVImage::fromDecodedImage(std::move(decoded));
@@ -229,11 +337,15 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
         angle = LVBitmap::rotationAngleInRadiansFromOrientation(orientation);
     }
 
+    const LVPhotoLayout photoKind = photoLayout(
+        properties, photo.image ? photo.image->colorSpace() : photo.bitmap->originalColorSpace());
     // Outputs made together share one editing layout: float when any of them needs it.
-    LVConvertOutputSettings editing = output_;
+    LVConvertOutputSettings editing = outputFor(output_, stages_, photoKind);
     if (several)
-        for (const LVConvertOutput& o : *outputs_)
-            if (o.settings.colorDepth != LVColorDepth8) editing.colorDepth = o.settings.colorDepth;
+        for (const LVConvertOutput& o : *outputs_) {
+            const std::int32_t depth = outputFor(o.settings, o.stages, photoKind).colorDepth;
+            if (depth != LVColorDepth8) editing.colorDepth = depth;
+        }
     std::unique_ptr<LVBitmap> bitmap = std::move(photo.bitmap);
     if (photo.image) {
         const LVImage& image = *photo.image;
@@ -242,6 +354,10 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
             LVBitmap::fromImage(image, layout.editingColorSpace(image.colorSpace()),
                                 layout.editingBitmapInfo(), layout.editingBitsPerComponent(),
                                 layout.editingBitsPerPixel(), lvp::Size{}, angle, flipH, flipV);
+        // The output keeps the photo's own profile where it keeps its model (gray, CMYK).
+        lvp::ColorSpaceRef own = image.colorSpace();
+        if (own && own->model() == lvp::ColorModel::Indexed) own = own->baseSpace();
+        if (bitmap && own) bitmap->setOriginalColorSpace(own);
         photo.image.reset();  // the decoded pixels are not needed any more
     }
     if (!bitmap) return false;
@@ -254,13 +370,32 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
 
     if (several)
         return writeOutputs(*bitmap, properties, file, path, outputName, *further,
-                            reduced.scale ? &reduced : nullptr, error);
+                            reduced.scale ? &reduced : nullptr, photoKind, error);
     // The planned Scale resamples to the size forecast from the full size, whatever size the
     // codec gave (formats without reduced decoding give the full size: the same result).
-    if (!runChain(*bitmap, &properties, &file, error, false, reduced.scale ? &reduced : nullptr))
+    if (!runChain(*bitmap, &properties, &file, error, false, reduced.scale ? &reduced : nullptr,
+                  &photoKind))
         return false;
     properties.erase(kLVMetadataDictionaryKey);
-    return bitmap->saveToFile(path, output_.fileType(), properties, error);
+    if (!bitmap->saveToFile(path, output_.fileType(), properties, error)) return false;
+    noteLargerThanSource(file.filePath(), path);
+    return true;
+}
+
+void LVConversionRun::noteLargerThanSource(const std::filesystem::path& source,
+                                           const std::filesystem::path& written) const {
+    const lvp::OutputFormat* format = output_.formatInfo();
+    if (!format || !format->quality || (output_.lossless && format->hasLosslessOption())) return;
+    std::error_code ec, ec2;
+    const std::uintmax_t in = std::filesystem::file_size(source, ec);
+    const std::uintmax_t out = std::filesystem::file_size(written, ec2);
+    if (ec || ec2 || out <= in) return;
+    auto kb = [](std::uintmax_t bytes) { return std::to_string((bytes + 512) / 1024) + " KB"; };
+    lvp::ImageWriteWarnings::report({lv::formatText(
+        lv::localized("“%@” is larger than its source (%@ against %@): the source was compressed "
+                      "more than quality %@ asks for."),
+        {written.filename().string(), kb(out), kb(in),
+         std::to_string(static_cast<int>(output_.quality * 100 + 0.5))})});
 }
 
 bool LVConversionRun::convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,
@@ -275,12 +410,13 @@ bool LVConversionRun::previewBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,
 
 bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
                                const LVConvertItem* file, LVError* error, bool preview,
-                               const ReducedRead* reduced) const {
+                               const ReducedRead* reduced, const LVPhotoLayout* photo) const {
     // Values are deep copies, so the working dictionary never shares state with the caller's.
     lvp::Dictionary working = metadata ? *metadata : lvp::Dictionary{};
+    const LVPhotoLayout kind = photo ? *photo : photoLayout(working, bitmap.originalColorSpace());
     subDictionary(working, prop::kTIFFDictionary);
     if (!runStages(stages_, bitmap, working, file, error, preview, reduced)) return false;
-    if (!finishOutput(output_, bitmap, working, preview, error)) {
+    if (!finishOutput(output_, bitmap, working, preview, error, kind, stages_)) {
         // The output layout or colour space could not be made: say so under the photo's name.
         if (error && error->domain == LVErrorDomain &&
             error->code >= LVBitmapErrorCode::kOutOfMemory &&
@@ -343,8 +479,13 @@ void LVConversionRun::reportStageFailure(const LVConvertStage& stage, const LVCo
     LVError::fill(&error, LVErrorDomain, LVErrorCode::kStageFailed, failed, {}, correctSettings);
 }
 
-bool LVConversionRun::finishOutput(const LVConvertOutputSettings& output, LVBitmap& bitmap,
-                                   lvp::Dictionary& working, bool preview, LVError* error) const {
+bool LVConversionRun::finishOutput(const LVConvertOutputSettings& asked, LVBitmap& bitmap,
+                                   lvp::Dictionary& working, bool preview, LVError* error,
+                                   const LVPhotoLayout& photo, const LVStageArray& stages) const {
+    LVPhotoLayout kind = inProfileModel(stages, photo);
+    kind.transparent = hasTransparency(bitmap);
+    const LVConvertOutputSettings output = asked.resolvedFor(kind);
+    if (!preview) lvp::ImageWriteWarnings::report(asked.notesFor(kind));
     const LVConvertLayout layout(output, preview);
     lvp::Color background = layout.finalBackgroundColor(alphaColor_, bitmap.colorSpace());
     if (!bitmap.convertToFinalColorSpace(layout.finalColorSpace(bitmap.originalColorSpace()),
@@ -393,7 +534,8 @@ bool LVConversionRun::writeOutputs(LVBitmap& bitmap, lvp::Dictionary& properties
                                    const LVConvertItem& file, const std::filesystem::path& path,
                                    const std::string& outputName,
                                    const std::vector<Destination>& further,
-                                   const ReducedRead* reduced, LVError* error) const {
+                                   const ReducedRead* reduced, const LVPhotoLayout& photo,
+                                   LVError* error) const {
     subDictionary(properties, prop::kTIFFDictionary);
     if (!runStages(stages_, bitmap, properties, &file, error, false, reduced)) return false;
     auto seenAs = [](lvp::Dictionary& working, const std::string& name) {
@@ -420,14 +562,15 @@ bool LVConversionRun::writeOutputs(LVBitmap& bitmap, lvp::Dictionary& properties
         lvp::Dictionary working = properties;
         seenAs(working, to.name.empty() ? to.path.filename().string() : to.name);
         if (!runStages(output.sortedStages(), *copy, working, &file, error, false, nullptr) ||
-            !finishOutput(output.settings, *copy, working, false, error))
+            !finishOutput(output.settings, *copy, working, false, error, photo,
+                          output.sortedStages()))
             return false;
         working.erase(kLVMetadataDictionaryKey);
         if (!copy->saveToFile(to.path, output.settings.fileType(), working, error)) return false;
     }
     // The main output last, from the shared bitmap itself.
     seenAs(properties, outputName.empty() ? path.filename().string() : outputName);
-    if (!finishOutput(output_, bitmap, properties, false, error)) return false;
+    if (!finishOutput(output_, bitmap, properties, false, error, photo, stages_)) return false;
     properties.erase(kLVMetadataDictionaryKey);
     return bitmap.saveToFile(path, output_.fileType(), properties, error);
 }

@@ -95,7 +95,20 @@ class LVConversionRun {
     bool previewBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
                        LVError* error) const;
 
+    // What the photo with image properties `properties` brings to its output (model, depth;
+    // transparency is found in the pixels when the output is made), and the output settings
+    // for it: the photo's own model and depth where the settings keep them — or the model of
+    // the profile an active Convert to Profile or Assign Profile action gives it.
+    static LVPhotoLayout photoLayout(const lvp::Dictionary& properties,
+                                     const lvp::ColorSpaceRef& space);
+    LVConvertOutputSettings outputFor(const LVConvertOutputSettings& output,
+                                      const LVStageArray& stages, const LVPhotoLayout& photo) const;
+
   private:
+    // Whether a photo with `properties` is written from its pixels as stored, without the editing
+    // layout: no action changes pixels (metadata actions only) and none needs turning. Its own
+    // model, depth and alpha then reach the output without a round trip through RGB.
+    bool keepsStoredPixels(const lvp::Dictionary& properties) const;
     // A reducing Scale that comes before anything reads pixels or sizes, and the size it gives,
     // forecast from the full size. The photo is then read reduced when nothing sharpens after the
     // Scale, and a photo to be turned or flipped is scaled as stored and turned afterwards.
@@ -133,7 +146,8 @@ class LVConversionRun {
     static Photo readImage(const std::filesystem::path& path, lvp::Dictionary* metadata,
                            LVError* error, const LVConversionRun* run, ReducedRead* reduced);
     bool runChain(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
-                  LVError* error, bool preview, const ReducedRead* reduced = nullptr) const;
+                  LVError* error, bool preview, const ReducedRead* reduced = nullptr,
+                  const LVPhotoLayout* photo = nullptr) const;
     // The active ones of `stages` on `bitmap` with the working metadata.
     bool runStages(const LVStageArray& stages, LVBitmap& bitmap, lvp::Dictionary& working,
                    const LVConvertItem* file, LVError* error, bool preview,
@@ -142,14 +156,20 @@ class LVConversionRun {
     // and the photo's names.
     static void reportStageFailure(const LVConvertStage& stage, const LVConvertItem* file,
                                    LVError& error);
-    // Brings `bitmap` into the layout of `output` and prepares the working metadata for it.
+    // Brings `bitmap` into the layout of `output` (resolved for `photo`, whose transparency is
+    // read from the bitmap) and prepares the working metadata for it. What the output drops of
+    // the photo by the defaults is reported as the writer's warnings (notes of the conversion).
     bool finishOutput(const LVConvertOutputSettings& output, LVBitmap& bitmap,
-                      lvp::Dictionary& working, bool preview, LVError* error) const;
+                      lvp::Dictionary& working, bool preview, LVError* error,
+                      const LVPhotoLayout& photo, const LVStageArray& stages) const;
     // The additional outputs of convertFile: the shared chain once, then each output.
     bool writeOutputs(LVBitmap& bitmap, lvp::Dictionary& properties, const LVConvertItem& file,
                       const std::filesystem::path& path, const std::string& outputName,
                       const std::vector<Destination>& further, const ReducedRead* reduced,
-                      LVError* error) const;
+                      const LVPhotoLayout& photo, LVError* error) const;
+    // A lossy output larger than its source gets a note (the warnings of the save).
+    void noteLargerThanSource(const std::filesystem::path& source,
+                              const std::filesystem::path& written) const;
     // Output options and orientation entries of the working metadata.
     static void prepareMetadata(const LVConvertOutputSettings& output, lvp::Dictionary& working,
                                 bool preview);

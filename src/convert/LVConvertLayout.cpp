@@ -1,12 +1,21 @@
 // The editing and output pixel layouts of a conversion.
 #include "convert/LVConvertLayout.hpp"
 
+#include "platform/color/ColorTransform.hpp"
 #include "platform/graphics/ImageFormat.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace prop = lvp::prop;
 
 namespace {
+
+// Settings not yet resolved for a photo (LVConvertOutputSettings::resolvedFor) are read as RGB
+// at 8 bits: what every photo can be written as.
+LVConvertOutputSettings concrete(LVConvertOutputSettings s) {
+    if (s.colorModel == LVColorModelOriginal) s.colorModel = LVColorModelRGB;
+    if (s.colorDepth == LVColorDepthOriginal) s.colorDepth = LVColorDepth8;
+    return s;
+}
 
 std::int32_t modelNumber(const lvp::ColorSpaceRef& space) {
     return space ? static_cast<std::int32_t>(space->model()) : -1;
@@ -17,6 +26,9 @@ bool isKnownModel(std::int32_t model) {
 }
 
 }  // namespace
+
+LVConvertLayout::LVConvertLayout(const LVConvertOutputSettings& output, bool preview)
+    : output_(concrete(output)), askedModel_(output.colorModel), preview_(preview) {}
 
 lvp::ColorSpaceRef LVConvertLayout::genericColorSpaceForModel(std::int32_t model) {
     switch (model) {
@@ -141,10 +153,21 @@ lvp::ColorSpaceRef LVConvertLayout::untaggedColorSpace() const {
 lvp::Color LVConvertLayout::finalBackgroundColor(const lvp::Color& alphaColor,
                                                  const lvp::ColorSpaceRef& space) const {
     lvp::Color c = alphaColor;
-    // The background is given in RGB (or gray) terms; it is handed over in the bitmap's space,
-    // whose model the converter always makes RGB while stages run.
+    // The background is given in RGB (or gray) terms; it is handed over in the bitmap's space:
+    // RGB while stages run, the photo's own when it is written as stored.
     if (c.components.size() == 2)
         c = lvp::Color::rgb(c.components[0], c.components[0], c.components[0], c.components[1]);
+    if (space && space->model() != lvp::ColorModel::RGB && c.components.size() == 4) {
+        const lvp::ColorTransformRef toSpace =
+            lvp::ColorTransform::between(c.colorSpace ? c.colorSpace : lvp::ColorSpace::sRGB(),
+                                         space, lvp::RenderingIntent::RelativeColorimetric, false);
+        std::vector<double> out(space->numberOfComponents() + 1, 0.0);
+        if (toSpace && toSpace->inputComponents() == 3 &&
+            toSpace->convertColor(c.components.data(), out.data())) {
+            out.back() = c.components[3];
+            c.components = std::move(out);
+        }
+    }
     c.colorSpace = space;
     return c;
 }
@@ -156,7 +179,9 @@ std::string LVConvertLayout::finalColorProfileName(const std::string& name,
                          : colorModel == prop::kColorModelCMYK ? LVColorModelCMYK
                          : colorModel == prop::kColorModelLab  ? LVColorModelLab
                                                                : -1;
-    if (model == output_.colorModel && !name.empty()) return name;
+    if ((model == output_.colorModel || askedModel_ == LVColorModelOriginal) && !name.empty())
+        return name;
+    if (askedModel_ == LVColorModelOriginal) return name;
     if (lvp::ColorSpaceRef generic = genericColorSpaceForModel(output_.colorModel))
         return generic->description();
     return name;

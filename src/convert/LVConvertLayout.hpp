@@ -25,8 +25,9 @@
 
 class LVConvertLayout {
   public:
-    LVConvertLayout(const LVConvertOutputSettings& output, bool preview)
-        : output_(output), preview_(preview) {}
+    // Settings still holding the photo's own model or depth (not resolved for a photo) are read
+    // as RGB and 8 bits, except by finalColorProfileName.
+    LVConvertLayout(const LVConvertOutputSettings& output, bool preview);
 
     bool isPreview() const { return preview_; }
 
@@ -53,7 +54,8 @@ class LVConvertLayout {
                                     const lvp::ColorSpaceRef& colorSpace) const;
 
     // The profile name of the output before any stage changes it: `originalName` when the photo's
-    // model ("RGB", "Gray", "CMYK" or "Lab") is the output's and the name is not empty, else the
+    // model ("RGB", "Gray", "CMYK" or "Lab") is the output's (or the output keeps the photo's)
+    // and the name is not empty, else the
     // description of the generic profile of the output model.
     std::string finalColorProfileName(const std::string& originalName,
                                       std::string_view originalColorModel) const;
@@ -63,5 +65,6 @@ class LVConvertLayout {
 
   private:
     LVConvertOutputSettings output_;
+    std::int32_t askedModel_;  // before reading an original model as RGB
     bool preview_;
 };

@@ -73,9 +73,10 @@ std::optional<LVConvertOutput> outputFromEntry(const lvp::Value& value,
                                  {std::to_string(*format)});
         return std::nullopt;
     }
-    auto model = r.integer("colorModel", LVColorModelGray, LVColorModelLab, defaults.colorModel);
+    auto model =
+        r.integer("colorModel", LVColorModelOriginal, LVColorModelLab, defaults.colorModel);
     if (!model) return std::nullopt;
-    auto depth = r.integer("colorDepth", LVColorDepth8, LVColorDepth32, defaults.colorDepth);
+    auto depth = r.integer("colorDepth", LVColorDepthOriginal, LVColorDepth32, defaults.colorDepth);
     if (!depth) return std::nullopt;
     auto compression = r.integer("TIFFCompression", LVTIFFCompressionNone,
                                  LVTIFFCompressionPackBits, defaults.TIFFCompression);

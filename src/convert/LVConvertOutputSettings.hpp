@@ -40,19 +40,42 @@ inline constexpr std::int32_t LVColorModelGray =
 inline constexpr std::int32_t LVColorModelRGB = static_cast<std::int32_t>(lvp::ColorModel::RGB);
 inline constexpr std::int32_t LVColorModelCMYK = static_cast<std::int32_t>(lvp::ColorModel::CMYK);
 inline constexpr std::int32_t LVColorModelLab = static_cast<std::int32_t>(lvp::ColorModel::Lab);
-enum LVColorDepth : std::int32_t { LVColorDepth8 = 0, LVColorDepth16, LVColorDepth32 };
+// The photo's own model, where the format stores it (the default).
+inline constexpr std::int32_t LVColorModelOriginal = -1;
+// LVColorDepthOriginal: the photo's own depth, where the format stores it (the default).
+enum LVColorDepth : std::int32_t {
+    LVColorDepthOriginal = -1,
+    LVColorDepth8 = 0,
+    LVColorDepth16,
+    LVColorDepth32
+};
 enum LVTIFFCompression : std::int32_t {
     LVTIFFCompressionNone = 0,
     LVTIFFCompressionLZW,
     LVTIFFCompressionPackBits
 };
 
+// What a photo brings to its output: colour model, bits per channel (8, 16, or 32 for floats;
+// 10 and 12 count as 16) and whether its pixels hold any transparency.
+struct LVPhotoLayout {
+    lvp::ColorModel model = lvp::ColorModel::RGB;
+    int bits = 8;
+    bool transparent = false;
+};
+
 struct LVConvertOutputSettings {
     std::int32_t format = LVImageFormatJPEG;
-    std::int32_t colorModel = LVColorModelRGB;
-    std::int32_t colorDepth = LVColorDepth8;
-    bool hasAlpha = false;
+    // By default the photo's own model and depth are kept where the format can hold them.
+    std::int32_t colorModel = LVColorModelOriginal;
+    std::int32_t colorDepth = LVColorDepthOriginal;
+    // "Keep transparency": a photo's transparency is kept where the format can hold it; an
+    // opaque photo never gets an alpha channel.
+    bool hasAlpha = true;
     double quality = lvp::kDefaultQuality;  // 0…1, formats whose row says `quality`
+    // The quality was asked for (on the command line, by a preset, with the quality slider): a
+    // JPEG written as JPEG is then re-encoded at it rather than turned or re-tagged losslessly.
+    // Choosing a format clears it; it is not kept in the user defaults.
+    bool qualityAsked = false;
     // Pixel-exact output, for formats whose row has the lossless option (a JPEG written as JPEG
     // XL is then recompressed from its coded data, docs/output-formats.md).
     bool lossless = false;
@@ -70,16 +93,28 @@ struct LVConvertOutputSettings {
     static std::string fileExtensionForFormat(std::int32_t format);
 
     // The settings after choosing `format` (in the format menu, `convert --format`, a further
-    // output that names only its format): colour model RGB, 8 bits, quality kDefaultQuality,
-    // lossy, no TIFF compression, alpha as the format's row says; the metadata policy stays.
+    // output that names only its format): the photo's model and depth, quality kDefaultQuality,
+    // lossy, no TIFF compression, transparency kept where the format has it; the metadata policy
+    // stays.
     LVConvertOutputSettings withFormat(std::int32_t format) const;
+
+    // The settings for one photo: "original" model and depth become what the format writes of
+    // the photo's (its own where the format stores it; else RGB, and the nearest depth), and
+    // alpha is kept only when asked, the format has it and the photo is transparent. Explicit
+    // values stay as they are.
+    LVConvertOutputSettings resolvedFor(const LVPhotoLayout& photo) const;
+    // What this photo loses by the defaults because the format cannot hold it — its CMYK or Lab
+    // colours, depth or transparency — one sentence each, as notes() words them. Empty when the
+    // output keeps it all (or the loss was asked for: transparency switched off).
+    std::vector<std::string> notesFor(const LVPhotoLayout& photo) const;
 
     // Whether the lossless choice applies: the format has it as an option.
     bool offersLossless() const;
 
-    // What this output cannot hold as asked and what is written instead, one sentence each
-    // ("JPEG holds 8 bits per channel: 8-bit files are written instead of 16-bit."). Empty when
-    // the format stores everything as asked. Localised.
+    // What this output cannot hold of an explicit colour model, depth or lossless choice and
+    // what is written instead, one sentence each ("JPEG cannot store 16-bit RGB: 8-bit is written
+    // instead."). Empty when the format stores everything as asked. Localised. What depends on
+    // the photo (its model, depth, transparency) is said per photo by notesFor().
     std::vector<std::string> notes() const;
 
     friend bool operator==(const LVConvertOutputSettings&,

@@ -154,6 +154,7 @@ void LVConvertPreset::applyToConverter(LVBitmapConverter& c) const {
     c.setImageColorDepth(colorDepth_);
     c.setImageHasAlpha(hasAlpha_);
     c.setImageQuality(quality_);
+    c.setImageQualityAsked(true);  // a preset's quality is meant: JPEGs are re-encoded at it
     c.setImageTIFFCompression(TIFFCompression_);
     c.setImageLossless(lossless_);
     c.setMetadataPolicy(metadataPolicy_);

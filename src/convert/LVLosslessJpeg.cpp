@@ -12,6 +12,7 @@
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/imageio/XmpSidecar.hpp"
+#include "util/Localization.hpp"
 
 namespace prop = lvp::prop;
 
@@ -48,7 +49,11 @@ std::optional<lvp::JpegTransformOp> chainTransform(const LVConvertOutputSettings
                                                    const LVStageArray& stages) {
     const bool toJxl = recompressesToJxl(output);
     if (output.format != LVImageFormatJPEG && !toJxl) return std::nullopt;
-    if (output.colorModel != LVColorModelRGB && output.colorModel != LVColorModelGray)
+    // A quality asked for is a re-encoding asked for.
+    if (!toJxl && output.qualityAsked) return std::nullopt;
+    // The photo's own model keeps the JPEG's components, whatever they are.
+    if (output.colorModel != LVColorModelRGB && output.colorModel != LVColorModelGray &&
+        output.colorModel != LVColorModelOriginal)
         return std::nullopt;
     using Op = lvp::JpegTransformOp;
     Op op = Op::None;
@@ -133,11 +138,15 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
     }
 
     lvp::ImageDestination::TransformedJpeg request{file.filePath(), op, width, height,
-                                                   output.colorModel == LVColorModelGray ? 1 : 3};
+                                                   output.colorModel == LVColorModelGray  ? 1
+                                                   : output.colorModel == LVColorModelRGB ? 3
+                                                                                          : 0};
     request.type = toJxl ? lvp::ImageType::kJPEGXL : lvp::ImageType::kJPEG;
     request.keepSource = keepSource;
     using Status = lvp::ImageDestination::TransformStatus;
-    switch (lvp::ImageDestination::writeTransformedJpeg(path, request, properties, error)) {
+    std::string whyNot;
+    switch (
+        lvp::ImageDestination::writeTransformedJpeg(path, request, properties, error, &whyNot)) {
         case Status::Written:
             return true;
         case Status::Failed:
@@ -145,6 +154,13 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
         case Status::NotPossible:
             break;
     }
+    // Its pixels are written losslessly instead, but the JPEG cannot be restored from them.
+    while (!whyNot.empty() && (whyNot.back() == '.' || whyNot.back() == ' ')) whyNot.pop_back();
+    if (toJxl)
+        lvp::ImageWriteWarnings::report({lv::formatText(
+            lv::localized("“%@” cannot be recompressed into JPEG XL (%@): its pixels are stored "
+                          "losslessly instead, and the JPEG cannot be restored from them."),
+            {file.filePath().filename().string(), whyNot})});
     return std::nullopt;
 }
 

@@ -203,10 +203,10 @@ TEST_F(ConverterFixture, StagesInTheChainRecordTheirChangesAndFollowTheOutputSet
 
     converter.setImageColorModel(LVColorModelCMYK);
     converter.setImageColorDepth(LVColorDepth16);
-    converter.setImageHasAlpha(true);
+    converter.setImageHasAlpha(false);  // transparency is kept by default
     EXPECT_EQ(resolution->targetColorModel(), LVColorModelCMYK);
     EXPECT_EQ(resolution->targetColorDepth(), LVColorDepth16);
-    EXPECT_TRUE(resolution->targetHasAlpha());
+    EXPECT_FALSE(resolution->targetHasAlpha());
 
     resolution->setResolutionDPI(300);
     resolution->setResolutionDPI(300);  // no second step
@@ -217,8 +217,8 @@ TEST_F(ConverterFixture, StagesInTheChainRecordTheirChangesAndFollowTheOutputSet
     ASSERT_TRUE(undo.undo());
     EXPECT_EQ(resolution->resolutionDPI(), 72u);
     ASSERT_TRUE(undo.undo());  // alpha
-    EXPECT_FALSE(resolution->targetHasAlpha());
-    EXPECT_FALSE(converter.imageHasAlpha());
+    EXPECT_TRUE(resolution->targetHasAlpha());
+    EXPECT_TRUE(converter.imageHasAlpha());
 
     // Reset goes through the setters, so it is undoable too.
     resolution->setResolutionDPI(150);
@@ -288,6 +288,9 @@ TEST_F(ConverterFixture, Forecasts) {
     EXPECT_EQ(converter.resolutionForOriginalResolution(72), 72u);
 
     EXPECT_EQ(converter.colorProfileNameForOriginalName("Display P3", "RGB"), "Display P3");
+    // By default the output keeps the photo's model, and so its profile.
+    EXPECT_EQ(converter.colorProfileNameForOriginalName("Dot Gain 20%", "Gray"), "Dot Gain 20%");
+    converter.setImageColorModel(LVColorModelRGB);
     const std::string srgb = lvp::ColorSpace::sRGB()->description();
     EXPECT_EQ(converter.colorProfileNameForOriginalName("Dot Gain 20%", "Gray"), srgb);
     EXPECT_EQ(converter.colorProfileNameForOriginalName("", "RGB"), srgb);

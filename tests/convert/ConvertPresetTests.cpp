@@ -422,6 +422,15 @@ TEST(LVConvertPresetDefaults, TheShippedPresetsLoadAndEachHasANameAndKnownStages
     ASSERT_NE(archive, presets.end());
     EXPECT_EQ(archive->format(), LVImageFormatJPEGXL);
     EXPECT_TRUE(archive->lossless());
+    // Lossless presets keep the photo's own model and depth (a gray or 16-bit photo stays so).
+    for (const char* lossless : {"Archive JPEG XL (lossless)", "PNG Lossless"}) {
+        const auto p = std::find_if(presets.begin(), presets.end(), [&](const auto& q) {
+            return q.name() == std::string(lossless);
+        });
+        ASSERT_NE(p, presets.end()) << lossless;
+        EXPECT_EQ(p->colorModel(), LVColorModelOriginal) << lossless;
+        EXPECT_EQ(p->colorDepth(), LVColorDepthOriginal) << lossless;
+    }
     for (const char* web : {"Web WebP", "Web AVIF"})
         EXPECT_TRUE(std::any_of(presets.begin(), presets.end(), [&](const auto& p) {
             return p.name() == std::string(web);

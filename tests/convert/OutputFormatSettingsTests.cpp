@@ -43,7 +43,8 @@ TEST(OutputSettingsNotes, SayWhatAFormatCannotHoldAndWhatIsWritten) {
         {settings(LVImageFormatAVIF, LVColorModelRGB, LVColorDepth16), {"AVIF", "16-bit", "8-bit"}},
         {settings(LVImageFormatWebP, LVColorModelGray, LVColorDepth8),
          {"WebP", "grayscale", "RGB"}},
-        {settings(LVImageFormatJPEG, LVColorModelRGB, LVColorDepth8, true), {"transparency"}},
+        // Transparency depends on the photo: said per photo (notesFor), not per run.
+        {settings(LVImageFormatJPEG, LVColorModelRGB, LVColorDepth8, true), {}},
         {settings(LVImageFormatJPEG, LVColorModelRGB, LVColorDepth8, false, true),
          {"exactly", "quality 80"}},
         {settings(LVImageFormatTIFF, LVColorModelRGB, LVColorDepth32, true), {}},
@@ -63,8 +64,9 @@ TEST(OutputSettingsNotes, SayWhatAFormatCannotHoldAndWhatIsWritten) {
     }
 }
 
-// Choosing a format is one undoable edit that resets the options from the format's row: alpha
-// on where the row says so, default quality, lossy, no compression; the metadata policy stays.
+// Choosing a format is one undoable edit that resets the options from the format's row: the
+// photo's own model and depth, transparency kept where the format has it, default quality, lossy,
+// no compression; the metadata policy stays.
 TEST(ChoosingAFormat, ResetsTheOptionsAsOneUndoableEdit) {
     LVBitmapConverter c;
     c.setImageFormat(LVImageFormatTIFF);
@@ -83,13 +85,18 @@ TEST(ChoosingAFormat, ResetsTheOptionsAsOneUndoableEdit) {
         std::int32_t format;
         bool alpha;
     };
-    for (const Case& k : {Case{LVImageFormatPNG, true}, Case{LVImageFormatWebP, false},
-                          Case{LVImageFormatJPEGXL, false}, Case{LVImageFormatTIFF, true}}) {
-        c.setImageFormat(LVImageFormatJPEG);  // from elsewhere each time
+    for (const Case& k : {Case{LVImageFormatPNG, true}, Case{LVImageFormatWebP, true},
+                          Case{LVImageFormatJPEGXL, true}, Case{LVImageFormatTIFF, true},
+                          Case{LVImageFormatJPEG, false}, Case{LVImageFormatGIF, true}}) {
+        // From elsewhere each time.
+        c.setImageFormat(k.format == LVImageFormatTIFF ? LVImageFormatJPEG : LVImageFormatTIFF);
+        c.setImageColorModel(LVColorModelCMYK);
+        c.setImageColorDepth(LVColorDepth32);
         c.chooseImageFormat(k.format);
         EXPECT_EQ(c.imageFormat(), k.format);
         EXPECT_EQ(c.imageHasAlpha(), k.alpha) << k.format;
-        EXPECT_EQ(c.imageColorDepth(), LVColorDepth8);
+        EXPECT_EQ(c.imageColorModel(), LVColorModelOriginal);
+        EXPECT_EQ(c.imageColorDepth(), LVColorDepthOriginal);
         EXPECT_EQ(c.imageQuality(), lvp::kDefaultQuality);
         EXPECT_FALSE(c.imageLossless());
         EXPECT_EQ(c.imageTIFFCompression(), LVTIFFCompressionNone);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "../bitmap/KernelBitmaps.hpp"
 #include "bitmap/LVBitmap.hpp"
@@ -47,10 +48,28 @@ TEST(ProfileStages, OfferProfilesOfTheTargetModelSortedByDescription) {
         EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](const auto& a, const auto& b) {
             return lvp::foldCase(a.description) < lvp::foldCase(b.description);
         }));
-        // No chosen profile: the first offered one, with its description as the name.
-        EXPECT_EQ(stage.colorProfileURL(), list.front().path.string());
-        EXPECT_EQ(stage.colorProfileName(), list.front().description);
+        // No chosen profile is no profile (not the first offered one): the action cannot run.
+        EXPECT_EQ(stage.colorProfileURL(), "");
+        EXPECT_EQ(stage.colorProfileName(), "No profile");
+        LVError error;
+        EXPECT_FALSE(stage.checkColorProfile(&error));
+        EXPECT_NE(error.description.find("needs a colour profile"), std::string::npos);
+        // The pop-up's choices: the standard spaces first for RGB, then the installed profiles;
+        // every label tells its profile apart (the file name where descriptions repeat).
+        const auto choices = stage.profileChoices();
+        ASSERT_FALSE(choices.empty());
+        if (model == 1) EXPECT_EQ(choices.front().label, lvp::ColorSpace::sRGB()->description());
+        std::set<std::string> labels;
+        for (const auto& c : choices) EXPECT_TRUE(labels.insert(c.label).second) << c.label;
     }
+    // The convert view starts a new profile action with sRGB, which an RGB chain keeps.
+    LVBitmapConverter converter;
+    converter.setImageColorModel(LVColorModelRGB);
+    auto added = std::make_shared<LVConvertAssignProfile>();
+    added->chooseDefaultProfile();
+    converter.addStage(added);
+    ASSERT_NE(added->colorProfile(), nullptr);
+    EXPECT_EQ(added->colorProfile()->iccData(), lvp::ColorSpace::sRGB()->iccData());
     // Proofing offers every model.
     LVConvertProofProfile proof;
     EXPECT_GE(proof.numberOfProfiles(), stage.numberOfProfiles());

@@ -99,9 +99,45 @@ std::string LVProfileStage::profileURLAtIndex(std::size_t index) const {
 }
 
 std::string LVProfileStage::colorProfileURL() const {
-    if (std::optional<std::string> chosen = string(urlParameter_)) return *chosen;
-    std::vector<lvp::InstalledProfile> list = colorProfiles();
-    return list.empty() ? std::string() : list.front().path.string();
+    return string(urlParameter_).value_or(std::string());
+}
+
+std::vector<LVProfileStage::Choice> LVProfileStage::profileChoices() const {
+    std::vector<Choice> out;
+    const std::int32_t model = targetColorModel();
+    if (!filtersByTargetModel_ || model == 1 || model < 0)
+        for (std::string_view name : lvp::standardColorSpaceNames())
+            if (auto file = standardProfileFile(name))
+                out.push_back({lvp::standardColorSpace(name)->description(), file->string()});
+    for (const lvp::InstalledProfile& p : colorProfiles())
+        out.push_back({p.description, p.path.string()});
+    // Repeated descriptions get the file's name, then its folder too, then its whole path.
+    auto named = [](const std::string& path, int detail) {
+        const std::filesystem::path p(path);
+        if (detail == 1) return p.filename().string();
+        if (detail == 2) return (p.parent_path().filename() / p.filename()).string();
+        return path;
+    };
+    std::vector<std::string> labels(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) labels[i] = out[i].label;
+    for (int detail = 1; detail <= 3; ++detail) {
+        std::vector<std::string> next = labels;
+        bool repeated = false;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (std::count(labels.begin(), labels.end(), labels[i]) > 1) {
+                next[i] = out[i].label + " (" + named(out[i].path, detail) + ")";
+                repeated = true;
+            }
+        if (!repeated) break;
+        labels = std::move(next);
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i].label = labels[i];
+    return out;
+}
+
+void LVProfileStage::chooseDefaultProfile() {
+    if (!colorProfileURL().empty()) return;
+    if (auto file = standardProfileFile("srgb")) setColorProfileURL(file->string());
 }
 
 void LVProfileStage::setColorProfileURL(std::optional<std::string> path) {
@@ -127,7 +163,11 @@ bool LVProfileStage::checkColorProfile(LVError* error) const {
     const std::string path = colorProfileURL();
     std::string reason;
     if (path.empty()) {
-        reason = lv::localized("No colour profile is installed.");
+        return LVError::fill(
+            error, LVErrorDomain, LVErrorCode::kStageFailed,
+            lv::formatText(lv::localized("The action “%@” needs a colour profile."), {stageName()}),
+            lv::localized("No colour profile is chosen."),
+            lv::localized("Choose an installed profile or the path of an ICC profile file."));
     } else {
         LVError readError;
         if (!lvp::readFileContents(path, &readError, kMaxProfileSize))
@@ -154,11 +194,11 @@ void LVProfileStage::setTargetColorModel(std::int32_t model) {
     const bool changed = model != targetColorModel();
     LVConvertStage::setTargetColorModel(model);
     if (!changed || !filtersByTargetModel_) return;
-    // A chosen profile of another model is dropped, so the first profile of the new model is
-    // offered; one that fits (restored from a preset of this model) is kept.
+    // A chosen profile of another model is dropped (a profile of the new model is to be chosen);
+    // one that fits (restored from a preset of this model) is kept.
     if (!string(urlParameter_)) return;
     lvp::ColorSpaceRef profile = colorProfile();
-    if (profile && static_cast<std::int32_t>(profile->model()) == model) return;
+    if (model < 0 || (profile && static_cast<std::int32_t>(profile->model()) == model)) return;
     setColorProfileURL(std::nullopt);
 }
 

@@ -5,12 +5,13 @@
 // A profile that cannot be used fails the stage (checkColorProfile) instead of leaving the
 // pixels as they were.
 //
-// The chosen profile is the parameter `colorProfileURL` (a file path; absent means "the first
-// offered profile"). Convert to Profile and Assign Profile offer the profiles of their target
-// colour model; when that model changes they drop a chosen profile that does not fit it, so a
-// profile restored from a preset or copied with a stage survives entering a chain of its model.
-// Threads: the installed list is built once under a lock; the opened profile is cached under the
-// stage's lock, so previews and conversions may ask at once. Ownership as LVConvertStage.
+// The chosen profile is the parameter `colorProfileURL` (a file path; absent means none: the
+// stage then fails, and faces refuse to run it). Convert to Profile and Assign Profile offer the
+// profiles of their target colour model; when that model changes they drop a chosen profile that
+// does not fit it, so a profile restored from a preset or copied with a stage survives entering a
+// chain of its model. Threads: the installed list is built once under a lock; the opened profile is
+// cached under the stage's lock, so previews and conversions may ask at once. Ownership as
+// LVConvertStage.
 #pragma once
 
 #include <filesystem>
@@ -44,8 +45,18 @@ class LVProfileStage : public LVConvertStage {
     // abstract, display, input or output.
     bool isProfileVisible(const lvp::InstalledProfile& profile) const;
 
-    // The chosen profile's path, or the first offered profile's when none is chosen; empty when
-    // nothing is installed.
+    // What the profile pop-up offers: the standard spaces of the target model first (sRGB,
+    // Display P3, Adobe RGB for RGB output), then the offered installed profiles; a label names
+    // the file too where descriptions repeat ("Artifex Software sRGB ICC Profile (srgb.icc)").
+    struct Choice {
+        std::string label;
+        std::string path;
+    };
+    std::vector<Choice> profileChoices() const;
+    // The profile a new action of the convert view starts with: the sRGB file.
+    void chooseDefaultProfile();
+
+    // The chosen profile's path; empty when none is chosen: a profile action needs one.
     std::string colorProfileURL() const;
     void setColorProfileURL(std::optional<std::string> path);
     // The profile's description, else its file name without extension; "No profile" when it
@@ -53,9 +64,9 @@ class LVProfileStage : public LVConvertStage {
     std::string colorProfileName() const;
     // The opened profile as a colour space, or nullptr.
     lvp::ColorSpaceRef colorProfile() const;
-    // True when the profile can be used; otherwise false with the reason (the file is missing or
-    // unreadable, no ICC profile of a grey, RGB, CMYK or Lab space, or no profile is chosen and
-    // none installed). Running the stage fails the same way, so a conversion never goes on
+    // True when the profile can be used; otherwise false with the reason (no profile is chosen,
+    // the file is missing or unreadable, or it is no ICC profile of a grey, RGB, CMYK or Lab
+    // space). Running the stage fails the same way, so a conversion never goes on
     // without the colours asked for; faces check it before reading any photo.
     bool checkColorProfile(LVError* error = nullptr) const;
 

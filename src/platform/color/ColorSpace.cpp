@@ -162,25 +162,120 @@ Data buildAdobeRGB() {
         buildRGB(cmsBuildGamma(nullptr, 563.0 / 256.0), "Compatible with Adobe RGB (1998)", adobe));
 }
 
+// Gray with the sRGB curve and white: what untagged gray files mean to every common reader
+// (libvips, ImageMagick, browsers), so that gray and sRGB neutrals hold the same numbers.
 Data buildGray() {
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curve = srgbCurve();
     ProfileHandle h(cmsCreateGrayProfile(&d65(), curve));
     cmsFreeToneCurve(curve);
     if (!h) return {};
-    describe(h.get(), "Generic Gray Gamma 2.2 Profile");
-    return saveProfile(h.get());
+    describe(h.get(), "Gray IEC61966-2.1");
+    return withFixedDate(saveProfile(h.get()));
+}
+
+// Lab of images is relative to D65 (TIFF's default white point, and what libvips and
+// ImageMagick take), the connection space to D50: the profile moves colours between the two
+// whites with the Bradford transform, as every ICC profile adapts its white.
+struct LabWhites {
+    cmsCIEXYZ d65;
+    double toD50[3][3];  // Bradford, D65 → D50
+    double toD65[3][3];
+};
+
+const LabWhites& labWhites() {
+    static const LabWhites w = [] {
+        LabWhites out{};
+        cmsxyY2XYZ(&out.d65, &d65());
+        // Bradford cone responses.
+        const double b[3][3] = {
+            {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+        const double bi[3][3] = {{0.9869929, -0.1470543, 0.1599627},
+                                 {0.4323053, 0.5183603, 0.0492912},
+                                 {-0.0085287, 0.0400428, 0.9684867}};
+        const cmsCIEXYZ* d50 = cmsD50_XYZ();
+        const double src[3] = {out.d65.X, out.d65.Y, out.d65.Z};
+        const double dst[3] = {d50->X, d50->Y, d50->Z};
+        double s[3], d[3];
+        for (int i = 0; i < 3; ++i) {
+            s[i] = b[i][0] * src[0] + b[i][1] * src[1] + b[i][2] * src[2];
+            d[i] = b[i][0] * dst[0] + b[i][1] * dst[1] + b[i][2] * dst[2];
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                double to50 = 0, to65 = 0;
+                for (int k = 0; k < 3; ++k) {
+                    to50 += bi[i][k] * (d[k] / s[k]) * b[k][j];
+                    to65 += bi[i][k] * (s[k] / d[k]) * b[k][j];
+                }
+                out.toD50[i][j] = to50;
+                out.toD65[i][j] = to65;
+            }
+        return out;
+    }();
+    return w;
+}
+
+// One Lab colour from the white `from` to the white `to` through `m` (encoded 16-bit Lab).
+void adaptLab(const cmsUInt16Number in[], cmsUInt16Number out[], const cmsCIEXYZ& from,
+              const cmsCIEXYZ& to, const double (&m)[3][3]) {
+    cmsCIELab lab;
+    cmsLabEncoded2Float(&lab, in);
+    cmsCIEXYZ xyz;
+    cmsLab2XYZ(&from, &xyz, &lab);
+    const double v[3] = {xyz.X, xyz.Y, xyz.Z};
+    cmsCIEXYZ adapted{m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
+                      m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+                      m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
+    cmsXYZ2Lab(&to, &lab, &adapted);
+    cmsFloat2LabEncoded(out, &lab);
+}
+
+int sampleLabToPCS(const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+    adaptLab(in, out, labWhites().d65, *cmsD50_XYZ(), labWhites().toD50);
+    return 1;
+}
+
+int samplePCSToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+    adaptLab(in, out, *cmsD50_XYZ(), labWhites().d65, labWhites().toD65);
+    return 1;
+}
+
+// A pipeline Lab → Lab sampled on a grid (neutrals stay neutral: a* = b* = 0 is on the grid),
+// between identity curves, as the ICC's lutAtoB and lutBtoA types want a table framed.
+cmsPipeline* labPipeline(cmsSAMPLER16 sampler) {
+    // 33 points: within 1.5 levels of the exact conversion to sRGB (17 points: 6 levels).
+    constexpr int kGrid = 33;
+    cmsPipeline* p = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage* lut = cmsStageAllocCLut16bit(nullptr, kGrid, 3, 3, nullptr);
+    bool ok = p && lut && cmsStageSampleCLut16bit(lut, sampler, nullptr, 0) &&
+              cmsPipelineInsertStage(p, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr)) &&
+              cmsPipelineInsertStage(p, cmsAT_END, lut);
+    if (!ok && lut) cmsStageFree(lut);
+    ok = ok && cmsPipelineInsertStage(p, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    if (!ok) {
+        if (p) cmsPipelineFree(p);
+        return nullptr;
+    }
+    return p;
 }
 
 Data buildLab() {
     ProfileHandle h(cmsCreateLab4Profile(nullptr));
     if (!h) return {};
     // lcms makes it an abstract profile; as the space of pixels it is a colour-space profile,
-    // which needs the identity in both directions to serve as a destination too.
+    // which needs both directions to serve as a destination too.
     cmsSetDeviceClass(h.get(), cmsSigColorSpaceClass);
-    auto* identity = static_cast<cmsPipeline*>(cmsReadTag(h.get(), cmsSigAToB0Tag));
-    if (!identity || !cmsWriteTag(h.get(), cmsSigBToA0Tag, identity)) return {};
-    describe(h.get(), "Generic Lab Profile");
-    return saveProfile(h.get());
+    cmsPipeline* toPCS = labPipeline(sampleLabToPCS);
+    cmsPipeline* fromPCS = labPipeline(samplePCSToLab);
+    const bool ok = toPCS && fromPCS && cmsWriteTag(h.get(), cmsSigAToB0Tag, toPCS) &&
+                    cmsWriteTag(h.get(), cmsSigBToA0Tag, fromPCS);
+    if (toPCS) cmsPipelineFree(toPCS);
+    if (fromPCS) cmsPipelineFree(fromPCS);
+    if (!ok) return {};
+    // Lab values are colorimetric (ColorTransform takes them so whatever the other profile says).
+    cmsSetHeaderRenderingIntent(h.get(), INTENT_RELATIVE_COLORIMETRIC);
+    describe(h.get(), "Generic Lab Profile (D65)");
+    return withFixedDate(saveProfile(h.get()));
 }
 
 // The last resort when no CMYK characterisation is installed: a naive press model (CMYK as

@@ -62,7 +62,7 @@ class ColorSpace {
   public:
     // Generic spaces: each call returns the same shared object.
     static ColorSpaceRef sRGB();
-    static ColorSpaceRef genericGray();  // gamma 2.2 gray, D65
+    static ColorSpaceRef genericGray();  // gray with the sRGB curve, D65
     static ColorSpaceRef genericRGB();   // the generic RGB working space (sRGB primaries)
     static ColorSpaceRef genericCMYK();  // a real CMYK characterisation from the system's profiles
     static ColorSpaceRef genericLab();   // CIE Lab, D50

@@ -141,11 +141,20 @@ std::shared_ptr<const ColorTransform> ColorTransform::create(
     Private& p = *t->d_;
     bool atPCS = false;
     const cmsFloat64Number adaptation = cmsSetAdaptationState(-1);
+    // Lab values are colorimetric, so the default intent is colorimetric wherever Lab takes part:
+    // a v4 profile's perceptual intent would map the perceptual black (L* 3) to black and crush
+    // the shadows of every Lab image.
+    const bool lab = std::any_of(steps.begin(), steps.end(), [](const TransformStep& s) {
+        return s.space && s.space->model() == ColorModel::Lab;
+    });
     for (const auto& step : steps) {
         if (!step.space) return nullptr;
         auto* h = static_cast<cmsHPROFILE>(step.space->lcmsProfile());
         if (!h) return nullptr;
-        auto intent = lcmsIntent(step.intent, h);
+        auto intent = lcmsIntent(lab && step.intent == RenderingIntent::Default
+                                     ? RenderingIntent::RelativeColorimetric
+                                     : step.intent,
+                                 h);
         if (!intent) return nullptr;
         // lcms infers each profile's direction from its position; check that ours chain.
         const bool fromPCS = step.tag != TransformTag::DeviceToPCS;
@@ -232,6 +241,10 @@ ImageError ColorTransform::convert(const PixelView& src, const PixelLayout& srcL
         outFmt = as16(outFmt);
         flags |= cmsFLAGS_HIGHRESPRECALC;
     } else if (ints16) {
+        flags |= cmsFLAGS_NOOPTIMIZE;
+    } else if (d_->inSpace == cmsSigCmykData || d_->outSpace == cmsSigCmykData) {
+        // lcms's 8-bit tables for four channels err by up to 20 levels (interpolated across a
+        // printer's black generation; its finest grid still by 11): CMYK is evaluated exactly.
         flags |= cmsFLAGS_NOOPTIMIZE;
     }
     cmsHTRANSFORM t = d_->get(inFmt, outFmt, flags);

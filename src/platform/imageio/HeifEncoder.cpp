@@ -177,9 +177,12 @@ bool encodeHeif(EncodeJob& job, heif_compression_format format, std::string* fai
     std::unique_ptr<heif_encoder, EncoderDeleter> encoder(rawEncoder);
     heif_encoder* e = encoder.get();
     const bool fullChroma = options.lossless || options.quality >= kFullChromaQuality;
+    const double quality = encoderQuality(
+        *outputFormatNumbered(avif ? OutputFormatNumber::kAVIF : OutputFormatNumber::kHEIC),
+        options.quality);
     if (failed(options.lossless ? heifLibrary().heif_encoder_set_lossless(e, 1)
                                 : heifLibrary().heif_encoder_set_lossy_quality(
-                                      e, static_cast<int>(std::lround(options.quality * 100.0))),
+                                      e, static_cast<int>(std::lround(quality * 100.0))),
                "The encoder refused the quality", failure) ||
         failed(heifLibrary().heif_encoder_set_parameter_string(e, "chroma",
                                                                fullChroma ? "444" : "420"),

@@ -176,7 +176,9 @@ bool encodeJxl(EncodeJob& job, std::string* failure) {
                                                       kEffort) != JXL_ENC_SUCCESS ||
         (options.lossless ? jxlLibrary().JxlEncoderSetFrameLossless(frame, JXL_TRUE)
                           : jxlLibrary().JxlEncoderSetFrameDistance(
-                                frame, distanceForQuality(options.quality))) != JXL_ENC_SUCCESS) {
+                                frame, distanceForQuality(encoderQuality(
+                                           *outputFormatNumbered(OutputFormatNumber::kJPEGXL),
+                                           options.quality)))) != JXL_ENC_SUCCESS) {
         *failure = "JPEG XL encoding failed (the settings were refused).";
         return false;
     }

@@ -57,6 +57,13 @@ enum class LosslessMode {
     Always,  // always pixel-exact for what it stores (PNG, TIFF, BMP, PDF)
 };
 
+// One point of a format's quality scale: the quality asked (JPEG's, 0..1) and the quality its
+// encoder is given for it (on the encoder's own 0..1 scale).
+struct QualityKnot {
+    double asked;
+    double encoder;
+};
+
 struct OutputFormat {
     std::int32_t number;                             // OutputFormatNumber
     std::string_view name;                           // "JPEG XL"
@@ -79,7 +86,12 @@ struct OutputFormat {
     bool quality;  // the lossy quality 0..1 applies (default kDefaultQuality)
     LosslessMode lossless;
     bool compression;     // the TIFF compression choice applies
-    bool alphaByDefault;  // choosing the format turns "keep transparency" on
+    bool alphaByDefault;  // choosing the format turns "keep transparency" on (every format with
+                          // alpha: a photo's transparency is kept unless asked otherwise)
+    // How a quality asked maps to the encoder's, so that one quality looks alike in every format
+    // (butteraugli against JPEG at the same quality, docs/output-formats.md); between knots the
+    // scale is linear. Empty: the encoder takes the quality as asked.
+    std::span<const QualityKnot> qualityScale = {};
 
     bool stores(unsigned model) const { return (models & model) != 0; }
     bool hasLosslessOption() const { return lossless == LosslessMode::Option; }
@@ -92,6 +104,9 @@ std::span<const OutputFormat> outputFormats();
 const OutputFormat* outputFormatNumbered(std::int32_t number);
 const OutputFormat* outputFormatForType(std::string_view typeIdentifier);
 const OutputFormat* outputFormatNamed(std::string_view commandName);
+
+// The quality `format`'s encoder is given for the quality asked (both 0..1).
+double encoderQuality(const OutputFormat& format, double asked);
 
 // What a format writes for a requested layout: colour model, bits per channel (8, 10, 16 or 32),
 // floats or integers, alpha.

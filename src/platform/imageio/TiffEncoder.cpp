@@ -154,7 +154,11 @@ bool encodeTiff(EncodeJob& job, std::string* failure) {
     TIFFSetField(tif, TIFFTAG_ORIENTATION,
                  static_cast<std::uint16_t>(Orientation::fromExif(orientation).exif()));
     const Data& icc = rows.profile();
-    if (job.options->embedProfile && !icc.empty())
+    // CIE L*a*b* says what it is (relative to D65, TIFF's default white); our generic Lab profile
+    // would only add its tables.
+    const bool selfDescribing =
+        layout.model == ColorModel::Lab && icc == ColorSpace::genericLab()->iccData();
+    if (job.options->embedProfile && !icc.empty() && !selfDescribing)
         TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
 
     // libtiff's predictors work in place, so rows are always handed over in a copy.

@@ -78,7 +78,9 @@ bool encodeWebp(EncodeJob& job, std::string* failure) {
         config.exact = 1;  // keep the colour under transparent pixels: pixel-exact means all
         config.quality = 75;
     } else {
-        config.quality = static_cast<float>(std::lround(options.quality * 100.0));
+        config.quality = static_cast<float>(std::lround(
+            encoderQuality(*outputFormatNumbered(OutputFormatNumber::kWebP), options.quality) *
+            100.0));
     }
     if (!WebPValidateConfig(&config)) {
         *failure = "WebP encoding failed (invalid settings).";

@@ -1,10 +1,13 @@
 #include "ui/convert/LVActionListRules.hpp"
 
+#include "convert/stages/LVProfileStage.hpp"
+
 #include <charconv>
 #include <sstream>
 
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertStage.hpp"
+#include "convert/stages/LVProfileStage.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "util/Localization.hpp"
 
@@ -23,6 +26,8 @@ std::optional<LVStageRefusal> LVActionListRules::addStage(LVBitmapConverter& con
     std::shared_ptr<LVConvertStage> stage = LVConvertStage::convertStageWithID(stageID);
     if (!stage) return std::nullopt;
     if (auto refusal = refusalForAdding(converter, *stage)) return refusal;
+    // A profile action starts with sRGB (kept only where the output model is RGB or the photo's).
+    if (auto* profile = dynamic_cast<LVProfileStage*>(stage.get())) profile->chooseDefaultProfile();
     converter.addStage(std::move(stage));
     return std::nullopt;
 }

@@ -25,8 +25,9 @@ QString localizedQ(const char* english) {
 }
 
 // The models and depths a format's row stores, in the order the menus show them.
+// The photo's own comes first: what a conversion keeps by default.
 std::vector<std::int32_t> modelsOf(const lvp::OutputFormat& f) {
-    std::vector<std::int32_t> out;
+    std::vector<std::int32_t> out{LVColorModelOriginal};
     if (f.stores(lvp::OutputModel::kRGB)) out.push_back(LVColorModelRGB);
     if (f.stores(lvp::OutputModel::kGray)) out.push_back(LVColorModelGray);
     if (f.stores(lvp::OutputModel::kCMYK)) out.push_back(LVColorModelCMYK);
@@ -35,7 +36,7 @@ std::vector<std::int32_t> modelsOf(const lvp::OutputFormat& f) {
 }
 
 std::vector<std::int32_t> depthsOf(const lvp::OutputFormat& f) {
-    std::vector<std::int32_t> out;
+    std::vector<std::int32_t> out{LVColorDepthOriginal};
     if (f.depths & lvp::OutputDepth::k8) out.push_back(LVColorDepth8);
     if (f.depths & lvp::OutputDepth::k16) out.push_back(LVColorDepth16);
     if (f.depths & lvp::OutputDepth::k32) out.push_back(LVColorDepth32);
@@ -44,6 +45,8 @@ std::vector<std::int32_t> depthsOf(const lvp::OutputFormat& f) {
 
 QString modelTitle(std::int32_t model) {
     switch (model) {
+        case LVColorModelOriginal:
+            return localizedQ("As the photo");
         case LVColorModelGray:
             return localizedQ("Grayscale");
         case LVColorModelCMYK:
@@ -58,6 +61,8 @@ QString modelTitle(std::int32_t model) {
 // `highBits`: what the format stores for a 16-bit request (10 for AVIF and HEIC).
 QString depthTitle(std::int32_t depth, int highBits = 16) {
     switch (depth) {
+        case LVColorDepthOriginal:
+            return localizedQ("As the photo");
         case LVColorDepth16:
             return highBits == 16
                        ? localizedQ("16 bits per channel")
@@ -79,7 +84,7 @@ std::string outputKind(const LVConvertOutputSettings& settings) {
         (kind += ' ') += lv::localized("16-bit");
     else if (settings.colorDepth == LVColorDepth32)
         (kind += ' ') += lv::localized("32-bit");
-    if (settings.colorModel != LVColorModelRGB)
+    if (settings.colorModel != LVColorModelRGB && settings.colorModel != LVColorModelOriginal)
         (kind += ' ') += modelTitle(settings.colorModel).toStdString();
     return kind;
 }
@@ -156,7 +161,11 @@ QWidget* LVFormatControls::makePanel(const lvp::OutputFormat& info) {
                 [this] { converter_.undoManager().endUndoGrouping(); });
         connect(quality, &QSlider::valueChanged, this, [this, value](int v) {
             value->setText(QString::number(v));
-            if (!refreshing_) converter_.setImageQuality(v / 100.0);
+            if (!refreshing_) {
+                lvp::UndoGroup group(converter_.undoManager(), lv::localized("Change Quality"));
+                converter_.setImageQuality(v / 100.0);
+                converter_.setImageQualityAsked(true);
+            }
         });
     }
     if (info.hasLosslessOption()) {
@@ -180,7 +189,7 @@ QWidget* LVFormatControls::makePanel(const lvp::OutputFormat& info) {
             converter_.setImageTIFFCompression(compression->itemData(row).toInt());
         });
     }
-    if (const std::vector<std::int32_t> models = modelsOf(info); models.size() > 1) {
+    if (const std::vector<std::int32_t> models = modelsOf(info); models.size() > 2) {
         auto* model = new QComboBox(panel);
         model->setObjectName(QStringLiteral("colorModel"));
         for (std::int32_t m : models) model->addItem(modelTitle(m), m);
@@ -189,7 +198,7 @@ QWidget* LVFormatControls::makePanel(const lvp::OutputFormat& info) {
             converter_.setImageColorModel(model->itemData(row).toInt());
         });
     }
-    if (const std::vector<std::int32_t> depths = depthsOf(info); depths.size() > 1) {
+    if (const std::vector<std::int32_t> depths = depthsOf(info); depths.size() > 2) {
         auto* depth = new QComboBox(panel);
         depth->setObjectName(QStringLiteral("colorDepth"));
         for (std::int32_t d : depths) depth->addItem(depthTitle(d, info.highBits), d);

@@ -455,9 +455,8 @@ QWidget* LVStageEditor::makeProfilePopup(int index) {
     bind(index, popup, [popup, profiles] {
         const QSignalBlocker b(popup);
         popup->clear();
-        for (const lvp::InstalledProfile& p : profiles->colorProfiles())
-            popup->addItem(QString::fromStdString(p.description),
-                           QString::fromStdString(p.path.string()));
+        for (const LVProfileStage::Choice& c : profiles->profileChoices())
+            popup->addItem(QString::fromStdString(c.label), QString::fromStdString(c.path));
         popup->setCurrentIndex(
             popup->findData(QString::fromStdString(profiles->colorProfileURL())));
     });

@@ -46,7 +46,7 @@ list-and-show)
     expect_status 0
     expect_stdout_has "Web JPEG 2048 px — JPEG, RGB 8-bit, quality 0.8, 3 actions"
     expect_stdout_has "Web AVIF — AVIF, RGB 8-bit, quality 0.8, 3 actions"
-    expect_stdout_has "Archive JPEG XL (lossless) — JPEG XL, RGB 16-bit, alpha, lossless, 0 actions"
+    expect_stdout_has "Archive JPEG XL (lossless) — JPEG XL, model and depth as the photo, alpha, lossless, 0 actions"
     expect_stdout_has "Date and Index — {date:yyyy-MM-dd}_{counter:3}"
     # The first use filled the user's folders.
     [ "$(ls "$PRESETS/Convert" | head -1)" = "001_Web JPEG 2048 px.convertpreset" ] ||

@@ -195,7 +195,7 @@ TEST_F(InstalledProfilesTest, FindsUserProfilesSkipsJunkAndSorts) {
         EXPECT_NE(p.path.filename(), "notes.txt");
         if (p.path == home_ / ".local/share/icc/nested/mine.icc") {
             foundLab = true;
-            EXPECT_EQ(p.description, "Generic Lab Profile");
+            EXPECT_EQ(p.description, ColorSpace::genericLab()->description());
             EXPECT_EQ(p.profileClass, "spac");
             EXPECT_EQ(p.dataColorSpace, "Lab ");
         }

@@ -51,11 +51,14 @@ TEST(LVFormatControls, ChoosingAFormatResetsItsOptionsInOneStep) {
 
     // An option edit from its control is undoable too.
     auto* depth = controls.currentPanel()->findChild<QComboBox*>("colorDepth");
-    depth->setCurrentIndex(1);
-    emit depth->activated(1);
+    // The photo's own depth is offered first, and chosen by default.
+    EXPECT_EQ(depth->itemData(0).toInt(), LVColorDepthOriginal);
+    const int sixteen = depth->findData(LVColorDepth16);
+    depth->setCurrentIndex(sixteen);
+    emit depth->activated(sixteen);
     EXPECT_EQ(converter.imageColorDepth(), LVColorDepth16);
     converter.undoManager().undo();
-    EXPECT_EQ(converter.imageColorDepth(), LVColorDepth8);
+    EXPECT_EQ(converter.imageColorDepth(), LVColorDepthOriginal);
 
     // A format outside the table shows no panel.
     converter.setImageFormat(42);
