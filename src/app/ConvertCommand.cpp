@@ -327,9 +327,13 @@ std::optional<std::string> applyColorProfile(const std::string& profile,
 // Every profile action of the chain and of the further outputs can do its work: checked before
 // any photo is read, so a missing profile file stops the run instead of failing every photo (or,
 // stripped, quietly shifting their colours). nullopt when all is well, else the usage error.
-std::optional<std::string> checkProfiles(const LVBitmapConverter& converter) {
+// `modelAsked`: the main output's colour model about to be set (setting it drops a profile of
+// another model from the profile actions, which would then read as no profile at all).
+std::optional<std::string> checkProfiles(const LVBitmapConverter& converter,
+                                         std::optional<std::int32_t> modelAsked = std::nullopt) {
     std::vector<std::pair<LVStageArray, LVConvertOutputSettings>> chains{
         {converter.allStages(), converter.outputSettings()}};
+    if (modelAsked) chains.front().second.colorModel = *modelAsked;
     for (const LVConvertOutput& output : converter.additionalOutputs())
         chains.emplace_back(output.stages, output.settings);
     for (const auto& [stages, settings] : chains) {
@@ -437,7 +441,10 @@ int runConvert(CommandArgs args) {
                                        " or "));
         converter.setImageLossless(f && f->hasLosslessOption());
     }
-    if (o.colorModel) converter.setImageColorModel(*o.colorModel);
+    if (o.colorModel) {
+        if (auto problem = checkProfiles(converter, o.colorModel)) return usageError(*problem);
+        converter.setImageColorModel(*o.colorModel);
+    }
     if (o.depth) converter.setImageColorDepth(*o.depth);
     if (o.alpha) converter.setImageHasAlpha(*o.alpha);
     if (o.quality) {

@@ -389,13 +389,15 @@ void LVConversionRun::noteLargerThanSource(const std::filesystem::path& source,
     std::error_code ec, ec2;
     const std::uintmax_t in = std::filesystem::file_size(source, ec);
     const std::uintmax_t out = std::filesystem::file_size(written, ec2);
-    if (ec || ec2 || out <= in) return;
+    // Noticeably larger only: a few kilobytes of metadata or headers on a tiny file say nothing
+    // about the quality chosen.
+    if (ec || ec2 || out <= in + std::max<std::uintmax_t>(in / 10, 8 * 1024)) return;
     auto kb = [](std::uintmax_t bytes) { return std::to_string((bytes + 512) / 1024) + " KB"; };
+    // The written file still has its temporary name here; the note is given under the photo's.
     lvp::ImageWriteWarnings::report({lv::formatText(
-        lv::localized("“%@” is larger than its source (%@ against %@): the source was compressed "
-                      "more than quality %@ asks for."),
-        {written.filename().string(), kb(out), kb(in),
-         std::to_string(static_cast<int>(output_.quality * 100 + 0.5))})});
+        lv::localized("The converted photo is larger than its source (%@ against %@): the source "
+                      "was compressed more than quality %@ asks for."),
+        {kb(out), kb(in), std::to_string(static_cast<int>(output_.quality * 100 + 0.5))})});
 }
 
 bool LVConversionRun::convertBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,

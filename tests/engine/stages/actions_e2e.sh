@@ -154,7 +154,9 @@ PLIST
     [ "$(tag "$(out assign photo.jpg tiff)" ProfileDescription)" = "$RGB1_NAME" ] || fail "Assign Profile does not embed $RGB1"
     run proof photo.jpg tiff --action "proofprofile:colorProfileURL=$CMYK1,renderingIntent=1"
     "$FIX" props "$(out proof photo.jpg tiff)" | grep -q "^model=RGB" || fail "Proof with Profile changed the model"
-    "$LUMI" convert "$WORK/in/photo.jpg" --output "$WORK" --action "colorprofile:colorProfileURL=$CMYK1" 2>"$WORK/mismatch.txt" >/dev/null &&
+    # An RGB output asked for cannot take a CMYK profile; with the photo's own model the output
+    # follows the profile.
+    "$LUMI" convert "$WORK/in/photo.jpg" --output "$WORK" --color-model rgb --action "colorprofile:colorProfileURL=$CMYK1" 2>"$WORK/mismatch.txt" >/dev/null &&
         fail "a CMYK profile for RGB output was accepted"
     grep -q "does not suit the output colour model" "$WORK/mismatch.txt" || fail "mismatch message: $(cat "$WORK/mismatch.txt")"
 else
