@@ -173,7 +173,7 @@ LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& p
                         properties = source->properties(0, &ignored);
                     }
                     *metadata = properties.value_or(lvp::Dictionary{});
-                    lvp::fillFromXmpSidecars(path, *metadata);
+                    lvp::applyXmpSidecars(path, *metadata);
                 }
             }
         }

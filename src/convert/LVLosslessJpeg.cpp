@@ -85,7 +85,7 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
     if (!read) return std::nullopt;
     lvp::Dictionary properties = std::move(*read);
     const lvp::Dictionary asRead = properties;
-    lvp::fillFromXmpSidecars(file.filePath(), properties);
+    lvp::applyXmpSidecars(file.filePath(), properties);
     const lvp::Value* o = properties.find(prop::kOrientation);
     const int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
     // JPEG XL keeps the photo's orientation in its header (every decoder turns it upright), so

@@ -307,8 +307,10 @@ std::string LVFilterRowParser::help() {
                 "this week|month|year";
             if (p.key == std::string_view("filteredCaptureDate"))
                 line +=
-                    "\n                     (EXIF's original date, else the creation date of XMP "
-                    "or IPTC,\n                     else EXIF's digitising or file date: "
+                    "\n                     (the time the photo states, in no time zone: EXIF's "
+                    "original date,\n                     else the creation date of XMP or IPTC, "
+                    "else EXIF's digitising\n                     date; a photo without one by its "
+                    "file's creation, else\n                     modification date: "
                     "docs/metadata.md)";
         } else {
             line += operatorList(p);

@@ -121,6 +121,7 @@ constexpr MappingEntry kTable[] = {
     {kAux, exifAux::kLensInfo, "Xmp.aux.LensInfo", K::String, kRead},
     {kAux, exifAux::kLensModel, "Exif.Photo.LensModel", K::String, kReadWrite},
     {kAux, exifAux::kLensModel, "Xmp.aux.Lens", K::String, kRead},
+    {kAux, exifAux::kLensModel, "Xmp.exifEX.LensModel", K::String, kRead},
     {kAux, exifAux::kLensModel, "Exif.Canon.LensModel", K::String, kRead},
     {kAux, exifAux::kLensModel, "Maker.LensName", K::String, kRead},
     {kAux, exifAux::kLensModel, "Exif.Nikon3.Lens", K::Interpreted, kRead},
@@ -186,8 +187,10 @@ constexpr MappingEntry kTable[] = {
     {kIPTC, iptc::kSupplementalCategory, "Iptc.Application2.SuppCategory", K::StringArray,
      kReadWrite},
     {kIPTC, iptc::kFixtureIdentifier, "Iptc.Application2.FixtureId", K::String, kReadWrite},
-    {kIPTC, iptc::kKeywords, "Iptc.Application2.Keywords", K::StringArray, kReadWrite},
+    // Keywords as XMP states them win over IPTC-IIM's: tools that only write XMP (and the culling
+    // marks) keep them current there.
     {kIPTC, iptc::kKeywords, "Xmp.dc.subject", K::StringArray, kReadWrite},
+    {kIPTC, iptc::kKeywords, "Iptc.Application2.Keywords", K::StringArray, kReadWrite},
     {kIPTC, iptc::kContentLocationCode, "Iptc.Application2.LocationCode", K::StringArray,
      kReadWrite},
     {kIPTC, iptc::kContentLocationName, "Iptc.Application2.LocationName", K::StringArray,
@@ -243,6 +246,8 @@ constexpr MappingEntry kTable[] = {
     // {XMP}: dates the EXIF IFD may lack (the capture date of scans and of XMP-only tools)
     {kXMP, xmp::kDateCreated, "Xmp.photoshop.DateCreated", K::String, kRead},
     {kXMP, xmp::kCreateDate, "Xmp.xmp.CreateDate", K::String, kRead},
+    // The colour label as Lightroom, darktable and digiKam write it ("Red").
+    {kXMP, xmp::kLabel, "Xmp.xmp.Label", K::String, kReadWrite},
 
     // {CIFF}: Canon CRW files only (exiv2 files the CIFF records under the Canon maker note)
     {kCIFF, ciff::kOwnerName, "Exif.Canon.OwnerName", K::String, kRead},

@@ -196,8 +196,8 @@ std::optional<Value> convert(const Exiv2::Value& v, ValueKind kind) {
         }
         case ValueKind::StringArray: {
             Array a;
-            if (n > 1 || v.typeId() == Exiv2::xmpBag || v.typeId() == Exiv2::xmpSeq ||
-                v.typeId() == Exiv2::xmpAlt) {
+            // Only XMP arrays have items; a text's count() is its length in bytes.
+            if (dynamic_cast<const Exiv2::XmpArrayValue*>(&v)) {
                 for (long i = 0; i < n; ++i) {
                     std::string s = trimmed(v.toString(i));
                     if (!s.empty()) a.emplace_back(std::move(s));

@@ -56,8 +56,9 @@ std::vector<std::pair<std::string, std::string>> xmpPropertyTexts(std::string_vi
                 auto it = alt->value_.find("x-default");
                 if (it == alt->value_.end()) it = alt->value_.begin();
                 if (it != alt->value_.end()) text = it->second;
-            } else if (d.value().count() > 1 || d.typeId() == Exiv2::xmpBag ||
-                       d.typeId() == Exiv2::xmpSeq || d.typeId() == Exiv2::xmpAlt) {
+            } else if (dynamic_cast<const Exiv2::XmpArrayValue*>(&d.value())) {
+                // Only arrays have items: a simple text's count() is its length in bytes, so
+                // asking every text for its items printed "Red" as "Red, Red, Red".
                 for (long i = 0; i < d.value().count(); ++i) {
                     if (i) text += ", ";
                     text += d.value().toString(i);
