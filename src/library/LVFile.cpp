@@ -487,7 +487,15 @@ LVInfoRows LVFile::browserItemMetadata() const {
     rows.addObject(fileLabelString(), lv::localized("Label"));
     rows.addObject(creationDateString(), lv::localized("Creation date"));
     rows.addObject(modificationDateString(), lv::localized("Modification date"));
-    rows.addEntriesFromCollection(info_.properties());
+    LVInfoRows info = info_.properties();
+    // A photo without a capture date is dated by its file: the row says so.
+    if (const auto date = photoDate(); date && date->isFileDate()) {
+        const std::string label = lv::localized("Date time original");
+        info.setObject(lv::formatText(lv::localized("Not defined (the file's date is used: %@)"),
+                                      {stringFromDate(date->date)}),
+                       label);
+    }
+    rows.addEntriesFromCollection(info);
     return rows;
 }
 

@@ -252,7 +252,7 @@ std::optional<LVFilterRowParser::Row> LVFilterRowParser::parseRow(std::string_vi
             v.text = std::string(value);
             return out;
         case LVRowTemplateKind::Number:
-            if (!LVPredicateRowTemplate::numberFromText(value)) break;
+            // A value that is no number is refused by the row's predicate (parse), naming it.
             v.text = std::string(value);
             return out;
         case LVRowTemplateKind::FileSize: {
@@ -263,9 +263,11 @@ std::optional<LVFilterRowParser::Row> LVFilterRowParser::parseRow(std::string_vi
                 number = trim(value.substr(0, end));
                 unit = trim(value.substr(end));
             }
-            if (!LVPredicateRowTemplate::numberFromText(number) ||
-                number.find('/') != std::string_view::npos)
-                break;
+            if (number.empty() || number.find('/') != std::string_view::npos) number = value;
+            if (!LVPredicateRowTemplate::numberFromText(number)) {
+                v.text = std::string(number);  // refused by the row's predicate, naming it
+                return out;
+            }
             if (lowerCase(unit) == "bytes") unit = "b";
             const LVFilterConstant* u =
                 unit.empty() ? &property->constants[0] : constantNamed(unit);
