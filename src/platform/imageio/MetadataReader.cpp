@@ -13,6 +13,7 @@
 
 #include "platform/foundation/UnicodeText.hpp"
 #include "platform/imageio/MetadataIptc.hpp"
+#include "platform/imageio/MetadataMakerNotes.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
@@ -325,6 +326,19 @@ std::optional<std::string> interpretedText(const Exiv2::Metadatum& datum,
 
 std::optional<Value> makerValue(const MappingEntry& row, const MakerFact& fact,
                                 const Exiv2::ExifData& exif) {
+    // ISO and lens as exiftool works them out (exiv2's look-ups give a Canon's base ISO for an
+    // auto-ISO shot and name lenses from codes that stand for none or for another lens).
+    if (fact.key == "Maker.ISOSpeed") {
+        const std::optional<std::int64_t> iso = makerNoteIso(exif);
+        if (!iso) return std::nullopt;
+        if (row.kind == ValueKind::IntegerArray) return Value(Array{Value(*iso)});
+        return Value(*iso);
+    }
+    if (fact.key == "Maker.LensName") {
+        std::optional<std::string> lens = makerNoteLens(exif);
+        if (!lens) return std::nullopt;
+        return Value(std::move(*lens));
+    }
     const auto it = fact.find(exif);
     if (it == exif.end()) return std::nullopt;
     const auto text = interpretedText(*it, &exif);
@@ -388,6 +402,15 @@ std::optional<Value> lookup(const MappingEntry& row, const Exiv2::ExifData& exif
         datum = &*it;
     }
     return convertRow(row, datum, exif, iptc);
+}
+
+bool isAllZero(const Value& v) {
+    if (const Array* a = v.array()) {
+        for (const Value& e : *a)
+            if (e.realOr(0) != 0) return false;
+        return true;
+    }
+    return v.realOr(1) == 0;
 }
 
 // True when `longer` is `shorter` with more at its end (strings, or arrays item by item): an
@@ -457,12 +480,14 @@ struct KeyIndex {
     std::unordered_map<std::string, const Exiv2::Exifdatum*> exif;
     std::unordered_map<std::string, const Exiv2::Iptcdatum*> iptc;
     std::unordered_map<std::string, const Exiv2::Xmpdatum*> xmp;
-    bool makerNote = false;  // the EXIF holds fields of a maker note exiv2 decoded
+    bool makerNote = false;  // the EXIF holds a maker note
 
     KeyIndex(const Exiv2::ExifData& e, const Exiv2::IptcData& i, const Exiv2::XmpData& x) {
         for (const auto& d : e) {
             const auto [at, added] = exif.emplace(d.key(), &d);
-            if (added && !makerNote) makerNote = isMakerField(at->first);
+            // A decoded note's fields, or a note exiv2 keeps whole (Kodak's, read here).
+            if (added && !makerNote)
+                makerNote = isMakerField(at->first) || at->first == "Exif.Photo.MakerNote";
         }
         for (const auto& d : i) iptc.emplace(d.key(), &d);
         for (const auto& d : x) xmp.emplace(d.key(), &d);
@@ -520,6 +545,8 @@ void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2
         if (hasEntry(props, row.dictionary, row.entry)) continue;
         std::optional<Value> value = indexedLookup(row, datum, exif, iptc);
         if (!value) continue;
+        // An ISO of 0 is none (cameras write it when they do not know): the maker note may.
+        if (row.entry == prop::exif::kISOSpeedRatings && isAllZero(*value)) continue;
         // The XMP twin of an IPTC dataset wins when it holds the same text uncut.
         if (row.exiv2Key.starts_with("Iptc."))
             for (std::size_t t = r + 1; t < rows.size() && rows[t].entry == row.entry &&
@@ -617,6 +644,11 @@ bool isMakerNoteLookup(std::string_view key) {
 std::optional<std::string> makerNoteLookupTag(std::string_view key, const Exiv2::ExifData& exif) {
     const MakerFact* fact = makerFact(key);
     if (!fact) return std::nullopt;
+    std::string tag;
+    if (fact->key == "Maker.ISOSpeed")
+        return makerNoteIso(exif, &tag) ? std::optional(tag) : std::nullopt;
+    if (fact->key == "Maker.LensName")
+        return makerNoteLens(exif, &tag) ? std::optional(tag) : std::nullopt;
     try {
         const auto it = fact->find(exif);
         if (it != exif.end()) return it->key();

@@ -2,7 +2,7 @@
 # Metadata through `lumivorant convert`, end to end: the ten-maker fixtures keep their EXIF, IPTC
 # and XMP (fidelity.py), in every format that carries metadata; outputs are byte-identical from
 # run to run and for any number of jobs; ISO and lens that cameras keep only in their maker notes
-# reach `list`.
+# reach `list` as exiftool reads them.
 set -euo pipefail
 lumivorant=$1
 work=$2/$3
@@ -51,28 +51,23 @@ assert rows["scan.jpg"]["modified"][4] == "-" and rows["scan.jpg"]["modified"][1
 PY
   ;;
 maker-notes)
+  # ISO and lens that cameras keep only in their maker notes, beside exiftool's reading of the
+  # same photos: every one agrees, none is made up (maker_agreement.py says how they compare).
   mkdir -p "$work/src"
   python3 - "$lumivorant" "$work/src" "$here" <<'PY' || fail "maker-note ISO and lens"
-import json, os, subprocess, sys
+import sys
 sys.path.insert(0, sys.argv[3])
 import camera_fixtures
-made = camera_fixtures.make_maker_note_only(sys.argv[2])
-out = subprocess.run([sys.argv[1], "list", "--format", "json", "--fields", "path,iso,lens",
-                      sys.argv[2]], check=True, capture_output=True, text=True).stdout
-rows = {os.path.basename(r["path"]): r for r in json.loads(out)}
-wanted = found = 0
-for path, (iso, lens) in made.items():
-    row = rows[os.path.basename(path)]
-    for key, expected in (("iso", iso), ("lens", lens)):
-        if expected is None:
-            continue
-        wanted += 1
-        if row.get(key) == expected:
-            found += 1
-        else:
-            print(f"{path}: {key} {row.get(key)!r}, exiv2 reads {expected!r}")
-print(f"maker-note ISO and lens: {found} of {wanted}")
-sys.exit(0 if found == wanted else 1)
+import maker_agreement
+camera_fixtures.make_maker_note_only(sys.argv[2])
+counts, lines = maker_agreement.measure(sys.argv[1], sys.argv[2])
+for line in lines:
+    if " agree:" not in line:
+        print(line)
+print(maker_agreement.figure("maker-note ISO", counts["iso"]))
+print(maker_agreement.figure("maker-note lens", counts["lens"]))
+ok = all(c["disagree"] == 0 and c["missing"] == 0 and c["agree"] > 0 for c in counts.values())
+sys.exit(0 if ok else 1)
 PY
   ;;
 esac

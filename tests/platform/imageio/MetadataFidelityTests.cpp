@@ -209,8 +209,10 @@ TEST(MetadataFidelity, OutputStartsFromTheSourceAndAppliesTheEdits) {
 
     props.erase(prop::kGPSDictionary);                                // Remove Private Tags
     sub(props, prop::kTIFFDictionary).erase(prop::tiff::kCopyright);  // … owner and copyright
+    // Add Keywords: the list as read (XMP's, which wins) and one more.
     sub(props, prop::kIPTCDictionary)
-        .set(prop::iptc::kKeywords, lvp::Array{Value("sea"), Value("ship"), Value("harbour")});
+        .set(prop::iptc::kKeywords,
+             lvp::Array{Value("sea"), Value("ship"), Value("lighthouse"), Value("harbour")});
     sub(props, prop::kIPTCDictionary).set(prop::iptc::kCity, "Cuxhaven");
 
     for (std::string_view type : {ImageType::kJPEG, ImageType::kTIFF}) {
@@ -221,7 +223,8 @@ TEST(MetadataFidelity, OutputStartsFromTheSourceAndAppliesTheEdits) {
             "GPSLatitude",    "GPSProcessingMethod", "GPSAreaInformation",
             "IFD0:Copyright", "IPTC:Keywords",       "XMP-dc:Subject",
             "IPTC:City",      "XMP-photoshop:City",  "Software"};
-        // GPS gone with its unmapped tags; the XMP list keeps its own item and gets the added one.
+        // GPS gone with its unmapped tags; the IPTC list keeps its own items and gets the added
+        // one.
         EXPECT_EQ(exiftoolValues(out, edited),
                   (std::vector<std::string>{"-", "-", "-", "-", "sea, ship, harbour",
                                             "sea, ship, lighthouse, harbour", "Cuxhaven",
