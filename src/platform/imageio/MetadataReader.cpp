@@ -15,6 +15,7 @@
 #include "platform/imageio/MetadataIptc.hpp"
 #include "platform/imageio/MetadataMakerNotes.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
+#include "platform/imageio/MetadataXmp.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace lvp::imageio {
@@ -597,7 +598,9 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
                       const Exiv2::IptcData& iptc, const Data& storedIptc, std::string xmpPacket,
                       const Exiv2::XmpData& xmp, Dictionary& props) {
     Dictionary& blocks = subDictionary(props, prop::kSourceMetadataDictionary);
-    // A block exiv2 cannot encode again is left out; the entries read from it stay.
+    // A block exiv2 cannot encode again is left out and named, so that a converted file says it
+    // lacks it; the entries read from it stay.
+    Array unkept;
     try {
         if (!exif.empty() && !blocks.find(prop::sourceMetadata::kExif)) {
             Exiv2::Blob blob;
@@ -607,6 +610,10 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
             if (!blob.empty())
                 blocks.set(prop::sourceMetadata::kExif, Data(blob.begin(), blob.end()));
         }
+    } catch (...) {
+        unkept.emplace_back("EXIF");
+    }
+    try {
         if (!iptc.empty() && !storedIptc.empty() && !blocks.find(prop::sourceMetadata::kIPTC) &&
             !iimDatasets(storedIptc).empty())
             blocks.set(prop::sourceMetadata::kIPTC, storedIptc);
@@ -615,6 +622,12 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
             if (buf.size_ > 0)
                 blocks.set(prop::sourceMetadata::kIPTC, Data(buf.pData_, buf.pData_ + buf.size_));
         }
+    } catch (...) {
+        unkept.emplace_back("IPTC");
+    }
+    try {
+        // The packet as the file holds it: the writer parses it again (repairing it as the
+        // reader did), so nothing is lost to a serialisation here.
         if (xmpPacket.empty() && !xmp.empty()) {
             const auto lock = lockXmpToolkit();
             Exiv2::XmpParser::encode(xmpPacket, xmp);
@@ -622,7 +635,9 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
         if (!xmpPacket.empty() && !blocks.find(prop::sourceMetadata::kXMP))
             blocks.set(prop::sourceMetadata::kXMP, std::move(xmpPacket));
     } catch (...) {
+        unkept.emplace_back("XMP");
     }
+    if (!unkept.empty()) blocks.set(prop::sourceMetadata::kUnkept, std::move(unkept));
     if (blocks.empty()) props.erase(prop::kSourceMetadataDictionary);
 }
 
@@ -702,6 +717,9 @@ bool readFileMetadata(Bytes file, bool crw, bool keepBlocks, Dictionary& propert
         {
             const auto lock = lockXmpToolkit();  // reading parses the file's XMP packet
             image->readMetadata();
+            // A packet the toolkit refused (a property written twice) is read again, repaired.
+            if (image->xmpData().empty() && !image->xmpPacket().empty())
+                decodeXmpPacket(image->xmpPacket(), image->xmpData());
         }
         apply(image->exifData(), image->iptcData(), image->xmpData(), crw, properties);
         const Data storedIptc = image->iptcData().empty() ? Data() : storedIptcBlock(file, *image);
@@ -731,10 +749,7 @@ bool readMetadataBlocks(Bytes exif, std::string_view xmp, bool keepBlocks, Dicti
         if (!exif.empty())
             Exiv2::ExifParser::decode(exifData, exif.data(),
                                       static_cast<std::uint32_t>(exif.size()));
-        if (!xmp.empty()) {
-            const auto lock = lockXmpToolkit();
-            if (Exiv2::XmpParser::decode(xmpData, std::string(xmp)) != 0) xmpData.clear();
-        }
+        if (!xmp.empty()) decodeXmpPacket(xmp, xmpData);
         apply(exifData, iptcData, xmpData, false, properties);
         if (keepBlocks)
             keepSourceBlocks(exifData, Exiv2::invalidByteOrder, iptcData, Data(), std::string(xmp),

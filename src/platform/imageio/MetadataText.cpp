@@ -5,6 +5,7 @@
 
 #include "platform/imageio/MetadataMapping.hpp"
 #include "platform/imageio/MetadataReader.hpp"
+#include "platform/imageio/MetadataXmp.hpp"
 
 namespace lvp {
 
@@ -40,12 +41,7 @@ std::vector<std::pair<std::string, std::string>> xmpPropertyTexts(std::string_vi
     imageio::initializeExiv2();
     try {
         Exiv2::XmpData xmp;
-        // XMP items of HEIF files may end with a NUL the parser does not expect.
-        while (!packet.empty() && packet.back() == '\0') packet.remove_suffix(1);
-        {
-            const auto lock = imageio::lockXmpToolkit();
-            if (Exiv2::XmpParser::decode(xmp, std::string(packet)) != 0) return out;
-        }
+        if (!imageio::decodeXmpPacket(packet, xmp)) return out;
         for (const Exiv2::Xmpdatum& d : xmp) {
             // "Xmp.dc.title" → "dc:title"; struct paths keep their own prefixes.
             const std::string key = d.key();

@@ -370,6 +370,9 @@ namespace sourceMetadata {
 inline constexpr Key kExif = "Exif";  // data: TIFF-structured EXIF (byte-order mark first)
 inline constexpr Key kIPTC = "IPTC";  // data: IPTC-IIM datasets, text as the source stored it
 inline constexpr Key kXMP = "XMP";    // string: the XMP packet
+// array of strings: the blocks above the source had but that could not be kept ("EXIF", "IPTC"),
+// so that a converted file says it lacks them
+inline constexpr Key kUnkept = "Unkept";
 }  // namespace sourceMetadata
 
 }  // namespace lvp::prop

@@ -388,6 +388,59 @@ TEST(MetadataFidelity, EntriesNoTagCanHoldAreReported) {
               (std::vector<std::string>{"Canon", "Kiel", "3", "0.01"}));
 }
 
+// Puts `packet` into the JPEG as its XMP segment, as it is (exiftool and exiv2 write only
+// packets they would read).
+void insertXmp(const fs::path& jpeg, const std::string& packet) {
+    std::ifstream in(jpeg, std::ios::binary);
+    std::string data{std::istreambuf_iterator<char>(in), {}};
+    const std::string payload = std::string("http://ns.adobe.com/xap/1.0/", 29) + packet;
+    const std::size_t length = payload.size() + 2;
+    std::string segment{'\xFF', '\xE1', static_cast<char>(length >> 8),
+                        static_cast<char>(length & 0xFF)};
+    data.insert(2, segment + payload);
+    std::ofstream(jpeg, std::ios::binary) << data;
+}
+
+// XMP that exiv2's toolkit refuses whole for one property written twice (as Photoshop 7 wrote
+// some) reaches the converted file with everything else; a packet beyond repair is named in the
+// warnings instead of disappearing.
+TEST(MetadataFidelity, XmpWithAPropertyTwiceIsCarried) {
+    REQUIRE_TOOLS();
+    ScratchDir dir;
+    const std::string head =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+        "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>"
+        "<dc:subject><rdf:Bag><rdf:li>carrier</rdf:li><rdf:li>ship</rdf:li></rdf:Bag>"
+        "</dc:subject><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Underway</rdf:li>"
+        "</rdf:Alt></dc:title><photoshop:ColorMode>3</photoshop:ColorMode>"
+        "<photoshop:ColorMode>3</photoshop:ColorMode>";
+    const std::string tail = "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const fs::path twice = makeJpeg(dir, "twice.jpg", "-Make=NIKON");
+    insertXmp(twice, head + tail);
+    const fs::path broken = makeJpeg(dir, "broken.jpg", "-Make=NIKON");
+    insertXmp(broken, head + "<dc:rights>" + tail);  // an element never closed
+    const Picture picture = makePicture(3, Depth::U8, false, 48, 32);
+    const auto convert = [&](const fs::path& source, const fs::path& out) {
+        auto destination = ImageDestination::create(out, ImageType::kJPEG);
+        EXPECT_TRUE(destination);
+        EXPECT_TRUE(
+            destination->addImage(picture.buffer.view(), picture.format, propertiesOf(source)));
+        LVError error;
+        EXPECT_TRUE(destination->finalize(&error)) << error.failureReason;
+        return destination->warnings();
+    };
+    EXPECT_TRUE(convert(twice, dir / "twice-out.jpg").empty());
+    EXPECT_EQ(exiftoolValues(dir / "twice-out.jpg", {"XMP-dc:Subject", "XMP-dc:Title", "Make"}),
+              (std::vector<std::string>{"carrier, ship", "Underway", "NIKON"}));
+    EXPECT_EQ(
+        convert(broken, dir / "broken-out.jpg"),
+        (std::vector<std::string>{
+            "The metadata entry \u201cXMP block of the original\u201d could not be written."}));
+    EXPECT_EQ(exiftoolValue(dir / "broken-out.jpg", "Make"), "NIKON");
+}
+
 // The XMP toolkit under exiv2 is not safe on two threads: reading and writing XMP-rich photos on
 // several threads at once must give what one thread gives, every time (a batch with --jobs lost
 // whole packets or single properties now and then).

@@ -16,6 +16,7 @@
 #include "platform/imageio/MetadataMakerNotes.hpp"
 #include "platform/imageio/MetadataReader.hpp"
 #include "platform/imageio/MetadataText.hpp"
+#include "platform/imageio/MetadataXmp.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/value/PropertyList.hpp"
 
@@ -214,6 +215,23 @@ std::string photoshopIptc(const std::string& iim) {
     ps += iim;
     if (n % 2) ps += '\0';
     return ps;
+}
+
+// Two Photoshop blocks with IPTC each (two programs' APP13 segments): the first is the photo's,
+// as exiftool and exiv2 show it; the second (exiftool's "IPTC2") is not carried over it.
+TEST(StoredIptc, TheFirstOfTwoPhotoshopBlocksIsThePhotos) {
+    const fs::path dir = scratchDir();
+    const fs::path file = dir / "two-blocks.jpg";
+    run("convert -size 48x32 xc:gray " + q(file));
+    const std::string first = dataset(2, 0, std::string("\0\x04", 2)) + dataset(2, 90, "Kiel");
+    const std::string second = dataset(2, 0, std::string("\0\x04", 2)) + dataset(2, 90, "Bonn");
+    insertSegment(file, 0xED, photoshopIptc(second));
+    insertSegment(file, 0xED, photoshopIptc(first));  // inserted first: ends up in front
+    const Dictionary p = propertiesOf(file);
+    EXPECT_EQ(textOf(entry(p, prop::kIPTCDictionary, prop::iptc::kCity)), "Kiel");
+    const Value* stored = entry(p, prop::kSourceMetadataDictionary, prop::sourceMetadata::kIPTC);
+    ASSERT_TRUE(stored && stored->data());
+    EXPECT_EQ(std::string(stored->data()->begin(), stored->data()->end()), first);
 }
 
 TEST(StoredIptc, IsKeptAsStoredAndTimesWithoutAZoneStayLocal) {
@@ -432,6 +450,65 @@ TEST(MakerNotes, LensNamesFitThePhoto) {
             lvp::imageio::lensNameFitsPhoto(c.name, c.focal, c.fNumber, c.rangeMin, c.rangeMax),
             c.fits)
             << c.name << " at " << c.focal;
+}
+
+// Packets exiv2's toolkit refuses whole for one fault are read as exiftool reads them: the first
+// of two copies of a property stays, an element that is no XML goes, the rest is kept.
+TEST(MetadataXmp, RefusedPacketsAreRepaired) {
+    const std::string head =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+    const std::string tail = "</rdf:RDF></x:xmpmeta>";
+    const std::string dc =
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+        "<dc:subject><rdf:Bag><rdf:li>ship</rdf:li><rdf:li>sea</rdf:li>"
+        "</rdf:Bag></dc:subject></rdf:Description>";
+    struct Case {
+        const char* what;
+        std::string packet;
+        bool repaired;
+        const char* label;  // xmp:Label after reading
+    };
+    const Case cases[] = {
+        {"a property twice, in two descriptions",
+         head + dc +
+             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+             "<xmp:Label>Red</xmp:Label></rdf:Description>"
+             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+             "<xmp:Label>Blue</xmp:Label></rdf:Description>" +
+             tail,
+         true, "Red"},
+        {"as an attribute and as an element",
+         head + dc +
+             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+             "xmp:Label='Green'><xmp:Label>Blue</xmp:Label></rdf:Description>" +
+             tail,
+         true, "Green"},
+        {"an element whose name is no XML name",
+         head + dc +
+             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+             "xmlns:exif='http://ns.adobe.com/exif/1.0/'><exif:TIFF/EPStandardID>0x01"
+             "</exif:TIFF/EPStandardID><xmp:Label>Purple</xmp:Label></rdf:Description>" +
+             tail,
+         true, "Purple"},
+        {"a struct's field named as a property is no copy of it",
+         head + dc +
+             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+             "xmlns:s='http://example.org/s/'><xmp:Label>Yellow</xmp:Label><s:Box "
+             "rdf:parseType='Resource'><xmp:Label>inner</xmp:Label></s:Box></rdf:Description>" +
+             tail,
+         false, "Yellow"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lvp::imageio::repairedXmpPacket(c.packet).has_value(), c.repaired) << c.what;
+        Dictionary p;
+        std::string error;
+        ASSERT_TRUE(lvp::imageio::readMetadataBlocks({}, c.packet, false, p, error)) << c.what;
+        EXPECT_EQ(textOf(entry(p, prop::kXMPDictionary, prop::xmp::kLabel)), c.label) << c.what;
+        EXPECT_EQ(*entry(p, prop::kIPTCDictionary, prop::iptc::kKeywords),
+                  Value(lvp::Array{Value("ship"), Value("sea")}))
+            << c.what;
+    }
 }
 
 }  // namespace
