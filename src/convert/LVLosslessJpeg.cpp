@@ -121,12 +121,13 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
                    lvp::Value(lvp::Dictionary{
                        {std::string(kLVMetadataFilenameKey),
                         lvp::Value(outputName.empty() ? path.filename().string() : outputName)}}));
-    properties.set(prop::kOrientation, lvp::Value(1));
+    properties.set(prop::kOrientation, lvp::Value(autorotate ? 1 : orientation));
     LVError stageError;
     if (!run.convertBitmap(*bitmap, &properties, &file, &stageError))
         return std::nullopt;  // the decoding conversion reports it
     properties.erase(kLVMetadataDictionaryKey);
-    if (keepOrientation) {
+    // JPEG XL untouched, or a photo not turned upright: the tag that shows it the right way stays.
+    if (keepOrientation || !autorotate) {
         properties.set(prop::kOrientation, lvp::Value(orientation));
         if (lvp::Value* tiff = properties.find(prop::kTIFFDictionary); tiff && tiff->dictionary())
             tiff->dictionary()->set(prop::tiff::kOrientation, lvp::Value(orientation));

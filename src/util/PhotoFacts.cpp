@@ -127,13 +127,15 @@ std::string formatNumber(double v) {
     return buf;
 }
 
-// XMP's aux:LensInfo writes the four numbers as rationals in one text: "17/1 35/1 28/10 28/10".
+// XMP's aux:LensInfo writes the four numbers as rationals in one text: "17/1 35/1 28/10 28/10";
+// exifEX:LensSpecification as a list ("17/1, 35/1, 28/10, 28/10").
 bool numbersFromText(std::string_view text, double (&v)[4]) {
     std::size_t n = 0;
     while (!text.empty()) {
         text = trimmed(text);
+        while (!text.empty() && text.front() == ',') text = trimmed(text.substr(1));
         if (text.empty()) break;
-        const std::size_t end = std::min(text.find(' '), text.size());
+        const std::size_t end = std::min(text.find_first_of(" ,"), text.size());
         const std::string item(text.substr(0, end));
         text.remove_prefix(end);
         if (n == 4) return false;

@@ -639,7 +639,7 @@ void applyEdits(const Dictionary& props, const Dictionary& baseline, const Sourc
                 // would find the fact again. Its fields often sit in packed arrays that cannot
                 // lose one element.
                 if (!now && makerNoteLookupTag(row.exiv2Key, exif)) eraseExif(exif, isMakerNote);
-            } else if (row.use & metadata::kWrite || !row.exiv2Key.starts_with("Exif.Image.")) {
+            } else if (row.use & metadata::kWrite || row.dictionary != prop::kTIFFDictionary) {
                 // Taken away, or a read-only twin that would contradict the edit. Storage tags
                 // ("{TIFF}" Compression and the like) belong to the new file and stay.
                 eraseKey(exif, iptc, xmp, row.exiv2Key);
