@@ -724,9 +724,18 @@ bool readFileMetadata(Bytes file, bool crw, bool keepBlocks, Dictionary& propert
         apply(image->exifData(), image->iptcData(), image->xmpData(), crw, properties);
         const Data storedIptc = image->iptcData().empty() ? Data() : storedIptcBlock(file, *image);
         keepZonelessTimes(storedIptc, properties);
-        if (keepBlocks)
+        if (keepBlocks) {
             keepSourceBlocks(image->exifData(), image->byteOrder(), image->iptcData(), storedIptc,
                              image->xmpPacket(), image->xmpData(), properties);
+            // XMP beyond a JPEG segment's 64 KiB (depth maps, the original of an edited photo)
+            // continues in extension segments exiv2 does not read: a conversion says it lacks it.
+            if (jpegHasXmpExtension(file)) {
+                Dictionary& blocks = subDictionary(properties, prop::kSourceMetadataDictionary);
+                Value& unkept = blocks[prop::sourceMetadata::kUnkept];
+                if (!unkept.isArray()) unkept = Value(Array{});
+                unkept.array()->emplace_back("XMP extension");
+            }
+        }
         return true;
     } catch (const std::exception& e) {
         error = std::string("The metadata cannot be read: ") + e.what();

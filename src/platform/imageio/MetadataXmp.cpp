@@ -203,6 +203,27 @@ std::optional<std::string> repairedXmpPacket(std::string_view s) {
     return out;
 }
 
+bool jpegHasXmpExtension(std::span<const std::uint8_t> file) {
+    static constexpr std::string_view kExtension = "http://ns.adobe.com/xmp/extension/";
+    if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
+    std::size_t i = 2;
+    while (file.size() - i >= 4 && file[i] == 0xFF) {
+        const std::uint8_t marker = file[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) break;  // the scan: no more metadata
+        const std::size_t length = std::size_t(file[i + 2]) << 8 | file[i + 3];
+        if (length < 2 || length > file.size() - i - 2) break;
+        const std::string_view payload(reinterpret_cast<const char*>(file.data() + i + 4),
+                                       length - 2);
+        if (marker == 0xE1 && payload.substr(0, kExtension.size()) == kExtension) return true;
+        i += 2 + length;
+    }
+    return false;
+}
+
 bool decodeXmpPacket(std::string_view packet, Exiv2::XmpData& xmp) {
     while (!packet.empty() && packet.back() == '\0') packet.remove_suffix(1);
     xmp.clear();

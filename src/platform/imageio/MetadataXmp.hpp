@@ -10,7 +10,9 @@
 // Threads: safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,9 @@ bool decodeXmpPacket(std::string_view packet, Exiv2::XmpData& xmp);
 // as attributes or elements) and without elements whose name is no XML name; nullopt when there
 // is nothing of the kind to take out.
 std::optional<std::string> repairedXmpPacket(std::string_view packet);
+
+// True when a JPEG (the whole file) continues its XMP in extension segments ("Extended XMP", the
+// APP1 segments headed "http://ns.adobe.com/xmp/extension/"), which exiv2 does not read.
+bool jpegHasXmpExtension(std::span<const std::uint8_t> file);
 
 }  // namespace lvp::imageio
