@@ -2,17 +2,22 @@
 // (--raw), or as an XML property list or JSON for programs.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.hpp"
 #include "library/LVFileInfo.hpp"
+#include "platform/foundation/FileUtilities.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/MetadataText.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
+#include "platform/imageio/XmpSidecar.hpp"
 #include "platform/value/Json.hpp"
 #include "platform/value/PropertyList.hpp"
+#include "util/CaptureDate.hpp"
+#include "util/PhotoFacts.hpp"
 
 namespace lv::cli {
 
@@ -95,6 +100,73 @@ void printReadable(const lvp::Dictionary& d, std::string_view name, int indent) 
         }
 }
 
+// "2009-06-03T17:02:00": a wall-clock time, the same text on every machine.
+std::string wallClockText(lvp::Date date) {
+    std::string text = localDateText(date);
+    if (text.size() > 10) text[10] = 'T';
+    return text;
+}
+
+// The photo's facts as the photo list, the renamer and the watermark read them
+// (util/PhotoFacts.hpp): its sidecars over its own values, its file's date when it has no capture
+// date. Keys in the order people look for them; absent facts are left out.
+lvp::Dictionary photoFactsOf(const std::filesystem::path& path, lvp::Dictionary properties) {
+    lvp::applyXmpSidecars(path, properties);
+    const lv::PhotoFacts facts = lv::photoFacts(properties);
+    lvp::Dictionary out;
+    const lvp::FileTimes times = lvp::fileTimes(path);
+    const auto fileDate = [](const std::optional<double>& s) {
+        return s ? std::optional(lvp::Date::fromUnixSeconds(*s)) : std::nullopt;
+    };
+    const std::optional<lv::PhotoDate> date =
+        lv::photoDate(facts.captureDate ? std::optional(facts.captureDate->date) : std::nullopt,
+                      fileDate(times.birth), fileDate(times.modification));
+    if (date) {
+        out.set("CaptureDate", wallClockText(date->date));
+        if (facts.captureDate && facts.captureDate->offset)
+            out.set("CaptureDateOffset", lv::zoneOffsetText(*facts.captureDate->offset));
+        out.set("CaptureDateSource", date->source == lv::PhotoDateSource::Capture ? "capture"
+                                     : date->source == lv::PhotoDateSource::FileCreation
+                                         ? "file created"
+                                         : "file modified");
+    }
+    const auto text = [&](const char* key, const std::optional<std::string>& v) {
+        if (v) out.set(key, *v);
+    };
+    text("Camera", facts.camera);
+    text("CameraMaker", facts.cameraMaker);
+    text("CameraModel", facts.cameraModel);
+    text("Lens", facts.lens);
+    text("Owner", facts.owner);
+    text("Copyright", facts.copyright);
+    text("Title", facts.title);
+    if (facts.keywords) {
+        lvp::Array keywords;
+        for (const std::string& k : *facts.keywords) keywords.emplace_back(k);
+        out.set("Keywords", std::move(keywords));
+    }
+    if (facts.rating) out.set("Rating", *facts.rating);
+    if (facts.label && *facts.label >= 0 && *facts.label < 8)
+        out.set("Label", std::string(lv::colorLabelNames()[std::size_t(*facts.label)]));
+    return out;
+}
+
+void printFacts(const lvp::Dictionary& facts, int indent) {
+    if (facts.empty()) return;
+    std::printf("%*sPhoto\n", indent, "");
+    for (const auto& [key, value] : facts) {
+        std::string text;
+        if (const lvp::Array* a = value.array()) {
+            for (const lvp::Value& e : *a) (text += text.empty() ? "" : ", ") += e.stringOr("");
+        } else if (value.isInteger()) {
+            text = std::to_string(*value.toInteger());
+        } else {
+            text = value.stringOr("");
+        }
+        std::printf("%*s%s: %s\n", indent + 2, "", key.c_str(), text.c_str());
+    }
+}
+
 }  // namespace
 
 int runInfo(CommandArgs args) {
@@ -110,14 +182,16 @@ int runInfo(CommandArgs args) {
         } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             std::printf(
                 "Usage: lumivorant info [--raw | --plist | --json] FILE…\n\n"
-                "Prints each file's type and image properties (EXIF, IPTC, GPS, XMP …) as people\n"
-                "read them: exposure \"1/30 s\", \"f/4.5\", coded fields in words, GPS in\n"
-                "degrees, the XMP packet as its properties.\n"
+                "Prints each file's type, the photo's facts as the photo list reads them\n"
+                "(capture date as written, with its zone offset; camera, lens, owner, rating,\n"
+                "label … with the XMP sidecars' marks) and its image properties (EXIF, IPTC,\n"
+                "GPS, XMP …) as people read them: exposure \"1/30 s\", \"f/4.5\", coded fields in\n"
+                "words, GPS in degrees, the XMP packet as its properties.\n"
                 "--raw    the values as stored (numbers, codes, the size of each block)\n"
                 "--plist  one XML property list: an array with a dictionary per file\n"
                 "--json   the same as JSON: an array with an object per file (Path,\n"
-                "         TypeIdentifier, ImageCount, Properties); dates in ISO 8601, data in\n"
-                "         base64. Both forms are stable; docs/metadata.md describes them.\n");
+                "         TypeIdentifier, ImageCount, Facts, Properties); dates in ISO 8601, data\n"
+                "         in base64. Both forms are stable; docs/metadata.md describes them.\n");
             return 0;
         } else if (a[0] == '-' && a[1] != '\0') {
             return reportUsageError("info", std::string("unknown option “") + a + "”");
@@ -140,11 +214,13 @@ int runInfo(CommandArgs args) {
             continue;
         }
         const std::string& type = source->type();
+        lvp::Dictionary facts = photoFactsOf(file, *props);
         if (output == Output::Plist || output == Output::Json) {
             lvp::Value document(lvp::Dictionary{
                 {"Path", lvp::Value(file)},
                 {"TypeIdentifier", lvp::Value(type)},
                 {"ImageCount", lvp::Value(static_cast<std::int64_t>(source->count()))},
+                {"Facts", lvp::Value(std::move(facts))},
                 {"Properties", lvp::Value(std::move(*props))},
             });
             if (output == Output::Plist) {
@@ -161,10 +237,12 @@ int runInfo(CommandArgs args) {
         }
         std::printf("%s: %s (%s), %zu image%s\n", file, lvp::typeDescription(type).c_str(),
                     type.c_str(), source->count(), source->count() == 1 ? "" : "s");
-        if (output == Output::Raw)
+        if (output == Output::Raw) {
             printDictionary(*props, 2);
-        else
+        } else {
+            printFacts(facts, 2);
             printReadable(*props, {}, 2);
+        }
     }
     if (output == Output::Json) {
         const std::string json = lvp::jsonText(lvp::Value(std::move(documents)));

@@ -30,6 +30,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/value/Json.hpp"
 #include "platform/value/PropertyList.hpp"
+#include "util/PhotoFacts.hpp"
 
 namespace lv::cli {
 
@@ -58,7 +59,23 @@ V gps(const LVFileInfo::Values& v) {
 struct Field {
     const char* name;
     V (*value)(const LVFile& f, const LVFileInfo::Values& v);
+    // Said after the value in text and CSV ("(file date)"); null for none.
+    const char* (*textNote)(const LVFile& f) = nullptr;
 };
+
+const char* dateSource(const LVFile& f) {
+    const auto date = f.photoDate();
+    if (!date) return nullptr;
+    switch (date->source) {
+        case lv::PhotoDateSource::Capture:
+            return "capture";
+        case lv::PhotoDateSource::FileCreation:
+            return "file created";
+        case lv::PhotoDateSource::FileModification:
+            return "file modified";
+    }
+    return nullptr;
+}
 
 // The printable fields, in the order --fields lists them in its help.
 const Field kFields[] = {
@@ -75,8 +92,18 @@ const Field kFields[] = {
     {"width", [](const LVFile&, const LVFileInfo::Values& v) { return opt(v.width); }},
     {"height", [](const LVFile&, const LVFileInfo::Values& v) { return opt(v.height); }},
     {"orientation", [](const LVFile&, const LVFileInfo::Values& v) { return opt(v.orientation); }},
+    // The photo's date: its capture date, else its file's date, marked as such.
     {"capture-date",
-     [](const LVFile&, const LVFileInfo::Values& v) { return optDate(v.dateTimeOriginal); }},
+     [](const LVFile& f, const LVFileInfo::Values&) { return optDate(f.browserItemDate()); },
+     [](const LVFile& f) {
+         const auto date = f.photoDate();
+         return date && date->isFileDate() ? " (file date)" : nullptr;
+     }},
+    {"date-source",
+     [](const LVFile& f, const LVFileInfo::Values&) {
+         const char* source = dateSource(f);
+         return source ? V(source) : V();
+     }},
     {"digitized-date",
      [](const LVFile&, const LVFileInfo::Values& v) { return optDate(v.dateTimeDigitized); }},
     {"created",
@@ -95,7 +122,14 @@ const Field kFields[] = {
          for (const std::string& k : *v.keywords) a.emplace_back(k);
          return V(std::move(a));
      }},
-    {"label", [](const LVFile& f, const LVFileInfo::Values&) { return opt(f.fileLabel()); }},
+    // The words the filter takes ("red").
+    {"label",
+     [](const LVFile& f, const LVFileInfo::Values&) {
+         const auto label = f.fileLabel();
+         if (!label || *label < 0 || *label >= std::int64_t(lv::colorLabelNames().size()))
+             return opt(label);
+         return V(std::string(lv::colorLabelNames()[std::size_t(*label)]));
+     }},
     {"exposure-time",
      [](const LVFile&, const LVFileInfo::Values& v) { return opt(v.exposureTime); }},
     {"f-number", [](const LVFile&, const LVFileInfo::Values& v) { return opt(v.FNumber); }},
@@ -273,6 +307,10 @@ void printHelp() {
         kDefaultFields);
     for (const Field& f : kFields) std::printf(" %s", f.name);
     std::printf(
+        "\ncapture-date is the time the photo states (the same on every machine, whatever its\n"
+        "time zone), else its file's creation or modification date, marked “(file date)”;\n"
+        "date-source says which (capture, file created, file modified)");
+    std::printf(
         "\n--group  a grouping preset (“File Type + Format”, “Capture Date”, …) or rules\n"
         "         separated by commas, outermost first:\n ");
     for (const RuleName& r : kRuleNames) std::printf("%s%s", &r == kRuleNames ? " " : ", ", r.name);
@@ -435,7 +473,9 @@ class Printer {
         std::string line;
         if (grouped_ && o_.format == Format::Csv) line.append(csvCell(groupTitle_)).append(",");
         for (std::size_t i = 0; i < o_.fields.size(); ++i) {
-            const std::string cell = plainText(o_.fields[i]->value(file, *values));
+            std::string cell = plainText(o_.fields[i]->value(file, *values));
+            if (o_.fields[i]->textNote)
+                if (const char* note = o_.fields[i]->textNote(file)) cell += note;
             line += (i ? (o_.format == Format::Csv ? "," : "\t") : "");
             line += o_.format == Format::Csv ? csvCell(cell) : textCell(cell);
         }

@@ -281,7 +281,7 @@ LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& p
                         properties = source->properties(0, &ignored);
                     }
                     *metadata = properties.value_or(lvp::Dictionary{});
-                    lvp::fillFromXmpSidecars(path, *metadata);
+                    lvp::applyXmpSidecars(path, *metadata);
                 }
             }
         }
@@ -366,7 +366,9 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
                    lvp::Value(lvp::Dictionary{
                        {std::string(kLVMetadataFilenameKey),
                         lvp::Value(outputName.empty() ? path.filename().string() : outputName)}}));
-    properties.set(prop::kOrientation, lvp::Value(1));
+    // Upright pixels have orientation 1; pixels left as stored keep the photo's, which the stages
+    // (a watermark placed as the photo is seen) and the written file still need.
+    if (autorotate_) properties.set(prop::kOrientation, lvp::Value(1));
 
     if (several)
         return writeOutputs(*bitmap, properties, file, path, outputName, *further,
@@ -581,10 +583,17 @@ void LVConversionRun::prepareMetadata(const LVConvertOutputSettings& output,
                                       lvp::Dictionary& working, bool preview) {
     lvp::Dictionary& tiff = subDictionary(working, prop::kTIFFDictionary);
     if (!preview) {
-        working.set(prop::kOrientation, lvp::Value(1));
-        if (lvp::Value* iptc = working.find(prop::kIPTCDictionary); iptc && iptc->isDictionary())
-            iptc->dictionary()->set(prop::iptc::kImageOrientation, lvp::Value(1));
-        tiff.set(prop::tiff::kOrientation, lvp::Value(1));
+        // Upright pixels say so (the conversion set 1); pixels left as stored (no autorotation)
+        // keep the photo's tag, which shows them the right way.
+        const lvp::Value* o = working.find(prop::kOrientation);
+        const std::int64_t given = o ? o->integerOr(1) : 1;
+        const std::int64_t orientation = lvp::Orientation::isValid(given) ? given : 1;
+        working.set(prop::kOrientation, lvp::Value(orientation));
+        if (orientation == 1)
+            if (lvp::Value* iptc = working.find(prop::kIPTCDictionary);
+                iptc && iptc->isDictionary())
+                iptc->dictionary()->set(prop::iptc::kImageOrientation, lvp::Value(1));
+        tiff.set(prop::tiff::kOrientation, lvp::Value(orientation));
     }
 
     // The options the output's row of the format table has; options of other formats, possibly

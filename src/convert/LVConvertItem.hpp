@@ -21,6 +21,8 @@ class LVConvertItem {
     virtual std::string browserItemTitle() const = 0;
     // The file's creation date, when known.
     virtual std::optional<lvp::Date> browserItemFileCreatedDate() const = 0;
+    // The file's modification date, when known (from the file system).
+    virtual std::optional<lvp::Date> browserItemFileModifiedDate() const;
     // The name of the photo's colour profile, or empty.
     virtual std::string browserItemImageColorProfileName() const = 0;
 };

@@ -90,7 +90,7 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
     if (!read) return std::nullopt;
     lvp::Dictionary properties = std::move(*read);
     const lvp::Dictionary asRead = properties;
-    lvp::fillFromXmpSidecars(file.filePath(), properties);
+    lvp::applyXmpSidecars(file.filePath(), properties);
     const lvp::Value* o = properties.find(prop::kOrientation);
     const int orientation = o ? static_cast<int>(o->integerOr(1)) : 1;
     // JPEG XL keeps the photo's orientation in its header (every decoder turns it upright), so
@@ -126,12 +126,13 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
                    lvp::Value(lvp::Dictionary{
                        {std::string(kLVMetadataFilenameKey),
                         lvp::Value(outputName.empty() ? path.filename().string() : outputName)}}));
-    properties.set(prop::kOrientation, lvp::Value(1));
+    properties.set(prop::kOrientation, lvp::Value(autorotate ? 1 : orientation));
     LVError stageError;
     if (!run.convertBitmap(*bitmap, &properties, &file, &stageError))
         return std::nullopt;  // the decoding conversion reports it
     properties.erase(kLVMetadataDictionaryKey);
-    if (keepOrientation) {
+    // JPEG XL untouched, or a photo not turned upright: the tag that shows it the right way stays.
+    if (keepOrientation || !autorotate) {
         properties.set(prop::kOrientation, lvp::Value(orientation));
         if (lvp::Value* tiff = properties.find(prop::kTIFFDictionary); tiff && tiff->dictionary())
             tiff->dictionary()->set(prop::tiff::kOrientation, lvp::Value(orientation));

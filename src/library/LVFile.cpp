@@ -20,7 +20,9 @@
 #include "platform/foundation/ErrorCodes.hpp"
 #include "platform/imageio/TypeIdentifiers.hpp"
 #include "platform/imageio/UnreadFormats.hpp"
+#include "platform/imageio/XmpSidecar.hpp"
 #include "util/Localization.hpp"
+#include "util/PhotoFacts.hpp"
 #include "util/Strings.hpp"
 
 namespace {
@@ -138,6 +140,8 @@ void LVFile::setFileSize(std::optional<std::uint64_t> size) {
     facts_.has = size ? facts_.has | Facts::kSize : facts_.has & ~Facts::kSize;
 }
 std::optional<std::int64_t> LVFile::fileLabel() const {
+    // XMP's label (a sidecar's, else the photo's own) wins over the file manager's tags.
+    if (auto label = info_.values()->label) return label;
     std::lock_guard lock(mutex());
     return facts_.has & Facts::kLabel ? std::optional<std::int64_t>(facts_.label) : std::nullopt;
 }
@@ -270,9 +274,19 @@ bool LVFile::queryFacts(Facts& out, LVError* error) const {
     return true;
 }
 
+void LVFile::reloadSidecarMarks() {
+    std::optional<LVFileInfo::SidecarMarks> marks;
+    if (std::optional<lvp::Dictionary> read = lvp::xmpSidecarMarks(filePath_)) {
+        lv::PhotoFacts facts = lv::photoFacts(*read);
+        marks = LVFileInfo::SidecarMarks{facts.rating, facts.label, std::move(facts.keywords)};
+    }
+    info_.setSidecarMarks(std::move(marks));
+}
+
 bool LVFile::reloadFileInfo(LVError* error) {
     Facts facts;
     if (!queryFacts(facts, error)) return false;
+    reloadSidecarMarks();
     std::lock_guard lock(mutex());
     facts_ = facts;
     return true;
@@ -282,6 +296,7 @@ void LVFile::reloadFileInfo(const LVFileStatus& status, std::optional<std::strin
     Facts facts;
     facts.type = type ? internedType(std::move(*type)) : nullptr;
     factsFromStatus(facts, status);
+    reloadSidecarMarks();
     std::lock_guard lock(mutex());
     facts_ = facts;
 }
@@ -289,6 +304,7 @@ void LVFile::reloadFileInfo(const LVFileStatus& status, std::optional<std::strin
 bool LVFile::updateFileInfo(LVError* error) {
     Facts facts;
     if (!queryFacts(facts, error)) return false;
+    reloadSidecarMarks();
     std::lock_guard lock(mutex());
     if (!facts_.type) facts_.type = facts.type;
     // Each fact the record lacks, from the query.
@@ -361,8 +377,18 @@ bool LVFile::reloadMetadata() {
     return properties.has_value();
 }
 
+std::optional<lv::PhotoDate> LVFile::photoDate() const {
+    const auto capture = info_.values()->dateTimeOriginal;
+    std::lock_guard lock(mutex());
+    return lv::photoDate(
+        capture, facts_.has & Facts::kCreated ? std::optional(facts_.created) : std::nullopt,
+        facts_.has & Facts::kModified ? std::optional(facts_.modified) : std::nullopt);
+}
+
 void LVFile::updateCaptureDate() {
-    const auto date = info_.values()->dateTimeOriginal;
+    const auto photo = photoDate();
+    const std::optional<lvp::Date> date =
+        photo ? std::optional<lvp::Date>(photo->date) : std::nullopt;
     std::lock_guard lock(mutex());
     if (date == captureDate_ && hasCaptureComponents_ == date.has_value()) return;
     captureDate_ = date;
@@ -397,13 +423,8 @@ std::pair<double, double> LVFile::browserItemImageSizeRotated() const {
 }
 
 std::optional<lvp::Date> LVFile::browserItemDate() const {
-    const auto v = info_.values();
-    if (v->dateTimeOriginal) return v->dateTimeOriginal;
-    if (v->dateTimeDigitized) return v->dateTimeDigitized;
-    std::lock_guard lock(mutex());
-    if (facts_.has & Facts::kCreated) return facts_.created;
-    if (facts_.has & Facts::kModified) return facts_.modified;
-    return std::nullopt;
+    const auto date = photoDate();
+    return date ? std::optional<lvp::Date>(date->date) : std::nullopt;
 }
 
 std::vector<std::string> LVFile::browserItemThumbnailPaths() const {
@@ -466,7 +487,15 @@ LVInfoRows LVFile::browserItemMetadata() const {
     rows.addObject(fileLabelString(), lv::localized("Label"));
     rows.addObject(creationDateString(), lv::localized("Creation date"));
     rows.addObject(modificationDateString(), lv::localized("Modification date"));
-    rows.addEntriesFromCollection(info_.properties());
+    LVInfoRows info = info_.properties();
+    // A photo without a capture date is dated by its file: the row says so.
+    if (const auto date = photoDate(); date && date->isFileDate()) {
+        const std::string label = lv::localized("Date time original");
+        info.setObject(lv::formatText(lv::localized("Not defined (the file's date is used: %@)"),
+                                      {stringFromDate(date->date)}),
+                       label);
+    }
+    rows.addEntriesFromCollection(info);
     return rows;
 }
 
@@ -487,11 +516,7 @@ std::optional<std::int64_t> LVFile::groupItemOrientation() const {
 
 std::optional<std::string> LVFile::groupItemCamera() const {
     const auto v = info_.values();
-    const std::string make = v->cameraMaker.value_or(""), model = v->cameraModel.value_or("");
-    if (make.empty() && model.empty()) return std::nullopt;
-    if (make.empty() || model.rfind(make, 0) == 0) return model;
-    if (model.empty()) return make;
-    return make + " " + model;
+    return lv::cameraName(v->cameraMaker.value_or(""), v->cameraModel.value_or(""));
 }
 
 double LVFile::groupItemMegapixels() const {

@@ -12,11 +12,18 @@
 //   with a wrong or missing extension keeps its type and a text file named .jpg has none.
 // - fileCreationDate is the file system's birth time (statx STATX_BTIME); absent where the file
 //   system keeps none (it is never the inode change time, which is no creation date).
-// - fileLabel comes from the freedesktop tags that file managers keep in the extended attribute
-//   "user.xdg.tags" (comma-separated): the first tag naming a colour — "Red", "Orange", "Yellow",
-//   "Green", "Blue", "Purple", "Gray"/"Grey", any case — gives labels 1..7; a file with tags but no
-//   colour tag gets 0; no attribute (or a file system without extended attributes) leaves it
-//   absent.
+// - fileLabel is the colour label XMP states (xmp:Label, as Lightroom, darktable and digiKam
+//   write it: an XMP sidecar's, else the photo's own), else the one of the freedesktop tags that
+//   file managers keep in the extended attribute "user.xdg.tags" (comma-separated): the first tag
+//   naming a colour — "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"/"Grey", any
+//   case — gives labels 1..7; a file with tags but no colour tag gets 0; no attribute (or a file
+//   system without extended attributes) leaves it absent.
+// - The XMP sidecars beside the photo ("name.ext.xmp", "name.xmp") are read with the file-system
+//   facts, every time, since they change without the photo: their rating, keywords and label win
+//   over the photo's own (LVFileInfo::setSidecarMarks).
+// - A photo's date is its capture date, else its file's creation date, else its modification date
+//   (lv::photoDate): the grid's subtitle, the date groups, the capture-date filter, the sort by
+//   date and the renamer all take it, and photoDate() says where it came from.
 //
 // Identity: records are shared (LVFileRef) and compared by identity; they cannot be copied.
 // Threads: every member may be called from any thread; the facts and caches are guarded by a lock
@@ -40,6 +47,7 @@
 #include "library/LVFileInfo.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/value/Value.hpp"
+#include "util/CaptureDate.hpp"
 
 class LVFile;
 using LVFileRef = std::shared_ptr<LVFile>;
@@ -159,9 +167,13 @@ class LVFile {
     // (the snapshot is emptied; the import screen says why).
     bool reloadMetadata();
     bool updateMetadata() { return reloadMetadata(); }
-    // Takes fileInfo's original date as the capture date and recomputes year, month, day and hour
-    // in the current time zone. An absent date clears the cached date and keeps the components.
+    // Takes the photo's date (photoDate()) as the capture date and recomputes year, month, day
+    // and hour in the current time zone. An absent date clears the cached date and keeps the
+    // components.
     void updateCaptureDate();
+    // The photo's date and where it comes from (util/CaptureDate.hpp): the capture date, else
+    // the file's creation date, else its modification date.
+    std::optional<lv::PhotoDate> photoDate() const;
 
     // The capture date as last computed by updateCaptureDate() (absent before that).
     std::optional<lvp::Date> captureDate() const;
@@ -177,7 +189,7 @@ class LVFile {
     bool isBrowserItemRejected() const { return fileIsRejected(); }
     bool isBrowserItemHidden() const { return fileIsHidden(); }
     std::pair<double, double> browserItemImageSizeRotated() const;
-    // Original date, else digitized date, else creation date, else modification date.
+    // The photo's date (photoDate()).
     std::optional<lvp::Date> browserItemDate() const;
     std::optional<std::int64_t> browserItemLabel() const { return fileLabel(); }
     std::vector<std::string> browserItemThumbnailPaths() const;  // the file itself
@@ -204,9 +216,9 @@ class LVFile {
     std::optional<std::string> groupItemColorModel() const;
     std::optional<std::int64_t> groupItemDepth() const;
     std::optional<std::int64_t> groupItemOrientation() const;
-    // The camera as people name it: the model, led by the maker unless the model already starts
-    // with it ("Canon" + "EOS R5" → "Canon EOS R5"; "Canon" + "Canon EOS R5" stays); absent
-    // when the photo names neither.
+    // The camera as people name it (lv::cameraName): the model, led by the maker unless the
+    // model names it already ("Canon" + "EOS R5" → "Canon EOS R5"; "Canon" + "Canon EOS R5"
+    // stays); absent when the photo names neither.
     std::optional<std::string> groupItemCamera() const;
     // Megapixels rounded up to one decimal from the stored size: 3001×2000 → 6.1.
     double groupItemMegapixels() const;
@@ -281,6 +293,7 @@ class LVFile {
     // for other files.
     std::optional<std::string> problemOfUntypedFile() const;
     bool queryFacts(Facts& out, LVError* error) const;
+    void reloadSidecarMarks();
     template <class Component>
     std::optional<std::int64_t> captureComponent(Component component);
     // The lock of this record: one of a fixed set shared by all records (a mutex each would cost

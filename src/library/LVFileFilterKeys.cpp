@@ -49,7 +49,7 @@ bool hasText(const LVFile& f) {
 }
 
 bool hasCaptureDate(const LVFile& f) {
-    return f.captureDate() || f.fileInfo().values()->dateTimeOriginal;
+    return f.captureDate() || f.browserItemDate();
 }
 
 // The image's header was read: its size, and with it resolution and layout, are known.
@@ -82,12 +82,13 @@ bool hasModificationDate(const LVFile& f) {
 
 constexpr LVFile::FilterKey kKeys[] = {
     {"filteredFileName", [](const LVFile& f) { return V(f.fileName()); }},
-    // The metadata's date when the cached one was never computed: a filter on capture dates
-    // must not depend on whether the photos were ever grouped by date.
+    // The photo's date (its file's date when it has no capture date), also when the cached one
+    // was never computed: a filter on capture dates must not depend on whether the photos were
+    // ever grouped by date.
     {"filteredCaptureDate",
      [](const LVFile& f) {
          const auto cached = f.captureDate();
-         return date(cached ? cached : f.fileInfo().values()->dateTimeOriginal);
+         return date(cached ? cached : f.browserItemDate());
      },
      &hasCaptureDate},
     {"filteredIsFlagged", [](const LVFile& f) { return V(f.fileIsFlagged()); }},

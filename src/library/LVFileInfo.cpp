@@ -8,8 +8,8 @@
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
-#include "util/CaptureDate.hpp"
 #include "util/Dates.hpp"
+#include "util/PhotoFacts.hpp"
 
 namespace prop = lvp::prop;
 
@@ -58,27 +58,8 @@ std::optional<std::string> text(const lvp::Value* v) {
     return *v->string();
 }
 
-template <class... Values>
-std::optional<std::string> firstText(Values... values) {
-    for (const lvp::Value* v : {values...})
-        if (auto s = text(v)) return s;
-    return std::nullopt;
-}
-
-std::optional<std::vector<std::string>> strings(const lvp::Value* v) {
-    if (!v) return std::nullopt;
-    if (const std::string* s = v->string()) return std::vector<std::string>{*s};
-    const lvp::Array* a = v->array();
-    if (!a) return std::nullopt;
-    std::vector<std::string> out;
-    for (const lvp::Value& e : *a)
-        if (const std::string* s = e.string()) out.push_back(*s);
-    return out;
-}
-
-void readMain(LVFileInfo::Values& v, const lvp::Dictionary& d) {
+void readMain(LVFileInfo::Values& v, const lvp::Dictionary& d, const lv::PhotoFacts& facts) {
     const lvp::Dictionary* exif = subDictionary(d, prop::kExifDictionary);
-    const lvp::Dictionary* iptc = subDictionary(d, prop::kIPTCDictionary);
     v.width = integer(d.find(prop::kPixelWidth));
     v.height = integer(d.find(prop::kPixelHeight));
     v.resolutionX = real(d.find(prop::kDPIWidth));
@@ -91,23 +72,27 @@ void readMain(LVFileInfo::Values& v, const lvp::Dictionary& d) {
     v.orientation = integer(d.find(prop::kOrientation));
     v.profileName = text(d.find(prop::kProfileName));
     v.colorSpace = integer(entry(exif, prop::exif::kColorSpace));
-    v.dateTimeOriginal = lv::captureDate(d);
+    v.dateTimeOriginal.reset();
+    v.captureDateOffset.reset();
+    if (facts.captureDate) {
+        v.dateTimeOriginal = facts.captureDate->date;
+        v.captureDateOffset = facts.captureDate->offset;
+    }
     const lvp::Value* digitized = entry(exif, prop::exif::kDateTimeDigitized);
     v.dateTimeDigitized = LVFileInfo::dateFromString(digitized ? digitized->string() : nullptr);
-    v.rating = integer(entry(iptc, prop::iptc::kStarRating));
-    v.keywords = strings(entry(iptc, prop::iptc::kKeywords));
+    v.rating = facts.rating;
+    v.keywords = facts.keywords;
+    v.label = facts.label;
 }
 
-void readExtra(LVFileInfo::Values& v, const lvp::Dictionary& d) {
+void readExtra(LVFileInfo::Values& v, const lvp::Dictionary& d, const lv::PhotoFacts& facts) {
     const lvp::Dictionary* exif = subDictionary(d, prop::kExifDictionary);
     const lvp::Dictionary* aux = subDictionary(d, prop::kExifAuxDictionary);
     const lvp::Dictionary* tiff = subDictionary(d, prop::kTIFFDictionary);
-    const lvp::Dictionary* iptc = subDictionary(d, prop::kIPTCDictionary);
-    const lvp::Dictionary* png = subDictionary(d, prop::kPNGDictionary);
     const lvp::Dictionary* gps = subDictionary(d, prop::kGPSDictionary);
-    v.cameraLensModel = text(entry(aux, prop::exifAux::kLensModel));
-    v.cameraMaker = text(entry(tiff, prop::tiff::kMake));
-    v.cameraModel = text(entry(tiff, prop::tiff::kModel));
+    v.cameraLensModel = facts.lens;
+    v.cameraMaker = facts.cameraMaker;
+    v.cameraModel = facts.cameraModel;
     v.cameraFirmware = text(entry(aux, prop::exifAux::kFirmware));
     v.digitalZoomRatio = real(entry(exif, prop::exif::kDigitalZoomRatio));
     v.editingSoftware = text(entry(tiff, prop::tiff::kSoftware));
@@ -138,16 +123,24 @@ void readExtra(LVFileInfo::Values& v, const lvp::Dictionary& d) {
     v.meteringMode = integer(entry(exif, prop::exif::kMeteringMode));
     v.sceneCaptureType = integer(entry(exif, prop::exif::kSceneCaptureType));
     v.sensingMethod = integer(entry(exif, prop::exif::kSensingMethod));
-    v.copyright = firstText(entry(iptc, prop::iptc::kCopyrightNotice),
-                            entry(tiff, prop::tiff::kCopyright), entry(png, prop::png::kCopyright));
-    v.owner = firstText(entry(aux, prop::exifAux::kOwnerName), entry(tiff, prop::tiff::kArtist),
-                        entry(png, prop::png::kAuthor));
+    v.copyright = facts.copyright;
+    v.owner = facts.owner;
     v.GPSAltitude = real(entry(gps, prop::gps::kAltitude));
     v.GPSAltitudeRef = integer(entry(gps, prop::gps::kAltitudeRef));
     v.GPSLatitude = real(entry(gps, prop::gps::kLatitude));
     v.GPSLongitude = real(entry(gps, prop::gps::kLongitude));
     v.GPSLatitudeRef = text(entry(gps, prop::gps::kLatitudeRef));
     v.GPSLongitudeRef = text(entry(gps, prop::gps::kLongitudeRef));
+}
+
+// The sidecars' marks over a snapshot of the file's values.
+std::shared_ptr<const LVFileInfo::Values> marked(const LVFileInfo::Values& file,
+                                                 const LVFileInfo::SidecarMarks& marks) {
+    auto v = std::make_shared<LVFileInfo::Values>(file);
+    if (marks.rating) v->rating = marks.rating;
+    if (marks.label) v->label = marks.label;
+    if (marks.keywords) v->keywords = marks.keywords;
+    return v;
 }
 
 }  // namespace
@@ -163,13 +156,41 @@ std::shared_ptr<const LVFileInfo::Values> LVFileInfo::values() const {
     return values_.load(std::memory_order_acquire);
 }
 
+void LVFileInfo::store(std::shared_ptr<const Values> fileValues) {
+    if (marked_) {
+        marked_->fileValues = fileValues;
+        values_.store(marked(*fileValues, marked_->marks), std::memory_order_release);
+    } else {
+        values_.store(std::move(fileValues), std::memory_order_release);
+    }
+}
+
+std::shared_ptr<const LVFileInfo::Values> LVFileInfo::fileValues() const {
+    std::lock_guard lock(reloadMutex());
+    return marked_ ? marked_->fileValues : values();
+}
+
+void LVFileInfo::setSidecarMarks(std::optional<SidecarMarks> marks) {
+    std::lock_guard lock(reloadMutex());
+    if (!marks && !marked_) return;
+    if (marks && marked_ && marked_->marks == *marks) return;
+    std::shared_ptr<const Values> file = marked_ ? marked_->fileValues : values();
+    if (marks)
+        marked_ = std::make_unique<Marked>(Marked{std::move(*marks), nullptr});
+    else
+        marked_.reset();
+    store(std::move(file));
+}
+
 void LVFileInfo::reload(unsigned groups, const lvp::Dictionary* d) {
     std::lock_guard lock(reloadMutex());
-    auto next = std::make_shared<Values>(*values());
+    auto next = std::make_shared<Values>(marked_ ? *marked_->fileValues : *values());
     const lvp::Dictionary empty;
+    const lvp::Dictionary& properties = d ? *d : empty;
+    const lv::PhotoFacts facts = lv::photoFacts(properties);
     if (groups & kMain) {
         Values fresh;
-        readMain(fresh, d ? *d : empty);
+        readMain(fresh, properties, facts);
         // Main fields are the first block of Values; copy them over one by one to keep the extras.
         next->width = fresh.width, next->height = fresh.height;
         next->resolutionX = fresh.resolutionX, next->resolutionY = fresh.resolutionY;
@@ -178,11 +199,13 @@ void LVFileInfo::reload(unsigned groups, const lvp::Dictionary* d) {
         next->isIndexed = fresh.isIndexed, next->orientation = fresh.orientation;
         next->profileName = std::move(fresh.profileName), next->colorSpace = fresh.colorSpace;
         next->dateTimeOriginal = fresh.dateTimeOriginal;
+        next->captureDateOffset = fresh.captureDateOffset;
         next->dateTimeDigitized = fresh.dateTimeDigitized;
         next->rating = fresh.rating, next->keywords = std::move(fresh.keywords);
+        next->label = fresh.label;
     }
-    if (groups & kExtra) readExtra(*next, d ? *d : empty);
-    values_.store(std::move(next), std::memory_order_release);
+    if (groups & kExtra) readExtra(*next, properties, facts);
+    store(std::move(next));
 }
 
 void LVFileInfo::reloadMainProperties(const lvp::Dictionary& p) {
@@ -217,7 +240,7 @@ void LVFileInfo::clearProperties() {
 
 void LVFileInfo::setValues(std::shared_ptr<const Values> values) {
     std::lock_guard lock(reloadMutex());
-    values_.store(values ? std::move(values) : emptyValues(), std::memory_order_release);
+    store(values ? std::move(values) : emptyValues());
 }
 
 std::optional<lvp::Dictionary> LVFileInfo::readImageProperties(const std::filesystem::path& path,

@@ -48,10 +48,16 @@ class LVFileInfo {
         std::optional<std::string> profileName;
         std::optional<std::int64_t> colorSpace;  // EXIF: 1 sRGB, 65535 uncalibrated
         // dateTimeOriginal: when the picture was taken, as lv::captureDate reads it
-        // (util/CaptureDate.hpp); dateTimeDigitized: EXIF DateTimeDigitized alone.
+        // (util/CaptureDate.hpp): the wall-clock time the file states, with the zone offset
+        // written beside it in captureDateOffset (seconds east of UTC); dateTimeDigitized: EXIF
+        // DateTimeDigitized alone.
         std::optional<lvp::Date> dateTimeOriginal, dateTimeDigitized;
+        std::optional<std::int64_t> captureDateOffset;
+        // Rating (-1 rejected, 0 to 5), keywords and colour label (0…7, XMP xmp:Label) as
+        // lv::photoFacts reads them; an XMP sidecar's win over the photo's (setSidecarMarks).
         std::optional<std::int64_t> rating;
         std::optional<std::vector<std::string>> keywords;
+        std::optional<std::int64_t> label;
         // --- extra group ---
         std::optional<std::string> cameraLensModel, cameraMaker, cameraModel, cameraFirmware;
         std::optional<double> digitalZoomRatio;
@@ -84,10 +90,10 @@ class LVFileInfo {
         std::string colorSpaceString() const;  // "sRGB", "Uncalibrated", "Unknown"
         std::string depthString() const;       // "8 bits per channel", "16 bpc (Floating point)"
         std::string profileNameString() const;
-        std::string orientationString() const;  // "6 (Rotated 90° CCW)"
-        std::string ratingString() const;       // "★★★"
-        std::string keywordsString() const;     // "a, b" ("" for none)
-        std::string dateTimeOriginalString() const;
+        std::string orientationString() const;       // "6 (Rotated 90° CCW)"
+        std::string ratingString() const;            // "★★★"
+        std::string keywordsString() const;          // "a, b" ("" for none)
+        std::string dateTimeOriginalString() const;  // with the photo's zone: "… (UTC+02:00)"
         std::string dateTimeDigitizedString() const;
         std::string digitalZoomRatioString() const;
         std::string exposureString() const;      // "1/250 sec at f/2.8"
@@ -153,6 +159,19 @@ class LVFileInfo {
     // Takes a snapshot read earlier (the metadata cache's); null empties every field.
     void setValues(std::shared_ptr<const Values> values);
 
+    // What the photo's XMP sidecars say of its rating, keywords and label (lvp::xmpSidecarMarks):
+    // they win over the file's own values in values(), through every later reload, until marks
+    // are set again (nullopt: the photo has no sidecar).
+    struct SidecarMarks {
+        std::optional<std::int64_t> rating, label;
+        std::optional<std::vector<std::string>> keywords;
+        bool operator==(const SidecarMarks&) const = default;
+    };
+    void setSidecarMarks(std::optional<SidecarMarks> marks);
+    // The snapshot as the file alone gives it, without the sidecars' marks (what the metadata
+    // cache keeps: sidecars change without the photo).
+    std::shared_ptr<const Values> fileValues() const;
+
     // The properties of the file's first image; nullopt (with *error filled, and a line on stderr
     // unless `quiet`) when the file cannot be opened, is no image we decode or holds no image.
     static std::optional<lvp::Dictionary> readImageProperties(const std::filesystem::path& path,
@@ -187,6 +206,8 @@ class LVFileInfo {
   private:
     enum Group : unsigned { kMain = 1, kExtra = 2 };
     void reload(unsigned groups, const lvp::Dictionary* imageProperties);
+    // Stores a snapshot of the file's values, with the sidecars' marks over it. Under the lock.
+    void store(std::shared_ptr<const Values> fileValues);
 
     // One reload at a time, so none is lost between read and swap: one of a fixed set of locks
     // shared by all snapshots (records are many; a mutex each would cost 40 bytes a photo).
@@ -194,4 +215,10 @@ class LVFileInfo {
 
     const std::uint64_t fileID_;
     std::atomic<std::shared_ptr<const Values>> values_;
+    // Rare (photos with sidecars), so kept out of line: the marks and the file's own snapshot.
+    struct Marked {
+        SidecarMarks marks;
+        std::shared_ptr<const Values> fileValues;
+    };
+    std::unique_ptr<Marked> marked_;  // guarded by reloadMutex()
 };

@@ -1,11 +1,13 @@
 // LVFileInfo::Values: the display strings and the information panel's rows.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include "library/LVFileInfo.hpp"
 #include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/OutputFormats.hpp"
+#include "util/Dates.hpp"
 #include "util/Localization.hpp"
 
 namespace {
@@ -153,7 +155,12 @@ std::string LVFileInfo::Values::keywordsString() const {
 }
 
 std::string LVFileInfo::Values::dateTimeOriginalString() const {
-    return dateTimeOriginal ? stringFromDate(dateTimeOriginal) : notDefined();
+    if (!dateTimeOriginal) return notDefined();
+    std::string out = stringFromDate(dateTimeOriginal);
+    // The zone the camera stated, beside the time it showed: the date itself is never moved.
+    if (captureDateOffset && std::abs(*captureDateOffset) < 24 * 3600)
+        out += " (UTC" + lv::zoneOffsetText(static_cast<std::int32_t>(*captureDateOffset)) + ")";
+    return out;
 }
 
 std::string LVFileInfo::Values::dateTimeDigitizedString() const {

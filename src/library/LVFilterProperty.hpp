@@ -29,6 +29,9 @@ struct LVFilterProperty {
     std::span<const LVFilterConstant> constants;
     LVTextOptions options = LVTextOptions::None;
     LVComparisonModifier modifier = LVComparisonModifier::Direct;
+    // What the number of a number row is, for messages: "a number of seconds" ("“1/0” is not a
+    // number of seconds"); empty: "a number".
+    std::string_view numberMeaning = {};
 
     static std::span<const LVFilterProperty> all();
     static const LVFilterProperty* propertyForKey(std::string_view key);

@@ -252,7 +252,7 @@ std::optional<LVFilterRowParser::Row> LVFilterRowParser::parseRow(std::string_vi
             v.text = std::string(value);
             return out;
         case LVRowTemplateKind::Number:
-            if (!LVPredicateRowTemplate::numberFromText(value)) break;
+            // A value that is no number is refused by the row's predicate (parse), naming it.
             v.text = std::string(value);
             return out;
         case LVRowTemplateKind::FileSize: {
@@ -263,9 +263,11 @@ std::optional<LVFilterRowParser::Row> LVFilterRowParser::parseRow(std::string_vi
                 number = trim(value.substr(0, end));
                 unit = trim(value.substr(end));
             }
-            if (!LVPredicateRowTemplate::numberFromText(number) ||
-                number.find('/') != std::string_view::npos)
-                break;
+            if (number.empty() || number.find('/') != std::string_view::npos) number = value;
+            if (!LVPredicateRowTemplate::numberFromText(number)) {
+                v.text = std::string(number);  // refused by the row's predicate, naming it
+                return out;
+            }
             if (lowerCase(unit) == "bytes") unit = "b";
             const LVFilterConstant* u =
                 unit.empty() ? &property->constants[0] : constantNamed(unit);
@@ -307,8 +309,10 @@ std::string LVFilterRowParser::help() {
                 "this week|month|year";
             if (p.key == std::string_view("filteredCaptureDate"))
                 line +=
-                    "\n                     (EXIF's original date, else the creation date of XMP "
-                    "or IPTC,\n                     else EXIF's digitising or file date: "
+                    "\n                     (the time the photo states, in no time zone: EXIF's "
+                    "original date,\n                     else the creation date of XMP or IPTC, "
+                    "else EXIF's digitising\n                     date; a photo without one by its "
+                    "file's creation, else\n                     modification date: "
                     "docs/metadata.md)";
         } else {
             line += operatorList(p);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "library/LVFilterProperty.hpp"
 #include "platform/imageio/OutputFormats.hpp"
 #include "util/Localization.hpp"
 
@@ -210,6 +211,17 @@ std::optional<std::string_view> fileTypeKey(std::int64_t tag) {
 
 }  // namespace
 
+namespace {
+
+// "a number of seconds" for the exposure time's row (LVFilterProperty), in the user's language.
+std::string numberMeaning(std::string_view key, std::string_view fallback) {
+    const LVFilterProperty* property = LVFilterProperty::propertyForKey(key);
+    return lv::localized(property && !property->numberMeaning.empty() ? property->numberMeaning
+                                                                      : fallback);
+}
+
+}  // namespace
+
 std::optional<double> LVPredicateRowTemplate::numberFromText(std::string_view text) {
     std::string_view s = skipSpace(text);
     std::optional<double> a = readNumber(s);
@@ -260,10 +272,11 @@ std::optional<LVPredicate> LVPredicateRowTemplate::predicate(LVRowTemplateKind k
             if (trimmed(row.text).empty()) return LVPredicate();
             const std::optional<double> number = numberFromText(row.text);
             if (!number)
-                return LVPredicate::refused(
-                    lv::formatText(lv::localized("“%@” is not a number; write one such as 2.8 or "
-                                                 "a fraction such as 1/250."),
-                                   {std::string(trimmed(row.text))}));
+                return LVPredicate::refused(lv::formatText(
+                    lv::localized(
+                        "“%@” is not %@; write a number such as 2.8 or a fraction such as "
+                        "1/250."),
+                    {std::string(trimmed(row.text)), numberMeaning(row.key, "a number")}));
             return compare(row, row.key, V(*number));
         }
         case LVRowTemplateKind::FileSize: {
@@ -272,8 +285,8 @@ std::optional<LVPredicate> LVPredicateRowTemplate::predicate(LVRowTemplateKind k
             std::optional<double> size = readNumber(s);
             if (!size || !s.empty())
                 return LVPredicate::refused(lv::formatText(
-                    lv::localized("“%@” is not a number; write the size as one such as 2.5."),
-                    {std::string(trimmed(row.text))}));
+                    lv::localized("“%@” is not %@; write the size as a number such as 2.5."),
+                    {std::string(trimmed(row.text)), numberMeaning(row.key, "a number")}));
             double bytes = *size;
             for (std::int64_t step = 0; step < std::min<std::int64_t>(row.unit, 6); ++step)
                 bytes *= 1000;

@@ -69,11 +69,13 @@ const Field kFields[] = {
     &V::makerExposureProgram,
     &V::makerMeteringMode,
     &V::makerWhiteBalance,
+    &V::captureDateOffset,
+    &V::label,
 };
 static_assert(std::size(kFields) < 128, "tags are one byte");
 // A field added to the snapshot must be added to the table above (and kVersion raised), or the
 // cache would hand out records without it.
-static_assert(sizeof(V) == 1080, "LVFileInfo::Values changed: update kFields and kVersion");
+static_assert(sizeof(V) == 1112, "LVFileInfo::Values changed: update kFields and kVersion");
 
 class Writer {
   public:

@@ -20,7 +20,9 @@
 
 namespace LVRecordCoding {
 
-inline constexpr int kVersion = 2;
+// 3: dates as the file writes them (zone offsets kept beside), the colour label, lenses and ISO of
+// maker notes by the rules of util/PhotoFacts.hpp.
+inline constexpr int kVersion = 3;
 
 std::vector<std::uint8_t> encode(const LVFileInfo::Values& values);
 std::optional<LVFileInfo::Values> decode(std::span<const std::uint8_t> bytes);

@@ -23,7 +23,7 @@ LVMetadataCache::Entry cacheEntry(const LVFile& file) {
     e.record.type = file.fileType();
     e.record.created = file.fileCreationDate();
     e.record.problem = file.readProblem();
-    e.record.values = file.fileInfo().values();
+    e.record.values = file.fileInfo().fileValues();  // without the sidecars' marks
     return e;
 }
 

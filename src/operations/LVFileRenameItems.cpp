@@ -6,8 +6,9 @@
 
 LVBatchRenameFileItem::Values LVFileRenameItems::values(const LVFile& file) {
     LVBatchRenameFileItem::Values v;
-    v.captureDate = file.browserItemDate();
+    v.captureDate = file.fileInfo().values()->dateTimeOriginal;
     v.created = file.fileCreationDate();
+    v.modified = file.fileModificationDate();
     const std::int64_t orientation = file.browserItemImageOrientation().value_or(1);
     v.orientation = static_cast<std::uint32_t>(lvp::Orientation::fromExif(orientation).exif());
     v.width = double(file.browserItemImageWidth().value_or(0));

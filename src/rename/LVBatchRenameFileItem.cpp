@@ -1,58 +1,45 @@
 // Rename items read straight from photo files through their image properties.
 #include "rename/LVBatchRenameFileItem.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cmath>
 
+#include "platform/foundation/FileUtilities.hpp"
 #include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
+#include "platform/imageio/XmpSidecar.hpp"
 #include "util/CaptureDate.hpp"
+#include "util/PhotoFacts.hpp"
 
 namespace prop = lvp::prop;
 
-namespace {
-
-std::optional<lvp::Date> birthTime(const std::filesystem::path& path) {
-    struct statx st {};
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME, &st) != 0) return std::nullopt;
-    const struct statx_timestamp& t = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime;
-    return lvp::Date::fromUnixSeconds(double(t.tv_sec) + double(t.tv_nsec) / 1e9);
-}
-
-const lvp::Value* entry(const lvp::Dictionary& properties, prop::Key dictionary, prop::Key key) {
-    const lvp::Value* sub = properties.find(dictionary);
-    return sub && sub->dictionary() ? sub->dictionary()->find(key) : nullptr;
-}
-
-// The first entry that is a non-empty string.
-std::string firstString(const lvp::Dictionary& properties,
-                        std::initializer_list<std::pair<prop::Key, prop::Key>> places) {
-    for (const auto& [dictionary, key] : places)
-        if (const lvp::Value* v = entry(properties, dictionary, key);
-            v && v->string() && !v->string()->empty())
-            return *v->string();
-    return {};
-}
-
-}  // namespace
-
 LVBatchRenameFileItem::LVBatchRenameFileItem(std::filesystem::path path) : path_(std::move(path)) {
-    created_ = birthTime(path_);
+    readFileDates();
     if (auto source = lvp::ImageSource::createWithPath(path_))
         if (source->status() == lvp::ImageSource::Status::Complete && source->count() > 0)
             if (auto properties =
-                    source->properties(0, nullptr, lvp::ImageSource::SourceBlocks::Skip))
+                    source->properties(0, nullptr, lvp::ImageSource::SourceBlocks::Skip)) {
+                lvp::applyXmpSidecars(path_, *properties);
                 read(*properties);
+            }
 }
 
 LVBatchRenameFileItem::LVBatchRenameFileItem(std::filesystem::path path,
                                              const lvp::Dictionary& properties)
     : path_(std::move(path)) {
-    created_ = birthTime(path_);
+    readFileDates();
     read(properties);
+}
+
+void LVBatchRenameFileItem::readFileDates() {
+    const lvp::FileTimes times = lvp::fileTimes(path_);
+    if (times.birth) created_ = lvp::Date::fromUnixSeconds(*times.birth);
+    if (times.modification) modified_ = lvp::Date::fromUnixSeconds(*times.modification);
+}
+
+std::optional<lvp::Date> LVBatchRenameFileItem::browserItemDate() const {
+    const auto date = lv::photoDate(captureDate_, created_, modified_);
+    return date ? std::optional<lvp::Date>(date->date) : std::nullopt;
 }
 
 std::shared_ptr<const LVBatchRenameFileItem> LVBatchRenameFileItem::itemWithValues(
@@ -64,6 +51,7 @@ LVBatchRenameFileItem::LVBatchRenameFileItem(ValuesKey, std::filesystem::path pa
     : path_(std::move(path)),
       captureDate_(values.captureDate),
       created_(values.created),
+      modified_(values.modified),
       orientation_(
           static_cast<std::uint32_t>(lvp::Orientation::fromExif(values.orientation).exif())),
       width_(values.width),
@@ -97,24 +85,12 @@ void LVBatchRenameFileItem::read(const lvp::Dictionary& p) {
     if (const lvp::Value* v = p.find(prop::kColorModel); v && v->string())
         colorModel_ = *v->string();
 
-    captureDate_ = lv::captureDate(p);
-
-    maker_ = firstString(p, {{prop::kTIFFDictionary, prop::tiff::kMake}});
-    model_ = firstString(p, {{prop::kTIFFDictionary, prop::tiff::kModel}});
-    lens_ = firstString(p, {{prop::kExifAuxDictionary, prop::exifAux::kLensModel},
-                            {prop::kExifDictionary, prop::exif::kLensModel}});
-    copyright_ = firstString(p, {{prop::kIPTCDictionary, prop::iptc::kCopyrightNotice},
-                                 {prop::kTIFFDictionary, prop::tiff::kCopyright},
-                                 {prop::kPNGDictionary, prop::png::kCopyright}});
-    owner_ = firstString(p, {{prop::kExifAuxDictionary, prop::exifAux::kOwnerName},
-                             {prop::kTIFFDictionary, prop::tiff::kArtist},
-                             {prop::kPNGDictionary, prop::png::kAuthor}});
-    if (const lvp::Value* v = entry(p, prop::kIPTCDictionary, prop::iptc::kKeywords)) {
-        if (const lvp::Array* a = v->array()) {
-            for (const lvp::Value& k : *a)
-                if (k.string()) keywords_.push_back(*k.string());
-        } else if (v->string()) {
-            keywords_.push_back(*v->string());
-        }
-    }
+    lv::PhotoFacts facts = lv::photoFacts(p);
+    if (facts.captureDate) captureDate_ = facts.captureDate->date;
+    maker_ = facts.cameraMaker.value_or("");
+    model_ = facts.cameraModel.value_or("");
+    lens_ = facts.lens.value_or("");
+    copyright_ = facts.copyright.value_or("");
+    owner_ = facts.owner.value_or("");
+    keywords_ = std::move(facts.keywords).value_or(std::vector<std::string>{});
 }

@@ -1,13 +1,9 @@
 // LVBatchRenameFileItem: a photo file read for renaming outside the photo list (the command line,
-// tests): its image properties are read once, on creation, through lvp::ImageSource and kept as
-// plain values, chosen as the photo list's metadata snapshot chooses them:
-//   capture date   lv::captureDate (util/CaptureDate.hpp), as the photo list and the date actions
-//   resolution     DPIWidth (rounded)
-//   lens           {ExifAux} LensModel, else {Exif} LensModel
-//   keywords       {IPTC} Keywords
-//   copyright      {IPTC} CopyrightNotice, else {TIFF} Copyright, else {PNG} Copyright
-//   owner          {ExifAux} OwnerName, else {TIFF} Artist, else {PNG} Author
-// The creation date is the file's birth time (status-change time where the file system has none).
+// tests): its image properties are read once, on creation, through lvp::ImageSource, with its XMP
+// sidecars over them (lvp::applyXmpSidecars), and kept as plain values: the facts as
+// lv::photoFacts reads them (camera, lens, keywords, copyright, owner, capture date), the
+// resolution as DPIWidth (rounded). The file's dates are its birth time and modification time;
+// the photo's date follows lv::photoDate.
 //
 // A file that cannot be decoded still makes an item: its metadata values are then missing.
 // The photo list's records, whose metadata is read already, make items from their values
@@ -23,7 +19,7 @@ class LVBatchRenameFileItem final : public LVBatchRenameItem {
   public:
     // Values read elsewhere; missing ones as LVBatchRenameItem says.
     struct Values {
-        std::optional<lvp::Date> captureDate, created;
+        std::optional<lvp::Date> captureDate, created, modified;
         std::uint32_t orientation = 1;
         double width = 0, height = 0;
         std::uint64_t resolution = 0;
@@ -40,7 +36,8 @@ class LVBatchRenameFileItem final : public LVBatchRenameItem {
                                                                        Values values);
 
     std::filesystem::path filePath() const override { return path_; }
-    std::optional<lvp::Date> browserItemDate() const override { return captureDate_; }
+    std::optional<lvp::Date> browserItemDate() const override;
+    bool hasCaptureDate() const override { return captureDate_.has_value(); }
     std::optional<lvp::Date> filteredFileCreationDate() const override { return created_; }
     std::uint32_t browserItemImageOrientation() const override { return orientation_; }
     double browserItemImageWidth() const override { return width_; }
@@ -64,8 +61,10 @@ class LVBatchRenameFileItem final : public LVBatchRenameItem {
   private:
     void read(const lvp::Dictionary& properties);
 
+    void readFileDates();
+
     std::filesystem::path path_;
-    std::optional<lvp::Date> captureDate_, created_;
+    std::optional<lvp::Date> captureDate_, created_, modified_;
     std::uint32_t orientation_ = 1;
     double width_ = 0, height_ = 0;
     std::uint64_t resolution_ = 0;

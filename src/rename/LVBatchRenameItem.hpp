@@ -1,5 +1,6 @@
 // LVBatchRenameItem: a photo as the renamer reads it — its path and the metadata values rename
-// tokens use. The photo list's record implements it; LVBatchRenameFileItem reads a file directly.
+// tokens use (lv::photoFacts, util/PhotoFacts.hpp, for both implementations). The photo list's
+// record implements it; LVBatchRenameFileItem reads a file directly.
 //
 // Missing values: dates are nullopt, strings empty, numbers 0, keywords empty.
 // Threads: implementations are read from background name computations while the main thread may
@@ -22,8 +23,11 @@ class LVBatchRenameItem {
     virtual std::filesystem::path filePath() const = 0;
     // The file name with extension, as the photo list shows it.
     virtual std::string browserItemTitle() const { return filePath().filename().string(); }
-    // The capture date: original, else digitised, else (for the list) a file date.
+    // The photo's date as lv::photoDate gives it: the capture date, else the file's creation
+    // date, else its modification date.
     virtual std::optional<lvp::Date> browserItemDate() const = 0;
+    // Whether browserItemDate() is a capture date (false: the file's date stands in).
+    virtual bool hasCaptureDate() const = 0;
     virtual std::optional<lvp::Date> filteredFileCreationDate() const = 0;
     // EXIF orientation 1…8 (1 when unknown).
     virtual std::uint32_t browserItemImageOrientation() const = 0;

@@ -19,37 +19,38 @@ namespace {
 // "", upper, lower, capitalized by case kind.
 const std::span<const std::string_view> caseOptions = lv::tokenTextCaseOptions();
 
+// The tokens rename patterns offer; their names are the shared ones (util/TokenText.hpp).
 struct TokenName {
     std::int32_t kind;
-    std::string_view name;
-    std::string_view alias;  // "" for none
+    lv::TextToken token;
     bool takesCase;
+    std::string_view name() const { return lv::textTokenName(token).name; }
 };
 
-// Written with the first name; read under either.
 constexpr std::array<TokenName, 17> kNames = {{
-    {LVBatchRenameTokenIndex, "counter", "index", false},
-    {LVBatchRenameTokenCaptureDate, "date", "", true},
-    {LVBatchRenameTokenCurrentDate, "now", "", true},
-    {LVBatchRenameTokenOriginalName, "name", "", true},
-    {LVBatchRenameTokenOriginalIndex, "number", "original-index", false},
-    {LVBatchRenameTokenOriginalFolder, "folder", "", true},
-    {LVBatchRenameTokenFindReplace, "replace", "", true},
-    {LVBatchRenameTokenImageWidth, "width", "", false},
-    {LVBatchRenameTokenImageHeight, "height", "", false},
-    {LVBatchRenameTokenImageDPI, "dpi", "", false},
-    {LVBatchRenameTokenColorProfile, "profile", "", true},
-    {LVBatchRenameTokenCameraMaker, "maker", "", true},
-    {LVBatchRenameTokenCameraModel, "model", "", true},
-    {LVBatchRenameTokenLensModel, "lens", "", true},
-    {LVBatchRenameTokenKeywords, "keywords", "", true},
-    {LVBatchRenameTokenCopyright, "copyright", "", true},
-    {LVBatchRenameTokenOwner, "owner", "", true},
+    {LVBatchRenameTokenIndex, lv::TextToken::Counter, false},
+    {LVBatchRenameTokenCaptureDate, lv::TextToken::CaptureDate, true},
+    {LVBatchRenameTokenCurrentDate, lv::TextToken::CurrentDate, true},
+    {LVBatchRenameTokenOriginalName, lv::TextToken::OriginalName, true},
+    {LVBatchRenameTokenOriginalIndex, lv::TextToken::OriginalNumber, false},
+    {LVBatchRenameTokenOriginalFolder, lv::TextToken::OriginalFolder, true},
+    {LVBatchRenameTokenFindReplace, lv::TextToken::FindReplace, true},
+    {LVBatchRenameTokenImageWidth, lv::TextToken::Width, false},
+    {LVBatchRenameTokenImageHeight, lv::TextToken::Height, false},
+    {LVBatchRenameTokenImageDPI, lv::TextToken::Dpi, false},
+    {LVBatchRenameTokenColorProfile, lv::TextToken::Profile, true},
+    {LVBatchRenameTokenCameraMaker, lv::TextToken::Maker, true},
+    {LVBatchRenameTokenCameraModel, lv::TextToken::Model, true},
+    {LVBatchRenameTokenLensModel, lv::TextToken::Lens, true},
+    {LVBatchRenameTokenKeywords, lv::TextToken::Keywords, true},
+    {LVBatchRenameTokenCopyright, lv::TextToken::Copyright, true},
+    {LVBatchRenameTokenOwner, lv::TextToken::Owner, true},
 }};
 
 const TokenName* tokenNamed(std::string_view name) {
+    const std::optional<lv::TextToken> token = lv::textTokenNamed(name);
     for (const TokenName& t : kNames)
-        if (t.name == name || (!t.alias.empty() && t.alias == name)) return &t;
+        if (token && t.token == *token) return &t;
     return nullptr;
 }
 const TokenName* tokenOfKind(std::int32_t kind) {
@@ -189,7 +190,7 @@ std::string LVBatchRenamePatternText::format(const LVBatchRenameSettings& settin
             continue;
         }
         std::string written = "{";
-        written += name->name;
+        written += name->name();
         switch (token.kind()) {
             case LVBatchRenameTokenIndex: {
                 // The values the renamer uses (LVBatchRenameToken::normalized).

@@ -89,10 +89,7 @@ std::string tokenText(const LVBatchRenameToken& token, const LVBatchRenameItem& 
         case LVBatchRenameTokenCaptureDate:
         case LVBatchRenameTokenCurrentDate: {
             std::optional<lvp::Date> date = lvp::Date::now();
-            if (token.kind() == LVBatchRenameTokenCaptureDate) {
-                date = item.browserItemDate();
-                if (!date) date = item.filteredFileCreationDate();
-            }
+            if (token.kind() == LVBatchRenameTokenCaptureDate) date = item.browserItemDate();
             auto text =
                 LVBatchRenamer::stringFromDate(date, token.integerSetting(kLVRenameDateFormatIDKey),
                                                token.integerSetting(kLVRenameTimeFormatIDKey));
@@ -301,7 +298,7 @@ std::optional<LVBatchRenameCheck> LVBatchRenamer::checkNames(
         const LVBatchRenameItem& item = *items[i];
         std::string name;
         const std::size_t first = converter ? i : shots.leaders[i];
-        check.dateMissing[i] = datesUsed && !items[first]->browserItemDate();
+        check.dateMissing[i] = datesUsed && !items[first]->hasCaptureDate();
         if (converter) {
             const lvp::Size size = imageSizeForItem(item, converter);
             if (!isValidSize(size)) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace lv {
@@ -102,7 +104,36 @@ std::string exifString(lvp::Date date) {
     return exifFormatter().stringFromDate(date);
 }
 
-std::optional<lvp::Date> dateFromIsoText(std::string_view t) {
+std::optional<std::int32_t> zoneOffsetFromText(std::string_view t) {
+    if (t == "Z") return 0;
+    if (t.size() < 3 || (t[0] != '+' && t[0] != '-')) return std::nullopt;
+    const auto twoDigits = [&](std::size_t at) -> int {
+        if (at + 2 > t.size() || t[at] < '0' || t[at] > '9' || t[at + 1] < '0' || t[at + 1] > '9')
+            return -1;
+        return (t[at] - '0') * 10 + (t[at + 1] - '0');
+    };
+    const int hours = twoDigits(1);
+    std::size_t at = 3;
+    int minutes = 0;
+    if (at < t.size()) {
+        if (t[at] == ':') ++at;
+        minutes = twoDigits(at);
+        at += 2;
+    }
+    if (hours < 0 || hours > 18 || minutes < 0 || minutes > 59 || at != t.size())
+        return std::nullopt;
+    return (t[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+}
+
+std::string zoneOffsetText(std::int32_t seconds) {
+    const std::int32_t minutes = std::abs(seconds) / 60;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%c%02d:%02d", seconds < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return buf;
+}
+
+std::optional<WrittenDate> writtenDateFromIsoText(std::string_view t) {
     int field[6] = {0, 1, 1, 0, 0, 0};
     double fraction = 0;
     std::size_t i = 0;
@@ -127,7 +158,7 @@ std::optional<lvp::Date> dateFromIsoText(std::string_view t) {
         if (!digits(2, field[1])) return std::nullopt;
         if ((take('-') || take(':')) && !digits(2, field[2])) return std::nullopt;
     }
-    std::optional<long> zone;  // seconds east of UTC
+    std::optional<std::int32_t> zone;
     if (take('T') || take(' ')) {
         if (!digits(2, field[3]) || !take(':') || !digits(2, field[4])) return std::nullopt;
         if (take(':') && !digits(2, field[5])) return std::nullopt;
@@ -136,15 +167,10 @@ std::optional<lvp::Date> dateFromIsoText(std::string_view t) {
             while (i < t.size() && t[i] >= '0' && t[i] <= '9')
                 fraction += (t[i++] - '0') * scale, scale /= 10;
         }
-        if (take('Z')) {
-            zone = 0;
-        } else if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-            const int sign = t[i++] == '-' ? -1 : 1;
-            int hours = 0, minutes = 0;
-            if (!digits(2, hours)) return std::nullopt;
-            take(':');
-            if (i < t.size() && !digits(2, minutes)) return std::nullopt;
-            zone = sign * (hours * 3600L + minutes * 60L);
+        if (i < t.size()) {
+            zone = zoneOffsetFromText(t.substr(i));
+            if (!zone) return std::nullopt;
+            i = t.size();
         }
     }
     if (i != t.size()) return std::nullopt;
@@ -155,6 +181,7 @@ std::optional<lvp::Date> dateFromIsoText(std::string_view t) {
     using namespace std::chrono;
     if (!year_month_day(year(field[0]), month(unsigned(field[1])), day(unsigned(field[2]))).ok())
         return std::nullopt;
+    // The wall clock, as EXIF dates are read; the zone stays beside it.
     std::tm tm{};
     tm.tm_year = field[0] - 1900;
     tm.tm_mon = field[1] - 1;
@@ -162,16 +189,16 @@ std::optional<lvp::Date> dateFromIsoText(std::string_view t) {
     tm.tm_hour = field[3];
     tm.tm_min = field[4];
     tm.tm_sec = field[5];
-    std::time_t seconds;
-    if (zone) {
-        seconds = ::timegm(&tm) - *zone;
-    } else {
-        tm.tm_isdst = -1;
-        seconds = std::mktime(&tm);
-        if (seconds == -1 && !(field[0] == 1969 && field[1] == 12 && field[2] == 31))
-            return std::nullopt;
-    }
-    return lvp::Date::fromUnixSeconds(static_cast<double>(seconds) + fraction);
+    tm.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&tm);
+    if (seconds == -1 && !(field[0] == 1969 && field[1] == 12 && field[2] == 31))
+        return std::nullopt;
+    return WrittenDate{lvp::Date::fromUnixSeconds(static_cast<double>(seconds) + fraction), zone};
+}
+
+std::optional<lvp::Date> dateFromIsoText(std::string_view text) {
+    if (auto written = writtenDateFromIsoText(text)) return written->date;
+    return std::nullopt;
 }
 
 }  // namespace lv

@@ -49,10 +49,26 @@ std::string stringFromDate(lvp::Date date, std::int64_t dateFormat, std::int64_t
 std::optional<lvp::Date> dateFromExifString(std::optional<std::string_view> text);
 std::string exifString(lvp::Date date);
 
+// A date as a file writes it: the wall-clock time, read in the current time zone as EXIF dates
+// are, and the zone offset the text states beside it (seconds east of UTC), if any. The offset
+// never moves the date: 17:02 at +02:00 is 17:02 on every machine, so names, groups and filters
+// made from it are the same wherever they are made.
+struct WrittenDate {
+    lvp::Date date;
+    std::optional<std::int32_t> offset;
+};
+
 // XMP and IPTC dates: "2009", "2009-05", "2009-05-06", then "T07:08", ":09", ".25" and a zone
 // ("Z", "+02:00", "+0200"); IPTC's date and time joined by "T" ("2009-05-06T07:08:09+02:00").
-// Without a zone the time is local, as EXIF's is; unknown months and days ("2009-00-00") read as
-// the first. Anything else → nullopt.
+// Unknown months and days ("2009-00-00") read as the first. Anything else → nullopt.
+std::optional<WrittenDate> writtenDateFromIsoText(std::string_view text);
+// The same without the offset.
 std::optional<lvp::Date> dateFromIsoText(std::string_view text);
+
+// A zone offset as EXIF's OffsetTime tags and ISO 8601 write it ("+02:00", "-05:30", "+0200",
+// "Z"), in seconds east of UTC; nullopt for anything else (EXIF's blank "   :  ").
+std::optional<std::int32_t> zoneOffsetFromText(std::string_view text);
+// "+02:00", "-05:30", "+00:00".
+std::string zoneOffsetText(std::int32_t seconds);
 
 }  // namespace lv

@@ -84,4 +84,46 @@ std::span<const std::string_view> tokenTextCaseOptions() {
     return kOptions;
 }
 
+namespace {
+
+constexpr TextTokenName kTokenNames[] = {
+    {TextToken::Counter, "counter", "index"},
+    {TextToken::CaptureDate, "date", "capturedate"},
+    {TextToken::CurrentDate, "now", "currentdate"},
+    {TextToken::OriginalName, "name", "originalname"},
+    {TextToken::OriginalNumber, "number", "original-index"},
+    {TextToken::OriginalFolder, "folder", "originalfolder"},
+    {TextToken::FindReplace, "replace", ""},
+    {TextToken::Width, "width", "imagewidth"},
+    {TextToken::Height, "height", "imageheight"},
+    {TextToken::Dpi, "dpi", "imagedpi"},
+    {TextToken::Profile, "profile", "colorprofile"},
+    {TextToken::Maker, "maker", "cameramaker"},
+    {TextToken::Model, "model", "cameramodel"},
+    {TextToken::Lens, "lens", "lensmodel"},
+    {TextToken::Keywords, "keywords", ""},
+    {TextToken::Copyright, "copyright", ""},
+    {TextToken::Owner, "owner", ""},
+    {TextToken::Title, "title", "iptctitle"},
+    {TextToken::FileName, "filename", ""},
+};
+
+}  // namespace
+
+std::span<const TextTokenName> textTokenNames() {
+    return kTokenNames;
+}
+
+const TextTokenName& textTokenName(TextToken token) {
+    for (const TextTokenName& t : kTokenNames)
+        if (t.token == token) return t;
+    return kTokenNames[0];  // unreachable: every token has a row
+}
+
+std::optional<TextToken> textTokenNamed(std::string_view written) {
+    for (const TextTokenName& t : kTokenNames)
+        if (t.name == written || (!t.alias.empty() && t.alias == written)) return t.token;
+    return std::nullopt;
+}
+
 }  // namespace lv

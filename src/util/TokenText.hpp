@@ -33,4 +33,41 @@ std::string tokenTextOption(std::string_view option);
 // "capitalized".
 std::span<const std::string_view> tokenTextCaseOptions();
 
+// What a token of rename patterns and watermark text stands for. Each face offers some of them
+// under its own kind numbers (LVBatchRenameToken, LVWatermarkTextToken) and finds their names here,
+// so a token is spelt the same in both.
+enum class TextToken {
+    Counter,         // {counter}: running number (rename)
+    CaptureDate,     // {date}: the photo's date (util/CaptureDate.hpp)
+    CurrentDate,     // {now}
+    OriginalName,    // {name}: the original name without extension
+    OriginalNumber,  // {number}: the trailing number of the original name (rename)
+    OriginalFolder,  // {folder}
+    FindReplace,     // {replace:FIND:REPLACE} (rename)
+    Width,
+    Height,
+    Dpi,
+    Profile,
+    Maker,  // the photo's facts (util/PhotoFacts.hpp) from here on
+    Model,
+    Lens,
+    Keywords,
+    Copyright,
+    Owner,
+    Title,     // (watermark)
+    FileName,  // the output file's name (watermark)
+};
+
+struct TextTokenName {
+    TextToken token;
+    std::string_view name;   // written
+    std::string_view alias;  // also read ("" for none)
+};
+// Every token's names, in the order the help lists them.
+std::span<const TextTokenName> textTokenNames();
+// The entry of a token; never null for a TextToken value.
+const TextTokenName& textTokenName(TextToken token);
+// The token whose name or alias is `written`; nullopt for none.
+std::optional<TextToken> textTokenNamed(std::string_view written);
+
 }  // namespace lv

@@ -577,7 +577,8 @@ TEST_F(ConverterFixture, EmptyChainReencodesUprightWithOrientationOne) {
     // The type follows the format, not the extension: still a JPEG.
     ReadBack asis = readBack(dir / "asis.png");
     EXPECT_EQ(asis.image.buffer.width(), 40u);
-    EXPECT_EQ(asis.properties.find(prop::kOrientation)->integerOr(0), 1);
+    // Not turned: the tag that shows the stored pixels upright stays with them.
+    EXPECT_EQ(asis.properties.find(prop::kOrientation)->integerOr(0), 6);
     EXPECT_GT(red(asis.image, 1, 1), 180);
 }
 
@@ -628,6 +629,12 @@ TEST_F(ConverterFixture, ChainMetadataHasOptionsOfItsFormatOnlyAndNoOldLayout) {
     for (std::string_view gone :
          {prop::kColorModel, prop::kDepth, prop::kHasAlpha, prop::kProfileName})
         EXPECT_FALSE(png.contains(gone)) << gone;
+    // The orientation given with the bitmap describes it and is what the file says (a file's
+    // conversion gives 1 once it turned the pixels upright).
+    EXPECT_EQ(png.find(prop::kOrientation)->integerOr(0), 6);
+    EXPECT_EQ(png.find("{TIFF}")->find("Orientation")->integerOr(0), 6);
+    source.set(prop::kOrientation, 1);
+    png = run(LVImageFormatPNG, LVTIFFCompressionPackBits);
     EXPECT_EQ(png.find(prop::kOrientation)->integerOr(0), 1);
     EXPECT_EQ(png.find("{IPTC}")->find("ImageOrientation")->integerOr(0), 1);
     EXPECT_EQ(png.find("{TIFF}")->find("Orientation")->integerOr(0), 1);

@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertItem.hpp"
 #include "convert/LVConvertPreset.hpp"
+#include "convert/LVConvertStage.hpp"
+#include "convert/stages/LVConvertRemovePrivateTags.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/graphics/PixelBuffer.hpp"
@@ -117,6 +120,49 @@ TEST(ConverterMetadataPolicy, AConvertedPhotoFollowsIt) {
     EXPECT_EQ(props.find(prop::kGPSDictionary), nullptr);
     ASSERT_NE(props.find(prop::kTIFFDictionary), nullptr);
     EXPECT_EQ(props.find(prop::kTIFFDictionary)->find(prop::tiff::kMake)->stringOr(""), "Nikon");
+    fs::remove_all(dir);
+}
+
+// Remove Private Tags takes every serial number and owner out of the file, in every namespace
+// that states them (EXIF, XMP aux: and exifEX:), and the lens with them.
+TEST(ConverterMetadataPolicy, RemovePrivateTagsLeavesNoSerialOrOwnerAnywhere) {
+    if (std::system("command -v exiftool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no exiftool";
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("lv-private-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path photo = dir / "photo.jpg";
+    lvp::PixelBuffer pixels = lvp::PixelBuffer::allocate(16, 12, 24);
+    lvp::ImageFormat format;
+    format.bitsPerComponent = 8;
+    format.bitsPerPixel = 24;
+    format.colorSpace = lvp::ColorSpace::sRGB();
+    ASSERT_TRUE(
+        lvp::ImageDestination::write(photo, lvp::ImageType::kJPEG, pixels.view(), format, {}));
+    ASSERT_EQ(std::system(("exiftool -q -m -overwrite_original -Make=Canon -SerialNumber=111"
+                           " -LensSerialNumber=222 -OwnerName=Ann -XMP-aux:SerialNumber=333"
+                           " -XMP-aux:OwnerName=Bo -XMP-exifEX:SerialNumber=444"
+                           " -XMP-exifEX:LensSerialNumber=555 -XMP-exifEX:OwnerName=Cy"
+                           " -XMP-exifEX:LensModel='RF50mm F1.8' -XMP-xmp:CreatorTool=Kept '" +
+                           photo.string() + "'")
+                              .c_str()),
+              0);
+    LVBitmapConverter converter;
+    converter.addStage(std::make_shared<LVConvertRemovePrivateTags>());
+    const fs::path out = dir / "out.jpg";
+    LVError error;
+    ASSERT_TRUE(converter.convertFile(LVConvertFileItem(photo), out, &error)) << error.description;
+    std::string left;
+    if (FILE* pipe = ::popen(("exiftool -q -q -a -s -s -s -G1 '-*Serial*' '-*Owner*' '-*Lens*'"
+                              " -CreatorTool '" +
+                              out.string() + "'")
+                                 .c_str(),
+                             "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, pipe)) left += buf;
+        ::pclose(pipe);
+    }
+    EXPECT_EQ(left, "XMP-xmp Kept\n");  // only what is not private
     fs::remove_all(dir);
 }
 

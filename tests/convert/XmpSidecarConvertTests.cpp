@@ -1,5 +1,5 @@
-// Conversion reads a photo's XMP sidecar: rating, keywords and title reach the output where the
-// photo has none of its own; the photo's own values win; a damaged sidecar changes nothing.
+// Conversion reads a photo's XMP sidecar: its rating, label and keywords reach the output over the
+// photo's own, its title where the photo has none; a damaged sidecar changes nothing.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -83,11 +83,12 @@ TEST(XmpSidecarConversion, FillsWhatThePhotoLacksAndNothingElse) {
         iptc.find(prop::iptc::kObjectName) ? iptc.find(prop::iptc::kObjectName)->stringOr("") : "",
         "Summit");
 
-    // "name.xmp" (any case): the photo's own rating wins, the rest comes from the sidecar.
+    // "name.xmp" (any case): the sidecar's rating wins over the photo's own (the sidecar is
+    // where sorting photos keeps it, the photo untouched); the title only fills in.
     const fs::path rated = photo(dir / "rated.jpg", 2);
     write(dir / "rated.XMP", kSidecar);
     iptc = convertedIPTC(rated, dir / "rated.png");
-    EXPECT_EQ(iptc.find(prop::iptc::kStarRating)->integerOr(0), 2);
+    EXPECT_EQ(iptc.find(prop::iptc::kStarRating)->integerOr(0), 4);
     EXPECT_TRUE(iptc.find(prop::iptc::kKeywords));
 
     // A damaged sidecar is ignored; the conversion goes on.

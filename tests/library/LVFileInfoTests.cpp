@@ -156,19 +156,15 @@ TEST(LVFileInfo, CaptureDateFallsBackToTheTIFFDateOnly) {
 // After EXIF's original date come the creation dates XMP and IPTC state (a scan's date of the
 // photograph), then TIFF's DateTime, which says when the file was last changed.
 TEST(LVFileInfo, CaptureDateSources) {
-    // Times without a zone are the local time of the process, EXIF's as well.
+    // Every date is the time written, read as the local time of the process as EXIF's is; a zone
+    // offset stays beside it and shows in the panel's row.
     const auto at = [](const char* exifText) { return lv::dateFromExifString(exifText); };
-    const auto utc = [](int y, int mo, int d, int h, int mi, int s) {
-        std::tm tm{};
-        tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d;
-        tm.tm_hour = h, tm.tm_min = mi, tm.tm_sec = s;
-        return lvp::Date::fromUnixSeconds(static_cast<double>(timegm(&tm)));
-    };
     const Value modified(Dictionary{{"DateTime", "2023:03:04 10:00:00"}});
     struct Case {
         const char* what;
         Dictionary properties;
         std::optional<lvp::Date> expected;
+        std::optional<std::int64_t> offset = std::nullopt;
     };
     const Case cases[] = {
         {"EXIF original first",
@@ -178,12 +174,12 @@ TEST(LVFileInfo, CaptureDateSources) {
         {"XMP DateCreated before the file's date",
          Dictionary{{"{XMP}", Value(Dictionary{{"DateCreated", "2009-05-06T07:08:09+02:00"}})},
                     {"{TIFF}", modified}},
-         utc(2009, 5, 6, 5, 8, 9)},
+         at("2009:05:06 07:08:09"), 7200},
         {"IPTC date and time with a zone",
          Dictionary{{"{IPTC}", Value(Dictionary{{"DateCreated", "2009-05-06"},
                                                 {"TimeCreated", "07:08:09-05:00"}})},
                     {"{TIFF}", modified}},
-         utc(2009, 5, 6, 12, 8, 9)},
+         at("2009:05:06 07:08:09"), -18000},
         {"IPTC time without a zone is local time",
          Dictionary{{"{IPTC}", Value(Dictionary{{"DateCreated", "2009-05-06"},
                                                 {"TimeCreated", "07:08:09"}})}},
@@ -202,7 +198,7 @@ TEST(LVFileInfo, CaptureDateSources) {
         {"xmp:CreateDate before the file's date",
          Dictionary{{"{XMP}", Value(Dictionary{{"CreateDate", "2015-06-07T08:09:10.5Z"}})},
                     {"{TIFF}", modified}},
-         lvp::Date::fromUnixSeconds(utc(2015, 6, 7, 8, 9, 10).unixSeconds() + 0.5)},
+         lvp::Date::fromUnixSeconds(at("2015:06:07 08:09:10")->unixSeconds() + 0.5), 0},
         {"unreadable XMP date falls through",
          Dictionary{{"{XMP}", Value(Dictionary{{"DateCreated", "last summer"}})},
                     {"{TIFF}", modified}},
@@ -210,11 +206,16 @@ TEST(LVFileInfo, CaptureDateSources) {
         {"nothing", Dictionary{}, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto date = load(c.properties)->dateTimeOriginal;
+        const auto values = load(c.properties);
+        const auto date = values->dateTimeOriginal;
         ASSERT_EQ(date.has_value(), c.expected.has_value()) << c.what;
         if (date) {
             EXPECT_DOUBLE_EQ(date->unixSeconds(), c.expected->unixSeconds()) << c.what;
         }
+        EXPECT_EQ(values->captureDateOffset, c.offset) << c.what;
+        const std::string row = values->dateTimeOriginalString();
+        if (c.offset == 7200) EXPECT_TRUE(row.ends_with(" (UTC+02:00)")) << row;
+        if (!c.offset) EXPECT_EQ(row.find("UTC"), std::string::npos) << row;
     }
 }
 

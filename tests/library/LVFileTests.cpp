@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 
 #include "LibraryTestSupport.hpp"
 #include "library/LVFile.hpp"
@@ -153,6 +155,98 @@ TEST(LVFile, SubtitleAndPanelRows) {
     EXPECT_EQ(rows.count(), 6u + 35u);  // the file rows, then the photo's (with White balance, Map)
     EXPECT_EQ(LVFile::fileWithID(1, "")->fileSizeString(), "Unknown");
     EXPECT_EQ(LVFile::fileWithID(1, "")->fileTypeString(), "Unknown");
+}
+
+// Ratings, labels and keywords set by other programs: XMP's win over IPTC and the file manager's
+// tags, and a sidecar's (where culling keeps them, the photo untouched) over the photo's own, read
+// again with the file-system facts; the metadata cache keeps the photo's own values only.
+TEST(LVFile, XmpMarksWinOverIptcTagsAndThePhoto) {
+    const auto dir = lvtest::scratchDir();
+    const auto jpg = dir / "pick.jpg";
+    ASSERT_TRUE(lvtest::run("convert -size 40x30 xc:gray " + lvtest::q(jpg)));
+    ASSERT_TRUE(
+        lvtest::run("exiftool -q -overwrite_original -IPTC:Keywords=old "
+                    "-XMP-dc:Subject=new -XMP-xmp:Label=Red -XMP-xmp:Rating=2 " +
+                    lvtest::q(jpg)));
+    const bool tagged = ::setxattr(jpg.c_str(), "user.xdg.tags", "blue", 4, 0) == 0;
+    auto f = LVFileContainer::newFileWithPath(jpg);
+    ASSERT_TRUE(f->reloadFileInfo());
+    ASSERT_TRUE(f->reloadMetadata());
+    EXPECT_EQ(f->fileLabel(), 1);  // XMP's Red, not the tag's blue
+    EXPECT_EQ(f->fileLabelString(), "\"Red\"");
+    EXPECT_EQ(f->browserItemRating(), 2);
+    EXPECT_EQ(f->filterValue("filteredKeywords"), Value(lvp::Array{Value("new")}));
+
+    // A sidecar's marks win, and are read again with the file's facts.
+    std::ofstream(dir / "pick.jpg.xmp") << R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/"
+    xmlns:dc="http://purl.org/dc/elements/1.1/" xmp:Rating="5" xmp:Label="Green">
+   <dc:subject><rdf:Bag><rdf:li>picked</rdf:li></rdf:Bag></dc:subject>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>)";
+    ASSERT_TRUE(f->reloadFileInfo());
+    EXPECT_EQ(f->fileLabel(), 4);
+    EXPECT_EQ(f->filterValue("filteredLabel"), Value(4));
+    EXPECT_EQ(f->filterValue("filteredRating"), Value(5));
+    EXPECT_EQ(f->filterValue("filteredKeywords"), Value(lvp::Array{Value("picked")}));
+    EXPECT_EQ(f->fileInfo().fileValues()->rating, 2);  // what the cache keeps
+    // The marks stay over a reload of the photo's metadata.
+    ASSERT_TRUE(f->reloadMetadata());
+    EXPECT_EQ(f->browserItemRating(), 5);
+
+    // Without the sidecar the photo's own marks are back; without XMP, the tag's.
+    std::filesystem::remove(dir / "pick.jpg.xmp");
+    ASSERT_TRUE(f->reloadFileInfo());
+    EXPECT_EQ(f->fileLabel(), 1);
+    EXPECT_EQ(f->browserItemRating(), 2);
+    ASSERT_TRUE(lvtest::run("exiftool -q -overwrite_original -XMP:all= " + lvtest::q(jpg)));
+    ASSERT_TRUE(f->reloadMetadata());
+    EXPECT_EQ(f->filterValue("filteredKeywords"), Value(lvp::Array{Value("old")}));
+    // (exiftool wrote a new file: the tags are set again.)
+    if (tagged && ::setxattr(jpg.c_str(), "user.xdg.tags", "blue", 4, 0) == 0) {
+        ASSERT_TRUE(f->reloadFileInfo());
+        EXPECT_EQ(f->fileLabel(), 5);
+    }
+    // A label that names no colour (Lightroom lets people name their own) is label 0.
+    f->fileInfo().reloadAllProperties(
+        Dictionary{{"{XMP}", Value(Dictionary{{"Label", "To Review"}})}});
+    EXPECT_EQ(f->fileLabel(), 0);
+}
+
+// A photo without a capture date is dated by its file, by one rule for the subtitle, the date
+// groups, the capture-date filter and the panel, which says so.
+TEST(LVFile, AnUndatedPhotoIsDatedByItsFileEverywhere) {
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    const auto dir = lvtest::scratchDir();
+    const auto jpg = dir / "scan.jpg";
+    ASSERT_TRUE(lvtest::run("convert -size 40x30 xc:gray " + lvtest::q(jpg)));
+    ASSERT_TRUE(lvtest::run("touch -d '2019-10-16 19:01:00' " + lvtest::q(jpg)));
+    auto f = LVFileContainer::newFileWithPath(jpg);
+    ASSERT_TRUE(f->reloadFileInfo());
+    ASSERT_TRUE(f->reloadMetadata());
+    const auto date = f->photoDate();
+    ASSERT_TRUE(date);
+    EXPECT_TRUE(date->isFileDate());
+    const lvp::Date expected =
+        f->fileCreationDate() ? *f->fileCreationDate() : *f->fileModificationDate();
+    EXPECT_EQ(date->date.unixSeconds(), expected.unixSeconds());
+    EXPECT_EQ(f->browserItemDate()->unixSeconds(), expected.unixSeconds());
+    EXPECT_EQ(f->filterValue("filteredCaptureDate"), Value(expected));
+    const std::time_t t = static_cast<std::time_t>(expected.unixSeconds());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    EXPECT_EQ(f->groupItemCaptureYear(), tm.tm_year + 1900);
+    EXPECT_EQ(f->groupItemCaptureHour(), tm.tm_hour);
+    const LVInfoRows rows = f->browserItemMetadata();
+    EXPECT_NE(rows.objectForKey("Date time original")->find("the file's date is used"),
+              std::string::npos);
+    // With a capture date, that one.
+    f->fileInfo().reloadAllProperties(
+        Dictionary{{"{Exif}", Value(Dictionary{{"DateTimeOriginal", "2001:02:03 04:05:06"}})}});
+    EXPECT_FALSE(f->photoDate()->isFileDate());
+    EXPECT_EQ(f->browserItemDate(), lv::dateFromExifString("2001:02:03 04:05:06"));
 }
 
 }  // namespace

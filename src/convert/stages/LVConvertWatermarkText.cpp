@@ -16,6 +16,7 @@
 #include "platform/imageio/PropertyKeys.hpp"
 #include "util/CaptureDate.hpp"
 #include "util/Dates.hpp"
+#include "util/PhotoFacts.hpp"
 #include "util/Strings.hpp"
 
 namespace {
@@ -222,9 +223,11 @@ std::string LVConvertWatermarkText::textForToken(const LVWatermarkTextToken& tok
     std::string text;
     switch (token.kind()) {
         case T::kCaptureDate: {
-            std::optional<lvp::Date> d = lv::captureDate(metadata);
-            if (!d && file) d = file->browserItemFileCreatedDate();
-            if (d) text = formatted(*d);
+            // The one rule for a photo's date: its capture date, else its file's dates.
+            const std::optional<lv::PhotoDate> d = lv::photoDate(
+                lv::captureDate(metadata), file ? file->browserItemFileCreatedDate() : std::nullopt,
+                file ? file->browserItemFileModifiedDate() : std::nullopt);
+            if (d) text = formatted(d->date);
             break;
         }
         case T::kCurrentDate: {
@@ -257,46 +260,26 @@ std::string LVConvertWatermarkText::textForToken(const LVWatermarkTextToken& tok
             break;
         }
         case T::kCameraMaker:
-            text = stringEntry(metadata, prop::kTIFFDictionary, prop::tiff::kMake).value_or("");
+            text = lv::photoFacts(metadata).cameraMaker.value_or("");
             break;
         case T::kCameraModel:
-            text = stringEntry(metadata, prop::kTIFFDictionary, prop::tiff::kModel).value_or("");
+            text = lv::photoFacts(metadata).cameraModel.value_or("");
             break;
         case T::kLensModel:
-            text =
-                stringEntry(metadata, prop::kExifAuxDictionary, prop::exifAux::kLensModel)
-                    .value_or(stringEntry(metadata, prop::kExifDictionary, prop::exif::kLensModel)
-                                  .value_or(""));
+            text = lv::photoFacts(metadata).lens.value_or("");
             break;
-        case T::kKeywords: {
-            const lvp::Dictionary* iptc =
-                LVStageSupport::findSubDictionary(metadata, prop::kIPTCDictionary);
-            const lvp::Value* k = iptc ? iptc->find(prop::iptc::kKeywords) : nullptr;
-            if (const lvp::Array* a = k ? k->array() : nullptr) {
-                for (const lvp::Value& v : *a) {
-                    if (!v.isString()) continue;
-                    if (!text.empty()) text += ", ";
-                    text += *v.string();
-                }
-            } else if (k && k->isString()) {
-                text = *k->string();
+        case T::kKeywords:
+            for (const std::string& k :
+                 lv::photoFacts(metadata).keywords.value_or(std::vector<std::string>{})) {
+                if (!text.empty()) text += ", ";
+                text += k;
             }
             break;
-        }
         case T::kCopyright:
-            text =
-                stringEntry(metadata, prop::kIPTCDictionary, prop::iptc::kCopyrightNotice)
-                    .value_or(stringEntry(metadata, prop::kTIFFDictionary, prop::tiff::kCopyright)
-                                  .value_or(stringEntry(metadata, prop::kPNGDictionary,
-                                                        prop::png::kCopyright)
-                                                .value_or("")));
+            text = lv::photoFacts(metadata).copyright.value_or("");
             break;
         case T::kOwner:
-            text = stringEntry(metadata, prop::kExifAuxDictionary, prop::exifAux::kOwnerName)
-                       .value_or(stringEntry(metadata, prop::kTIFFDictionary, prop::tiff::kArtist)
-                                     .value_or(stringEntry(metadata, prop::kPNGDictionary,
-                                                           prop::png::kAuthor)
-                                                   .value_or("")));
+            text = lv::photoFacts(metadata).owner.value_or("");
             break;
         case T::kFileName: {
             std::optional<std::string> name =
@@ -311,8 +294,7 @@ std::string LVConvertWatermarkText::textForToken(const LVWatermarkTextToken& tok
             if (file) text = file->filePath().parent_path().filename().string();
             break;
         case T::kIPTCTitle:
-            text =
-                stringEntry(metadata, prop::kIPTCDictionary, prop::iptc::kObjectName).value_or("");
+            text = lv::photoFacts(metadata).title.value_or("");
             break;
         default:
             break;

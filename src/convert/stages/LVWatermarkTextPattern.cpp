@@ -18,29 +18,31 @@ const std::span<const std::string_view> caseOptions = lv::tokenTextCaseOptions()
 
 using T = LVWatermarkTextToken;
 
+// The tokens watermark text offers; their names are those of rename patterns
+// (util/TokenText.hpp), read without regard to case, spaces, hyphens and underscores.
 struct TokenName {
     std::int32_t kind;
-    std::string_view name;   // as rename patterns spell the same token; written
-    std::string_view alias;  // the watermark's own name (its display name run together)
+    lv::TextToken token;
+    std::string_view name() const { return lv::textTokenName(token).name; }
 };
 
 constexpr std::array<TokenName, 16> kNames = {{
-    {T::kCaptureDate, "date", "capturedate"},
-    {T::kCurrentDate, "now", "currentdate"},
-    {T::kImageWidth, "width", "imagewidth"},
-    {T::kImageHeight, "height", "imageheight"},
-    {T::kImageDPI, "dpi", "imagedpi"},
-    {T::kColorProfile, "profile", "colorprofile"},
-    {T::kCameraMaker, "maker", "cameramaker"},
-    {T::kCameraModel, "model", "cameramodel"},
-    {T::kLensModel, "lens", "lensmodel"},
-    {T::kKeywords, "keywords", ""},
-    {T::kCopyright, "copyright", ""},
-    {T::kOwner, "owner", ""},
-    {T::kFileName, "filename", ""},
-    {T::kOriginalName, "name", "originalname"},
-    {T::kOriginalFolder, "folder", "originalfolder"},
-    {T::kIPTCTitle, "title", "iptctitle"},
+    {T::kCaptureDate, lv::TextToken::CaptureDate},
+    {T::kCurrentDate, lv::TextToken::CurrentDate},
+    {T::kImageWidth, lv::TextToken::Width},
+    {T::kImageHeight, lv::TextToken::Height},
+    {T::kImageDPI, lv::TextToken::Dpi},
+    {T::kColorProfile, lv::TextToken::Profile},
+    {T::kCameraMaker, lv::TextToken::Maker},
+    {T::kCameraModel, lv::TextToken::Model},
+    {T::kLensModel, lv::TextToken::Lens},
+    {T::kKeywords, lv::TextToken::Keywords},
+    {T::kCopyright, lv::TextToken::Copyright},
+    {T::kOwner, lv::TextToken::Owner},
+    {T::kFileName, lv::TextToken::FileName},
+    {T::kOriginalName, lv::TextToken::OriginalName},
+    {T::kOriginalFolder, lv::TextToken::OriginalFolder},
+    {T::kIPTCTitle, lv::TextToken::Title},
 }};
 
 // The watermark's default date: "MMMM dd, yyyy".
@@ -57,8 +59,11 @@ std::string folded(std::string_view s) {
 
 const TokenName* tokenNamed(std::string_view written) {
     const std::string name = folded(written);
-    for (const TokenName& t : kNames)
-        if (t.name == name || (!t.alias.empty() && t.alias == name)) return &t;
+    for (const TokenName& t : kNames) {
+        const lv::TextTokenName& names = lv::textTokenName(t.token);
+        if (folded(names.name) == name || (!names.alias.empty() && folded(names.alias) == name))
+            return &t;
+    }
     return nullptr;
 }
 
@@ -166,7 +171,7 @@ std::string LVWatermarkTextPattern::format(const lvp::Value& tokens) {
         const TokenName* name = token ? tokenOfKind(token->kind()) : nullptr;
         if (!name) continue;
         std::string written = "{";
-        written += name->name;
+        written += name->name();
         if (isDate(token->kind())) {
             const std::int64_t date = token->setting("DateFormatID");
             const std::int64_t time = token->setting("TimeFormatID");
@@ -191,7 +196,7 @@ std::string LVWatermarkTextPattern::tokenNames() {
     for (const TokenName& t : kNames) {
         if (!out.empty()) out += ", ";
         out += "{";
-        out += t.name;
+        out += t.name();
         out += "}";
     }
     return out;

@@ -321,4 +321,16 @@ std::filesystem::path absoluteNormalPath(const std::filesystem::path& p) {
     return (ec ? p : a).lexically_normal();
 }
 
+FileTimes fileTimes(const std::filesystem::path& path) {
+    FileTimes out;
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &st) != 0) return out;
+    const auto seconds = [](const struct statx_timestamp& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    };
+    if (st.stx_mask & STATX_BTIME) out.birth = seconds(st.stx_btime);
+    if (st.stx_mask & STATX_MTIME) out.modification = seconds(st.stx_mtime);
+    return out;
+}
+
 }  // namespace lvp

@@ -29,6 +29,14 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const std:
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          LVError* error = nullptr);
 
+// A file's times in seconds since 1970 as the file system keeps them: its birth time where the
+// file system records one (never the inode change time, which says when the file was last
+// touched, not made) and its modification time; both absent when the path cannot be queried.
+struct FileTimes {
+    std::optional<double> birth, modification;
+};
+FileTimes fileTimes(const std::filesystem::path& path);
+
 // Moves the file `replacement` over `destination`, atomically for readers of `destination`. When
 // the two lie on different volumes the contents are first copied into a temporary file beside
 // `destination` (so the final step is still a rename on its volume). `replacement` is consumed.

@@ -15,7 +15,8 @@ std::uint32_t bigEndian(const std::uint8_t* p, std::size_t n) {
 }
 
 // The image resources of a Photoshop block: signature, id, Pascal name padded to even, size,
-// data padded to even. Appends the data of every IPTC resource (0x0404) to `out`.
+// data padded to even. Appends the data of the first IPTC resource (0x0404) to `out`: a second
+// one (two Photoshop blocks in one file) is what exiftool calls IPTC2 and no reader shows.
 void appendIptcResources(std::span<const std::uint8_t> ps, Data& out) {
     std::size_t i = 0;
     while (ps.size() - i >= 12) {
@@ -31,7 +32,10 @@ void appendIptcResources(std::span<const std::uint8_t> ps, Data& out) {
         const std::uint32_t size = bigEndian(ps.data() + p, 4);
         p += 4;
         if (size > ps.size() - p) return;
-        if (id == 0x0404) out.insert(out.end(), ps.begin() + p, ps.begin() + p + size);
+        if (id == 0x0404) {
+            out.insert(out.end(), ps.begin() + p, ps.begin() + p + size);
+            return;
+        }
         i = p + size + (size & 1);
         if (i > ps.size()) return;  // the last resource's pad byte is missing
     }

@@ -27,8 +27,9 @@ struct IimDataset {
 // walk ends at the first byte that starts no dataset or at a length past the end.
 std::vector<IimDataset> iimDatasets(std::span<const std::uint8_t> block);
 
-// The IIM block of a JPEG: the Photoshop image resources (0x0404) of its APP13 segments, joined;
-// empty when it has none.
+// The IIM block of a JPEG: the first IPTC resource (0x0404) of the Photoshop block its APP13
+// segments hold (joined, as a long block continues from one segment to the next); empty when it
+// has none.
 Data jpegIptcBlock(std::span<const std::uint8_t> file);
 
 }  // namespace lvp::imageio

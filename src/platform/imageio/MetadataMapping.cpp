@@ -112,31 +112,41 @@ constexpr MappingEntry kTable[] = {
     {kExif, exif::kCameraOwnerName, "Exif.Photo.CameraOwnerName", K::String, kReadWrite},
     {kExif, exif::kBodySerialNumber, "Exif.Photo.BodySerialNumber", K::String, kReadWrite},
     {kExif, exif::kLensMake, "Exif.Photo.LensMake", K::String, kReadWrite},
+    {kExif, exif::kLensMake, "Xmp.exifEX.LensMake", K::String, kRead},
 
     // LensSpecification, lens model and serial number are surfaced in {ExifAux} only, so that
-    // removing the camera facts there removes them from the written file too.
+    // removing the camera facts there removes them from the written file too; the serial
+    // numbers, owners and lenses of every namespace that states them (EXIF, DNG's IFD0, XMP aux:
+    // and exifEX:, maker notes) are rows of the same entries, so removing an entry removes them
+    // all.
 
     // {ExifAux}: after {Exif}, so that its values win when both are written
     {kAux, exifAux::kLensInfo, "Exif.Photo.LensSpecification", K::RealArray, kReadWrite},
     {kAux, exifAux::kLensInfo, "Xmp.aux.LensInfo", K::String, kRead},
+    {kAux, exifAux::kLensInfo, "Xmp.exifEX.LensSpecification", K::String, kRead},
     {kAux, exifAux::kLensModel, "Exif.Photo.LensModel", K::String, kReadWrite},
     {kAux, exifAux::kLensModel, "Xmp.aux.Lens", K::String, kRead},
+    {kAux, exifAux::kLensModel, "Xmp.exifEX.LensModel", K::String, kRead},
     {kAux, exifAux::kLensModel, "Exif.Canon.LensModel", K::String, kRead},
     {kAux, exifAux::kLensModel, "Maker.LensName", K::String, kRead},
     {kAux, exifAux::kLensModel, "Exif.Nikon3.Lens", K::Interpreted, kRead},
     {kAux, exifAux::kSerialNumber, "Exif.Photo.BodySerialNumber", K::String, kReadWrite},
     {kAux, exifAux::kSerialNumber, "Xmp.aux.SerialNumber", K::String, kRead},
+    {kAux, exifAux::kSerialNumber, "Xmp.exifEX.BodySerialNumber", K::String, kRead},
+    {kAux, exifAux::kSerialNumber, "Exif.Image.CameraSerialNumber", K::String, kRead},
     {kAux, exifAux::kSerialNumber, "Exif.Canon.SerialNumber", K::String, kRead},
     {kAux, exifAux::kSerialNumber, "Exif.Nikon3.SerialNumber", K::String, kRead},
     {kAux, exifAux::kSerialNumber, "Maker.SerialNumber", K::String, kRead},
     {kAux, exifAux::kLensID, "Xmp.aux.LensID", K::Integer, kRead},
     {kAux, exifAux::kLensSerialNumber, "Exif.Photo.LensSerialNumber", K::String, kReadWrite},
     {kAux, exifAux::kLensSerialNumber, "Xmp.aux.LensSerialNumber", K::String, kRead},
+    {kAux, exifAux::kLensSerialNumber, "Xmp.exifEX.LensSerialNumber", K::String, kRead},
     {kAux, exifAux::kImageNumber, "Xmp.aux.ImageNumber", K::Integer, kRead},
     {kAux, exifAux::kImageNumber, "Exif.Canon.FileNumber", K::Integer, kRead},
     {kAux, exifAux::kFlashCompensation, "Xmp.aux.FlashCompensation", K::Real, kRead},
     {kAux, exifAux::kOwnerName, "Exif.Photo.CameraOwnerName", K::String, kReadWrite},
     {kAux, exifAux::kOwnerName, "Xmp.aux.OwnerName", K::String, kRead},
+    {kAux, exifAux::kOwnerName, "Xmp.exifEX.CameraOwnerName", K::String, kRead},
     {kAux, exifAux::kOwnerName, "Exif.Canon.OwnerName", K::String, kRead},
     {kAux, exifAux::kFirmware, "Xmp.aux.Firmware", K::String, kRead},
     {kAux, exifAux::kFirmware, "Exif.Canon.FirmwareVersion", K::String, kRead},
@@ -186,8 +196,10 @@ constexpr MappingEntry kTable[] = {
     {kIPTC, iptc::kSupplementalCategory, "Iptc.Application2.SuppCategory", K::StringArray,
      kReadWrite},
     {kIPTC, iptc::kFixtureIdentifier, "Iptc.Application2.FixtureId", K::String, kReadWrite},
-    {kIPTC, iptc::kKeywords, "Iptc.Application2.Keywords", K::StringArray, kReadWrite},
+    // Keywords as XMP states them win over IPTC-IIM's: tools that only write XMP (and the culling
+    // marks) keep them current there.
     {kIPTC, iptc::kKeywords, "Xmp.dc.subject", K::StringArray, kReadWrite},
+    {kIPTC, iptc::kKeywords, "Iptc.Application2.Keywords", K::StringArray, kReadWrite},
     {kIPTC, iptc::kContentLocationCode, "Iptc.Application2.LocationCode", K::StringArray,
      kReadWrite},
     {kIPTC, iptc::kContentLocationName, "Iptc.Application2.LocationName", K::StringArray,
@@ -243,6 +255,8 @@ constexpr MappingEntry kTable[] = {
     // {XMP}: dates the EXIF IFD may lack (the capture date of scans and of XMP-only tools)
     {kXMP, xmp::kDateCreated, "Xmp.photoshop.DateCreated", K::String, kRead},
     {kXMP, xmp::kCreateDate, "Xmp.xmp.CreateDate", K::String, kRead},
+    // The colour label as Lightroom, darktable and digiKam write it ("Red").
+    {kXMP, xmp::kLabel, "Xmp.xmp.Label", K::String, kReadWrite},
 
     // {CIFF}: Canon CRW files only (exiv2 files the CIFF records under the Canon maker note)
     {kCIFF, ciff::kOwnerName, "Exif.Canon.OwnerName", K::String, kRead},

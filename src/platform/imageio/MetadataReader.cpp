@@ -13,7 +13,9 @@
 
 #include "platform/foundation/UnicodeText.hpp"
 #include "platform/imageio/MetadataIptc.hpp"
+#include "platform/imageio/MetadataMakerNotes.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
+#include "platform/imageio/MetadataXmp.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace lvp::imageio {
@@ -196,8 +198,8 @@ std::optional<Value> convert(const Exiv2::Value& v, ValueKind kind) {
         }
         case ValueKind::StringArray: {
             Array a;
-            if (n > 1 || v.typeId() == Exiv2::xmpBag || v.typeId() == Exiv2::xmpSeq ||
-                v.typeId() == Exiv2::xmpAlt) {
+            // Only XMP arrays have items; a text's count() is its length in bytes.
+            if (dynamic_cast<const Exiv2::XmpArrayValue*>(&v)) {
                 for (long i = 0; i < n; ++i) {
                     std::string s = trimmed(v.toString(i));
                     if (!s.empty()) a.emplace_back(std::move(s));
@@ -325,6 +327,19 @@ std::optional<std::string> interpretedText(const Exiv2::Metadatum& datum,
 
 std::optional<Value> makerValue(const MappingEntry& row, const MakerFact& fact,
                                 const Exiv2::ExifData& exif) {
+    // ISO and lens as exiftool works them out (exiv2's look-ups give a Canon's base ISO for an
+    // auto-ISO shot and name lenses from codes that stand for none or for another lens).
+    if (fact.key == "Maker.ISOSpeed") {
+        const std::optional<std::int64_t> iso = makerNoteIso(exif);
+        if (!iso) return std::nullopt;
+        if (row.kind == ValueKind::IntegerArray) return Value(Array{Value(*iso)});
+        return Value(*iso);
+    }
+    if (fact.key == "Maker.LensName") {
+        std::optional<std::string> lens = makerNoteLens(exif);
+        if (!lens) return std::nullopt;
+        return Value(std::move(*lens));
+    }
     const auto it = fact.find(exif);
     if (it == exif.end()) return std::nullopt;
     const auto text = interpretedText(*it, &exif);
@@ -388,6 +403,15 @@ std::optional<Value> lookup(const MappingEntry& row, const Exiv2::ExifData& exif
         datum = &*it;
     }
     return convertRow(row, datum, exif, iptc);
+}
+
+bool isAllZero(const Value& v) {
+    if (const Array* a = v.array()) {
+        for (const Value& e : *a)
+            if (e.realOr(0) != 0) return false;
+        return true;
+    }
+    return v.realOr(1) == 0;
 }
 
 // True when `longer` is `shorter` with more at its end (strings, or arrays item by item): an
@@ -457,12 +481,14 @@ struct KeyIndex {
     std::unordered_map<std::string, const Exiv2::Exifdatum*> exif;
     std::unordered_map<std::string, const Exiv2::Iptcdatum*> iptc;
     std::unordered_map<std::string, const Exiv2::Xmpdatum*> xmp;
-    bool makerNote = false;  // the EXIF holds fields of a maker note exiv2 decoded
+    bool makerNote = false;  // the EXIF holds a maker note
 
     KeyIndex(const Exiv2::ExifData& e, const Exiv2::IptcData& i, const Exiv2::XmpData& x) {
         for (const auto& d : e) {
             const auto [at, added] = exif.emplace(d.key(), &d);
-            if (added && !makerNote) makerNote = isMakerField(at->first);
+            // A decoded note's fields, or a note exiv2 keeps whole (Kodak's, read here).
+            if (added && !makerNote)
+                makerNote = isMakerField(at->first) || at->first == "Exif.Photo.MakerNote";
         }
         for (const auto& d : i) iptc.emplace(d.key(), &d);
         for (const auto& d : x) xmp.emplace(d.key(), &d);
@@ -520,6 +546,8 @@ void apply(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Exiv2
         if (hasEntry(props, row.dictionary, row.entry)) continue;
         std::optional<Value> value = indexedLookup(row, datum, exif, iptc);
         if (!value) continue;
+        // An ISO of 0 is none (cameras write it when they do not know): the maker note may.
+        if (row.entry == prop::exif::kISOSpeedRatings && isAllZero(*value)) continue;
         // The XMP twin of an IPTC dataset wins when it holds the same text uncut.
         if (row.exiv2Key.starts_with("Iptc."))
             for (std::size_t t = r + 1; t < rows.size() && rows[t].entry == row.entry &&
@@ -570,7 +598,9 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
                       const Exiv2::IptcData& iptc, const Data& storedIptc, std::string xmpPacket,
                       const Exiv2::XmpData& xmp, Dictionary& props) {
     Dictionary& blocks = subDictionary(props, prop::kSourceMetadataDictionary);
-    // A block exiv2 cannot encode again is left out; the entries read from it stay.
+    // A block exiv2 cannot encode again is left out and named, so that a converted file says it
+    // lacks it; the entries read from it stay.
+    Array unkept;
     try {
         if (!exif.empty() && !blocks.find(prop::sourceMetadata::kExif)) {
             Exiv2::Blob blob;
@@ -580,6 +610,10 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
             if (!blob.empty())
                 blocks.set(prop::sourceMetadata::kExif, Data(blob.begin(), blob.end()));
         }
+    } catch (...) {
+        unkept.emplace_back("EXIF");
+    }
+    try {
         if (!iptc.empty() && !storedIptc.empty() && !blocks.find(prop::sourceMetadata::kIPTC) &&
             !iimDatasets(storedIptc).empty())
             blocks.set(prop::sourceMetadata::kIPTC, storedIptc);
@@ -588,6 +622,12 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
             if (buf.size_ > 0)
                 blocks.set(prop::sourceMetadata::kIPTC, Data(buf.pData_, buf.pData_ + buf.size_));
         }
+    } catch (...) {
+        unkept.emplace_back("IPTC");
+    }
+    try {
+        // The packet as the file holds it: the writer parses it again (repairing it as the
+        // reader did), so nothing is lost to a serialisation here.
         if (xmpPacket.empty() && !xmp.empty()) {
             const auto lock = lockXmpToolkit();
             Exiv2::XmpParser::encode(xmpPacket, xmp);
@@ -595,7 +635,9 @@ void keepSourceBlocks(const Exiv2::ExifData& exif, Exiv2::ByteOrder order,
         if (!xmpPacket.empty() && !blocks.find(prop::sourceMetadata::kXMP))
             blocks.set(prop::sourceMetadata::kXMP, std::move(xmpPacket));
     } catch (...) {
+        unkept.emplace_back("XMP");
     }
+    if (!unkept.empty()) blocks.set(prop::sourceMetadata::kUnkept, std::move(unkept));
     if (blocks.empty()) props.erase(prop::kSourceMetadataDictionary);
 }
 
@@ -617,6 +659,11 @@ bool isMakerNoteLookup(std::string_view key) {
 std::optional<std::string> makerNoteLookupTag(std::string_view key, const Exiv2::ExifData& exif) {
     const MakerFact* fact = makerFact(key);
     if (!fact) return std::nullopt;
+    std::string tag;
+    if (fact->key == "Maker.ISOSpeed")
+        return makerNoteIso(exif, &tag) ? std::optional(tag) : std::nullopt;
+    if (fact->key == "Maker.LensName")
+        return makerNoteLens(exif, &tag) ? std::optional(tag) : std::nullopt;
     try {
         const auto it = fact->find(exif);
         if (it != exif.end()) return it->key();
@@ -670,13 +717,25 @@ bool readFileMetadata(Bytes file, bool crw, bool keepBlocks, Dictionary& propert
         {
             const auto lock = lockXmpToolkit();  // reading parses the file's XMP packet
             image->readMetadata();
+            // A packet the toolkit refused (a property written twice) is read again, repaired.
+            if (image->xmpData().empty() && !image->xmpPacket().empty())
+                decodeXmpPacket(image->xmpPacket(), image->xmpData());
         }
         apply(image->exifData(), image->iptcData(), image->xmpData(), crw, properties);
         const Data storedIptc = image->iptcData().empty() ? Data() : storedIptcBlock(file, *image);
         keepZonelessTimes(storedIptc, properties);
-        if (keepBlocks)
+        if (keepBlocks) {
             keepSourceBlocks(image->exifData(), image->byteOrder(), image->iptcData(), storedIptc,
                              image->xmpPacket(), image->xmpData(), properties);
+            // XMP beyond a JPEG segment's 64 KiB (depth maps, the original of an edited photo)
+            // continues in extension segments exiv2 does not read: a conversion says it lacks it.
+            if (jpegHasXmpExtension(file)) {
+                Dictionary& blocks = subDictionary(properties, prop::kSourceMetadataDictionary);
+                Value& unkept = blocks[prop::sourceMetadata::kUnkept];
+                if (!unkept.isArray()) unkept = Value(Array{});
+                unkept.array()->emplace_back("XMP extension");
+            }
+        }
         return true;
     } catch (const std::exception& e) {
         error = std::string("The metadata cannot be read: ") + e.what();
@@ -699,10 +758,7 @@ bool readMetadataBlocks(Bytes exif, std::string_view xmp, bool keepBlocks, Dicti
         if (!exif.empty())
             Exiv2::ExifParser::decode(exifData, exif.data(),
                                       static_cast<std::uint32_t>(exif.size()));
-        if (!xmp.empty()) {
-            const auto lock = lockXmpToolkit();
-            if (Exiv2::XmpParser::decode(xmpData, std::string(xmp)) != 0) xmpData.clear();
-        }
+        if (!xmp.empty()) decodeXmpPacket(xmp, xmpData);
         apply(exifData, iptcData, xmpData, false, properties);
         if (keepBlocks)
             keepSourceBlocks(exifData, Exiv2::invalidByteOrder, iptcData, Data(), std::string(xmp),

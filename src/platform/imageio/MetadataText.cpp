@@ -5,6 +5,7 @@
 
 #include "platform/imageio/MetadataMapping.hpp"
 #include "platform/imageio/MetadataReader.hpp"
+#include "platform/imageio/MetadataXmp.hpp"
 
 namespace lvp {
 
@@ -40,12 +41,7 @@ std::vector<std::pair<std::string, std::string>> xmpPropertyTexts(std::string_vi
     imageio::initializeExiv2();
     try {
         Exiv2::XmpData xmp;
-        // XMP items of HEIF files may end with a NUL the parser does not expect.
-        while (!packet.empty() && packet.back() == '\0') packet.remove_suffix(1);
-        {
-            const auto lock = imageio::lockXmpToolkit();
-            if (Exiv2::XmpParser::decode(xmp, std::string(packet)) != 0) return out;
-        }
+        if (!imageio::decodeXmpPacket(packet, xmp)) return out;
         for (const Exiv2::Xmpdatum& d : xmp) {
             // "Xmp.dc.title" → "dc:title"; struct paths keep their own prefixes.
             const std::string key = d.key();
@@ -56,8 +52,9 @@ std::vector<std::pair<std::string, std::string>> xmpPropertyTexts(std::string_vi
                 auto it = alt->value_.find("x-default");
                 if (it == alt->value_.end()) it = alt->value_.begin();
                 if (it != alt->value_.end()) text = it->second;
-            } else if (d.value().count() > 1 || d.typeId() == Exiv2::xmpBag ||
-                       d.typeId() == Exiv2::xmpSeq || d.typeId() == Exiv2::xmpAlt) {
+            } else if (dynamic_cast<const Exiv2::XmpArrayValue*>(&d.value())) {
+                // Only arrays have items: a simple text's count() is its length in bytes, so
+                // asking every text for its items printed "Red" as "Red, Red, Red".
                 for (long i = 0; i < d.value().count(); ++i) {
                     if (i) text += ", ";
                     text += d.value().toString(i);

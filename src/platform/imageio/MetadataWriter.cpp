@@ -22,6 +22,7 @@
 #include "platform/imageio/MetadataIptc.hpp"
 #include "platform/imageio/MetadataMapping.hpp"
 #include "platform/imageio/MetadataReader.hpp"
+#include "platform/imageio/MetadataXmp.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace lvp::imageio {
@@ -305,6 +306,9 @@ struct SourceBlocks {
     Exiv2::IptcData iptc;
     Data storedIptc;  // the IIM block `iptc` was decoded from
     Exiv2::XmpData xmp;
+    // The source's blocks that could not be read or kept ("EXIF", "IPTC", "XMP"): said, not lost
+    // in silence.
+    std::vector<std::string> lost;
 };
 
 // The blocks ImageSource kept in "{SourceMetadata}"; an undecodable block is left empty.
@@ -321,27 +325,30 @@ SourceBlocks decodeSource(const Dictionary& properties) {
         } catch (...) {
             src.exif.clear();
             src.order = Exiv2::invalidByteOrder;
+            src.lost.emplace_back("EXIF");
         }
     }
     if (const Value* v = blocks->find(prop::sourceMetadata::kIPTC); v && v->data()) {
         const Data& d = *v->data();
         try {
             if (Exiv2::IptcParser::decode(src.iptc, d.data(),
-                                          static_cast<std::uint32_t>(d.size())) != 0)
+                                          static_cast<std::uint32_t>(d.size())) != 0) {
                 src.iptc.clear();
+                src.lost.emplace_back("IPTC");
+            }
         } catch (...) {
             src.iptc.clear();
+            src.lost.emplace_back("IPTC");
         }
         if (!src.iptc.empty()) src.storedIptc = d;
     }
-    if (const Value* v = blocks->find(prop::sourceMetadata::kXMP); v && v->string()) {
-        try {
-            const auto lock = lockXmpToolkit();
-            if (Exiv2::XmpParser::decode(src.xmp, *v->string()) != 0) src.xmp.clear();
-        } catch (...) {
-            src.xmp.clear();
-        }
-    }
+    // A packet the toolkit refuses as it is (a property written twice) is repaired as reading
+    // repaired it.
+    if (const Value* v = blocks->find(prop::sourceMetadata::kXMP); v && v->string())
+        if (!decodeXmpPacket(*v->string(), src.xmp)) src.lost.emplace_back("XMP");
+    if (const Value* v = blocks->find(prop::sourceMetadata::kUnkept); v && v->array())
+        for (const Value& name : *v->array())
+            if (const std::string* s = name.string()) src.lost.push_back(*s);
     return src;
 }
 
@@ -632,7 +639,7 @@ void applyEdits(const Dictionary& props, const Dictionary& baseline, const Sourc
                 // would find the fact again. Its fields often sit in packed arrays that cannot
                 // lose one element.
                 if (!now && makerNoteLookupTag(row.exiv2Key, exif)) eraseExif(exif, isMakerNote);
-            } else if (row.use & metadata::kWrite || !row.exiv2Key.starts_with("Exif.Image.")) {
+            } else if (row.use & metadata::kWrite || row.dictionary != prop::kTIFFDictionary) {
                 // Taken away, or a read-only twin that would contradict the edit. Storage tags
                 // ("{TIFF}" Compression and the like) belong to the new file and stay.
                 eraseKey(exif, iptc, xmp, row.exiv2Key);
@@ -878,6 +885,16 @@ void assembleBlocks(const Dictionary& properties, const MetadataFacts& facts, Ex
                     std::vector<std::string>& notPlaced) {
     const SourceBlocks src = decodeSource(properties);
     startFromSource(src, facts.blocks, exif, iptc, xmp);
+    // A block of the source the format would carry but that could not be read: named.
+    for (const std::string& block : src.lost) {
+        const Family family = block == "EXIF"   ? Family::Exif
+                              : block == "IPTC" ? Family::Iptc
+                                                : Family::Xmp;
+        const std::string name = block + " block of the original";
+        if (carries(facts.blocks, family) &&
+            std::find(notPlaced.begin(), notPlaced.end(), name) == notPlaced.end())
+            notPlaced.push_back(name);
+    }
 
     // Step 2: what the conversion and the metadata actions changed, then the policy.
     Dictionary baseline;

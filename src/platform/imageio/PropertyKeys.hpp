@@ -52,7 +52,8 @@ inline constexpr Key kMakerMinoltaDictionary = "{MakerMinolta}";
 inline constexpr Key kMakerFujiDictionary = "{MakerFuji}";
 inline constexpr Key kMakerOlympusDictionary = "{MakerOlympus}";
 inline constexpr Key kMakerPentaxDictionary = "{MakerPentax}";
-// Dates that XMP states and the EXIF IFD may not (read only; the packet itself travels whole).
+// What XMP alone states: dates the EXIF IFD may lack (read only) and the colour label (the packet
+// itself travels whole).
 inline constexpr Key kXMPDictionary = "{XMP}";
 // The source's metadata blocks as exiv2 read them, so that a converted file starts from everything
 // the source held (unknown tags, maker notes, all of XMP) and not only from the mapped entries.
@@ -229,6 +230,7 @@ inline constexpr Key kStarRating = "StarRating";  // integer 0..5 (from XMP xmp:
 namespace xmp {
 inline constexpr Key kDateCreated = "DateCreated";  // photoshop:DateCreated: when it was taken
 inline constexpr Key kCreateDate = "CreateDate";    // xmp:CreateDate: when the file was made
+inline constexpr Key kLabel = "Label";  // xmp:Label: the colour label's word ("Red", …)
 }  // namespace xmp
 
 // ---- Entries of "{GPS}" ----
@@ -368,6 +370,9 @@ namespace sourceMetadata {
 inline constexpr Key kExif = "Exif";  // data: TIFF-structured EXIF (byte-order mark first)
 inline constexpr Key kIPTC = "IPTC";  // data: IPTC-IIM datasets, text as the source stored it
 inline constexpr Key kXMP = "XMP";    // string: the XMP packet
+// array of strings: the blocks above the source had but that could not be kept ("EXIF", "IPTC"),
+// so that a converted file says it lacks them
+inline constexpr Key kUnkept = "Unkept";
 }  // namespace sourceMetadata
 
 }  // namespace lvp::prop

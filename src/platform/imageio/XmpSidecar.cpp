@@ -60,24 +60,60 @@ std::optional<Dictionary> readXmpSidecar(const std::filesystem::path& sidecar) {
     return entries;
 }
 
-bool fillFromXmpSidecars(const std::filesystem::path& photo, Dictionary& properties) {
-    bool added = false;
+namespace {
+
+struct Mark {
+    std::string_view dictionary, key;
+    bool overrides;  // the sidecar's value wins over the photo's; else it only fills in
+};
+constexpr Mark kMarks[] = {
+    {prop::kIPTCDictionary, prop::iptc::kStarRating, true},
+    {prop::kIPTCDictionary, prop::iptc::kKeywords, true},
+    {prop::kXMPDictionary, prop::xmp::kLabel, true},
+    {prop::kIPTCDictionary, prop::iptc::kObjectName, false},
+};
+
+const Value* entryOf(const Dictionary& d, std::string_view dictionary, std::string_view key) {
+    const Value* sub = d.find(dictionary);
+    return sub && sub->dictionary() ? sub->dictionary()->find(key) : nullptr;
+}
+
+}  // namespace
+
+std::optional<Dictionary> xmpSidecarMarks(const std::filesystem::path& photo) {
+    std::optional<Dictionary> out;
     for (const std::filesystem::path& sidecar : xmpSidecarsOf(photo)) {
         std::optional<Dictionary> entries = readXmpSidecar(sidecar);
-        const Value* iptc = entries ? entries->find(prop::kIPTCDictionary) : nullptr;
-        if (!iptc || !iptc->dictionary()) continue;
-        for (std::string_view key :
-             {prop::iptc::kStarRating, prop::iptc::kKeywords, prop::iptc::kObjectName}) {
-            const Value* value = iptc->find(key);
-            if (isEmptyValue(value)) continue;
-            Value& own = properties[prop::kIPTCDictionary];
-            if (!own.isDictionary()) own = Value(Dictionary{});
-            if (!isEmptyValue(own.find(key))) continue;
-            own.dictionary()->set(key, *value);
-            added = true;
+        if (!entries) continue;
+        if (!out) out.emplace();
+        for (const Mark& mark : kMarks) {
+            const Value* value = entryOf(*entries, mark.dictionary, mark.key);
+            if (isEmptyValue(value) || !isEmptyValue(entryOf(*out, mark.dictionary, mark.key)))
+                continue;
+            Value& sub = (*out)[mark.dictionary];
+            if (!sub.isDictionary()) sub = Value(Dictionary{});
+            sub.dictionary()->set(mark.key, *value);
         }
     }
-    return added;
+    return out;
+}
+
+bool applyXmpSidecars(const std::filesystem::path& photo, Dictionary& properties) {
+    const std::optional<Dictionary> marks = xmpSidecarMarks(photo);
+    if (!marks) return false;
+    bool changed = false;
+    for (const Mark& mark : kMarks) {
+        const Value* value = entryOf(*marks, mark.dictionary, mark.key);
+        if (!value) continue;
+        Value& own = properties[mark.dictionary];
+        if (!own.isDictionary()) own = Value(Dictionary{});
+        const Value* current = own.find(mark.key);
+        if (!mark.overrides && !isEmptyValue(current)) continue;
+        if (current && *current == *value) continue;
+        own.dictionary()->set(mark.key, *value);
+        changed = true;
+    }
+    return changed;
 }
 
 }  // namespace lvp

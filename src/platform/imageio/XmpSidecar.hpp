@@ -1,5 +1,5 @@
 // XMP sidecar files: the "photo.ext.xmp" and "photo.xmp" beside a photo that browsers and RAW
-// developers keep their ratings, keywords and titles in, and reading them.
+// developers keep their ratings, labels, keywords and titles in, and reading them.
 //
 // A photo's sidecars are looked up by name only (no folder scan): "name.ext.xmp" first (it can
 // belong to this file alone), then "name.xmp" (shared by a RAW+JPEG pair); the "xmp" may be in
@@ -23,9 +23,15 @@ std::vector<std::filesystem::path> xmpSidecarsOf(const std::filesystem::path& ph
 // entries when it is no well-formed XMP. Sidecars above 16 MiB are not read.
 std::optional<Dictionary> readXmpSidecar(const std::filesystem::path& sidecar);
 
-// Gives `properties` the rating ("{IPTC}" StarRating), keywords ("{IPTC}" Keywords) and title
-// ("{IPTC}" ObjectName) of the photo's sidecars where it has none of its own, the more specific
-// sidecar first. True when anything was added.
-bool fillFromXmpSidecars(const std::filesystem::path& photo, Dictionary& properties);
+// What the photo's sidecars say of the marks people set while sorting photos: the rating
+// ("{IPTC}" StarRating, from xmp:Rating), the keywords ("{IPTC}" Keywords, from dc:subject) and
+// the colour label ("{XMP}" Label, from xmp:Label), each from the more specific sidecar that has
+// it; nullopt when the photo has no sidecar that reads. The title ("{IPTC}" ObjectName) comes too.
+std::optional<Dictionary> xmpSidecarMarks(const std::filesystem::path& photo);
+
+// Puts the sidecars' marks into `properties` over the photo's own (the sidecar is where browsers
+// and culling keep them without touching the photo); the title only where the photo has none.
+// True when anything was added or replaced.
+bool applyXmpSidecars(const std::filesystem::path& photo, Dictionary& properties);
 
 }  // namespace lvp

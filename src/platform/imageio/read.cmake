@@ -26,7 +26,9 @@ lv_library(lv_platform_imageio_read
     ${LV_IMAGEIO_READ_DIR}/CodecLibraries.cpp
     ${LV_IMAGEIO_READ_DIR}/MetadataReader.cpp
     ${LV_IMAGEIO_READ_DIR}/MetadataIptc.cpp
+    ${LV_IMAGEIO_READ_DIR}/MetadataMakerNotes.cpp
     ${LV_IMAGEIO_READ_DIR}/MetadataText.cpp
+    ${LV_IMAGEIO_READ_DIR}/MetadataXmp.cpp
     ${LV_IMAGEIO_READ_DIR}/XmpSidecar.cpp
     ${LV_IMAGEIO_READ_DIR}/ShotFiles.cpp
     ${LV_IMAGEIO_READ_DIR}/Thumbnail.cpp

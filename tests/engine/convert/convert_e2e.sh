@@ -64,13 +64,14 @@ refuses-overwrite)
     expect_files "$OUT" IMG_0006.png "IMG_0006 2.png" "IMG_0006 3.png" alpha.png
     run "$IN/IMG_0006.jpg" --output "$OUT" --format png --on-conflict replace --no-autorotate
     expect_status 0
-    expect_probe "$OUT/IMG_0006.png" "40x30 orientation=1"
+    expect_probe "$OUT/IMG_0006.png" "40x30 orientation=6"
     ;;
 options)
+    # Not turned upright: the pixels as stored, with the tag that shows them upright.
     run "$IN/IMG_0006.jpg" --output "$OUT" --format png --no-autorotate
     expect_status 0
-    expect_probe "$OUT/IMG_0006.png" "40x30 orientation=1 compression=0 software=Lumivorant"
-    expect_probe "$OUT/IMG_0006.png" "40x30 orientation=1 compression=0 software=Lumivorant $("$LUMI" --version | cut -d' ' -f2) corner=3,0,0"
+    expect_probe "$OUT/IMG_0006.png" "40x30 orientation=6 compression=0 software=Lumivorant"
+    expect_probe "$OUT/IMG_0006.png" "40x30 orientation=6 compression=0 software=Lumivorant $("$LUMI" --version | cut -d' ' -f2) corner=3,0,0"
     for c in "packbits 32773" "lzw 5" "none 1"; do
         set -- $c
         mkdir -p "$OUT/$1"

@@ -167,9 +167,10 @@ grouping)
   cd ..
   "$lumivorant" list trip --group 'capture year, camera' --where 'rating >= 3' \
     --sort 'capture date' --fields name,rating > out.txt 2> err.txt || fail "status $?: $(cat err.txt)"
-  printf '%s\n' 'No Capture Date › Unknown Camera (1 photo)' 'e.jpg	3' '' \
-    '2023 › Canon EOS R5 (1 photo)' 'a.jpg	4' '' \
-    '2024 › NIKON D850 (2 photos)' 'd.jpg	3' 'c.jpg	5' > want.txt
+  # e.jpg states no date: its file's (made now) dates it, by the same rule as everywhere.
+  printf '%s\n' '2023 › Canon EOS R5 (1 photo)' 'a.jpg	4' '' \
+    '2024 › NIKON D850 (2 photos)' 'd.jpg	3' 'c.jpg	5' '' \
+    "$(date +%Y) › Unknown Camera (1 photo)" 'e.jpg	3' > want.txt
   diff want.txt out.txt || fail "grouped listing"
   # A preset by name, descending order, every row or any row.
   "$lumivorant" list trip --group 'file type + format' --sort 'name,desc' --fields name > out.txt 2>/dev/null
@@ -216,6 +217,18 @@ PY
     fail "bad value: $s2 $(cat err2.txt)"
   [ $s3 -eq 2 ] && grep -qF "rules: file type" err3.txt || fail "bad rule: $s3 $(cat err3.txt)"
   [ $s4 -eq 2 ] && grep -qF "sort by added, name" err4.txt || fail "bad sort: $s4 $(cat err4.txt)"
+  # Labels and ratings other programs write in XMP (Lightroom, darktable, digiKam), and the
+  # marks of a sidecar over the photo's own, printed in the words the filter takes.
+  exiftool -q -overwrite_original -XMP-xmp:Label=Red trip/a.jpg
+  printf '%s' '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="1" xmp:Label="Green"/></rdf:RDF></x:xmpmeta>' \
+    > trip/c.jpg.xmp
+  "$lumivorant" list trip --where 'label is not none' --sort name --fields name,label,rating \
+    > out.txt 2>/dev/null
+  printf 'a.jpg\tred\t4\nc.jpg\tgreen\t1\n' > want.txt
+  diff want.txt out.txt || fail "labels"
+  "$lumivorant" list trip --where 'label is red' --fields name > out.txt 2>/dev/null
+  [ "$(cat out.txt)" = a.jpg ] || fail "label filter: $(cat out.txt)"
+  rm trip/c.jpg.xmp
   ;;
 cannot-be-read)
   # list, thumbnails and convert name each picture they cannot read, then count them.

@@ -166,31 +166,54 @@ def _insert_iptc(path, iim):
         f.write(data[:2] + segment + data[2:])
 
 
-# Cameras that keep ISO and lens in their maker notes only (no EXIF ISO, no LensModel), with the
-# value exiv2 reads for each: (exiftool arguments, exiv2 commands, ISO, lens).
+# Cameras that keep ISO and lens in their maker notes only (no EXIF ISO, no LensModel), in the
+# shapes of real cameras' notes: (exiftool arguments, exiv2 commands). exiftool's reading of
+# them is the reference (maker_agreement.py).
+def _kodak_note(iso):
+    """Kodak's binary maker note of the DX and CX series: "KDK", then the fields; ISO at 0x60."""
+    note = bytearray(b"KDK0001IDX3600  " + bytes(200))
+    struct.pack_into("<H", note, 8 + 0x60, iso)
+    return "set Exif.Photo.MakerNote Undefined " + " ".join(str(b) for b in note)
+
+
 MAKER_NOTE_ONLY = {
-    "nikon-d100": (["-Make=NIKON CORPORATION", "-Model=NIKON D100", "-ExposureTime=1/60"],
+    "nikon-d100": (["-Make=NIKON CORPORATION", "-Model=NIKON D100", "-ExposureTime=1/60",
+                    "-FocalLength=55", "-FNumber=4"],
                    ["set Exif.Nikon3.ISOSpeed Short 0 200",
                     "set Exif.Nikon3.LensData Undefined 48 49 48 48 0 0 6 84 83 83 36 36 6",
-                    "set Exif.Nikon3.LensType Byte 0"],
-                   200, "Nikon AF Micro-Nikkor 55mm f/2.8"),
+                    "set Exif.Nikon3.LensType Byte 0"]),
     "nikon-d70": (["-Make=NIKON CORPORATION", "-Model=NIKON D70"],
                   ["set Exif.Nikon3.ISOSpeed Short 0 400",
-                   "set Exif.Nikon3.Lens Rational 18/1 70/1 35/10 45/10"],
-                  400, "18-70mm F3.5-4.5"),
-    "canon-powershot": (["-Make=Canon", "-Model=Canon PowerShot G9"],
-                        ["set Exif.CanonSi.ISOSpeed Short 160", "set Exif.CanonCs.LensType Short 1"],
-                        100, "Canon EF 50mm f/1.8"),
-    "pentax": (["-Make=PENTAX Corporation", "-Model=PENTAX *ist D"],
-               ["set Exif.Pentax.ISO Short 6", "set Exif.Pentax.LensType Byte 3 17"],
-               100, "smc PENTAX-FA SOFT 85mm F2.8"),
+                   "set Exif.Nikon3.Lens Rational 18/1 70/1 35/10 45/10"]),
+    # An auto-ISO shot: the ISO is the base ISO times the automatic factor, not the base alone.
+    "canon-auto-iso": (["-Make=Canon", "-Model=Canon PowerShot SD600", "-FocalLength=5.8",
+                        "-FNumber=2.8"],
+                       ["set Exif.CanonCs.ISOSpeed Short 15", "set Exif.CanonSi.ISOSpeed Short 160",
+                        "set Exif.CanonSi.AutoISO Short 39"]),
+    # A compact: its lens code names an EF lens it cannot carry; its lens range is its lens.
+    "canon-compact": (["-Make=Canon", "-Model=Canon PowerShot A610", "-FocalLength=7.3"],
+                      ["set Exif.CanonCs.ISOSpeed Short 17", "set Exif.CanonSi.ISOSpeed Short 128",
+                       "set Exif.CanonSi.AutoISO Short 0", "set Exif.CanonCs.LensType Short 2",
+                       "set Exif.CanonCs.Lens Short 29200 7300 1000"]),
+    # Older Canon cameras: the ISO setting as a number with the 0x4000 flag; "no lens known".
+    "canon-eos": (["-Make=Canon", "-Model=Canon EOS 20D", "-FocalLength=50", "-FNumber=1.8"],
+                  ["set Exif.CanonCs.ISOSpeed Short 16484", "set Exif.CanonSi.ISOSpeed Short 160",
+                   "set Exif.CanonSi.AutoISO Short 0", "set Exif.CanonCs.LensType Short 1",
+                   "set Exif.CanonCs.Lens Short 50 50 1"]),
+    "canon-unknown-lens": (["-Make=Canon", "-Model=Canon EOS 30D", "-FocalLength=95"],
+                           ["set Exif.CanonCs.LensType Short 65535",
+                            "set Exif.CanonCs.Lens Short 135 28 1"]),
+    "kodak": (["-Make=EASTMAN KODAK COMPANY", "-Model=KODAK DX3600 DIGITAL CAMERA"],
+              [_kodak_note(141)]),
+    "pentax": (["-Make=PENTAX Corporation", "-Model=PENTAX *ist D", "-FocalLength=85"],
+               ["set Exif.Pentax.ISO Short 6", "set Exif.Pentax.LensType Byte 3 17"]),
+    # Olympus's 0x1001 holds an APEX value (5 for ISO 100), not the speed: no ISO from it.
     "olympus": (["-Make=OLYMPUS OPTICAL CO.,LTD", "-Model=C5050Z"],
-                ["set Exif.Olympus.ISOSpeed Rational 100/1"], 100, None),
-    "sony": (["-Make=SONY", "-Model=DSLR-A100"], ["set Exif.Sony1.LensID Long 2"], None,
-             "Minolta AF 28-70mm F2.8 G"),
+                ["set Exif.Olympus.ISOSpeed Rational 5/1"]),
+    "sony": (["-Make=SONY", "-Model=DSLR-A100", "-FocalLength=50"],
+             ["set Exif.Sony1.LensID Long 2"]),
     "panasonic": (["-Make=Panasonic", "-Model=DMC-G1"],
-                  ["set Exif.Panasonic.LensType Ascii LUMIX G VARIO 14-45"], None,
-                  "LUMIX G VARIO 14-45"),
+                  ["set Exif.Panasonic.LensType Ascii LUMIX G VARIO 14-45/F3.5-5.6"]),
 }
 
 # exiv2 commands after exiftool: maker notes exiv2 can build, UNDEFINED blocks and rationals
@@ -236,20 +259,20 @@ def make_all(folder, names=None):
 
 
 def make_maker_note_only(folder):
-    """Makes the MAKER_NOTE_ONLY photos in `folder`; returns {path: (iso, lens)}."""
-    made = {}
+    """Makes the MAKER_NOTE_ONLY photos in `folder`; returns their paths."""
+    made = []
     args = []
-    for name, (tool_args, _, iso, lens) in MAKER_NOTE_ONLY.items():
+    for name, (tool_args, _) in MAKER_NOTE_ONLY.items():
         path = f"{folder}/{name}.jpg"
         subprocess.run(["convert", "-size", "64x48", "gradient:navy-orange", "-quality", "85",
                         path], check=True)
         args += ["-q", "-q", "-m", "-overwrite_original"] + tool_args + [path, "-execute"]
-        made[path] = (iso, lens)
+        made.append(path)
     argfile = f"{folder}/.exiftool-args"
     with open(argfile, "w", encoding="utf-8") as f:
         f.write("\n".join(args) + "\n")
     subprocess.run(["exiftool", "-@", argfile], check=True)
-    for name, (_, commands, _, _) in MAKER_NOTE_ONLY.items():
+    for name, (_, commands) in MAKER_NOTE_ONLY.items():
         cmdfile = f"{folder}/.exiv2-{name}"
         with open(cmdfile, "w", encoding="utf-8") as f:
             f.write("\n".join(commands) + "\n")

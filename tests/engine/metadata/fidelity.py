@@ -40,7 +40,65 @@ RULES = {
     "IPTC:CodedCharacterSet": "IPTC text is written as UTF-8",
     "IFD0:YCbCrPositioning": "describes YCbCr storage, which an RGB TIFF does not use",
     "XMP-photoshop:ICCProfileName": "the output's colour profile",
+    "XMP-exif:ExifImageWidth": "the output's pixel size",
+    "XMP-exif:ExifImageHeight": "the output's pixel size",
+    "XMP-exif:ColorSpace": "the output's colour space",
+    "XMP-tiff:ImageWidth": "the output's pixel size",
+    "XMP-tiff:ImageHeight": "the output's pixel size",
+    "XMP-tiff:Orientation": "the pixels are written upright",
+    "XMP-tiff:XResolution": "the output's resolution",
+    "XMP-tiff:YResolution": "the output's resolution",
+    "XMP-tiff:ResolutionUnit": "the output's resolution (inches)",
 }
+
+# How the source's pixels were stored (IFD0's storage tags, a DNG's raw-data tags, their XMP
+# copies): the output states its own (docs/metadata.md, "Removed because they describe the
+# source's storage").
+STORAGE = {
+    "IFD0:" + t for t in (
+        "Compression", "ImageWidth", "ImageHeight", "BitsPerSample", "SubfileType",
+        "SamplesPerPixel", "PlanarConfiguration", "PhotometricInterpretation",
+        "ReferenceBlackWhite", "YCbCrCoefficients", "YCbCrSubSampling", "WhitePoint",
+        "PrimaryChromaticities", "TransferFunction", "StripOffsets", "StripByteCounts",
+        "RowsPerStrip", "TileWidth", "TileLength", "SubIFDs",
+        # DNG
+        "DNGVersion", "DNGBackwardVersion", "UniqueCameraModel", "LinearResponseLimit",
+        "ColorMatrix1", "ColorMatrix2", "CalibrationIlluminant1", "CalibrationIlluminant2",
+        "BaselineSharpness", "BaselineNoise", "BaselineExposure", "AsShotNeutral",
+        "AnalogBalance", "PreviewColorSpace", "ShadowScale", "RawDataUniqueID", "ProfileName",
+        "ProfileLookTableDims", "ProfileHueSatMapDims", "ProfileEmbedPolicy", "ProfileCopyright",
+        "ProfileCalibrationSig", "PreviewSettingsDigest", "PreviewDateTime",
+        "PreviewApplicationVersion", "PreviewApplicationName", "CameraCalibration1",
+        "CameraCalibration2", "ForwardMatrix1", "ForwardMatrix2", "CameraCalibrationSig",
+        "ReductionMatrix1", "ReductionMatrix2", "AsShotWhiteXY", "BaselineExposureOffset",
+        "DefaultBlackRender", "NoiseProfile", "OriginalRawFileName", "OriginalRawFileData",
+        "ProfileToneCurve", "ProfileHueSatMapData1", "ProfileHueSatMapData2",
+        "ProfileLookTableData", "ProfileLookTableEncoding", "DefaultUserCrop")
+} | {
+    "XMP-tiff:" + t for t in (
+        "Compression", "PhotometricInterpretation", "SamplesPerPixel", "PlanarConfiguration",
+        "BitsPerSample", "YCbCrSubSampling", "WhitePoint", "PrimaryChromaticities",
+        "TransferFunction", "ReferenceBlackWhite")
+}
+
+
+def same_value(before, after):
+    """Equal as exiftool reads them, where a difference is only of form: an empty struct's white
+    space, the first of two copies of a property (XMP that had it twice keeps the first, as
+    exiftool reads it), legacy IPTC text read again as the UTF-8 it was."""
+    if before == after:
+        return True
+    if isinstance(before, str) and isinstance(after, str):
+        if not before.strip() and not after.strip():
+            return True
+        try:
+            if before.encode("latin-1").decode("utf-8") == after:
+                return True
+        except (UnicodeEncodeError, UnicodeDecodeError):
+            pass
+    if isinstance(before, list) and before and not isinstance(after, list):
+        return same_value(before[0], after) or after in before
+    return False
 
 
 def exiftool(paths):
@@ -83,10 +141,13 @@ def compare(source, a, b, report):
         if key in RULES and b.get(key) != value:
             report["rules"].setdefault(key, RULES[key])
             continue
+        if key in STORAGE and b.get(key) != value:
+            report["rules"].setdefault(key, "describes how the source's pixels were stored")
+            continue
         n += 1
         if key not in b:
             report["lost"].append((os.path.basename(source), key, value))
-        elif b[key] != value:
+        elif not same_value(value, b[key]):
             report["corrupted"].append((os.path.basename(source), key, value, b[key]))
         else:
             survived += 1

@@ -209,8 +209,10 @@ TEST(MetadataFidelity, OutputStartsFromTheSourceAndAppliesTheEdits) {
 
     props.erase(prop::kGPSDictionary);                                // Remove Private Tags
     sub(props, prop::kTIFFDictionary).erase(prop::tiff::kCopyright);  // … owner and copyright
+    // Add Keywords: the list as read (XMP's, which wins) and one more.
     sub(props, prop::kIPTCDictionary)
-        .set(prop::iptc::kKeywords, lvp::Array{Value("sea"), Value("ship"), Value("harbour")});
+        .set(prop::iptc::kKeywords,
+             lvp::Array{Value("sea"), Value("ship"), Value("lighthouse"), Value("harbour")});
     sub(props, prop::kIPTCDictionary).set(prop::iptc::kCity, "Cuxhaven");
 
     for (std::string_view type : {ImageType::kJPEG, ImageType::kTIFF}) {
@@ -221,7 +223,8 @@ TEST(MetadataFidelity, OutputStartsFromTheSourceAndAppliesTheEdits) {
             "GPSLatitude",    "GPSProcessingMethod", "GPSAreaInformation",
             "IFD0:Copyright", "IPTC:Keywords",       "XMP-dc:Subject",
             "IPTC:City",      "XMP-photoshop:City",  "Software"};
-        // GPS gone with its unmapped tags; the XMP list keeps its own item and gets the added one.
+        // GPS gone with its unmapped tags; the IPTC list keeps its own items and gets the added
+        // one.
         EXPECT_EQ(exiftoolValues(out, edited),
                   (std::vector<std::string>{"-", "-", "-", "-", "sea, ship, harbour",
                                             "sea, ship, lighthouse, harbour", "Cuxhaven",
@@ -383,6 +386,59 @@ TEST(MetadataFidelity, EntriesNoTagCanHoldAreReported) {
     EXPECT_TRUE(gathered.take().empty());
     EXPECT_EQ(exiftoolValues(out, {"Make", "IPTC:City", "IPTC:Urgency", "ExposureTime"}),
               (std::vector<std::string>{"Canon", "Kiel", "3", "0.01"}));
+}
+
+// Puts `packet` into the JPEG as its XMP segment, as it is (exiftool and exiv2 write only
+// packets they would read).
+void insertXmp(const fs::path& jpeg, const std::string& packet) {
+    std::ifstream in(jpeg, std::ios::binary);
+    std::string data{std::istreambuf_iterator<char>(in), {}};
+    const std::string payload = std::string("http://ns.adobe.com/xap/1.0/", 29) + packet;
+    const std::size_t length = payload.size() + 2;
+    std::string segment{'\xFF', '\xE1', static_cast<char>(length >> 8),
+                        static_cast<char>(length & 0xFF)};
+    data.insert(2, segment + payload);
+    std::ofstream(jpeg, std::ios::binary) << data;
+}
+
+// XMP that exiv2's toolkit refuses whole for one property written twice (as Photoshop 7 wrote
+// some) reaches the converted file with everything else; a packet beyond repair is named in the
+// warnings instead of disappearing.
+TEST(MetadataFidelity, XmpWithAPropertyTwiceIsCarried) {
+    REQUIRE_TOOLS();
+    ScratchDir dir;
+    const std::string head =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+        "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>"
+        "<dc:subject><rdf:Bag><rdf:li>carrier</rdf:li><rdf:li>ship</rdf:li></rdf:Bag>"
+        "</dc:subject><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Underway</rdf:li>"
+        "</rdf:Alt></dc:title><photoshop:ColorMode>3</photoshop:ColorMode>"
+        "<photoshop:ColorMode>3</photoshop:ColorMode>";
+    const std::string tail = "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const fs::path twice = makeJpeg(dir, "twice.jpg", "-Make=NIKON");
+    insertXmp(twice, head + tail);
+    const fs::path broken = makeJpeg(dir, "broken.jpg", "-Make=NIKON");
+    insertXmp(broken, head + "<dc:rights>" + tail);  // an element never closed
+    const Picture picture = makePicture(3, Depth::U8, false, 48, 32);
+    const auto convert = [&](const fs::path& source, const fs::path& out) {
+        auto destination = ImageDestination::create(out, ImageType::kJPEG);
+        EXPECT_TRUE(destination);
+        EXPECT_TRUE(
+            destination->addImage(picture.buffer.view(), picture.format, propertiesOf(source)));
+        LVError error;
+        EXPECT_TRUE(destination->finalize(&error)) << error.failureReason;
+        return destination->warnings();
+    };
+    EXPECT_TRUE(convert(twice, dir / "twice-out.jpg").empty());
+    EXPECT_EQ(exiftoolValues(dir / "twice-out.jpg", {"XMP-dc:Subject", "XMP-dc:Title", "Make"}),
+              (std::vector<std::string>{"carrier, ship", "Underway", "NIKON"}));
+    EXPECT_EQ(
+        convert(broken, dir / "broken-out.jpg"),
+        (std::vector<std::string>{
+            "The metadata entry \u201cXMP block of the original\u201d could not be written."}));
+    EXPECT_EQ(exiftoolValue(dir / "broken-out.jpg", "Make"), "NIKON");
 }
 
 // The XMP toolkit under exiv2 is not safe on two threads: reading and writing XMP-rich photos on

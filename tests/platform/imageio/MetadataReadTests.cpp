@@ -13,7 +13,10 @@
 #include "ImageTestSupport.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/MetadataIptc.hpp"
+#include "platform/imageio/MetadataMakerNotes.hpp"
+#include "platform/imageio/MetadataReader.hpp"
 #include "platform/imageio/MetadataText.hpp"
+#include "platform/imageio/MetadataXmp.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "platform/value/PropertyList.hpp"
 
@@ -71,8 +74,9 @@ std::string textOf(const Value* v) {
 }
 
 // Cameras that keep ISO, lens, exposure program, metering, white balance or serial number only in
-// their maker notes: each fact comes out as exiv2 reads it (the tag's interpreted text, checked
-// against the exiv2 program too).
+// their maker notes: each fact comes out as exiv2 reads the tag (its interpreted text, checked
+// against the exiv2 program too), where that is the photo's fact (tests/engine/metadata/
+// maker_agreement.py holds ISO and lens to exiftool's reading).
 TEST(MakerNotes, FactsKeptOnlyThereAreRead) {
     struct Fact {
         std::string_view dictionary, entry, exiv2Key, expected;
@@ -123,20 +127,23 @@ TEST(MakerNotes, FactsKeptOnlyThereAreRead) {
          "set Exif.Pentax.ISO Short 6\nset Exif.Pentax.LensType Byte 3 17\n",
          {{kExif, iso, "Exif.Pentax.ISO", "100"},
           {kAux, lens, "Exif.Pentax.LensType", "smc PENTAX-FA SOFT 85mm F2.8"}}},
-        // A rational ISO ("100/1").
+        // Olympus's 0x1001 is an APEX value (exiftool's ISOValue: 5 is ISO 100) that exiv2
+        // prints as if it were the speed: no ISO comes from it.
         {"olympus.jpg",
          "-Make='OLYMPUS OPTICAL CO.,LTD' -Model=C5050Z",
-         "set Exif.Olympus.ISOSpeed Rational 100/1\n",
-         {{kExif, iso, "Exif.Olympus.ISOSpeed", "100", "100/1"}}},
+         "set Exif.Olympus.ISOSpeed Rational 5/1\n",
+         {{kExif, iso, "Exif.Olympus.ISOSpeed", "(none)", "5/1"}}},
         {"sony.jpg",
          "-Make=SONY -Model=DSLR-A100",
          "set Exif.Sony1.LensID Long 2\nset Exif.Sony1.WhiteBalance Long 16\n",
          {{kAux, lens, "Exif.Sony1.LensID", "Minolta AF 28-70mm F2.8 G"},
           {kAux, prop::exifAux::kWhiteBalance, "Exif.Sony1.WhiteBalance", "Daylight"}}},
+        // A lens in words, spelt as lens names are (as exiftool prints it).
         {"panasonic.jpg",
          "-Make=Panasonic -Model=DMC-G1",
-         "set Exif.Panasonic.LensType Ascii LUMIX G VARIO 14-45\n",
-         {{kAux, lens, "Exif.Panasonic.LensType", "LUMIX G VARIO 14-45"}}},
+         "set Exif.Panasonic.LensType Ascii LUMIX G VARIO 14-45/F3.5-5.6\n",
+         {{kAux, lens, "Exif.Panasonic.LensType", "LUMIX G VARIO 14-45mm F3.5-5.6",
+           "LUMIX G VARIO 14-45/F3.5-5.6"}}},
         {"fujifilm.jpg",
          "-Make=FUJIFILM '-Model=FinePix S5000'",
          "set Exif.Fujifilm.SerialNumber Ascii FPX 123456\n",
@@ -152,7 +159,9 @@ TEST(MakerNotes, FactsKeptOnlyThereAreRead) {
                       f.exiv2Text.empty() ? f.expected : f.exiv2Text)
                 << camera.name << " " << f.exiv2Key;
             const Value* v = entry(p, f.dictionary, f.entry);
-            if (f.entry == iso) {
+            if (f.entry == iso && f.expected == "(none)") {
+                EXPECT_FALSE(v) << camera.name;
+            } else if (f.entry == iso) {
                 ASSERT_TRUE(v && v->array() && v->array()->size() == 1) << camera.name;
                 EXPECT_EQ(std::to_string(v->array()->front().integerOr(0)), f.expected)
                     << camera.name;
@@ -206,6 +215,23 @@ std::string photoshopIptc(const std::string& iim) {
     ps += iim;
     if (n % 2) ps += '\0';
     return ps;
+}
+
+// Two Photoshop blocks with IPTC each (two programs' APP13 segments): the first is the photo's,
+// as exiftool and exiv2 show it; the second (exiftool's "IPTC2") is not carried over it.
+TEST(StoredIptc, TheFirstOfTwoPhotoshopBlocksIsThePhotos) {
+    const fs::path dir = scratchDir();
+    const fs::path file = dir / "two-blocks.jpg";
+    run("convert -size 48x32 xc:gray " + q(file));
+    const std::string first = dataset(2, 0, std::string("\0\x04", 2)) + dataset(2, 90, "Kiel");
+    const std::string second = dataset(2, 0, std::string("\0\x04", 2)) + dataset(2, 90, "Bonn");
+    insertSegment(file, 0xED, photoshopIptc(second));
+    insertSegment(file, 0xED, photoshopIptc(first));  // inserted first: ends up in front
+    const Dictionary p = propertiesOf(file);
+    EXPECT_EQ(textOf(entry(p, prop::kIPTCDictionary, prop::iptc::kCity)), "Kiel");
+    const Value* stored = entry(p, prop::kSourceMetadataDictionary, prop::sourceMetadata::kIPTC);
+    ASSERT_TRUE(stored && stored->data());
+    EXPECT_EQ(std::string(stored->data()->begin(), stored->data()->end()), first);
 }
 
 TEST(StoredIptc, IsKeptAsStoredAndTimesWithoutAZoneStayLocal) {
@@ -358,13 +384,131 @@ TEST(MetadataText, PacketsParsedOnSeveralThreadsKeepEveryProperty) {
                     const auto it = std::find_if(props.begin(), props.end(),
                                                  [&](const auto& p) { return p.first == name; });
                     ok = it != props.end() &&
-                         it->second.starts_with(std::string(1, 'v').append(std::to_string(k)));
+                         it->second == std::string(1, 'v').append(std::to_string(k));
                 }
                 if (!ok) ++wrong[t];
             }
         });
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
+
+// A simple XMP text is one value, whatever its length: "Red" once, not "Red, Red, Red" (a text's
+// count() is its length in bytes); arrays give their items.
+TEST(MetadataText, SimpleTextsAreOneValue) {
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:own='http://example.org/own/' "
+        "xmp:Label='Red' own:Version='v0'>"
+        "<dc:subject>harbour</dc:subject>"
+        "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bo</rdf:li></rdf:Seq></dc:creator>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const auto props = lvp::xmpPropertyTexts(packet);
+    const auto text = [&](const std::string& name) {
+        const auto it = std::find_if(props.begin(), props.end(),
+                                     [&](const auto& p) { return p.first == name; });
+        return it == props.end() ? std::string("(none)") : it->second;
+    };
+    EXPECT_EQ(text("xmp:Label"), "Red");
+    EXPECT_EQ(text("own:Version"), "v0");
+    EXPECT_EQ(text("dc:creator"), "Ann, Bo");
+
+    // The same packet read for the photo's facts: one keyword, the label.
+    Dictionary p;
+    std::string error;
+    ASSERT_TRUE(lvp::imageio::readMetadataBlocks({}, packet, false, p, error)) << error;
+    EXPECT_EQ(*entry(p, prop::kIPTCDictionary, prop::iptc::kKeywords),
+              Value(lvp::Array{Value("harbour")}));
+    EXPECT_EQ(textOf(entry(p, prop::kXMPDictionary, prop::xmp::kLabel)), "Red");
+}
+
+// A lens a maker note's code names is taken only when it can be the photo's.
+TEST(MakerNotes, LensNamesFitThePhoto) {
+    struct Case {
+        const char* name;
+        double focal, fNumber, rangeMin, rangeMax;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"Canon EF 28mm f/2.8", 5.8, 2.8, 5.8, 17.4, false},  // a compact's lens range
+        {"Canon EF 28mm f/2.8", 28, 2.8, 28, 28, true},
+        {"Canon EF-S 24mm f/2.8 STM", 24, 4, 0, 0, true},
+        {"smc PENTAX-F 35-70mm F3.5-4.5", 400, 5.6, 0, 0, false},  // taken at 400 mm
+        {"Sigma 18-50mm F2.8-4.5 HSM OS", 50, 16, 0, 0, true},
+        {"Sigma 70-300mm F4-5.6 Macro", 200, 2.8, 0, 0, false},  // wider than the lens opens
+        {"Sony E PZ 16-50mm F3.5-5.6 OSS", 30, 5, 0, 0, true},
+        {"18.0 - 55.0 mm", 18, 3.5, 18, 55, true},
+        {"Sigma Lens", 50, 4, 0, 0, false},                     // no focal length: no lens
+        {"Sigma 150-600mm F5-6.3 + 1.4x", 840, 9, 0, 0, true},  // a converter lengthens
+        {"EF100mm f/2.8L Macro IS USM", 100, 2.8, 0, 0, true},
+        {"AF-S Nikkor 85mm f/1.8G", 0, 0, 0, 0, true},  // nothing known to hold it against
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            lvp::imageio::lensNameFitsPhoto(c.name, c.focal, c.fNumber, c.rangeMin, c.rangeMax),
+            c.fits)
+            << c.name << " at " << c.focal;
+}
+
+// Packets exiv2's toolkit refuses whole for one fault are read as exiftool reads them: the first
+// of two copies of a property stays, an element that is no XML goes, the rest is kept.
+TEST(MetadataXmp, RefusedPacketsAreRepaired) {
+    const std::string head =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+    const std::string tail = "</rdf:RDF></x:xmpmeta>";
+    const std::string dc =
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+        "<dc:subject><rdf:Bag><rdf:li>ship</rdf:li><rdf:li>sea</rdf:li>"
+        "</rdf:Bag></dc:subject></rdf:Description>";
+    struct Case {
+        const char* what;
+        std::string packet;
+        bool repaired;
+        const char* label;  // xmp:Label after reading
+    };
+    const Case cases[] = {
+        {"a property twice, in two descriptions",
+         head + dc +
+             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+             "<xmp:Label>Red</xmp:Label></rdf:Description>"
+             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+             "<xmp:Label>Blue</xmp:Label></rdf:Description>" +
+             tail,
+         true, "Red"},
+        {"as an attribute and as an element",
+         head + dc +
+             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+             "xmp:Label='Green'><xmp:Label>Blue</xmp:Label></rdf:Description>" +
+             tail,
+         true, "Green"},
+        {"an element whose name is no XML name",
+         head + dc +
+             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+             "xmlns:exif='http://ns.adobe.com/exif/1.0/'><exif:TIFF/EPStandardID>0x01"
+             "</exif:TIFF/EPStandardID><xmp:Label>Purple</xmp:Label></rdf:Description>" +
+             tail,
+         true, "Purple"},
+        {"a struct's field named as a property is no copy of it",
+         head + dc +
+             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+             "xmlns:s='http://example.org/s/'><xmp:Label>Yellow</xmp:Label><s:Box "
+             "rdf:parseType='Resource'><xmp:Label>inner</xmp:Label></s:Box></rdf:Description>" +
+             tail,
+         false, "Yellow"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lvp::imageio::repairedXmpPacket(c.packet).has_value(), c.repaired) << c.what;
+        Dictionary p;
+        std::string error;
+        ASSERT_TRUE(lvp::imageio::readMetadataBlocks({}, c.packet, false, p, error)) << c.what;
+        EXPECT_EQ(textOf(entry(p, prop::kXMPDictionary, prop::xmp::kLabel)), c.label) << c.what;
+        EXPECT_EQ(*entry(p, prop::kIPTCDictionary, prop::iptc::kKeywords),
+                  Value(lvp::Array{Value("ship"), Value("sea")}))
+            << c.what;
+    }
 }
 
 }  // namespace
