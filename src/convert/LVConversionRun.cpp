@@ -333,9 +333,16 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
             lv::localized("“%@” holds %@ pages or frames; only the first was converted."),
             {file.filePath().filename().string(), std::to_string(photo.pages)}));
     std::unique_ptr<LVGainMapCarrier> gainMap;
-    if (photo.gainMap) {
+    lvp::Value* xmp = nullptr;
+    if (lvp::Value* blocks = properties.find(prop::kSourceMetadataDictionary);
+        blocks && blocks->dictionary())
+        xmp = blocks->dictionary()->find(prop::sourceMetadata::kXMP);
+    const bool claimsGainMap = xmp && xmp->string() && lvp::xmpClaimsGainMap(*xmp->string());
+    if (photo.gainMap || claimsGainMap) {
         std::string why;
-        if (several) {
+        if (!photo.gainMap) {
+            why = lv::localized("HDR gain map not kept: the photo’s index does not lead to it.");
+        } else if (several) {
             why = lv::localized("HDR gain map not kept: it is kept when one output is written.");
         } else if (LVGainMapCarrier::keeps(output_, stages_, &why)) {
             const lvp::Value* o = properties.find(prop::kOrientation);
@@ -346,16 +353,15 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
         }
         if (!gainMap && notes) notes->push_back(why);
         // The photo's XMP stops claiming the map it had: a kept map gets a new directory.
-        if (lvp::Value* blocks = properties.find(prop::kSourceMetadataDictionary);
-            blocks && blocks->dictionary())
-            if (lvp::Value* xmp = blocks->dictionary()->find(prop::sourceMetadata::kXMP);
-                xmp && xmp->string()) {
-                std::string packet = lvp::xmpWithoutGainMap(*xmp->string());
-                if (packet.empty())
-                    blocks->dictionary()->erase(prop::sourceMetadata::kXMP);
-                else
-                    *xmp = lvp::Value(std::move(packet));
-            }
+        if (claimsGainMap) {
+            std::string packet = lvp::xmpWithoutGainMap(*xmp->string());
+            if (packet.empty())
+                properties.find(prop::kSourceMetadataDictionary)
+                    ->dictionary()
+                    ->erase(prop::sourceMetadata::kXMP);
+            else
+                *xmp = lvp::Value(std::move(packet));
+        }
     }
 
     double angle = 0;
