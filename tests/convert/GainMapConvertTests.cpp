@@ -91,8 +91,10 @@ void makeUltraHdr(const fs::path& dir, const fs::path& out, int orientation) {
         "hdrgm:OffsetSDR=\"0.015625\" hdrgm:OffsetHDR=\"0.015625\" hdrgm:HDRCapacityMin=\"0\" "
         "hdrgm:HDRCapacityMax=\"2.5\" hdrgm:BaseRenditionIsHDR=\"False\"/></rdf:RDF></x:xmpmeta>";
     const std::string gainIso = std::string("\0\0\0\0GAINMAP-ISO-BLOCK", 21);
-    const std::string gainMap = g.substr(0, 2) + segment(0xE1, kXmpId + gainXmp) +
-                                segment(0xE2, kIsoId + gainIso) + g.substr(2);
+    // An editor's packet after the parameters' one does not hide them.
+    const std::string gainMap =
+        g.substr(0, 2) + segment(0xE1, kXmpId + gainXmp) + segment(0xE2, kIsoId + gainIso) +
+        segment(0xE1, kXmpId + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>") + g.substr(2);
     const std::string primaryXmp =
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "

@@ -140,7 +140,9 @@ std::optional<GainMap> findJpegGainMap(std::span<const std::uint8_t> file) {
     const Span image = file.subspan(at, second->second);
     if (image[0] != 0xFF || image[1] != 0xD8) return std::nullopt;
     for (const Segment& s : headSegments(image)) {
-        if (s.marker == 0xE1 && startsWith(s.payload, kXmpSignature))
+        // The first packet with the parameters (an editor may have added another after it).
+        if (s.marker == 0xE1 && startsWith(s.payload, kXmpSignature) &&
+            map.xmp.find(kHdrgmNamespace) == std::string::npos)
             map.xmp = text(s.payload.subspan(kXmpSignature.size()));
         else if (s.marker == 0xE2 && startsWith(s.payload, kIsoSignature))
             map.iso.assign(s.payload.begin() + kIsoSignature.size(), s.payload.end());
