@@ -107,6 +107,18 @@ class LVConversionRun {
                                      const lvp::ColorSpaceRef& space);
     LVConvertOutputSettings outputFor(const LVConvertOutputSettings& output,
                                       const LVStageArray& stages, const LVPhotoLayout& photo) const;
+    // The size in bytes of the file convertFile would write for the photo `image` (decoded at
+    // full size, with its properties as read) — an estimate made without writing it whole
+    // (LVSizeEstimate.cpp, docs/convert-view.md): a JPEG written losslessly is written for real
+    // into `scratch`; otherwise the chain runs at full size, and a result of more than
+    // `kEstimatePixels` is sampled by tiles at its own resolution, coded as one picture and carried
+    // to the whole. `scratch` is a file the estimate may write and removes. nullopt when the
+    // conversion fails. Costs a conversion's chain and a coder's work on at most kEstimatePixels.
+    static constexpr double kEstimatePixels = 1 << 20;
+    std::optional<std::int64_t> estimateFileSize(const LVImage& image,
+                                                 const lvp::Dictionary& properties,
+                                                 const LVConvertItem* item,
+                                                 const std::filesystem::path& scratch) const;
 
   private:
     // Whether a photo with `properties` is written from its pixels as stored, without the editing
