@@ -18,6 +18,7 @@
 #include "convert/LVConvertItem.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
@@ -202,6 +203,7 @@ void LVPreviewRenderer::flush() {
             }
         }
         QImage converted;
+        QStringList notes;
         bool failed = true;
         if (state->scaled) {
             std::unique_ptr<LVBitmap> copy = state->scaled->copy();
@@ -209,8 +211,11 @@ void LVPreviewRenderer::flush() {
             working.set(kLVMetadataDictionaryKey,
                         lvp::Value(lvp::Dictionary{
                             {std::string(kLVMetadataFilenameKey), lvp::Value(name)}}));
-            if (copy && run->previewBitmap(*copy, &working, item.get(), nullptr) &&
-                copy->useImageBuffer()) {
+            // What the actions note (a watermark drawn smaller than asked) is shown too.
+            lvp::ImageWriteWarnings gathered;
+            const bool ran = copy && run->previewBitmap(*copy, &working, item.get(), nullptr);
+            for (const std::string& note : gathered.take()) notes << QString::fromStdString(note);
+            if (ran && copy->useImageBuffer()) {
                 converted = imageForDisplay(*copy);
                 failed = converted.isNull();
             }
@@ -218,10 +223,11 @@ void LVPreviewRenderer::flush() {
         if (state->latest != generation) return;  // a newer edit arrived meanwhile
         QImage original = state->scaledImage;
         // The renderer is looked at on the main thread only.
-        lvp::MainQueue::async([self, state, generation, original, converted, failed] {
+        lvp::MainQueue::async([self, state, generation, original, converted, failed, notes] {
             if (!self || state->latest != generation) return;
             ++self->delivered_;
             emit self->previewReady(original, converted, failed);
+            emit self->notesChanged(notes);
         });
         // The file size after the preview, on a queue of its own: coding the photo at the
         // output's resolution takes longer than the preview and must not hold the next one back.

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,6 +79,9 @@ class LVPreviewRenderer : public QObject {
     void outputSizeChanged(QSize pixels);
     // The estimated size of the output file in bytes (-1: it could not be estimated).
     void fileSizeEstimated(qint64 bytes);
+    // What the actions noted while converting the preview (a watermark text drawn smaller than
+    // asked so that it fits the photo), after each delivered preview; empty when nothing.
+    void notesChanged(const QStringList& notes);
 
   private:
     struct State;

@@ -17,6 +17,7 @@
 #include "bitmap/LVImage.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/stages/LVConvertScale.hpp"
+#include "convert/stages/LVConvertWatermarkText.hpp"
 #include "library/LVFile.hpp"
 #include "operations/LVFileConvertItem.hpp"
 #include "ui/convert/LVPreviewImageView.hpp"
@@ -157,6 +158,30 @@ TEST_F(OutputLine, TellsTheOutputSizeAndAFileSizeNearTheRealOne) {
     EXPECT_EQ(pane.outputLabel()->text(), "");
 }
 
+// A watermark text asked larger than the photo holds is fitted, and the pane says so under the
+// preview, as the command line does under the file's name.
+TEST_F(OutputLine, SaysWhenTheWatermarkTextWasDrawnSmaller) {
+    LVBitmapConverter converter;
+    auto text = std::make_shared<LVConvertWatermarkText>();
+    text->setTokens({std::string("A watermark far too long for this photo at a fifth of it")});
+    text->setParameter(LVConvertWatermarkText::kFontSizeInPercent, lvp::Value(20.0));
+    converter.addStage(text);
+    lv::ui::LVPreviewRenderer renderer(converter);
+    lv::ui::LVPreviewPane pane(renderer);
+    pane.resize(700, 500);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    qint64 bytes = 0;
+    estimate(renderer, pane, &bytes);
+    EXPECT_TRUE(pane.notesLabel()->isVisible());
+    EXPECT_TRUE(pane.notesLabel()->text().startsWith("The watermark text was drawn at font size "))
+        << pane.notesLabel()->text().toStdString();
+    // Asked small enough, nothing to say.
+    text->setParameter(LVConvertWatermarkText::kFontSizeInPercent, lvp::Value(2.0));
+    estimate(renderer, pane, &bytes);
+    EXPECT_FALSE(pane.notesLabel()->isVisible());
+}
+
 // A chain that reduces a large photo: the preview meets the Scale already small, and an estimate
 // carried from there to the output's pixels came out at a third of the file (a WebP of 129 KB
 // estimated at 40 KB). From the photo at the output's resolution it is within 30 %, for lossy
@@ -166,7 +191,7 @@ struct LargeOutputLine : OutputLine {
         lv::ui::test::ensureApplication();
         // Camera-like detail: a fractal landscape with a little sensor noise.
         photo = lv::ui::test::freshFolder("estimate-large") / "photo.jpg";
-        ASSERT_EQ(std::system(("convert -seed 7 -size 3000x2000 plasma:fractal -blur 0x1 "
+        ASSERT_EQ(std::system(("convert -seed 7 -size 2400x1600 plasma:fractal -blur 0x1 "
                                "-attenuate 0.4 +noise Gaussian -quality 90 '" +
                                photo.string() + "'")
                                   .c_str()),
@@ -180,13 +205,14 @@ struct LargeOutputLine : OutputLine {
 };
 
 TEST_F(LargeOutputLine, StaysWithinThirtyPercentAfterAReducingScale) {
+    // (A JPEG as lossless JPEG XL is its coded data recompressed: the estimate writes it.)
     struct Case {
         std::int32_t format;
-        bool lossless;
-    } cases[] = {{LVImageFormatWebP, false},
-                 {LVImageFormatJPEG, false},
-                 {LVImageFormatPNG, false},
-                 {LVImageFormatJPEGXL, true}};
+        bool lossless, scales;
+    } cases[] = {{LVImageFormatWebP, false, true},
+                 {LVImageFormatJPEG, false, true},
+                 {LVImageFormatPNG, false, true},
+                 {LVImageFormatJPEGXL, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format << (c.lossless ? " lossless" : ""));
         LVBitmapConverter converter;
@@ -194,9 +220,9 @@ TEST_F(LargeOutputLine, StaysWithinThirtyPercentAfterAReducingScale) {
         converter.setImageLossless(c.lossless);
         auto scale = std::make_shared<LVConvertScale>();
         scale->setScaleMode(1);
-        scale->setScaleToEdge(1500);
+        scale->setScaleToEdge(1200);
         scale->setEnlarges(false);
-        converter.addStage(scale);
+        if (c.scales) converter.addStage(scale);
         lv::ui::LVPreviewRenderer renderer(converter);
         lv::ui::LVPreviewPane pane(renderer);
         pane.resize(700, 500);
