@@ -3,8 +3,10 @@
 //
 // Usage: lv_size_estimate SCRATCH PHOTO…   prints one line per photo, chain and output: the real
 // size, the estimate, their ratio and the estimate's time; then the worst ratios per output.
+// LV_ESTIMATE_ONLY="AVIF lossless,PNG" measures only the outputs named.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -95,6 +97,11 @@ int main(int argc, char** argv) {
         for (const Chain& chain : chains) {
             // Turning matters only to the lossless JPEG outputs.
             for (const Output& o : outputs) {
+                if (const char* only = std::getenv("LV_ESTIMATE_ONLY");
+                    only && std::string(",") + only + "," == std::string(",") + only + "," &&
+                    (std::string(",") + only + ",").find(std::string(",") + o.name + ",") ==
+                        std::string::npos)
+                    continue;
                 if (std::string(chain.name) == "turned" && o.format != LVImageFormatJPEG &&
                     !(o.format == LVImageFormatJPEGXL && o.lossless))
                     continue;

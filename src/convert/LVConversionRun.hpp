@@ -111,9 +111,10 @@ class LVConversionRun {
     // full size, with its properties as read) — an estimate made without writing it whole
     // (LVSizeEstimate.cpp, docs/convert-view.md): a JPEG written losslessly is written for real
     // into `scratch`; otherwise the chain runs at full size, and a result of more than
-    // `kEstimatePixels` is sampled by tiles at its own resolution, coded as one picture and carried
-    // to the whole. `scratch` is a file the estimate may write and removes. nullopt when the
-    // conversion fails. Costs a conversion's chain and a coder's work on at most kEstimatePixels.
+    // `kEstimatePixels` (lossy JPEG 2000: four times as many) is sampled by tiles at its own
+    // resolution, coded as one picture (JPEG 2000: one by one) and carried to the whole. `scratch`
+    // is a file the estimate may write and removes. nullopt when the conversion fails. Costs a
+    // conversion's chain and a coder's work on at most kEstimatePixels.
     static constexpr double kEstimatePixels = 1 << 20;
     std::optional<std::int64_t> estimateFileSize(const LVImage& image,
                                                  const lvp::Dictionary& properties,

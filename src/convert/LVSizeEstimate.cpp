@@ -1,21 +1,25 @@
 // The size of a conversion's output file, estimated from the photo at the output's own
-// resolution: the whole result coded when it is small, else a mosaic of tiles sampled across it.
+// resolution: the whole result coded when it is small, else tiles sampled across it.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "convert/LVConversionRun.hpp"
 #include "convert/LVConvertItem.hpp"
 #include "convert/LVLosslessJpeg.hpp"
+#include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
-#include "platform/imageio/TypeIdentifiers.hpp"
 
 namespace prop = lvp::prop;
 
 namespace {
+
+using Origin = std::pair<std::uint64_t, std::uint64_t>;
 
 // The bytes `bitmap` (in the output layout) makes written as the output, or nullopt.
 std::optional<double> codedSize(LVBitmap& bitmap, const LVConvertOutputSettings& output,
@@ -29,29 +33,30 @@ std::optional<double> codedSize(LVBitmap& bitmap, const LVConvertOutputSettings&
     return double(bytes);
 }
 
-// A picture of `tiles` × `tiles` squares of `side` pixels cut evenly across `bitmap` (corners and
-// edges included), in its layout; null when the layout has no whole bytes a pixel.
-std::unique_ptr<LVBitmap> mosaic(LVBitmap& bitmap, std::uint64_t tiles, std::uint64_t side) {
-    if (!bitmap.useImageBuffer() || bitmap.bitsPerPixel() % 8 != 0) return nullptr;
+// The squares of `side` pixels at `origins` of `bitmap`, `across` a row, as one picture in its
+// layout; null when the layout has no whole bytes a pixel.
+std::unique_ptr<LVBitmap> gather(LVBitmap& bitmap, const std::vector<Origin>& origins,
+                                 std::uint64_t across, std::uint64_t side) {
+    if (!bitmap.useImageBuffer() || bitmap.bitsPerPixel() % 8 != 0 || origins.empty())
+        return nullptr;
     const lvp::PixelBuffer& from = bitmap.imageBuffer();
     const std::uint64_t bpp = bitmap.bitsPerPixel() / 8;
+    const std::uint64_t down = (origins.size() + across - 1) / across;
     lvp::DecodedImage picture;
-    picture.buffer = lvp::PixelBuffer::allocate(tiles * side, tiles * side, bitmap.bitsPerPixel());
+    picture.buffer = lvp::PixelBuffer::allocate(across * side, down * side, bitmap.bitsPerPixel());
     if (!picture.buffer.data()) return nullptr;
     picture.format = bitmap.imageFormat();
-    for (std::uint64_t ty = 0; ty < tiles; ++ty)
-        for (std::uint64_t tx = 0; tx < tiles; ++tx) {
-            const std::uint64_t x0 = tiles > 1 ? (from.width() - side) * tx / (tiles - 1) : 0;
-            const std::uint64_t y0 = tiles > 1 ? (from.height() - side) * ty / (tiles - 1) : 0;
-            for (std::uint64_t y = 0; y < side; ++y)
-                std::memcpy(static_cast<std::uint8_t*>(picture.buffer.data()) +
-                                (ty * side + y) * picture.buffer.rowBytes() + tx * side * bpp,
-                            static_cast<const std::uint8_t*>(from.data()) +
-                                (y0 + y) * from.rowBytes() + x0 * bpp,
-                            side * bpp);
-        }
-    std::unique_ptr<LVBitmap> out = LVBitmap::fromDecodedImage(std::move(picture));
-    return out;
+    for (std::size_t k = 0; k < origins.size(); ++k) {
+        const auto [x0, y0] = origins[k];
+        const std::uint64_t tx = k % across, ty = k / across;
+        for (std::uint64_t y = 0; y < side; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(picture.buffer.data()) +
+                            (ty * side + y) * picture.buffer.rowBytes() + tx * side * bpp,
+                        static_cast<const std::uint8_t*>(from.data()) + (y0 + y) * from.rowBytes() +
+                            x0 * bpp,
+                        side * bpp);
+    }
+    return LVBitmap::fromDecodedImage(std::move(picture));
 }
 
 }  // namespace
@@ -91,25 +96,56 @@ std::optional<std::int64_t> LVConversionRun::estimateFileSize(
     if (!runChain(*bitmap, &working, item, nullptr, false)) return std::nullopt;
     working.erase(kLVMetadataDictionaryKey);
     const double pixels = double(bitmap->width()) * double(bitmap->height());
-    if (pixels <= kEstimatePixels) {
+    // JPEG 2000 aims at a PSNR over the whole picture, so its bytes follow no part of it: its
+    // fast coder takes the whole result up to 4 megapixels (a smooth enlarged photo of 11 KB was
+    // estimated at 19 KB from tiles).
+    const bool aimsAtPsnr = output_.format == LVImageFormatJPEG2000 && !output_.lossless;
+    if (pixels <= kEstimatePixels * (aimsAtPsnr ? 4 : 1)) {
         const std::optional<double> bytes = codedSize(*bitmap, output_, working, scratch);
         return bytes ? std::optional<std::int64_t>(std::llround(*bytes)) : std::nullopt;
     }
     // Tiles at the output's resolution keep its detail per pixel (a reduced copy has more, an
     // enlarged one less); a 4 × 4 grid reaches the corners, where watermarks and borders lie.
-    // Sides of whole 16-pixel blocks keep the seams on the coders' block edges.
+    // Tiles of whole 16-pixel blocks keep the seams on the coders' block edges. The mosaic's
+    // shorter side is the output's up to 1088: aom picks its speed features by the shorter side
+    // (480, 720, 1080 pixels), and lossless AVIF of a 2560 × 1600 photo codes 60 % larger than
+    // a 1024-pixel square of it.
     constexpr std::uint64_t kTiles = 4;
-    const std::uint64_t side = std::max<std::uint64_t>(
-        16, std::min({std::uint64_t(std::sqrt(kEstimatePixels) / kTiles) / 16 * 16,
-                      bitmap->width() / 16 * 16, bitmap->height() / 16 * 16}));
-    std::unique_ptr<LVBitmap> sample = mosaic(*bitmap, kTiles, side);
-    if (!sample) return std::nullopt;
-    const double samplePixels = double(sample->width()) * double(sample->height());
-    const std::optional<double> bytes = codedSize(*sample, output_, working, scratch);
-    if (!bytes) return std::nullopt;
+    const std::uint64_t shorter = std::min(bitmap->width(), bitmap->height());
+    const std::uint64_t side =
+        std::max<std::uint64_t>(16, std::min<std::uint64_t>(1088, shorter) / (16 * kTiles) * 16);
+    std::vector<Origin> origins;
+    for (std::uint64_t ty = 0; ty < kTiles; ++ty)
+        for (std::uint64_t tx = 0; tx < kTiles; ++tx)
+            origins.emplace_back((bitmap->width() - side) * tx / (kTiles - 1),
+                                 (bitmap->height() - side) * ty / (kTiles - 1));
     // What does not grow with the pixels (headers, metadata, the profile): a 16 × 16 corner.
-    double fixed = 0;
-    if (std::unique_ptr<LVBitmap> corner = mosaic(*sample, 1, 16))
-        fixed = std::min(*bytes, codedSize(*corner, output_, working, scratch).value_or(0));
-    return std::llround(fixed + (*bytes - fixed) * pixels / samplePixels);
+    std::unique_ptr<LVBitmap> corner = gather(*bitmap, {{0, 0}}, 1, 16);
+    const double fixed = corner ? codedSize(*corner, output_, working, scratch).value_or(0) : 0;
+    double bytes = 0;
+    if (aimsAtPsnr) {
+        // JPEG 2000 aims at a PSNR: a mosaic's seams would draw bytes a smooth photo never
+        // spends. Each tile is coded alone instead, without the metadata counted once above.
+        lvp::Dictionary bare;
+        if (const lvp::Value* q = working.find(lvp::DestinationOption::kLossyCompressionQuality))
+            bare.set(lvp::DestinationOption::kLossyCompressionQuality, *q);
+        const double perTile = corner ? codedSize(*corner, output_, bare, scratch).value_or(0) : 0;
+        for (const Origin& origin : origins) {
+            std::unique_ptr<LVBitmap> tile = gather(*bitmap, {origin}, 1, side);
+            const std::optional<double> b =
+                tile ? codedSize(*tile, output_, bare, scratch) : std::nullopt;
+            if (!b) return std::nullopt;
+            bytes += std::max(0.0, *b - perTile);
+        }
+        bytes += fixed;
+    } else {
+        std::unique_ptr<LVBitmap> sample = gather(*bitmap, origins, kTiles, side);
+        const std::optional<double> b =
+            sample ? codedSize(*sample, output_, working, scratch) : std::nullopt;
+        if (!b) return std::nullopt;
+        bytes = *b;
+    }
+    const double samplePixels = double(origins.size()) * double(side) * double(side);
+    const double once = std::min(fixed, bytes);
+    return std::llround(once + (bytes - once) * pixels / samplePixels);
 }
