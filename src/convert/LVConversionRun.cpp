@@ -332,6 +332,8 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
         notes->push_back(lv::formatText(
             lv::localized("“%@” holds %@ pages or frames; only the first was converted."),
             {file.filePath().filename().string(), std::to_string(photo.pages)}));
+    const LVPhotoLayout photoKind = photoLayout(
+        properties, photo.image ? photo.image->colorSpace() : photo.bitmap->originalColorSpace());
     std::unique_ptr<LVGainMapCarrier> gainMap;
     lvp::Value* xmp = nullptr;
     if (lvp::Value* blocks = properties.find(prop::kSourceMetadataDictionary);
@@ -344,7 +346,7 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
             why = lv::localized("HDR gain map not kept: the photo’s index does not lead to it.");
         } else if (several) {
             why = lv::localized("HDR gain map not kept: it is kept when one output is written.");
-        } else if (LVGainMapCarrier::keeps(output_, stages_, &why)) {
+        } else if (LVGainMapCarrier::keeps(outputFor(output_, stages_, photoKind), stages_, &why)) {
             const lvp::Value* o = properties.find(prop::kOrientation);
             const int orientation = autorotate_ && o ? static_cast<int>(o->integerOr(1)) : 1;
             std::string reason;
@@ -374,8 +376,6 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
         angle = LVBitmap::rotationAngleInRadiansFromOrientation(orientation);
     }
 
-    const LVPhotoLayout photoKind = photoLayout(
-        properties, photo.image ? photo.image->colorSpace() : photo.bitmap->originalColorSpace());
     // Outputs made together share one editing layout: float when any of them needs it.
     LVConvertOutputSettings editing = outputFor(output_, stages_, photoKind);
     if (several)

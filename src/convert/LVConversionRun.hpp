@@ -165,8 +165,7 @@ class LVConversionRun {
                            LVError* error, const LVConversionRun* run, ReducedRead* reduced);
     bool runChain(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
                   LVError* error, bool preview, const ReducedRead* reduced = nullptr,
-                  const LVPhotoLayout* photo = nullptr,
-                  LVGainMapCarrier* gainMap = nullptr) const;
+                  const LVPhotoLayout* photo = nullptr, LVGainMapCarrier* gainMap = nullptr) const;
     // The active ones of `stages` on `bitmap` with the working metadata; a gain map carried
     // beside the photo follows each action's change of geometry.
     bool runStages(const LVStageArray& stages, LVBitmap& bitmap, lvp::Dictionary& working,

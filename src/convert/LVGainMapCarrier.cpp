@@ -39,7 +39,8 @@ bool LVGainMapCarrier::keeps(const LVConvertOutputSettings& output, const LVStag
                                             {std::string(f ? f->name : "the format")});
         return false;
     }
-    if (output.colorModel != LVColorModelRGB) {
+    // (The photo's own model is RGB for every photo a phone writes with a gain map.)
+    if (output.colorModel != LVColorModelRGB && output.colorModel != LVColorModelOriginal) {
         if (why) *why = notKept + lv::localized("it is kept in colour JPEGs only.");
         return false;
     }

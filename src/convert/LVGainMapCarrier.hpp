@@ -25,8 +25,9 @@ class LVConvertStage;
 
 class LVGainMapCarrier {
   public:
-    // Whether a conversion into `output` with `stages` (run order, inactive ones skipped) keeps
-    // a gain map; when it does not, `why` gets the note ("HDR gain map not kept: …").
+    // Whether a conversion into `output` (resolved for the photo, or with the photo's own
+    // model) with `stages` (run order, inactive ones skipped) keeps a gain map; when it does not,
+    // `why` gets the note ("HDR gain map not kept: …").
     static bool keeps(const LVConvertOutputSettings& output, const LVStageArray& stages,
                       std::string* why);
 
