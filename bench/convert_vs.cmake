@@ -7,3 +7,8 @@ if(TARGET lv_convert)
   add_executable(lv_reduced_psnr ${CMAKE_CURRENT_LIST_DIR}/lv_reduced_psnr.cpp)
   target_link_libraries(lv_reduced_psnr PRIVATE lv_options lv_convert)
 endif()
+# How far the convert view's file-size estimate lies from the file written, per format.
+if(TARGET lv_convert)
+  add_executable(lv_size_estimate ${CMAKE_CURRENT_LIST_DIR}/lv_size_estimate.cpp)
+  target_link_libraries(lv_size_estimate PRIVATE lv_options lv_convert)
+endif()

@@ -1,10 +1,11 @@
 // libFuzzer entry point for ImageSource: sniffing, headers, properties, decoding (whole and row
-// by row) and thumbnails of arbitrary bytes. Built by fuzz/build.sh with clang; not part of the
-// test suite.
+// by row), thumbnails and the gain map behind a JPEG, of arbitrary bytes. Built by fuzz/build.sh
+// with clang; not part of the test suite.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/imageio/GainMap.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
@@ -15,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (source->status() != lvp::ImageSource::Status::Complete) return 0;
     const std::size_t count = source->count();
     (void)source->pageCount();
+    // The MPF index and the blocks it leads to, then the map's own pixels.
+    if (auto map = source->gainMap()) {
+        lvp::DecodedImage pixels;
+        if (map->jpeg.size() < (1u << 20)) lvp::decodeGainMap(*map, pixels);
+    }
     for (std::size_t i = 0; i < count && i < 4; ++i) {
         auto props = source->properties(i);
         if (!props) continue;

@@ -201,6 +201,11 @@ std::optional<lvp::Value> parseValue(const LVStageParameter& p, std::string_view
         if (const LVParameterMode* m = p.modeNamed(lowerCase(text)))
             return p.type == LVParameterType::Boolean ? lvp::Value(m->value != 0)
                                                       : lvp::Value(m->value);
+        // A short form without numbers ("90" for the quarter turn to the right).
+        for (const LVParameterMode& m : p.modeList)
+            if (std::optional<std::vector<double>> n = m.matchForm(text); n && n->empty())
+                return p.type == LVParameterType::Boolean ? lvp::Value(m.value != 0)
+                                                          : lvp::Value(m.value);
         if (p.type != LVParameterType::Boolean) {
             std::optional<double> d = parseNumber(text);
             if (d && *d == std::trunc(*d) && std::fabs(*d) < 1e15 &&
@@ -346,6 +351,36 @@ std::string valueText(const LVStageParameter& p, const lvp::Value& v) {
     return {};
 }
 
+// A short form written out with the defaults of the fields it gives numbers to ("50%").
+std::string formExample(const LVParameterTable& table, const LVParameterMode& mode,
+                        std::string_view form) {
+    std::string out;
+    std::size_t field = 0;
+    for (char c : form) {
+        if (c != '#') {
+            out += c;
+        } else if (field < mode.uses.size()) {
+            const LVStageParameter& used = table[std::size_t(mode.uses[field++].index)];
+            out += number(used.initialValue().realOr(0));
+        }
+    }
+    return out;
+}
+
+// "rotate:-90|270 (90-left), rotate:180|-180 (180) …": a kind's short forms by mode, those of
+// one mode joined by "|", numbers shown as the fields' defaults.
+std::vector<std::string> shortForms(const LVStageKind& kind, const LVConvertStage& stage) {
+    std::vector<std::string> out;
+    for (const LVStageParameter& p : stage.parameters())
+        for (const LVParameterMode& m : p.modeList) {
+            std::string forms;
+            for (std::string_view form : m.forms)
+                forms += (forms.empty() ? "" : "|") + formExample(stage.parameters(), m, form);
+            if (!forms.empty()) out.push_back(actionName(kind) + ":" + forms + " (" + m.name + ")");
+        }
+    return out;
+}
+
 std::string defaultText(const LVStageParameter& p) {
     if (p.type == LVParameterType::Date) return p.makeDefault ? "now" : "1970-01-01 00:00:00 UTC";
     const std::string text = valueText(p, p.initialValue());
@@ -364,8 +399,13 @@ std::string takesText(const LVStageParameter& p) {
             return "one of the modes below (or its number)";
         if (p.type == LVParameterType::Boolean) return modeChoices(p);
         std::vector<std::string> words;
-        for (const LVParameterMode& m : p.modeList)
-            words.push_back(m.name + " (" + std::to_string(m.value) + ")");
+        for (const LVParameterMode& m : p.modeList) {
+            std::string word = m.name + " (" + std::to_string(m.value);
+            for (std::string_view form : m.forms)
+                if (form != m.name && form != std::to_string(m.value))
+                    word += " or " + std::string(form);
+            words.push_back(word + ")");
+        }
         return alternatives(words);
     }
     const std::string range = limitsText(p);
@@ -407,6 +447,8 @@ bool isListed(const LVStageParameter& p) {
 
 std::string settingLines(const LVConvertStage& stage) {
     std::string out;
+    if (std::vector<std::string> forms = shortForms(stage.kind(), stage); !forms.empty())
+        out += "    short forms: " + alternatives(forms) + "\n";
     for (const LVStageParameter& p : stage.parameters()) {
         if (!isListed(p)) continue;
         std::string line = "      " + std::string(p.archiveName()) + "  " +
@@ -440,6 +482,35 @@ std::string kindLine(const LVStageKind& kind) {
     if (kind.stageID == -1) out += ", does nothing";
     if (!kind.isImplemented()) out += ", not built";
     return out + ")\n";
+}
+
+// The settings a short form stands for (the mode, then each field's number), or nullopt when
+// `text` is no short form of the stage's kind; a number out of its field's range leaves
+// `*allowed` saying what the field takes.
+std::optional<std::vector<std::pair<int, lvp::Value>>> settingsOfShortForm(
+    const LVConvertStage& stage, std::string_view text, std::string* allowed) {
+    const LVParameterTable& table = stage.parameters();
+    for (const LVStageParameter& p : table)
+        for (const LVParameterMode& m : p.modeList) {
+            std::optional<std::vector<double>> numbers = m.matchForm(text);
+            if (!numbers) continue;
+            std::vector<std::pair<int, lvp::Value>> out;
+            out.emplace_back(p.index, p.type == LVParameterType::Boolean ? lvp::Value(m.value != 0)
+                                                                         : lvp::Value(m.value));
+            for (std::size_t k = 0; k < numbers->size() && k < m.uses.size(); ++k) {
+                const LVStageParameter& field = table[std::size_t(m.uses[k].index)];
+                std::string takes;
+                std::optional<lvp::Value> v = parseValue(field, number((*numbers)[k]), &takes);
+                if (!v) {
+                    *allowed = std::string(field.archiveName()) + " " + takes + ", not " +
+                               number((*numbers)[k]);
+                    return std::nullopt;
+                }
+                out.emplace_back(field.index, *v);
+            }
+            return out;
+        }
+    return std::nullopt;
 }
 
 // Makes field `index` used by the current modes: each governor not in a mode that uses it is
@@ -525,6 +596,26 @@ std::shared_ptr<LVConvertStage> stageFromActionArgument(std::string_view argumen
         const LVStageParameter* parameter = nullptr;
         for (const LVStageParameter& p : stage->parameters())
             if (isListed(p) && folded(p.archiveName()) == folded(key)) parameter = &p;
+        if (!parameter && eq == std::string::npos) {
+            // A short form: the mode and the numbers of its fields at once ("50%", "90").
+            std::string allowed;
+            if (std::optional<std::vector<std::pair<int, lvp::Value>>> settings =
+                    settingsOfShortForm(*stage, setting, &allowed)) {
+                for (const auto& [index, value] : *settings) {
+                    if (!stage->editParameter(index, value)) {
+                        *message = "the action “" + shortName + "” cannot take “" + setting + "”";
+                        return nullptr;
+                    }
+                    given.emplace_back(index, value);
+                }
+                continue;
+            }
+            if (!allowed.empty()) {
+                *message = "the short form “" + setting + "” of the action “" + shortName +
+                           "” needs " + allowed;
+                return nullptr;
+            }
+        }
         if (!parameter) {
             std::string keys;
             for (const LVStageParameter& p : stage->parameters())
@@ -532,6 +623,8 @@ std::shared_ptr<LVConvertStage> stageFromActionArgument(std::string_view argumen
                     keys += (keys.empty() ? "" : ", ") + std::string(p.archiveName());
             *message = "the action “" + shortName + "” has no setting “" + key + "”" +
                        (keys.empty() ? "; it has no settings" : "; its settings are " + keys);
+            if (std::vector<std::string> forms = shortForms(*kind, *stage); !forms.empty())
+                *message += "; its short forms are " + alternatives(forms);
             // Most likely the rest of a value cut at a comma.
             if (eq == std::string::npos && !given.empty())
                 *message += ". A value that holds a comma goes in double quotes: KEY=\"a, b\"";
@@ -607,13 +700,24 @@ std::string actionDescription(const LVStageKind& kind) {
     return out;
 }
 
+std::string shortFormsDescription() {
+    std::vector<std::string> out;
+    for (const LVStageKind& kind : LVConvertStage::allKinds()) {
+        auto stage = LVConvertStage::convertStageWithID(kind.stageID);
+        if (!stage || kind.stageID == -1) continue;
+        for (std::string& form : shortForms(kind, *stage)) out.push_back(std::move(form));
+    }
+    return alternatives(out);
+}
+
 std::string actionsDescription() {
     std::string out =
         "Actions of lumivorant convert --action 'KIND:SETTING=VALUE,…', by menu group; each\n"
         "setting with its label, what it takes and its default. Modes are given by name or\n"
         "number; a mode lists the settings it uses, and a setting used only in one mode selects\n"
-        "that mode. A value in double quotes may hold commas. “lumivorant actions KIND” shows one\n"
-        "action with an example.\n";
+        "that mode. A value in double quotes may hold commas. Short forms give a mode and its\n"
+        "numbers at once (scale:50%, rotate:90). “lumivorant actions KIND” shows one action with\n"
+        "an example.\n";
     std::size_t kinds = 0;
     for (LVStageGroup group : stageMenuGroups()) {
         // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "\n" + std::string.

@@ -12,6 +12,10 @@
 // quotes may hold commas ("MMM dd, yyyy"), as may a token in braces; "\," and "\"" write a comma
 // and a quote anywhere.
 //
+// A setting without "=" may be a short form of one of the kind's modes (LVParameterMode::forms):
+// `scale:50%`, `scale:2048` (the long edge), `rotate:90` (clockwise, as people type it); a
+// mode's value may be given by a form without numbers as well (`rotate=-90`).
+//
 // A setting that the current modes do not use (scaleToEdge while scaleMode is percent) selects
 // the one mode of a parameter not given that uses it, with a note (color of a text watermark turns
 // its outline off); when several modes would, or the mode was given, it is refused listing them.
@@ -40,6 +44,9 @@ std::string actionName(const LVStageKind& kind);
 // The listing of `lumivorant actions`: every kind by menu group with its settings (labels, value
 // types or mode names, units, limits, defaults, the fields each mode uses).
 std::string actionsDescription();
+// Every kind's short forms with the modes they choose ("scale:50% (percent), … rotate:90
+// (90-right) …"), for the help of convert.
+std::string shortFormsDescription();
 // The listing of one kind, ending with an example command.
 std::string actionDescription(const LVStageKind& kind);
 // The example --action argument of a kind (it parses back to a stage).

@@ -90,12 +90,12 @@ std::string formatHelp() {
         if (f.alphaByDefault) alpha.emplace_back(f.name);
     }
     char defaultQuality[16];
-    std::snprintf(defaultQuality, sizeof defaultQuality, "%.1f", lvp::kDefaultQuality);
+    std::snprintf(defaultQuality, sizeof defaultQuality, "%.0f", lvp::kDefaultQuality * 100);
     return "  --format FORMAT              " +
            column(listText(formatNames(true), " or ") + " (default jpeg)") +
            "  --quality Q                  " +
-           column(std::string("0.0 to 1.0 (default ") + defaultQuality + ") for " +
-                  listText(quality, " and ")) +
+           column(std::string("0 to 100 (default ") + defaultQuality + ") for " +
+                  listText(quality, " and ") + "; 0.0 to 1.0 reads as a fraction, as before") +
            "  --lossless                   " +
            column("every pixel stored exactly, for " + listText(lossless, " and ") + " (" +
                   listText(always, " and ") +
@@ -109,6 +109,15 @@ std::string formatHelp() {
            column("keep or drop transparency (default: kept for " + listText(alpha, " and ") +
                   "; an opaque photo gets no alpha channel); what a format cannot store of "
                   "these is said");
+}
+
+// The --action lines: the short forms come from the kinds' parameter tables.
+std::string actionHelp() {
+    return "  --action 'KIND:KEY=VALUE,…'  " +
+           column(
+               "one action, after those of --stages; repeatable (“lumivorant actions” lists "
+               "kinds and settings). Short forms: " +
+               shortFormsDescription());
 }
 
 constexpr const char* kUsageHead =
@@ -133,9 +142,9 @@ constexpr const char* kUsage =
     "                               an ICC profile file, and tag the outputs with it (the\n"
     "                               Convert to Profile action)\n"
     "  --stages FILE                actions from a property list: an array of action\n"
-    "                               dictionaries, or a convert preset file\n"
-    "  --action 'KIND:KEY=VALUE,…'  one action, after those of --stages; repeatable\n"
-    "                               (“lumivorant actions” lists kinds and settings)\n"
+    "                               dictionaries, or a convert preset file\n";
+
+constexpr const char* kUsageAfterActions =
     "  --preset NAME-OR-FILE        a convert preset (see lumivorant presets convert) or a\n"
     "                               .convertpreset file: its format, options, actions and names;\n"
     "                               the other options given here override the preset's\n"
@@ -179,6 +188,14 @@ std::optional<double> parseNumber(const char* text) {
     return d;
 }
 
+// --quality as people type it: 0 to 100, or a fraction 0.0 to 1.0 as it was always read (so 1
+// is the best quality, not one percent).
+std::optional<double> parseQuality(const char* text) {
+    std::optional<double> q = parseNumber(text);
+    if (!q || !(*q >= 0.0) || *q > 100.0) return std::nullopt;
+    return *q <= 1.0 ? *q : *q / 100.0;
+}
+
 // Parses argv into options; returns 0 to continue, otherwise the exit status.
 int parse(CommandArgs args, Options& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -197,6 +214,8 @@ int parse(CommandArgs args, Options& o) {
             std::fputs(kUsageHead, stdout);
             std::fputs(formatHelp().c_str(), stdout);
             std::fputs(kUsage, stdout);
+            std::fputs(actionHelp().c_str(), stdout);
+            std::fputs(kUsageAfterActions, stdout);
             std::fputs(InputArguments::help(), stdout);
             return -1;
         } else if (a == "--lossless") {
@@ -217,10 +236,11 @@ int parse(CommandArgs args, Options& o) {
             o.format = f->number;
         } else if (a == "--quality") {
             if (!value(v)) return usageError("--quality needs a value");
-            std::optional<double> q = parseNumber(v);
-            if (!q || *q < 0.0 || *q > 1.0)
-                return usageError(std::string("quality must lie between 0.0 and 1.0, not “") + v +
-                                  "”");
+            std::optional<double> q = parseQuality(v);
+            if (!q)
+                return usageError(std::string("quality must lie between 0 and 100 (or 0.0 and "
+                                              "1.0), not “") +
+                                  v + "”");
             o.quality = *q;
         } else if (a == "--color-model") {
             if (!value(v)) return usageError("--color-model needs a value");
@@ -255,7 +275,8 @@ int parse(CommandArgs args, Options& o) {
         } else if (a == "--action") {
             if (!value(v))
                 return usageError(
-                    "--action needs a value such as 'scale:scaleMode=long-edge,scaleToEdge=2048'");
+                    "--action needs a value such as 'scale:2048' or "
+                    "'scale:scaleMode=long-edge,scaleToEdge=2048'");
             std::string message;
             std::vector<std::string> notes;
             if (auto stage = stageFromActionArgument(v, &message, &notes))

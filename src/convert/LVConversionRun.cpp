@@ -10,6 +10,7 @@
 #include "bitmap/LVBitmap.hpp"
 #include "bitmap/LVImage.hpp"
 #include "convert/LVConvertItem.hpp"
+#include "convert/LVGainMapCarrier.hpp"
 #include "convert/LVLosslessJpeg.hpp"
 #include "convert/stages/LVConvertAssignProfile.hpp"
 #include "convert/stages/LVConvertColorProfile.hpp"
@@ -230,6 +231,11 @@ LVConversionRun::Photo LVConversionRun::readImage(const std::filesystem::path& p
                 LVError ignored;
                 properties = source->properties(0, &ignored);
                 if (properties) *reduced = run->reducedReadFor(*properties);
+                // A gain map to keep follows the photo from its full size, turned first.
+                photo.gainMap = source->gainMap();
+                if (photo.gainMap && LVGainMapCarrier::keeps(run->output_, run->stages_, nullptr) &&
+                    !(run->outputs_ && !run->outputs_->empty()))
+                    *reduced = {};
                 if (reduced->decodeReduced) {
                     options.minimumWidth = static_cast<std::uint64_t>(reduced->stored.width);
                     options.minimumHeight = static_cast<std::uint64_t>(reduced->stored.height);
@@ -326,6 +332,39 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
         notes->push_back(lv::formatText(
             lv::localized("“%@” holds %@ pages or frames; only the first was converted."),
             {file.filePath().filename().string(), std::to_string(photo.pages)}));
+    const LVPhotoLayout photoKind = photoLayout(
+        properties, photo.image ? photo.image->colorSpace() : photo.bitmap->originalColorSpace());
+    std::unique_ptr<LVGainMapCarrier> gainMap;
+    lvp::Value* xmp = nullptr;
+    if (lvp::Value* blocks = properties.find(prop::kSourceMetadataDictionary);
+        blocks && blocks->dictionary())
+        xmp = blocks->dictionary()->find(prop::sourceMetadata::kXMP);
+    const bool claimsGainMap = xmp && xmp->string() && lvp::xmpClaimsGainMap(*xmp->string());
+    if (photo.gainMap || claimsGainMap) {
+        std::string why;
+        if (!photo.gainMap) {
+            why = lv::localized("HDR gain map not kept: the photo’s index does not lead to it.");
+        } else if (several) {
+            why = lv::localized("HDR gain map not kept: it is kept when one output is written.");
+        } else if (LVGainMapCarrier::keeps(outputFor(output_, stages_, photoKind), stages_, &why)) {
+            const lvp::Value* o = properties.find(prop::kOrientation);
+            const int orientation = autorotate_ && o ? static_cast<int>(o->integerOr(1)) : 1;
+            std::string reason;
+            gainMap = LVGainMapCarrier::make(std::move(*photo.gainMap), orientation, &reason);
+            if (!gainMap) why = lv::localized("HDR gain map not kept: ") + reason;
+        }
+        if (!gainMap && notes) notes->push_back(why);
+        // The photo's XMP stops claiming the map it had: a kept map gets a new directory.
+        if (claimsGainMap) {
+            std::string packet = lvp::xmpWithoutGainMap(*xmp->string());
+            if (packet.empty())
+                properties.find(prop::kSourceMetadataDictionary)
+                    ->dictionary()
+                    ->erase(prop::sourceMetadata::kXMP);
+            else
+                *xmp = lvp::Value(std::move(packet));
+        }
+    }
 
     double angle = 0;
     bool flipH = false, flipV = false;
@@ -337,8 +376,6 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
         angle = LVBitmap::rotationAngleInRadiansFromOrientation(orientation);
     }
 
-    const LVPhotoLayout photoKind = photoLayout(
-        properties, photo.image ? photo.image->colorSpace() : photo.bitmap->originalColorSpace());
     // Outputs made together share one editing layout: float when any of them needs it.
     LVConvertOutputSettings editing = outputFor(output_, stages_, photoKind);
     if (several)
@@ -376,9 +413,18 @@ bool LVConversionRun::convertFile(const LVConvertItem& file, const std::filesyst
     // The planned Scale resamples to the size forecast from the full size, whatever size the
     // codec gave (formats without reduced decoding give the full size: the same result).
     if (!runChain(*bitmap, &properties, &file, error, false, reduced.scale ? &reduced : nullptr,
-                  &photoKind))
+                  &photoKind, gainMap.get()))
         return false;
     properties.erase(kLVMetadataDictionaryKey);
+    if (gainMap) {
+        std::string why = gainMap->lostReason();
+        std::optional<lvp::Value> entry;
+        if (why.empty()) entry = gainMap->property(output_.quality, &why);
+        if (entry)
+            properties.set(lvp::kGainMapProperty, std::move(*entry));
+        else if (notes)
+            notes->push_back(lv::localized("HDR gain map not kept: ") + why);
+    }
     if (!bitmap->saveToFile(path, output_.fileType(), properties, error)) return false;
     noteLargerThanSource(file.filePath(), path);
     return true;
@@ -414,12 +460,13 @@ bool LVConversionRun::previewBitmap(LVBitmap& bitmap, lvp::Dictionary* metadata,
 
 bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
                                const LVConvertItem* file, LVError* error, bool preview,
-                               const ReducedRead* reduced, const LVPhotoLayout* photo) const {
+                               const ReducedRead* reduced, const LVPhotoLayout* photo,
+                               LVGainMapCarrier* gainMap) const {
     // Values are deep copies, so the working dictionary never shares state with the caller's.
     lvp::Dictionary working = metadata ? *metadata : lvp::Dictionary{};
     const LVPhotoLayout kind = photo ? *photo : photoLayout(working, bitmap.originalColorSpace());
     subDictionary(working, prop::kTIFFDictionary);
-    if (!runStages(stages_, bitmap, working, file, error, preview, reduced)) return false;
+    if (!runStages(stages_, bitmap, working, file, error, preview, reduced, gainMap)) return false;
     if (!finishOutput(output_, bitmap, working, preview, error, kind, stages_)) {
         // The output layout or colour space could not be made: say so under the photo's name.
         if (error && error->domain == LVErrorDomain &&
@@ -439,13 +486,18 @@ bool LVConversionRun::runChain(LVBitmap& bitmap, lvp::Dictionary* metadata,
 
 bool LVConversionRun::runStages(const LVStageArray& stages, LVBitmap& bitmap,
                                 lvp::Dictionary& working, const LVConvertItem* file, LVError* error,
-                                bool preview, const ReducedRead* reduced) const {
+                                bool preview, const ReducedRead* reduced,
+                                LVGainMapCarrier* gainMap) const {
     for (const auto& stage : stages) {
         if (!stage->isActive()) continue;
+        LVGainMapCarrier::Step step;
+        const lvp::Size before = bitmap.size();
+        if (gainMap) step = gainMap->stepFor(*stage, bitmap, working);
         bool ok = preview ? stage->previewBitmap(bitmap, working, file, error)
                   : reduced && stage.get() == reduced->scale
                       ? scaleThenTurn(bitmap, working, *reduced, error)
                       : stage->convertBitmap(bitmap, working, file, error);
+        if (ok && gainMap) gainMap->follow(step, before, bitmap, stage->stageName());
         if (ok) continue;
         if (!preview && error) reportStageFailure(*stage, file, *error);
         return false;

@@ -26,10 +26,12 @@
 #include "convert/LVConvertOutputSettings.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/graphics/Color.hpp"
+#include "platform/imageio/GainMap.hpp"
 #include "platform/value/Value.hpp"
 
 class LVBitmap;
 class LVConvertItem;
+class LVGainMapCarrier;
 class LVConvertScale;
 class LVImage;
 
@@ -81,7 +83,9 @@ class LVConversionRun {
     // 8-bit outputs take its result rounded to 8 bits for their own actions (so such an output
     // may differ by a rounding step from converting it alone). Never lossless then.
     // `notes` (when given) gets a sentence for what was converted other than as it stands: the
-    // first page or frame only of a file that holds several.
+    // first page or frame only of a file that holds several; an HDR gain map left out
+    // (LVGainMapCarrier says which conversions keep one: then it follows the geometry actions and
+    // is written after the photo, and the photo is read at full size and turned before them).
     bool convertFile(const LVConvertItem& file, const std::filesystem::path& path, LVError* error,
                      const std::string& outputName, bool* lossless = nullptr,
                      const std::vector<Destination>* further = nullptr,
@@ -103,6 +107,19 @@ class LVConversionRun {
                                      const lvp::ColorSpaceRef& space);
     LVConvertOutputSettings outputFor(const LVConvertOutputSettings& output,
                                       const LVStageArray& stages, const LVPhotoLayout& photo) const;
+    // The size in bytes of the file convertFile would write for the photo `image` (decoded at
+    // full size, with its properties as read) — an estimate made without writing it whole
+    // (LVSizeEstimate.cpp, docs/convert-view.md): a JPEG written losslessly is written for real
+    // into `scratch`; otherwise the chain runs at full size, and a result of more than
+    // `kEstimatePixels` (lossy JPEG 2000: four times as many) is sampled by tiles at its own
+    // resolution, coded as one picture (JPEG 2000: one by one) and carried to the whole. `scratch`
+    // is a file the estimate may write and removes. nullopt when the conversion fails. Costs a
+    // conversion's chain and a coder's work on at most kEstimatePixels.
+    static constexpr double kEstimatePixels = 1 << 20;
+    std::optional<std::int64_t> estimateFileSize(const LVImage& image,
+                                                 const lvp::Dictionary& properties,
+                                                 const LVConvertItem* item,
+                                                 const std::filesystem::path& scratch) const;
 
   private:
     // Whether a photo with `properties` is written from its pixels as stored, without the editing
@@ -135,7 +152,8 @@ class LVConversionRun {
     struct Photo {
         std::shared_ptr<LVImage> image;
         std::unique_ptr<LVBitmap> bitmap;
-        std::size_t pages = 1;  // pages or frames of the file; the first is read
+        std::size_t pages = 1;                // pages or frames of the file; the first is read
+        std::optional<lvp::GainMap> gainMap;  // an HDR gain map behind the photo (run only)
     };
     // newImageFromFile; with `run`, reads the properties first and the pixels as reduced as the
     // run's chain allows, and tells in `reduced` whether they were. With `run`, an opaque photo
@@ -147,11 +165,12 @@ class LVConversionRun {
                            LVError* error, const LVConversionRun* run, ReducedRead* reduced);
     bool runChain(LVBitmap& bitmap, lvp::Dictionary* metadata, const LVConvertItem* file,
                   LVError* error, bool preview, const ReducedRead* reduced = nullptr,
-                  const LVPhotoLayout* photo = nullptr) const;
-    // The active ones of `stages` on `bitmap` with the working metadata.
+                  const LVPhotoLayout* photo = nullptr, LVGainMapCarrier* gainMap = nullptr) const;
+    // The active ones of `stages` on `bitmap` with the working metadata; a gain map carried
+    // beside the photo follows each action's change of geometry.
     bool runStages(const LVStageArray& stages, LVBitmap& bitmap, lvp::Dictionary& working,
                    const LVConvertItem* file, LVError* error, bool preview,
-                   const ReducedRead* reduced) const;
+                   const ReducedRead* reduced, LVGainMapCarrier* gainMap = nullptr) const;
     // The error of a stage that failed: the reason its pixel operation gave, under the action's
     // and the photo's names.
     static void reportStageFailure(const LVConvertStage& stage, const LVConvertItem* file,

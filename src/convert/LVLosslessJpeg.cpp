@@ -7,6 +7,7 @@
 #include "convert/LVConversionRun.hpp"
 #include "convert/LVConvertItem.hpp"
 #include "convert/stages/LVConvertRotate.hpp"
+#include "platform/imageio/GainMap.hpp"
 #include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -86,6 +87,8 @@ std::optional<bool> convertFile(const LVConversionRun& run, const LVConvertOutpu
     if (!source || source->status() != lvp::ImageSource::Status::Complete || source->count() == 0 ||
         source->type() != lvp::UTType::kJPEG)
         return std::nullopt;
+    // A gain map is written again from decoded pixels, beside the photo's (LVGainMapCarrier).
+    if (!recompressesToJxl(output) && source->gainMap()) return std::nullopt;
     std::optional<lvp::Dictionary> read = source->properties(0);
     if (!read) return std::nullopt;
     lvp::Dictionary properties = std::move(*read);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -98,8 +99,42 @@ std::string nameFromTitle(std::string_view title) {
 }  // namespace
 
 LVParameterMode::LVParameterMode(std::int64_t v, std::string_view t, std::vector<LVParameterUse> u,
-                                 std::string_view n)
-    : value(v), title(t), name(n.empty() ? nameFromTitle(t) : std::string(n)), uses(std::move(u)) {}
+                                 std::string_view n, std::vector<std::string_view> f)
+    : value(v),
+      title(t),
+      name(n.empty() ? nameFromTitle(t) : std::string(n)),
+      uses(std::move(u)),
+      forms(std::move(f)) {}
+
+std::optional<std::vector<double>> LVParameterMode::matchForm(std::string_view text) const {
+    auto lower = [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); };
+    for (std::string_view form : forms) {
+        std::vector<double> numbers;
+        std::size_t t = 0;
+        bool ok = true;
+        for (std::size_t f = 0; f < form.size() && ok; ++f) {
+            if (form[f] != '#') {
+                ok = t < text.size() && lower(text[t]) == lower(form[f]);
+                ++t;
+                continue;
+            }
+            // A plain decimal number: digits with at most one point, no sign or exponent.
+            const std::size_t start = t;
+            bool point = false;
+            while (t < text.size() && (std::isdigit(static_cast<unsigned char>(text[t])) ||
+                                       (text[t] == '.' && !point))) {
+                point = point || text[t] == '.';
+                ++t;
+            }
+            double d = 0;
+            const auto r = std::from_chars(text.data() + start, text.data() + t, d);
+            ok = t > start && r.ec == std::errc() && r.ptr == text.data() + t && std::isfinite(d);
+            if (ok) numbers.push_back(d);
+        }
+        if (ok && t == text.size()) return numbers;
+    }
+    return std::nullopt;
+}
 
 bool LVParameterMode::usesField(int index) const {
     return std::any_of(uses.begin(), uses.end(),
@@ -453,6 +488,16 @@ LVParameterTable::LVParameterTable(std::initializer_list<LVStageParameter> param
             for (std::size_t n = 0; n < m; ++n)
                 if (p.modeList[n].value == mode.value || p.modeList[n].name == mode.name)
                     malformed(p.name, i, "two modes with one value or name");
+            for (std::string_view form : mode.forms) {
+                if (std::size_t(std::count(form.begin(), form.end(), '#')) != mode.uses.size() &&
+                    form.find('#') != std::string_view::npos)
+                    malformed(p.name, i, "a short form whose numbers are not its mode's fields");
+                for (std::size_t j = 0; j <= i; ++j)
+                    for (const LVParameterMode& other : parameters_[j].modeList)
+                        if (&other != &mode && std::find(other.forms.begin(), other.forms.end(),
+                                                         form) != other.forms.end())
+                            malformed(p.name, i, "a short form of two modes");
+            }
             for (const LVParameterUse& use : mode.uses) {
                 if (use.index < 0 || std::size_t(use.index) >= parameters_.size() ||
                     std::size_t(use.index) == i)

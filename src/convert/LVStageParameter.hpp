@@ -93,15 +93,24 @@ struct LVParameterUse {
 // boolean; value 0 or 1). `title` is the English editor label, "" for a switch shown as a check
 // box; `name` is the command-line word, derived from the title (lower case, words joined by
 // hyphens: "Long Edge" → "long-edge") unless given.
+// `forms` are the short forms people type on the command line for this mode: "#" stands for a
+// number given to each field the mode uses, in order, the rest is literal (any case): Scale's
+// "#%" makes `scale:50%` the percent mode at 50, Rotate's "90" makes `rotate:90` (and
+// `rotate=90`) the quarter turn to the right.
 struct LVParameterMode {
     std::int64_t value = 0;
     std::string_view title;
     std::string name;
     std::vector<LVParameterUse> uses;
+    std::vector<std::string_view> forms;
 
     LVParameterMode(std::int64_t value, std::string_view title,
-                    std::vector<LVParameterUse> uses = {}, std::string_view name = {});
+                    std::vector<LVParameterUse> uses = {}, std::string_view name = {},
+                    std::vector<std::string_view> forms = {});
     bool usesField(int index) const;
+    // The numbers `text` gives the used fields when it is one of the forms (an empty vector for
+    // a form without "#"); nullopt when it is none.
+    std::optional<std::vector<double>> matchForm(std::string_view text) const;
 };
 
 // One parameter. Build with the factories and refine with the modifiers, e.g.
@@ -188,8 +197,9 @@ struct LVStageParameter {
 };
 
 // A kind's parameters in declaration order. Aborts at start-up when an entry's index does not
-// match its position, two entries share a name, a mode names a field that is not there or two
-// modes share a value or a name (programming errors in a kind's table).
+// match its position, two entries share a name, a mode names a field that is not there, two
+// modes share a value or a name, or a short form belongs to two modes of the kind or has another
+// count of "#" than its mode has fields (programming errors in a kind's table).
 class LVParameterTable {
   public:
     LVParameterTable() = default;

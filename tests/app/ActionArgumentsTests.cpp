@@ -35,7 +35,19 @@ TEST(ActionArguments, RefusalsListTheChoices) {
          "takes percent, long-edge, short-edge, megapixels, long-and-short-edge or "
          "width-and-height (or 0 to 5), not “6”"},
         {"scale:scaleMode=fit", "not “fit”"},
-        {"rotate:rotate=90", "takes none, 90-left, 180 or 90-right (or 0 to 3), not “90”"},
+        {"rotate:rotate=45", "takes none, 90-left, 180 or 90-right (or 0 to 3), not “45”"},
+        {"rotate:45",
+         "its short forms are rotate:-90|270 (90-left), rotate:180|-180 (180) or "
+         "rotate:90|-270 (90-right)"},
+        {"scale:0%",
+         "the short form “0%” of the action “scale” needs scaleInPercentage a number "
+         "from 1 to 1000 percent, not 0"},
+        {"scale:50%%", "has no setting “50%%”"},
+        {"scale:-5%", "has no setting “-5%”"},
+        {"scale:2048x", "has no setting “2048x”"},
+        {"scale:40000", "needs scaleToEdge a number from 1 to 30000 pixels, not 40000"},
+        {"scale:50%,scaleMode=long-edge",
+         "“scaleInPercentage” of the action “scale” is used only when scaleMode is percent"},
         {"crop:anchor=middle", "top-left, top, top-right, left, center, right, bottom-left"},
         {"grayscale:method=10", "bt601 or bt709 (or 0 to 8)"},
         {"scale:scaleToEdge=2048",
@@ -95,6 +107,22 @@ TEST(ActionArguments, ValueNamesNumbersAndSelectedModes) {
         {"Scale:SCALEMODE=Width-And-Height", {{"scaleMode", Value(5)}}, 0},
         {"rotate:rotate=90-left,flip=horizontal", {{"rotate", Value(1)}, {"flip", Value(1)}}, 0},
         {"rotate:rotate=180", {{"rotate", Value(2)}}, 0},
+        // What people type: degrees clockwise, and sizes with their unit.
+        {"rotate:90", {{"rotate", Value(3)}}, 0},
+        {"rotate:-90", {{"rotate", Value(1)}}, 0},
+        {"rotate:270", {{"rotate", Value(1)}}, 0},
+        {"rotate:180", {{"rotate", Value(2)}}, 0},
+        {"rotate:rotate=90,flip=vertical", {{"rotate", Value(3)}, {"flip", Value(2)}}, 0},
+        {"scale:50%", {{"scaleMode", Value(0)}, {"scaleInPercentage", Value(50.0)}}, 0},
+        {"scale:12.5%", {{"scaleMode", Value(0)}, {"scaleInPercentage", Value(12.5)}}, 0},
+        {"scale:2048", {{"scaleMode", Value(1)}, {"scaleToEdge", Value(2048.0)}}, 0},
+        {"scale:2048,enlarges=no",
+         {{"scaleMode", Value(1)}, {"scaleToEdge", Value(2048.0)}, {"enlarges", Value(false)}},
+         0},
+        {"scale:1920X1080",
+         {{"scaleMode", Value(5)}, {"scaleToEdge", Value(1920.0)}, {"scaleToEdge2", Value(1080.0)}},
+         0},
+        {"scale:12mp", {{"scaleMode", Value(3)}, {"scaleToMegapixels", Value(12.0)}}, 0},
         {"rotate:rotate=3", {{"rotate", Value(3)}}, 0},
         {"crop:anchor=top-left,cropMethod=fixed",
          {{"anchor", Value(5)}, {"cropMethod", Value(1)}},
@@ -231,6 +259,39 @@ TEST(ActionArguments, ExamplesParseAndTheListingNamesEveryMode) {
                            "levels, default 0:0/255:255"),
               std::string::npos)
         << listing.substr(listing.find("pointsA"), 200);
+}
+
+// Every short form of every kind chooses its own mode, and the listing and the help say them.
+TEST(ActionArguments, ShortFormsChooseTheirModesAndAreListed) {
+    for (const LVStageKind& kind : LVConvertStage::allKinds()) {
+        auto stage = LVConvertStage::convertStageWithID(kind.stageID);
+        if (!stage || kind.stageID == -1) continue;
+        for (const LVStageParameter& p : stage->parameters())
+            for (const LVParameterMode& m : p.modeList)
+                for (std::string_view form : m.forms) {
+                    std::string typed;
+                    for (char c : form) typed += c == '#' ? std::string("7") : std::string(1, c);
+                    const std::string argument = lv::cli::actionName(kind) + ":" + typed;
+                    SCOPED_TRACE(argument);
+                    std::string message;
+                    auto parsed = parse(argument, &message);
+                    ASSERT_NE(parsed, nullptr) << message;
+                    EXPECT_EQ(parsed->parameter(p.index).integerOr(-1), m.value);
+                    for (const LVParameterUse& u : m.uses)
+                        EXPECT_EQ(parsed->parameter(u.index).realOr(0), 7.0);
+                }
+    }
+    const std::string listing = lv::cli::actionsDescription();
+    for (const char* line :
+         {"    short forms: scale:50% (percent), scale:2048 (long-edge), scale:5mp (megapixels) or "
+          "scale:2048x2048 (width-and-height)\n",
+          "    short forms: rotate:-90|270 (90-left), rotate:180|-180 (180) or rotate:90|-270 "
+          "(90-right)\n",
+          "rotate  Rotate: none (0), 90-left (1 or -90 or 270), 180 (2 or -180) or 90-right (3 or "
+          "90 or -270)"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line;
+    EXPECT_NE(lv::cli::shortFormsDescription().find("scale:50% (percent), scale:2048 (long-edge)"),
+              std::string::npos);
 }
 
 // A picture given on the command line is drawn in its own proportions: its size when none is

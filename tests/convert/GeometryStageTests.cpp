@@ -121,28 +121,71 @@ TEST(ScaleStage, ResamplesUpdatesSizeMetadataAndFailsBelowOnePixel) {
 
 TEST(CropStage, RatioTurnsWithThePortraitOnlyForMethodZero) {
     LVConvertCrop crop;  // 3 : 2, centred
+    // 2 : 3 of 4000 rows is 2666.67 columns: 2667 kept, the 333 cut split 166 and 167.
     auto m = crop.cropInsetsForOriginalSize({3000, 4000}, 1);
-    EXPECT_EQ(m.left, 167);
+    EXPECT_EQ(m.left, 166);
     EXPECT_EQ(m.right, 167);
     EXPECT_EQ(m.top + m.bottom, 0);
-    EXPECT_EQ(crop.imageSizeForSize({3000, 4000}, nullptr), (Size{2666, 4000}));
+    EXPECT_EQ(crop.imageSizeForSize({3000, 4000}, nullptr), (Size{2667, 4000}));
     crop.setCropMethod(1);
     m = crop.cropInsetsForOriginalSize({3000, 4000}, 1);
     EXPECT_EQ(m.top, 1000);
     EXPECT_EQ(m.bottom, 1000);
     EXPECT_EQ(crop.imageSizeForSize({3000, 4000}, nullptr), (Size{3000, 2000}));
 
-    // Stored 4000 × 3000 shown sideways (orientation 6) is a portrait: method 0 cuts 167 from
-    // the displayed left and right, which are the stored bottom and top.
+    // Stored 4000 × 3000 shown sideways (orientation 6) is a portrait: method 0 cuts 166 and
+    // 167 from the displayed left and right, which are the stored bottom and top.
     crop.setCropMethod(0);
     std::uint32_t o = 6;
     m = crop.cropInsetsForOriginalSize({4000, 3000}, 6);
     EXPECT_EQ(m.top, 167);
-    EXPECT_EQ(m.bottom, 167);
+    EXPECT_EQ(m.bottom, 166);
     EXPECT_EQ(m.left + m.right, 0);
-    EXPECT_EQ(crop.imageSizeForSize({4000, 3000}, &o), (Size{4000, 2666}));
+    EXPECT_EQ(crop.imageSizeForSize({4000, 3000}, &o), (Size{4000, 2667}));
     // Unknown orientations act as 1 for a crop.
-    EXPECT_EQ(crop.imageSizeForSize({3000, 4000}, &(o = 42)), (Size{2666, 4000}));
+    EXPECT_EQ(crop.imageSizeForSize({3000, 4000}, &(o = 42)), (Size{2667, 4000}));
+}
+
+// A crop by ratio gives the ratio exactly, rounded once from the size it meets: after a Scale
+// too, whose sizes are rounded already (6000 × 3992 to a long edge of 2048 is 2048 × 1363).
+TEST(CropStage, KeepsTheRatioRoundedOnceAfterAScale) {
+    struct Case {
+        Size photo;
+        std::uint64_t side1, side2, anchor;
+        Size expected;
+    } cases[] = {
+        {{2048, 1363}, 1, 1, 0, {1363, 1363}},  {{2048, 1365}, 1, 1, 0, {1365, 1365}},
+        {{2048, 1363}, 16, 9, 0, {2048, 1152}}, {{2048, 1363}, 4, 3, 0, {1817, 1363}},
+        {{1363, 2048}, 1, 1, 0, {1363, 1363}},  {{1365, 2048}, 3, 2, 0, {1365, 2048}},
+        {{2048, 1363}, 1, 1, 1, {1363, 1363}},  {{2048, 1363}, 1, 1, 2, {1363, 1363}},
+        {{1363, 2047}, 1, 1, 4, {1363, 1363}},  {{1363, 2047}, 1, 1, 8, {1363, 1363}},
+        {{3, 1}, 1, 30000, 0, {1, 1}},  // never less than one pixel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.photo.width << "x" << c.photo.height << " " << c.side1
+                                        << ":" << c.side2 << " anchor " << c.anchor);
+        LVConvertCrop crop;
+        crop.setCropSide1(c.side1);
+        crop.setCropSide2(c.side2);
+        crop.setAnchor(c.anchor);
+        EXPECT_EQ(crop.imageSizeForSize(c.photo, nullptr), c.expected);
+        // The pixels agree with the forecast.
+        auto bitmap = positions(std::uint64_t(c.photo.width), std::uint64_t(c.photo.height));
+        lvp::Dictionary meta{{std::string(prop::kOrientation), 1}};
+        ASSERT_TRUE(crop.convertBitmap(*bitmap, meta, nullptr, nullptr));
+        EXPECT_EQ(sizeOf(*bitmap), c.expected);
+    }
+    // Through a whole chain: Scale to a long edge, then 1 : 1.
+    auto scale = std::make_shared<LVConvertScale>();
+    scale->setScaleMode(1);
+    scale->setScaleToEdge(2048);
+    auto crop = std::make_shared<LVConvertCrop>();
+    crop->setCropSide1(1);
+    crop->setCropSide2(1);
+    LVBitmapConverter converter;
+    converter.setStagesFromArray({scale, crop});
+    EXPECT_EQ(converter.sizeForOriginalSize({6000, 3992}, 1), (Size{1363, 1363}));
+    EXPECT_EQ(converter.sizeForOriginalSize({6000, 4000}, 1), (Size{1365, 1365}));
 }
 
 TEST(CropStage, AnchorKeepsTheChosenSide) {

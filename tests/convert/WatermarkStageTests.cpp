@@ -129,6 +129,63 @@ TEST(WatermarkTextStage, EmptyTextDrawsNothingAndDrawnTextLandsWhereTheMaskSays)
     }
 }
 
+// A text asked larger than the photo holds is drawn smaller, inside it, with the margin of its
+// offset at the far edge too, and a note says so; a text that fits keeps its size, no note.
+TEST(WatermarkTextStage, ALongTextIsFittedInsideThePhotoWithANote) {
+    struct Case {
+        const char* text;
+        double rotation;
+        bool shrinks;
+    } cases[] = {
+        {"A rather long watermark text for a small photo", 0, true},
+        {"A rather long watermark text for a small photo", 90, true},
+        {"Short", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.rotation);
+        LVConvertWatermarkText stage;
+        stage.setTokens({std::string(c.text)});
+        stage.setParameter(LVConvertWatermarkText::kFontSizeMethod, Value(4));  // shorter side
+        stage.setParameter(LVConvertWatermarkText::kFontSizeInPercent, Value(10.0));
+        stage.setParameter(LVConvertWatermarkText::kTextPositionMask, Value(10));  // bottom right
+        stage.setParameter(LVConvertWatermarkText::kTextOffsetXCalculatesInPercent, Value(false));
+        stage.setParameter(LVConvertWatermarkText::kTextOffsetYCalculatesInPercent, Value(false));
+        stage.setParameter(LVConvertWatermarkText::kTextOffsetXInPixels, Value(6.0));
+        stage.setParameter(LVConvertWatermarkText::kTextOffsetYInPixels, Value(6.0));
+        stage.setParameter(LVConvertWatermarkText::kTextRotation, Value(c.rotation));
+        stage.setParameter(LVConvertWatermarkText::kHasOutline, Value(false));
+        stage.setParameter(LVConvertWatermarkText::kHasShadow, Value(false));
+        stage.setParameter(LVConvertWatermarkText::kOpacity, Value(1.0));
+        stage.setParameter(LVConvertWatermarkText::kColor,
+                           LVStageArchive::makeColor("sRGB", {1, 1, 1, 1}));
+        auto b = grey(300, 200);
+        lvp::Dictionary meta{{std::string(prop::kOrientation), 1}};
+        lvp::ImageWriteWarnings notes;
+        ASSERT_TRUE(stage.convertBitmap(*b, meta, nullptr, nullptr));
+        const auto px = kb::pixels<std::uint8_t>(*b);
+        std::uint64_t white = 0, nearEdge = 0;
+        for (std::uint64_t y = 0; y < 200; ++y)
+            for (std::uint64_t x = 0; x < 300; ++x)
+                if (px[y * 300 + x][0] > 160) {
+                    ++white;
+                    if (x < 5 || y < 5) ++nearEdge;
+                }
+        EXPECT_GT(white, 100u);
+        EXPECT_EQ(nearEdge, 0u) << "the text runs past the far edges";
+        const std::vector<std::string> said = notes.take();
+        if (c.shrinks) {
+            ASSERT_EQ(said.size(), 1u);
+            // 10 % of the 200-pixel side is a font size of 17 (the box of its letters is 20 high).
+            EXPECT_NE(said[0].find("The watermark text was drawn at font size "),
+                      std::string::npos);
+            EXPECT_NE(said[0].find(" instead of 17 to fit inside the photo."), std::string::npos)
+                << said[0];
+        } else {
+            EXPECT_TRUE(said.empty());
+        }
+    }
+}
+
 TEST(WatermarkImageStage, SizesFollowTheSizeMethod) {
     LVConvertWatermarkImage stage;
     const lvp::Size photo{4000, 3000}, logo{500, 250};

@@ -1,6 +1,7 @@
 // The Crop stage: margins from the ratio, the anchor and the orientation, then a trim.
 #include "convert/stages/LVConvertCrop.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "convert/stages/LVStageSupport.hpp"
@@ -30,25 +31,28 @@ LVBitmap::EdgeInsets LVConvertCrop::cropInsetsForOriginalSize(lvp::Size size,
     const double Y = sideways ? size.width : size.height;
     const double s1 = static_cast<double>(cropSide1()), s2 = static_cast<double>(cropSide2());
     const double r = cropMethod() == 0 && Y > X ? s2 / s1 : s1 / s2;
-    double ch = 0, cv = 0;
+    // The side kept is rounded once, from the size as it is now (after any Scale), and what is
+    // cut is split between the two sides: halving the cut and rounding each half up cut one pixel
+    // too many from odd excesses (a 1:1 crop of 2048 × 1363 gave 1362 × 1363).
+    double ch = 0, cv = 0;  // the whole cut across and down
     if (Y * r > X)
-        cv = std::ceil((Y - X / r) / 2);
+        cv = Y - std::min(Y, std::max(1.0, std::round(X / r)));
     else
-        ch = std::ceil((X - Y * r) / 2);
+        ch = X - std::min(X, std::max(1.0, std::round(Y * r)));
     const std::uint64_t a = anchor();
-    double dl = ch, dr = ch, dt = cv, db = cv;
+    double dl = std::floor(ch / 2), dr = ch - dl, dt = std::floor(cv / 2), db = cv - dt;
     if (a & 1) {
         dl = 0;
-        dr = 2 * ch;
+        dr = ch;
     } else if (a & 2) {
-        dl = 2 * ch;
+        dl = ch;
         dr = 0;
     }
     if (a & 4) {
         dt = 0;
-        db = 2 * cv;
+        db = cv;
     } else if (a & 8) {
-        dt = 2 * cv;
+        dt = cv;
         db = 0;
     }
     return LVStageSupport::storedMargins(dl, dr, dt, db, static_cast<std::uint32_t>(orientation));

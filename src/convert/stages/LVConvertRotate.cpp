@@ -9,7 +9,12 @@ const LVParameterTable& LVConvertRotate::parameterTable() {
     static const LVParameterTable table{
         LVStageParameter::int32(kRotate, "rotate", 0)
             .label("Rotate")
-            .modes({{0, "None"}, {1, "90° Left"}, {2, "180°"}, {3, "90° Right"}}),
+            // Degrees as people type them: positive turns clockwise, as in jpegtran and
+            // ImageMagick.
+            .modes({{0, "None"},
+                    {1, "90° Left", {}, {}, {"-90", "270"}},
+                    {2, "180°", {}, {}, {"180", "-180"}},
+                    {3, "90° Right", {}, {}, {"90", "-270"}}}),
         LVStageParameter::int32(kFlip, "flip", 0)
             .label("Flip")
             .modes({{0, "None"}, {1, "Horizontal"}, {2, "Vertical"}}),

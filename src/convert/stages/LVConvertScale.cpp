@@ -10,14 +10,19 @@ const LVParameterTable& LVConvertScale::parameterTable() {
     static const LVParameterTable table{
         LVStageParameter::int32(kScaleMode, "scaleMode", 0)
             .label("Scale by")
-            .modes({{0, "Percent", {{kScaleInPercentage}}},
-                    {1, "Long Edge", {{kScaleToEdge, "Long edge"}}},
+            // Short forms: scale:50%, scale:2048 (the long edge), scale:5mp, scale:1920x1080.
+            .modes({{0, "Percent", {{kScaleInPercentage}}, {}, {"#%"}},
+                    {1, "Long Edge", {{kScaleToEdge, "Long edge"}}, {}, {"#"}},
                     {2, "Short Edge", {{kScaleToEdge, "Short edge"}}},
-                    {3, "Megapixels", {{kScaleToMegapixels}}},
+                    {3, "Megapixels", {{kScaleToMegapixels}}, {}, {"#mp"}},
                     {4,
                      "Long and Short Edge",
                      {{kScaleToEdge, "Long edge"}, {kScaleToEdge2, "Short edge"}}},
-                    {5, "Width and Height", {{kScaleToEdge, "Width"}, {kScaleToEdge2, "Height"}}}}),
+                    {5,
+                     "Width and Height",
+                     {{kScaleToEdge, "Width"}, {kScaleToEdge2, "Height"}},
+                     {},
+                     {"#x#"}}}),
         LVStageParameter::real(kScaleInPercentage, "scaleInPercentage", 50.0)
             .limits(1.0, 1000.0)
             .label("Scale to")

@@ -12,10 +12,12 @@
 #include "convert/LVConvertItem.hpp"
 #include "convert/stages/LVStageSupport.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/imageio/ImageDestination.hpp"
 #include "platform/imageio/OutputFormats.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 #include "util/CaptureDate.hpp"
 #include "util/Dates.hpp"
+#include "util/Localization.hpp"
 #include "util/PhotoFacts.hpp"
 #include "util/Strings.hpp"
 
@@ -47,6 +49,42 @@ std::string trimmedName(const LVWatermarkTextToken& token, std::string name) {
 }
 
 }  // namespace
+
+double LVConvertWatermarkText::fittedFontSize(const std::string& text,
+                                              const lvp::TextAttributes& attributes, double size,
+                                              double width, double height, lvp::Point offset,
+                                              bool boundsToGlyph, double outlineWidth) const {
+    // The room: the photo less the offset on both sides (the text keeps the margin it was given
+    // from its edge at the far edge too); the whole photo when the offsets leave none.
+    double roomW = width - 2 * std::fabs(offset.x), roomH = height - 2 * std::fabs(offset.y);
+    if (!(roomW >= 1)) roomW = width;
+    if (!(roomH >= 1)) roomH = height;
+    const double turn = number(kTextRotation) * std::numbers::pi / 180;
+    const double c = std::fabs(std::cos(turn)), s = std::fabs(std::sin(turn));
+    // The text's box turned by its rotation, at `trial` pixels.
+    auto box = [&](double trial) {
+        lvp::TextAttributes a = attributes;
+        a.font = attributes.font->withSize(trial);
+        const double stroke = outlineWidth > 0 ? outlineWidth * trial / 100 : 0;
+        if (stroke > 0) a.strokeWidth = stroke;
+        const lvp::Rect b = LVBitmap::boundsOfText(lvp::AttributedString(text, a), boundsToGlyph);
+        const double w = b.width() + stroke, h = b.height() + stroke;
+        return lvp::Size{w * c + h * s, w * s + h * c};
+    };
+    lvp::Size b = box(size);
+    if (b.width <= roomW && b.height <= roomH) return size;
+    // Sizes scale the box in proportion: start from the predicted size, then step down while
+    // hinting keeps it too large.
+    double fitted = std::floor(size * std::min(roomW / b.width, roomH / b.height));
+    for (int steps = 0; fitted > 1 && steps < 64; ++steps) {
+        b = box(fitted);
+        if (b.width <= roomW && b.height <= roomH) break;
+        fitted = std::max(
+            1.0,
+            std::min(fitted - 1, std::floor(fitted * std::min(roomW / b.width, roomH / b.height))));
+    }
+    return std::max(1.0, fitted);
+}
 
 const LVParameterTable& LVConvertWatermarkText::parameterTable() {
     static const LVParameterTable table{
@@ -352,15 +390,6 @@ bool LVConvertWatermarkText::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& me
         if (outline) attributes.strokeWidth = number(kOutlineWidth) * size / 100;
     }
 
-    std::optional<lvp::Shadow> shadow;
-    if (flag(kHasShadow)) {
-        const double a = number(kShadowAngle) * std::numbers::pi / 180;
-        const double d = number(kShadowDistance) * size / 100;
-        shadow = lvp::Shadow{{std::cos(a) * d, std::sin(a) * d},
-                             number(kShadowBlur) * size / 100,
-                             LVStageSupport::colorFromValue(parameter(kShadowColor))};
-    }
-
     auto length = [&](Parameter inPercent, Parameter percent, Parameter pixels, double full) {
         return flag(inPercent) ? number(percent) * full / 100 : number(pixels);
     };
@@ -370,6 +399,32 @@ bool LVConvertWatermarkText::convertBitmap(LVBitmap& bitmap, lvp::Dictionary& me
     const lvp::Size tileOffset{
         length(kTileOffsetXCalculatesInPercent, kTileOffsetXInPercent, kTileOffsetXInPixels, wf),
         length(kTileOffsetYCalculatesInPercent, kTileOffsetYInPercent, kTileOffsetYInPixels, hf)};
+
+    // A single text is fitted inside the photo, keeping its offset from the other edge too: a
+    // long text at a size asked as a share of the photo ran off the far edge. (Tiles cover the
+    // photo on purpose.)
+    if (!flag(kTiles)) {
+        const double asked = size;
+        size = fittedFontSize(text, attributes, size, wf, hf, offset, boundsToGlyph,
+                              outline ? number(kOutlineWidth) : 0);
+        if (size < asked) {
+            attributes.font = attributes.font->withSize(size);
+            if (outline) attributes.strokeWidth = number(kOutlineWidth) * size / 100;
+            lvp::ImageWriteWarnings::report({lv::formatText(
+                lv::localized("The watermark text was drawn at font size %@ instead of %@ to fit "
+                              "inside the photo."),
+                {formatWhole(size), formatWhole(asked)})});
+        }
+    }
+
+    std::optional<lvp::Shadow> shadow;
+    if (flag(kHasShadow)) {
+        const double a = number(kShadowAngle) * std::numbers::pi / 180;
+        const double d = number(kShadowDistance) * size / 100;
+        shadow = lvp::Shadow{{std::cos(a) * d, std::sin(a) * d},
+                             number(kShadowBlur) * size / 100,
+                             LVStageSupport::colorFromValue(parameter(kShadowColor))};
+    }
 
     return bitmap.drawText(lvp::AttributedString(text, attributes), number(kOpacity),
                            shadow ? &*shadow : nullptr, mask(), offset, number(kTextRotation),

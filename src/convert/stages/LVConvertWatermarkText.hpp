@@ -7,6 +7,9 @@
 // and height (y); font sizes of methods 1…4 are percentages of the photo's width, height, longer
 // or shorter side. The "collapsed…Group" flags only remember the editor's folded groups. Not
 // resettable; never changes the metadata or the size. An empty text draws nothing and succeeds.
+// A single (untiled) text is fitted inside the photo: when its box, turned by its rotation,
+// would run past the far edge (less the offset), it is drawn smaller, and the conversion's notes
+// (lvp::ImageWriteWarnings) say at which size instead of the one asked.
 // Threads and ownership as LVConvertStage.
 #pragma once
 
@@ -16,6 +19,7 @@
 
 #include "convert/LVConvertStage.hpp"
 #include "convert/stages/LVWatermarkTextToken.hpp"
+#include "platform/text/TextLayout.hpp"
 
 class LVConvertWatermarkText final : public LVConvertStage {
   public:
@@ -85,4 +89,10 @@ class LVConvertWatermarkText final : public LVConvertStage {
 
     bool convertBitmap(LVBitmap& bitmap, lvp::Dictionary& metadata, const LVConvertItem* file,
                        LVError* error) override;
+
+    // The largest font size up to `size` at which `text` (turned by the rotation) fits a photo
+    // of `width` × `height` full-size pixels less `offset` on both sides; at least 1.
+    double fittedFontSize(const std::string& text, const lvp::TextAttributes& attributes,
+                          double size, double width, double height, lvp::Point offset,
+                          bool boundsToGlyph, double outlineWidth) const;
 };

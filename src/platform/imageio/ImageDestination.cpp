@@ -1,6 +1,7 @@
 // ImageDestination: options from the properties dictionary, the encoder table, exiv2 metadata and
 // the temporary-file-then-rename discipline that keeps a destination whole or untouched.
 #include "platform/imageio/ImageDestination.hpp"
+#include "platform/imageio/GainMap.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -456,6 +457,11 @@ bool ImageDestination::finalize(LVError* error) {
         !writeMetadata(temp.path(), s.properties, facts, &why, &unplaced))
         return fail(error, s.path, destinationWording(why, temp.path(), s.path));
     s.warnings = unplacedWarnings(unplaced);
+    // An HDR gain map goes after the photo, once its markers are final.
+    if (const Value* gainMap = s.properties.find(kGainMapProperty);
+        gainMap && encoder.typeIdentifier == ImageType::kJPEG &&
+        !appendGainMap(temp.path(), *gainMap, &why))
+        s.warnings.push_back("HDR gain map not kept: " + why);
 
     const Value* durable = s.properties.find(DestinationOption::kDurable);
     if (!temp.commit(s.path, &err, !durable || durable->boolOr(true)))

@@ -96,7 +96,8 @@ inline constexpr int kPackBits = 32773;
 // Gathers the warnings() of every destination finalised on this thread while it lives (the
 // innermost gatherer only), for callers that save through another layer and do not hold the
 // destination: a conversion writes its photo through LVBitmap, on one thread from decoding to
-// saving. Threads: belongs to the thread that made it; make and destroy it in a nested order.
+// saving. The conversion's stages report their notes here too (a watermark drawn smaller than
+// asked). Threads: belongs to the thread that made it; make and destroy it in a nested order.
 class ImageWriteWarnings {
   public:
     ImageWriteWarnings();

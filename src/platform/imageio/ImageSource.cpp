@@ -9,6 +9,7 @@
 #include "platform/graphics/Orientation.hpp"
 #include "platform/imageio/Codec.hpp"
 #include "platform/imageio/FileBytes.hpp"
+#include "platform/imageio/GainMap.hpp"
 #include "platform/imageio/MetadataReader.hpp"
 #include "platform/imageio/OutputFormats.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
@@ -352,6 +353,14 @@ bool ImageSource::createThumbnail(std::size_t index, std::uint32_t maxPixelSize,
         return failImage(error, reason);
     out = std::move(thumb);
     return true;
+}
+
+std::optional<GainMap> ImageSource::gainMap() const {
+    std::lock_guard lock(mutex_);
+    if (type_ != UTType::kJPEG || status_ != Status::Complete) return std::nullopt;
+    std::optional<GainMap> map = findJpegGainMap(bytes_->bytes());
+    if (bytes_->damaged()) return std::nullopt;
+    return map;
 }
 
 }  // namespace lvp

@@ -36,6 +36,8 @@
 
 namespace lvp {
 
+struct GainMap;
+
 namespace imageio {
 class CodecReader;
 class FileBytes;
@@ -145,6 +147,9 @@ class ImageSource {
     // resolution levels, WebP scaling) whenever that gives enough pixels.
     bool createThumbnail(std::size_t index, std::uint32_t maxPixelSize, DecodedImage& out,
                          LVError* error = nullptr, bool applyOrientation = true) const;
+
+    // The HDR gain map behind a JPEG photo (Ultra HDR; GainMap.hpp), nullopt when it has none.
+    std::optional<GainMap> gainMap() const;
 
   private:
     ImageSource();

@@ -30,6 +30,7 @@ lv_library(lv_platform_imageio_read
     ${LV_IMAGEIO_READ_DIR}/MetadataText.cpp
     ${LV_IMAGEIO_READ_DIR}/MetadataXmp.cpp
     ${LV_IMAGEIO_READ_DIR}/XmpSidecar.cpp
+    ${LV_IMAGEIO_READ_DIR}/GainMap.cpp
     ${LV_IMAGEIO_READ_DIR}/ShotFiles.cpp
     ${LV_IMAGEIO_READ_DIR}/Thumbnail.cpp
     ${LV_IMAGEIO_READ_DIR}/JpegDecoder.cpp

@@ -23,6 +23,7 @@ set(LV_IMAGEIO_WRITE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MetadataPolicy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JpegTransform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JpegEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GainMapWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TiffEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GifEncoder.cpp

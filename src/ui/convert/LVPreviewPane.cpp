@@ -54,6 +54,12 @@ LVPreviewPane::LVPreviewPane(LVPreviewRenderer& renderer, QWidget* parent)
         localizedQ("The size of the converted photo, and of its file estimated from the preview "
                    "encoded with the chosen format and quality"));
     layout->addWidget(output_);
+    notes_ = new QLabel(this);
+    notes_->setObjectName("previewNotes");
+    notes_->setAlignment(Qt::AlignCenter);
+    notes_->setWordWrap(true);
+    notes_->hide();
+    layout->addWidget(notes_);
 
     connect(mode_, &QTabBar::currentChanged, this, [this](int index) {
         compare_->setEnabled(index == 0);
@@ -109,6 +115,14 @@ LVPreviewPane::LVPreviewPane(LVPreviewRenderer& renderer, QWidget* parent)
         if (pixels != outputSize_) estimate_ = -1;
         outputSize_ = pixels;
         showOutput();
+    });
+    connect(&renderer_, &LVPreviewRenderer::notesChanged, this, [this](const QStringList& notes) {
+        notes_->setText(notes.join('\n'));
+        notes_->setVisible(!notes.isEmpty());
+    });
+    connect(&renderer_, &LVPreviewRenderer::previewCleared, this, [this] {
+        notes_->clear();
+        notes_->hide();
     });
     connect(&renderer_, &LVPreviewRenderer::fileSizeEstimated, this, [this](qint64 bytes) {
         estimate_ = bytes;

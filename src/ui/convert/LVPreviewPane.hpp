@@ -35,6 +35,8 @@ class LVPreviewPane : public QWidget {
     QTabBar* modeBar() const { return mode_; }
     // "6000 × 4000 pixels · about 4.2 MB" ("" without a photo).
     QLabel* outputLabel() const { return output_; }
+    // What the actions noted about the preview (hidden when nothing).
+    QLabel* notesLabel() const { return notes_; }
 
     // The line under the preview for an output size and an estimate (bytes < 0: none yet).
     static QString outputText(QSize pixels, qint64 bytes, bool estimating);
@@ -53,6 +55,7 @@ class LVPreviewPane : public QWidget {
     QLabel* busy_;
     LVPreviewImageView* view_;
     QLabel* output_;
+    QLabel* notes_;
     QImage original_;
     QImage converted_;
     bool failed_ = false;

@@ -18,6 +18,8 @@
 #include "convert/LVConvertItem.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/imageio/ImageDestination.hpp"
+#include "platform/imageio/ImageSource.hpp"
 #include "platform/imageio/PropertyKeys.hpp"
 
 namespace lv::ui {
@@ -56,63 +58,13 @@ LVPreviewRenderer::LVPreviewRenderer(LVBitmapConverter& converter, QObject* pare
     : QObject(parent),
       converter_(converter),
       state_(std::make_shared<State>()),
-      queue_(std::make_unique<lvp::DispatchQueue>("lumivorant.convert.preview")) {}
-
-namespace {
-
-// The size of the file `scaled` (the reduced photo, in the editing layout) makes when it is
-// converted and encoded as the real output, and the number of pixels it has then; nullopt when
-// the trial fails.
-std::optional<std::pair<double, double>> trialEncode(const LVBitmap& scaled,
-                                                     const lvp::Dictionary& metadata,
-                                                     const LVConversionRun& run,
-                                                     const LVConvertOutputSettings& settings,
-                                                     const LVConvertItem* item,
-                                                     const std::filesystem::path& file) {
-    std::unique_ptr<LVBitmap> trial = scaled.copy();
-    if (!trial) return std::nullopt;
-    lvp::Dictionary working = metadata;
-    if (!run.convertBitmap(*trial, &working, item, nullptr) || trial->width() == 0 ||
-        trial->height() == 0)
-        return std::nullopt;
-    const bool saved = trial->saveToFile(file, settings.fileType(), working, nullptr);
-    std::error_code ec;
-    const auto bytes = saved ? std::filesystem::file_size(file, ec) : 0;
-    std::filesystem::remove(file, ec);
-    if (!saved || ec || bytes == 0) return std::nullopt;
-    return std::pair(double(bytes), double(trial->width()) * double(trial->height()));
-}
-
-// The output file's size estimated from `scaled`: encoded at its size and at half its size, the
-// two sizes give how the file grows with its pixels (headers and metadata do not grow; detail per
-// pixel falls as a photo gets larger), bytes = c × pixels^k, which is carried to the `output`
-// size. -1 when the trial fails.
-std::int64_t estimateFileSize(const LVBitmap& scaled, const lvp::Dictionary& metadata,
-                              const LVConversionRun& run, const LVConvertOutputSettings& settings,
-                              const LVConvertItem* item, lvp::Size output,
-                              const std::filesystem::path& file) {
-    const auto large = trialEncode(scaled, metadata, run, settings, item, file);
-    if (!large) return -1;
-    const auto [bytes, pixels] = *large;
-    const double target = output.width * output.height;
-    if (target <= 0) return -1;
-    double k = 1.0;  // in proportion to the pixels, when the small trial cannot tell more
-    if (std::unique_ptr<LVBitmap> half = scaled.copy();
-        half && scaled.width() >= 64 && scaled.height() >= 64 &&
-        half->scaleToSize({std::floor(scaled.width() / 2.0), std::floor(scaled.height() / 2.0)})) {
-        if (const auto small = trialEncode(*half, metadata, run, settings, item, file);
-            small && small->second < pixels && small->first > 0)
-            k = std::clamp(std::log(bytes / small->first) / std::log(pixels / small->second), 0.5,
-                           1.0);
-    }
-    return std::int64_t(std::llround(bytes * std::pow(target / pixels, k)));
-}
-
-}  // namespace
+      queue_(std::make_unique<lvp::DispatchQueue>("lumivorant.convert.preview")),
+      estimator_(std::make_shared<lvp::DispatchQueue>("lumivorant.convert.estimate")) {}
 
 LVPreviewRenderer::~LVPreviewRenderer() {
     state_->latest = ~std::uint64_t(0);  // everything queued is now stale
     queue_.reset();                      // waits for a render in progress
+    estimator_.reset();                  // and for an estimate (the last reference)
 }
 
 int LVPreviewRenderer::renderCount() const {
@@ -224,6 +176,7 @@ void LVPreviewRenderer::flush() {
     lvp::Dictionary metadata = metadata_;
     const std::string name = outputName_;
     QPointer<LVPreviewRenderer> self(this);
+    std::shared_ptr<lvp::DispatchQueue> estimator = estimator_;
     ++state->running;
     emit renderingStarted();
     queue_->async([=]() mutable {
@@ -250,6 +203,7 @@ void LVPreviewRenderer::flush() {
             }
         }
         QImage converted;
+        QStringList notes;
         bool failed = true;
         if (state->scaled) {
             std::unique_ptr<LVBitmap> copy = state->scaled->copy();
@@ -257,8 +211,11 @@ void LVPreviewRenderer::flush() {
             working.set(kLVMetadataDictionaryKey,
                         lvp::Value(lvp::Dictionary{
                             {std::string(kLVMetadataFilenameKey), lvp::Value(name)}}));
-            if (copy && run->previewBitmap(*copy, &working, item.get(), nullptr) &&
-                copy->useImageBuffer()) {
+            // What the actions note (a watermark drawn smaller than asked) is shown too.
+            lvp::ImageWriteWarnings gathered;
+            const bool ran = copy && run->previewBitmap(*copy, &working, item.get(), nullptr);
+            for (const std::string& note : gathered.take()) notes << QString::fromStdString(note);
+            if (ran && copy->useImageBuffer()) {
                 converted = imageForDisplay(*copy);
                 failed = converted.isNull();
             }
@@ -266,18 +223,29 @@ void LVPreviewRenderer::flush() {
         if (state->latest != generation) return;  // a newer edit arrived meanwhile
         QImage original = state->scaledImage;
         // The renderer is looked at on the main thread only.
-        lvp::MainQueue::async([self, state, generation, original, converted, failed] {
+        lvp::MainQueue::async([self, state, generation, original, converted, failed, notes] {
             if (!self || state->latest != generation) return;
             ++self->delivered_;
             emit self->previewReady(original, converted, failed);
+            emit self->notesChanged(notes);
         });
-        // The file size after the preview: a trial encode must not hold the picture back.
+        // The file size after the preview, on a queue of its own: coding the photo at the
+        // output's resolution takes longer than the preview and must not hold the next one back.
         if (failed || trialFile.empty() || state->latest != generation) return;
-        const std::int64_t bytes = estimateFileSize(*state->scaled, state->scaledMetadata, *run,
-                                                    outputSettings, item.get(), output, trialFile);
-        lvp::MainQueue::async([self, state, generation, bytes] {
-            if (!self || state->latest != generation) return;
-            emit self->fileSizeEstimated(bytes);
+        estimator->async([=] {
+            if (state->latest != generation) return;  // superseded while waiting
+            // The photo's own metadata blocks as the conversion reads them (the service's
+            // properties leave them out), so that the estimate carries them too.
+            lvp::Dictionary properties = metadata;
+            if (item)
+                if (auto source = lvp::ImageSource::createWithPath(item->filePath()))
+                    if (auto read = source->properties(0)) properties = std::move(*read);
+            const std::optional<std::int64_t> bytes =
+                run->estimateFileSize(*image, properties, item.get(), trialFile);
+            lvp::MainQueue::async([self, state, generation, bytes] {
+                if (!self || state->latest != generation) return;
+                emit self->fileSizeEstimated(bytes ? *bytes : -1);
+            });
         });
     });
 }

@@ -11,9 +11,10 @@
 // When the conversion enlarges the photo, the original is reduced by that factor more, so that the
 // result, not the source, fits the area.
 // Each render also tells the output's size in pixels (the converter's forecast for the photo)
-// and, after the preview is delivered, an estimate of the output file's size: the reduced photo
-// converted and encoded as the real output would be (format, quality, compression), in a private
-// temporary folder, its size scaled by the ratio of the output's pixels to the preview's.
+// and, after the preview is delivered, an estimate of the output file's size made on a queue of
+// its own from the photo at the output's resolution (LVConversionRun::estimateFileSize: the
+// result coded whole, or tiles of it, as the real output would be), in a private temporary
+// folder; a newer edit drops an estimate not yet started and the result of a running one.
 // Ownership: borrows the converter (it must outlive the renderer). Threads: main thread only;
 // results arrive through previewReady on the main thread.
 #pragma once
@@ -21,6 +22,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +79,9 @@ class LVPreviewRenderer : public QObject {
     void outputSizeChanged(QSize pixels);
     // The estimated size of the output file in bytes (-1: it could not be estimated).
     void fileSizeEstimated(qint64 bytes);
+    // What the actions noted while converting the preview (a watermark text drawn smaller than
+    // asked so that it fits the photo), after each delivered preview; empty when nothing.
+    void notesChanged(const QStringList& notes);
 
   private:
     struct State;
@@ -95,6 +100,8 @@ class LVPreviewRenderer : public QObject {
     int delivered_ = 0;
     std::unique_ptr<QTemporaryDir> estimates_;  // where trial encodes are written
     std::unique_ptr<lvp::DispatchQueue> queue_;
+    // Estimates run here; tasks hold it while they run, the renderer waits for it when it goes.
+    std::shared_ptr<lvp::DispatchQueue> estimator_;
 };
 
 // The bitmap drawn into an sRGB 8-bit RGBA image for the screen; null on failure.

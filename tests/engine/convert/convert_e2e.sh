@@ -84,6 +84,19 @@ options)
     run "$IN/IMG_0006.jpg" --output "$OUT/q9" --quality 0.95
     [ "$(stat -c %s "$OUT/q3/IMG_0006.jpg")" -lt "$(stat -c %s "$OUT/q9/IMG_0006.jpg")" ] ||
         fail "quality 0.3 is not smaller than quality 0.95"
+    # Quality as people type it (0 to 100) writes what the fraction always did; 1 stays the best.
+    mkdir -p "$OUT/q30" "$OUT/q100"
+    run "$IN/IMG_0006.jpg" --output "$OUT/q30" --quality 30
+    expect_status 0
+    cmp -s "$OUT/q3/IMG_0006.jpg" "$OUT/q30/IMG_0006.jpg" || fail "--quality 30 differs from 0.3"
+    run "$IN/IMG_0006.jpg" --output "$OUT/q100" --quality 1
+    [ "$(stat -c %s "$OUT/q100/IMG_0006.jpg")" -gt "$(stat -c %s "$OUT/q9/IMG_0006.jpg")" ] ||
+        fail "quality 1 is not the best"
+    for bad in 101 -1 80%; do
+        run "$IN/IMG_0006.jpg" --output "$OUT/q3" --quality "$bad"
+        expect_status 2
+        expect_stderr_has "quality must lie between 0 and 100 (or 0.0 and 1.0), not “$bad”"
+    done
     for depth in 16 32; do
         mkdir -p "$OUT/d$depth"
         run "$IN/alpha.png" --output "$OUT/d$depth" --format tiff --depth "$depth"

@@ -70,7 +70,9 @@ refused "has no setting “amount”; its settings are sharpness" 'sharpness:amo
 refused "unknown action “sharpen”" 'sharpen:sharpness=0.5'
 refused "takes percent, long-edge, short-edge, megapixels, long-and-short-edge or width-and-height" 'scale:scaleMode=6'
 refused "is used only when scaleMode is long-edge" 'scale:scaleToEdge=2048'
-refused "takes none, 90-left, 180 or 90-right" 'rotate:rotate=90'
+refused "takes none, 90-left, 180 or 90-right" 'rotate:rotate=45'
+refused "its short forms are rotate:-90|270 (90-left)" 'rotate:45'
+refused "needs scaleInPercentage a number from 1 to 1000 percent, not 0" 'scale:0%'
 refused "for levels write 0:0/127.5:178.5/255:255" 'curves:pointsA=0:0/0.5:0.7/1:1'
 
 # --- Scale enlarges, or leaves a smaller photo as it is ---
@@ -82,6 +84,17 @@ run keep photo.jpg tiff --action 'scale:scaleMode=long-edge,scaleToEdge=900,enla
 # --- Watermarks (photo.jpg displays as 400 × 600) ---
 run base photo.jpg tiff
 B=$(out base photo.jpg tiff)
+
+# --- What people type: rotate:90 turns clockwise (the bottom left comes to the top left) ---
+run cw photo.jpg tiff --action 'rotate:90'
+W=$(out cw photo.jpg tiff)
+[ "$(tag "$W" ImageWidth)x$(tag "$W" ImageHeight)" = 600x400 ] || fail "rotate:90 did not turn"
+expect "rotate:90 turns clockwise" "$(r x "$W" 0 0 100 100 mean 1) - $(r x "$B" 0 500 100 100 mean 1) < 1 && $(r x "$B" 0 500 100 100 mean 1) - $(r x "$W" 0 0 100 100 mean 1) < 1"
+run half photo.jpg tiff --action 'scale:50%'
+[ "$(tag "$(out half photo.jpg tiff)" ImageHeight)" = 300 ] || fail "scale:50% did not halve"
+run edge photo.jpg tiff --action 'scale:300'
+[ "$(tag "$(out edge photo.jpg tiff)" ImageHeight)" = 300 ] || fail "scale:300 is not the long edge"
+
 run text photo.jpg tiff --action 'watermarktext:tokens=Shot {date:MMM dd, yyyy},fontSizeMethod=fixed,fontSizeFixed=40,hasShadow=no,color=#FF0000,textPositionMask=bottom-right,textOffsetXInPixels=10,textOffsetYInPixels=10'
 grep -q "hasOutline=no" "$WORK/text.stderr" || fail "the outline turned off for the colour without a note" 
 T=$(out text photo.jpg tiff)

@@ -1,10 +1,12 @@
 // A small program that shows the convert view with several actions (exposure, curves, a text
 // watermark, scaling) on a photo, for screenshots under Xvfb:
 //   convert_view_demo PHOTO… [--before-after] [--collapse] [--picker] [--metadata] [--outputs]
-//                            [--editors]
+//                            [--editors] [--watermark]
 // --picker adds a Watermark Image action and opens its picture grid; --metadata keeps all
 // metadata except a few groups, so the checklist shows; --outputs adds two further outputs;
-// --editors shows a Scale to width and height, a Crop and the watermark actions instead.
+// --editors shows a Scale to width and height, a Crop and the watermark actions instead;
+// --watermark a Scale to a long edge of 2048 and a long text at 8 % bottom right, written as WebP
+// (the text fitted inside the photo, the file size estimated at the output's resolution).
 // Presets are kept in a scratch folder under /tmp so the user's own are not touched.
 #include <QApplication>
 #include <QTimer>
@@ -18,6 +20,8 @@
 #include "convert/stages/LVConvertCurves.hpp"
 #include "convert/stages/LVConvertExposure.hpp"
 #include "convert/stages/LVConvertScale.hpp"
+#include "convert/stages/LVConvertWatermarkText.hpp"
+#include "convert/stages/LVWatermarkTextPattern.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/imageio/MetadataPolicy.hpp"
@@ -32,7 +36,7 @@ int main(int argc, char** argv) {
     lv::ui::driveMainQueueFromQt();
     LVFileArray items;
     bool beforeAfter = false, collapse = false, picker = false, metadata = false, outputs = false,
-         editors = false;
+         editors = false, watermark = false;
     std::uint64_t id = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
             outputs = true;
         else if (arg == "--editors")
             editors = true;
+        else if (arg == "--watermark")
+            watermark = true;
         else
             items.push_back(LVFile::fileWithID(id++, std::filesystem::absolute(arg).string()));
     }
@@ -77,7 +83,23 @@ int main(int argc, char** argv) {
     exposure->setParameter(LVConvertExposure::kExposure, lvp::Value(1.2));
     auto curves = std::make_shared<LVConvertCurves>();
     curves->setPoints(LVConvertCurves::kPointsA, {{0, 0}, {70, 45}, {180, 215}, {255, 255}});
-    if (!editors) {
+    if (watermark) {
+        converter.chooseImageFormat(LVImageFormatWebP);
+        auto scale = std::make_shared<LVConvertScale>();
+        scale->setScaleMode(1);
+        scale->setScaleToEdge(2048);
+        scale->setEnlarges(false);
+        converter.addStage(scale);
+        auto text = std::make_shared<LVConvertWatermarkText>();
+        std::string reason;
+        if (auto tokens = LVWatermarkTextPattern::parse(
+                "© {date:yyyy} {folder} · {filename} · a long line of credits", &reason))
+            text->setParameter(LVConvertWatermarkText::kTokens, *tokens);
+        text->setParameter(LVConvertWatermarkText::kFontSizeMethod, lvp::Value(4));
+        text->setParameter(LVConvertWatermarkText::kFontSizeInPercent, lvp::Value(8.0));
+        text->setParameter(LVConvertWatermarkText::kTextPositionMask, lvp::Value(10));
+        converter.addStage(text);
+    } else if (!editors) {
         converter.addStage(exposure);
         converter.addStage(curves);
         converter.addStage(LVConvertStage::convertStageWithID(14));  // Watermark Text

@@ -3,6 +3,8 @@
 // follow the setup and the quality.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include "bitmap/LVImage.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/stages/LVConvertScale.hpp"
+#include "convert/stages/LVConvertWatermarkText.hpp"
 #include "library/LVFile.hpp"
 #include "operations/LVFileConvertItem.hpp"
 #include "ui/convert/LVPreviewImageView.hpp"
@@ -137,13 +140,13 @@ TEST_F(OutputLine, TellsTheOutputSizeAndAFileSizeNearTheRealOne) {
     const QString line = estimate(renderer, pane, &high);
     EXPECT_TRUE(line.startsWith("450 × 300 pixels · about ")) << line.toStdString();
     ASSERT_GT(high, 0);
-    // Near the file the conversion really writes (the photo is made, not a real one: the test
-    // asks for the right order of size, the estimate's accuracy on photographs is measured).
+    // Within 30 % of the file the conversion really writes (bench/lv_size_estimate measures
+    // every format on photographs).
     const fs::path written = lv::ui::test::freshFolder("estimate-out") / "x.jpg";
     ASSERT_TRUE(converter.convertFile(LVFileConvertItem(file), written));
     const double real = double(fs::file_size(written));
-    EXPECT_GT(high, real / 2.5);
-    EXPECT_LT(high, real * 2.5);
+    EXPECT_GT(high, real * 0.7);
+    EXPECT_LT(high, real * 1.3);
 
     // A lower quality gives a smaller file; no photo, no line.
     converter.setImageQuality(0.2);
@@ -153,6 +156,87 @@ TEST_F(OutputLine, TellsTheOutputSizeAndAFileSizeNearTheRealOne) {
     EXPECT_LT(low, high);
     renderer.setSource(nullptr, {}, nullptr, {});
     EXPECT_EQ(pane.outputLabel()->text(), "");
+}
+
+// A watermark text asked larger than the photo holds is fitted, and the pane says so under the
+// preview, as the command line does under the file's name.
+TEST_F(OutputLine, SaysWhenTheWatermarkTextWasDrawnSmaller) {
+    LVBitmapConverter converter;
+    auto text = std::make_shared<LVConvertWatermarkText>();
+    text->setTokens({std::string("A watermark far too long for this photo at a fifth of it")});
+    text->setParameter(LVConvertWatermarkText::kFontSizeInPercent, lvp::Value(20.0));
+    converter.addStage(text);
+    lv::ui::LVPreviewRenderer renderer(converter);
+    lv::ui::LVPreviewPane pane(renderer);
+    pane.resize(700, 500);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    qint64 bytes = 0;
+    estimate(renderer, pane, &bytes);
+    EXPECT_TRUE(pane.notesLabel()->isVisible());
+    EXPECT_TRUE(pane.notesLabel()->text().startsWith("The watermark text was drawn at font size "))
+        << pane.notesLabel()->text().toStdString();
+    // Asked small enough, nothing to say.
+    text->setParameter(LVConvertWatermarkText::kFontSizeInPercent, lvp::Value(2.0));
+    estimate(renderer, pane, &bytes);
+    EXPECT_FALSE(pane.notesLabel()->isVisible());
+}
+
+// A chain that reduces a large photo: the preview meets the Scale already small, and an estimate
+// carried from there to the output's pixels came out at a third of the file (a WebP of 129 KB
+// estimated at 40 KB). From the photo at the output's resolution it is within 30 %, for lossy
+// and lossless formats alike.
+struct LargeOutputLine : OutputLine {
+    void SetUp() override {
+        lv::ui::test::ensureApplication();
+        // Camera-like detail: a fractal landscape with a little sensor noise.
+        photo = lv::ui::test::freshFolder("estimate-large") / "photo.jpg";
+        ASSERT_EQ(std::system(("convert -seed 7 -size 2400x1600 plasma:fractal -blur 0x1 "
+                               "-attenuate 0.4 +noise Gaussian -quality 90 '" +
+                               photo.string() + "'")
+                                  .c_str()),
+                  0);
+        lvp::Dictionary metadata;
+        image = LVBitmapConverter::newImageFromFile(photo, &metadata, nullptr);
+        ASSERT_TRUE(image);
+        this->metadata = metadata;
+        file = LVFile::fileWithID(2, photo.string());
+    }
+};
+
+TEST_F(LargeOutputLine, StaysWithinThirtyPercentAfterAReducingScale) {
+    // (A JPEG as lossless JPEG XL is its coded data recompressed: the estimate writes it.)
+    struct Case {
+        std::int32_t format;
+        bool lossless, scales;
+    } cases[] = {{LVImageFormatWebP, false, true},
+                 {LVImageFormatJPEG, false, true},
+                 {LVImageFormatPNG, false, true},
+                 {LVImageFormatJPEGXL, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << (c.lossless ? " lossless" : ""));
+        LVBitmapConverter converter;
+        converter.chooseImageFormat(c.format);
+        converter.setImageLossless(c.lossless);
+        auto scale = std::make_shared<LVConvertScale>();
+        scale->setScaleMode(1);
+        scale->setScaleToEdge(1200);
+        scale->setEnlarges(false);
+        if (c.scales) converter.addStage(scale);
+        lv::ui::LVPreviewRenderer renderer(converter);
+        lv::ui::LVPreviewPane pane(renderer);
+        pane.resize(700, 500);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        qint64 bytes = 0;
+        estimate(renderer, pane, &bytes);
+        const fs::path written = lv::ui::test::freshFolder("estimate-large-out") /
+                                 ("x." + converter.outputSettings().fileExtension());
+        ASSERT_TRUE(converter.convertFile(LVFileConvertItem(file), written));
+        const double real = double(fs::file_size(written));
+        EXPECT_GT(bytes, real * 0.7) << real;
+        EXPECT_LT(bytes, real * 1.3) << real;
+    }
 }
 
 TEST(OutputLineText, SaysSizeAndEstimateOrThatItIsEstimating) {
