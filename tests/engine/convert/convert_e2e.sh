@@ -309,6 +309,80 @@ formats)
         expect_stderr_has "note: “pages.tif” holds 2 pages or frames; only the first was converted."
     fi
     ;;
+jobs)
+    # Photos with large XMP packets (keywords, edit history, face regions, hierarchical
+    # keywords, namespaces of their own that the XMP toolkit registers while parsing) come out
+    # byte for byte the same whatever the number of jobs, run after run, and keep their XMP;
+    # listing them without the cache gives the same lines every time.
+    command -v exiftool >/dev/null || { echo "jobs: exiftool missing, skipped"; exit 0; }
+    export XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+    xmp_packet() {  # xmp_packet TAG RATING: a packet whose namespaces and values carry TAG
+        local tag=$1 rating=$2 i k
+        printf '<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
+        printf '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">\n'
+        printf '<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/"'
+        printf ' xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmlns:xmpMM="http://ns.adobe.com/xap/1.0/mm/"'
+        printf ' xmlns:stEvt="http://ns.adobe.com/xap/1.0/sType/ResourceEvent#"'
+        printf ' xmlns:lr="http://ns.adobe.com/lightroom/1.0/"'
+        printf ' xmlns:mwg-rs="http://www.metadataworkinggroup.com/schemas/regions/"'
+        printf ' xmlns:stArea="http://ns.adobe.com/xmp/sType/Area#" xmlns:photoshop="http://ns.adobe.com/photoshop/1.0/"'
+        for k in 1 2 3 4; do printf ' xmlns:%s%d="http://example.org/%s/%d/"' "$tag" "$k" "$tag" "$k"; done
+        printf ' xmp:Rating="%d" xmp:CreateDate="2021-07-04T12:34:56" photoshop:City="Lisbon">\n' "$rating"
+        for k in 1 2 3 4; do for i in 1 2 3 4 5 6; do printf '<%s%d:F%d>%s %d.%d</%s%d:F%d>' "$tag" "$k" "$i" "$tag" "$k" "$i" "$tag" "$k" "$i"; done; done
+        printf '\n<dc:subject><rdf:Bag>'
+        for i in $(seq -w 1 60); do printf '<rdf:li>%s%s</rdf:li>' "$tag" "$i"; done
+        printf '</rdf:Bag></dc:subject>\n<lr:hierarchicalSubject><rdf:Bag>'
+        for i in $(seq -w 1 30); do printf '<rdf:li>Places|Land %s|Town %s</rdf:li>' "$((10#$i % 4))" "$i"; done
+        printf '</rdf:Bag></lr:hierarchicalSubject>\n<xmpMM:History><rdf:Seq>'
+        for i in $(seq 1 25); do printf '<rdf:li rdf:parseType="Resource"><stEvt:action>saved</stEvt:action><stEvt:instanceID>xmp.iid:%s-%04d</stEvt:instanceID><stEvt:softwareAgent>Editor %d</stEvt:softwareAgent></rdf:li>' "$tag" "$i" "$i"; done
+        printf '</rdf:Seq></xmpMM:History>\n<mwg-rs:Regions rdf:parseType="Resource"><mwg-rs:RegionList><rdf:Bag>'
+        for i in 1 2 3 4 5 6; do printf '<rdf:li rdf:parseType="Resource"><mwg-rs:Area stArea:x="0.%d" stArea:y="0.5" stArea:w="0.1" stArea:h="0.1" stArea:unit="normalized"/><mwg-rs:Name>Person %d</mwg-rs:Name><mwg-rs:Type>Face</mwg-rs:Type></rdf:li>' "$i" "$i"; done
+        printf '</rdf:Bag></mwg-rs:RegionList></mwg-rs:Regions>\n</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end="w"?>\n'
+    }
+    mkdir -p "$WORK/photos"
+    n=0
+    for spec in "alpha 4 gradient:navy-orange 64x48" "beta 2 plasma:fractal 48x64" "gamma 5 xc:teal 40x40"; do
+        set -- $spec
+        xmp_packet "$1" "$2" >"$WORK/$1.xmp"
+        convert -size "$4" "$3" -quality 90 "$WORK/$1.jpg" &&
+            exiftool -q -overwrite_original "-xmp<=$WORK/$1.xmp" -Make=Lumi "-Model=Model $1" \
+                "$WORK/$1.jpg" || fail "cannot make the photo $1"
+        for i in $(seq -w 1 80); do cp "$WORK/$1.jpg" "$WORK/photos/$1_$i.jpg"; n=$((n + 1)); done
+    done
+    run "$WORK/photos" --output "$OUT/reference" --jobs 1
+    expect_status 0
+    expect_stdout "$n converted, 0 failed"
+    # Every output keeps the keywords and the namespaces of its own.
+    while read -r name rating; do
+        case $name in alpha*) want=4 ;; beta*) want=2 ;; *) want=5 ;; esac
+        [ "$rating" = "$want" ] || fail "$name: XMP rating “$rating”, expected $want"
+        n=$((n - 1))
+    done < <(exiftool -q -T -FileName -XMP:Rating "$OUT/reference")
+    [ "$n" -eq 0 ] || fail "$n outputs were not read back"
+    n=$(ls "$WORK/photos" | wc -l)
+    [ "$(exiftool -s3 -XMP-dc:Subject "$OUT/reference/beta_07.jpg" | tr ',' '\n' | grep -c beta)" -eq 60 ] ||
+        fail "beta_07.jpg lost keywords"
+    grep -qx "Xmp.alpha3.F6 *alpha 3.6" <(exiv2 -PXkv "$OUT/reference/alpha_13.jpg" 2>/dev/null) ||
+        fail "alpha_13.jpg lost the properties of its own namespace"
+    for jobs in 2 4 16; do
+        for round in 1 2; do
+            run "$WORK/photos" --output "$OUT/j$jobs-$round" --jobs "$jobs"
+            expect_status 0
+            expect_stdout "$n converted, 0 failed"
+            differ=$(diff -rq "$OUT/reference" "$OUT/j$jobs-$round" | wc -l)
+            [ "$differ" -eq 0 ] ||
+                fail "--jobs $jobs, run $round: $differ outputs differ from --jobs 1: $(diff -rq "$OUT/reference" "$OUT/j$jobs-$round" | head -2 | tr "\n" " ")"
+        done
+    done
+    fields=path,rating,capture-date,camera,keywords,copyright,owner
+    "$LUMI" list --no-cache --fields "$fields" "$WORK/photos" >"$WORK/list-1" 2>/dev/null ||
+        fail "list failed"
+    [ "$(grep -c "	4	" "$WORK/list-1")" -eq 80 ] || fail "list does not show 80 photos rated 4"
+    for round in $(seq 2 20); do
+        "$LUMI" list --no-cache --fields "$fields" "$WORK/photos" 2>/dev/null |
+            cmp -s - "$WORK/list-1" || fail "list --no-cache, run $round, differs from the first"
+    done
+    ;;
 *)
     echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac
