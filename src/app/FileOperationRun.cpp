@@ -120,9 +120,15 @@ class TerminalResolver final : public LVFileOperationResolver {
     ProgressLine& progress_;
 };
 
+// A failure as one line; a taken name needs no more than its sentence, which names it.
+std::string failureText(const LVError& error) {
+    return failureKindForError(error) == LVFailureKind::AlreadyExists ? error.description
+                                                                      : describe(error);
+}
+
 void printFailure(std::string_view command, const fs::path& file, const LVError& error) {
     std::fprintf(stderr, "lumivorant %.*s: %s: %s\n", int(command.size()), command.data(),
-                 file.c_str(), describe(error).c_str());
+                 file.c_str(), failureText(error).c_str());
 }
 
 // The companions' outcomes and the journal of a copy.
@@ -186,11 +192,56 @@ void warnSharedDestinations(std::string_view command, std::string_view done,
                          done.data());
 }
 
-bool parseConflictPolicy(std::string_view text, LVConflictPolicy& policy) {
-    int p = choose(text, {"fail", "skip", "replace", "keep-both"});
-    if (p < 0) return false;
+bool parseConflictPolicy(std::string_view command, std::string_view text, LVConflictPolicy& policy,
+                         int& status) {
+    const int p = choose(text, {"fail", "skip", "replace", "keep-both"});
+    if (p < 0) {
+        status = reportUsageError(command, unknownValue("conflict policy", text,
+                                                        {"fail", "skip", "replace", "keep-both"}));
+        return false;
+    }
     policy = static_cast<LVConflictPolicy>(p);
     return true;
+}
+
+bool parseFailurePolicy(std::string_view command, std::string_view text, LVFailurePolicy& policy,
+                        int& status) {
+    const int p = choose(text, {"skip", "stop"});
+    if (p < 0) {
+        status = reportUsageError(command, unknownValue("failure policy", text, {"skip", "stop"}));
+        return false;
+    }
+    policy = p == 0 ? LVFailurePolicy::SkipAndReport : LVFailurePolicy::Stop;
+    return true;
+}
+
+bool refuseWritingOverSources(const FileOperationRequest& request) {
+    std::vector<fs::path> destinations;
+    for (const std::string& relative : relativeDestinations(request))
+        destinations.push_back(request.folder / relative);
+    const auto over = LVFileManager::sourcesWrittenOver(request.files, destinations);
+    if (over.empty()) return false;
+    const std::string doing = request.converter ? "converted" : "copied";
+    for (const auto& [d, s] : over)
+        std::fprintf(stderr,
+                     "lumivorant %.*s: “%s” is one of the photos being %s: its %s would be "
+                     "written over it.\n",
+                     int(request.command.size()), request.command.data(), request.files[s].c_str(),
+                     doing.c_str(), request.converter ? "output" : "copy");
+    std::fprintf(stderr,
+                 "lumivorant %.*s: nothing was written; originals are only read. Choose another "
+                 "--output folder%s.\n",
+                 int(request.command.size()), request.command.data(),
+                 request.converter ? ", another --format or a --rename pattern" : " or --rename");
+    return true;
+}
+
+bool checkOutputFolder(std::string_view command, const fs::path& folder) {
+    LVError error;
+    if (LVFileManager::checkWritableFolder(folder, &error)) return true;
+    std::fprintf(stderr, "lumivorant %.*s: %s\n", int(command.size()), command.data(),
+                 describe(error).c_str());
+    return false;
 }
 
 FileOperationSummary runFileOperation(const FileOperationRequest& request) {
@@ -206,7 +257,7 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
                          "lumivorant %.*s: warning: --interactive needs a terminal on standard "
                          "input; --on-conflict answers instead.\n",
                          int(request.command.size()), request.command.data());
-        resolver = std::make_shared<LVPolicyResolver>(request.policy);
+        resolver = std::make_shared<LVPolicyResolver>(request.policy, request.failures);
     }
 
     LVFileManager& manager = LVFileManager::defaultManager();
@@ -258,6 +309,10 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
                 break;
             case LVFileOperationItemResult::Status::NotProcessed:
                 ++summary.notProcessed;
+                std::fprintf(stderr, "lumivorant %.*s: %s: not %s: the run was stopped\n",
+                             int(request.command.size()), request.command.data(),
+                             sources[r.file.get()].c_str(),
+                             request.converter ? "converted" : "copied");
                 break;
             case LVFileOperationItemResult::Status::Failed:
                 if (r.answer == LVResolveActionType::Skip &&
@@ -268,9 +323,7 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
                 ++summary.failed;
                 if (r.error.domain == LVErrorDomain && r.error.code == lvp::ImageSource::kReadError)
                     ++summary.unreadable;
-                std::fprintf(stderr, "lumivorant %.*s: %s: %s\n", int(request.command.size()),
-                             request.command.data(), sources[r.file.get()].c_str(),
-                             describe(r.error).c_str());
+                printFailure(request.command, sources[r.file.get()], r.error);
                 break;
         }
     }
@@ -279,12 +332,14 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
     return summary;
 }
 
-void printSummary(std::string_view verb, const FileOperationSummary& s, std::size_t extraFailures) {
+void printSummary(std::string_view verb, const FileOperationSummary& s, std::size_t extraFailures,
+                  std::size_t leftOut) {
     std::string line = std::to_string(s.succeeded) + " " + std::string(verb);
     if (s.lossless) line += " (" + std::to_string(s.lossless) + " lossless)";
     line += ", " + std::to_string(s.failed + extraFailures) + " failed";
     if (s.skipped) line += ", " + std::to_string(s.skipped) + " skipped";
     if (s.notProcessed) line += ", " + std::to_string(s.notProcessed) + " not processed (stopped)";
+    if (leftOut) line += ", " + std::to_string(leftOut) + " left out";
     if (s.companionsCopied + s.companionsFailed + s.companionsSkipped) {
         line += "; companion files: " + std::to_string(s.companionsCopied) + " copied";
         if (s.companionsFailed) line += ", " + std::to_string(s.companionsFailed) + " failed";

@@ -1,7 +1,14 @@
 // The file manager: destination planning, the serial queue and the end-of-operation notices.
 #include "operations/LVFileManager.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iterator>
+#include <map>
 #include <system_error>
 
 #include "convert/LVBitmapConverter.hpp"
@@ -9,6 +16,7 @@
 #include "operations/LVCopyJournal.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
 #include "platform/foundation/FileUtilities.hpp"
+#include "util/Localization.hpp"
 
 namespace fs = std::filesystem;
 
@@ -186,4 +194,47 @@ void LVFileManager::waitUntilAllOperationsAreFinished() {
 
 fs::path LVFileManager::uniquePathFor(const fs::path& path) {
     return lvp::uniqueFilePath(path);
+}
+
+bool LVFileManager::checkWritableFolder(const fs::path& folder, LVError* error) {
+    auto fail = [&](int err) {
+        return LVError::fill(error, lvp::kFileErrorDomain, err,
+                             lv::formatText(lv::localized("The folder “%@” cannot be written to."),
+                                            {folder.string()}),
+                             std::strerror(err));
+    };
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return fail(fs::exists(folder, ec) ? ENOTDIR : ENOENT);
+    // Permission bits say nothing about a read-only mount or a full disk, nor for root: try.
+    const fs::path probe = lvp::temporaryPathBeside(folder / "probe");
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> LVFileManager::sourcesWrittenOver(
+    const std::vector<fs::path>& sources, const std::vector<fs::path>& destinations) {
+    std::map<std::string, std::size_t> byPath;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> byFile;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        byPath.emplace(lvp::absoluteNormalPath(sources[i]).string(), i);
+        struct stat st {};
+        if (::stat(sources[i].c_str(), &st) == 0)
+            byFile.emplace(std::pair(st.st_dev, st.st_ino), i);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t d = 0; d < destinations.size(); ++d) {
+        if (auto it = byPath.find(lvp::absoluteNormalPath(destinations[d]).string());
+            it != byPath.end()) {
+            out.emplace_back(d, it->second);
+            continue;
+        }
+        struct stat st {};
+        if (::stat(destinations[d].c_str(), &st) == 0)
+            if (auto it = byFile.find({st.st_dev, st.st_ino}); it != byFile.end())
+                out.emplace_back(d, it->second);
+    }
+    return out;
 }

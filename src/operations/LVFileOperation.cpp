@@ -1,6 +1,8 @@
 // The run loop of file operations, failure resolution with "Apply to All", and progress.
 #include "operations/LVFileOperation.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -128,6 +130,11 @@ std::map<std::string, LVResolveAction> LVFileOperation::resolveErrorActions() co
     return actions_;
 }
 
+bool LVFileOperation::isSourceFile(const fs::path& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && sources_.contains({st.st_dev, st.st_ino});
+}
+
 std::vector<LVFileOperationItemResult> LVFileOperation::itemResults() const {
     std::lock_guard lock(mutex_);
     return results_;
@@ -173,6 +180,13 @@ void LVFileOperation::main() {
                                     {}});
         }
     }
+
+    for (const auto& context : contexts_)
+        for (const LVFileRef& file : context->sourceFiles) {
+            struct stat st {};
+            if (file && ::stat(file->filePath().c_str(), &st) == 0)
+                sources_.insert({st.st_dev, st.st_ino});
+        }
 
     LVFileArray succeeded;
     std::vector<fs::path> destinations;

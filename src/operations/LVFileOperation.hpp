@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,10 @@ class LVFileOperation : public lvp::Operation {
     // Every item's outcome in item order, contexts one after another; complete once finished.
     std::vector<LVFileOperationItemResult> itemResults() const;
 
+    // Whether `path` is one of the run's source files (by identity: any path to it). Sources
+    // are only read: "Replace" never writes over one. Worker thread, once the run started.
+    bool isSourceFile(const std::filesystem::path& path) const;
+
   protected:
     void main() override;
     // The step of one item; `destination` in/out as for copyFile. Worker thread.
@@ -179,4 +184,5 @@ class LVFileOperation : public lvp::Operation {
     bool lastLossless_ = false;           // worker thread only
     std::vector<std::string> lastNotes_;  // worker thread only
     std::filesystem::path folderRoot_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> sources_;  // (device, inode), set by main()
 };

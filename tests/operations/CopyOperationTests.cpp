@@ -58,7 +58,9 @@ TEST_F(CopyTest, AnExistingDestinationIsAskedAboutWithEachAnswer) {
         EXPECT_EQ(f.kind, LVFailureKind::AlreadyExists);
         EXPECT_EQ(f.messageText, "“a.png” couldn’t be copied to “out”.");
         EXPECT_EQ(f.error.description, "“a.png” already exists.");
-        EXPECT_EQ(f.informativeText, "");
+        // The question names the taken name and where it is (a renamed copy's name is not the
+        // photo's own).
+        EXPECT_EQ(f.informativeText, "A file named “a.png” is already in the folder “out”.");
         std::vector<T> offered;
         for (const auto& choice : f.choices) offered.push_back(choice.action);
         EXPECT_EQ(offered, (std::vector<T>{T::Skip, T::KeepBoth, T::Replace, T::Stop}));

@@ -33,12 +33,17 @@ expect_files() {  # expect_files DIR NAME… (exactly these entries, hidden ones
 
 case "$SCENARIO" in
 folder-to-tiff)
-    # Folders are walked (hidden entries and non-images left out), photos turned upright, a
-    # damaged photo reported with the converter's text, and the exit status says so.
+    # Folders are walked (hidden entries and non-images left out, each named and counted),
+    # photos turned upright, a damaged photo reported with the converter's text, and the exit
+    # status says so.
     run "$IN" --output "$OUT" --format tiff --jobs 2
     expect_status 1
-    expect_stdout "3 converted, 1 failed"
+    expect_stdout "3 converted, 1 failed, 3 left out"
     expect_stderr_has "broken.jpg: Could not load an image from “broken.jpg”."
+    expect_stderr_has "$IN/.dot.jpg: hidden, skipped"
+    expect_stderr_has "$IN/.hidden: hidden, skipped"
+    expect_stderr_has "$IN/notes.txt: not a photo, skipped"
+    expect_stderr_has "2 hidden items skipped"
     expect_files "$OUT" IMG_0006.tiff alpha.tiff plain.tiff
     # Orientation 6: the stored top-left corner shows at the top right, so the upright top-left
     # pixel is blue.
@@ -308,6 +313,117 @@ formats)
         expect_status 0
         expect_stderr_has "note: “pages.tif” holds 2 pages or frames; only the first was converted."
     fi
+    ;;
+accounting)
+    # Every file met is named: converted, failed (with why), not processed after a stop, or
+    # left out (with why); the summary counts them and the exit status says whether every photo
+    # asked for was done. A table of the failure policies over one folder of good and bad files.
+    D="$WORK/shoot"
+    mkdir -p "$D" "$WORK/more"
+    convert -size 24x16 xc:red "$D/good.jpg"
+    : >"$D/empty.jpg"
+    head -c 300 "$IN/IMG_0006.jpg" >"$D/truncated.jpg"
+    convert -size 24x16 xc:blue "jpeg:$D/noext"  # a JPEG without an extension: taken
+    cp "$D/good.jpg" "$D/.hidden.jpg"
+    printf 'notes' >"$D/notes.txt"
+    printf '<x:xmpmeta xmlns:x="adobe:ns:meta/"/>' >"$D/good.xmp"  # goes with good.jpg, unnamed
+    convert -size 24x16 xc:green "$WORK/more/linked.jpg"
+    ln -s "$WORK/more" "$D/link"  # a folder behind a link: walked
+    ln -s nowhere.jpg "$D/dangling.jpg"
+    converted="good.jpg link/linked.jpg noext"
+    failed="empty.jpg truncated.jpg"
+    left="dangling.jpg .hidden.jpg notes.txt"
+    for policy in skip stop ask; do
+        rm -rf "$OUT" && mkdir -p "$OUT"
+        case $policy in
+        ask)  # asked on a terminal: skipping each failure by hand
+            command -v script >/dev/null || continue
+            stdout=$(printf 's\ns\n' | script -qec "'$LUMI' convert -i '$D' --output '$OUT' --jobs 1" /dev/null 2>&1)
+            status=$?
+            stderr=$stdout ;;
+        *) run "$D" --output "$OUT" --on-error "$policy" --jobs 1 ;;
+        esac
+        for f in $left; do
+            grep -qF "$D/$f: " <<<"$stderr" || fail "$policy: $f, left out, is not named: $stderr"
+        done
+        grep -qF "good.xmp" <<<"$stderr" && fail "$policy: a sidecar is named as left out"
+        case $policy in
+        skip|ask)
+            [ "$status" -eq 1 ] || fail "$policy: exit status $status"
+            grep -qF "3 converted, 2 failed, 3 left out" <<<"$stdout" || fail "$policy: summary “$stdout”"
+            for f in $failed; do
+                grep -qF "$D/$f: " <<<"$stderr" || fail "$policy: $f, failed, is not named: $stderr"
+            done
+            expect_files "$OUT" good.jpg linked.jpg noext.jpg ;;
+        stop)
+            # The first photo of the order (empty.jpg) fails and stops the run: the others are
+            # named as not converted.
+            expect_status 1
+            expect_stdout "0 converted, 1 failed, 4 not processed (stopped), 3 left out"
+            for f in good.jpg link/linked.jpg noext truncated.jpg; do
+                grep -qF "$D/$f: not converted: the run was stopped" <<<"$stderr" ||
+                    fail "stop: $f is not named: $stderr"
+            done
+            expect_files "$OUT" ;;
+        esac
+    done
+    # A folder without photos converts nothing and says so: not a success.
+    mkdir -p "$WORK/nothing" && printf 'x' >"$WORK/nothing/readme.txt"
+    run "$WORK/nothing" --output "$OUT/none"
+    expect_status 1
+    expect_stderr_has "no photos were found"
+    expect_stdout "0 converted, 0 failed, 1 left out"
+    # Every option value that is not known lists the choices.
+    for bad in "--format jpg2:jpeg, heic, avif" "--on-conflict overwrite:fail, skip, replace or keep-both" \
+               "--strip gpss:gps, camera" "--color-model rgbx:gray, rgb, cmyk or lab" \
+               "--tiff-compression zip:none, lzw or packbits" "--on-error ignore:skip or stop"; do
+        run "$D/good.jpg" --output "$OUT/x" ${bad%%:*}
+        expect_status 2
+        expect_stderr_has "${bad#*:}"
+    done
+    ;;
+sources)
+    # Sources are only read: a run whose output would be one of its photos (by path or as the
+    # same file under another name) is refused before anything is written, whatever the
+    # conflict policy; an output folder inside a folder being walked is not walked.
+    D="$WORK/album"
+    mkdir -p "$D/sub"
+    convert -size 24x16 xc:red "$D/a.jpg" && convert -size 24x16 xc:blue "$D/sub/b.jpg"
+    ln "$D/a.jpg" "$D/twin.jpg"  # the same file under a second name
+    sums() { find "$D" -type f -print0 | sort -z | xargs -0 cksum; }
+    before=$(sums)
+    lumi() { stdout=$("$LUMI" "$@" 2>"$WORK/stderr"); status=$?; stderr=$(cat "$WORK/stderr"); }
+    while IFS= read -r line; do
+        eval "set -- $line"
+        lumi "$@"
+        [ "$status" -eq 2 ] || fail "$line: status $status ($stderr)"
+        expect_stderr_has "is one of the photos being"
+        expect_stderr_has "nothing was written; originals are only read"
+        [ "$(sums)" = "$before" ] || fail "$line: the album changed"
+    done <<TABLE
+convert "$D" --output "$D"
+convert "$D" --output "$D" --on-conflict replace
+convert "$D" --output "$D" --on-conflict keep-both
+convert "$D/sub" --output "$D/sub" --on-conflict replace
+convert "$D/a.jpg" --output "$D" --rename twin --on-conflict replace
+copy "$D" --output "$D"
+copy "$D/a.jpg" --output "$D" --rename twin --on-conflict replace
+TABLE
+    # Into the album under other names: allowed, and the originals stay as they were.
+    run "$D/a.jpg" "$D/sub" --output "$D" --format png -r
+    expect_status 0
+    expect_stdout "2 converted, 0 failed"
+    [ "$(find "$D" -name '*.jpg' -print0 | sort -z | xargs -0 cksum)" = \
+      "$(grep '\.jpg$' <<<"$before")" ] || fail "an original changed"
+    # Copies into a folder inside the folder copied, twice: the second walk leaves them out.
+    C="$WORK/trip" && mkdir -p "$C" && cp "$D/a.jpg" "$D/sub/b.jpg" "$C/"
+    lumi copy "$C" --output "$C/copies"
+    [ "$status" -eq 0 ] || fail "first copy: $stderr"
+    lumi copy "$C" --output "$C/copies" --on-conflict skip
+    [ "$status" -eq 0 ] || fail "second copy: $stderr"
+    [ "$stdout" = "0 copied, 0 failed, 2 skipped, 1 left out" ] || fail "second copy: “$stdout”"
+    expect_stderr_has "$C/copies: the folder the outputs go to, skipped"
+    [ "$(find "$C/copies" -type f | wc -l)" -eq 2 ] || fail "copies: $(find "$C/copies" -type f)"
     ;;
 jobs)
     # Photos with large XMP packets (keywords, edit history, face regions, hierarchical

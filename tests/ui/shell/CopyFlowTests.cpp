@@ -235,7 +235,7 @@ TEST(CopyFlow, EditUndoRemovesTheLastCopyButKeepsACopyChangedSince) {
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"IMG_101.jpg", "notes.txt"}));
     ASSERT_EQ(presenter.alerts.size(), 2u);
     EXPECT_EQ(presenter.alerts[0].messageText, "Remove the 3 files copied to “undo-out”?");
-    EXPECT_EQ(presenter.alerts[1].messageText, "1 of the copied files were kept.");
+    EXPECT_EQ(presenter.alerts[1].messageText, "1 of the copied files was kept.");
     EXPECT_NE(presenter.alerts[1].informativeText.find("IMG_101.jpg"), std::string::npos);
     // That copy is marked undone: the next undo would take an older one, never this again.
     std::optional<LVCopyJournalOperation> next = LVCopyJournal::sharedJournal().lastOperation();
