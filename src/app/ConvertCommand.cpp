@@ -555,7 +555,7 @@ int runConvert(CommandArgs args) {
     if (const std::size_t unread = summary.unreadable + unreadFormats)
         std::fprintf(stderr, "lumivorant convert: %zu file%s could not be read\n", unread,
                      unread == 1 ? "" : "s");
-    return summary.failed + problems.size() + summary.notProcessed == 0 ? 0 : 1;
+    return exitStatus(summary, problems.size());
 }
 
 }  // namespace lv::cli

@@ -206,9 +206,7 @@ int runCopy(CommandArgs args) {
         lvp::UserDefaults::standard().synchronize();
     }
     printSummary("copied", summary, problems.size(), walk.leftOut.size());
-    return summary.failed + problems.size() + summary.notProcessed + summary.companionsFailed == 0
-               ? 0
-               : 1;
+    return exitStatus(summary, problems.size());
 }
 
 }  // namespace lv::cli

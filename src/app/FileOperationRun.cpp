@@ -1,13 +1,19 @@
 // The command line's way of running file operations: resolvers, progress and outcomes.
 #include "app/FileOperationRun.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "app/CommandLine.hpp"
@@ -118,6 +124,61 @@ class TerminalResolver final : public LVFileOperationResolver {
 
     std::string command_;
     ProgressLine& progress_;
+};
+
+// SIGINT and SIGTERM while a run is under way: the handler only notes the signal and wakes a
+// thread of ours through a pipe (all it may do), which asks the operation to stop after the
+// photos under way. The handler goes after the first signal, so a second one ends the process.
+class Interruption {
+  public:
+    explicit Interruption(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
+        if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
+        write_ = pipe_[1];
+        signal_.store(0);
+        struct sigaction action = {};
+        action.sa_handler = &Interruption::handle;
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        // A signal ignored when we started (a background job of a shell) stays ignored.
+        for (auto [number, previous] :
+             {std::pair{SIGINT, &previousInt_}, {SIGTERM, &previousTerm_}}) {
+            ::sigaction(number, nullptr, previous);
+            if (previous->sa_handler != SIG_IGN) ::sigaction(number, &action, nullptr);
+        }
+        watcher_ = std::thread([this] {
+            char c = 0;
+            while (::read(pipe_[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            if (c == 's') onSignal_(signal_.load());
+        });
+    }
+    ~Interruption() {
+        if (!watcher_.joinable()) return;
+        ::sigaction(SIGINT, &previousInt_, nullptr);
+        ::sigaction(SIGTERM, &previousTerm_, nullptr);
+        const char done = 'd';
+        if (signal_.load() == 0) (void)!::write(pipe_[1], &done, 1);
+        watcher_.join();
+        write_ = -1;
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+    int signal() const { return signal_.load(); }
+
+  private:
+    static void handle(int s) {
+        const int saved = errno;
+        signal_.store(s);
+        const char c = 's';
+        if (write_ >= 0) (void)!::write(write_, &c, 1);
+        errno = saved;
+    }
+    static inline std::atomic<int> signal_{0};
+    static inline std::atomic<int> write_{-1};
+    std::function<void(int)> onSignal_;
+    int pipe_[2] = {-1, -1};
+    struct sigaction previousInt_ = {}, previousTerm_ = {};
+    std::thread watcher_;
 };
 
 // A failure as one line; a taken name needs no more than its sentence, which names it.
@@ -287,7 +348,18 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
     else
         op = manager.asyncCopyFiles(files, request.folder, request.names, done);
     op->setDelegate(&progress);
-    while (!finished) lvp::MainQueue::runUntil([&] { return finished; }, std::chrono::hours(1));
+    int signal = 0;
+    {
+        Interruption interruption([op, command = std::string(request.command)](int s) {
+            std::fprintf(stderr,
+                         "\nlumivorant %s: %s: finishing the photos under way, then stopping "
+                         "(again to stop at once)\n",
+                         command.c_str(), s == SIGTERM ? "terminated" : "interrupted");
+            op->stopAfterCurrentItems();
+        });
+        while (!finished) lvp::MainQueue::runUntil([&] { return finished; }, std::chrono::hours(1));
+        signal = interruption.signal();
+    }
     op->setDelegate(nullptr);
     if (terminal && op->maxProgress() > 0) {
         drawProgress(op->currentProgress(), op->maxProgress(), {});
@@ -295,6 +367,7 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
     }
 
     FileOperationSummary summary;
+    summary.signal = signal;
     // Photos whose name could not be used were left out of the batch.
     summary.failed = files.size() - op->maxProgress();
     for (const LVFileOperationItemResult& r : op->itemResults()) {
@@ -330,6 +403,11 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
     if (auto copy = std::dynamic_pointer_cast<LVCopyOperation>(op))
         noteCopyResults(request, *copy, summary);
     return summary;
+}
+
+int exitStatus(const FileOperationSummary& s, std::size_t extraFailures) {
+    if (s.signal) return 128 + s.signal;
+    return s.failed + extraFailures + s.notProcessed + s.companionsFailed == 0 ? 0 : 1;
 }
 
 void printSummary(std::string_view verb, const FileOperationSummary& s, std::size_t extraFailures,

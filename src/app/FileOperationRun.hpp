@@ -39,7 +39,12 @@ struct FileOperationSummary {
     std::size_t companionsCopied = 0, companionsFailed = 0, companionsSkipped = 0;
     std::size_t lossless = 0;    // of the succeeded
     std::size_t unreadable = 0;  // of the failed: the photo could not be read
+    int signal = 0;              // SIGINT or SIGTERM when the run was interrupted, else 0
 };
+
+// The exit status of a run: 128 + the signal when interrupted (130 for SIGINT), 1 when a photo
+// asked for was not done (`extraFailures` or a failed companion included), 0 otherwise.
+int exitStatus(const FileOperationSummary& summary, std::size_t extraFailures);
 
 // The folders among `inputs` (the trees --recursive mirrors).
 std::vector<std::filesystem::path> inputFolders(const std::vector<std::filesystem::path>& inputs);
@@ -50,7 +55,9 @@ std::vector<std::string> relativeDestinations(const FileOperationRequest& reques
 void warnSharedDestinations(std::string_view command, std::string_view done,
                             const std::vector<std::string>& relative);
 
-// Blocks until the operation has finished. Call from the main thread.
+// Blocks until the operation has finished. Call from the main thread. SIGINT and SIGTERM while
+// it runs stop it after the photos under way (finished and placed; temporary files removed): the
+// summary says so (`signal`), and a second signal ends the process at once.
 FileOperationSummary runFileOperation(const FileOperationRequest& request);
 
 // "3 converted[ (2 lossless)], 1 failed[, 2 skipped][, 4 not processed (stopped)][, 5 left

@@ -197,7 +197,7 @@ void LVFileOperation::main() {
     std::size_t base = 0;
 
     for (const auto& context : contexts_) {
-        if (isCancelled()) break;
+        if (isCancelled() || isStopRequested()) break;
         context->operationImpl = operationImplForContext(*context);
         {
             std::lock_guard lock(mutex_);
@@ -213,6 +213,7 @@ void LVFileOperation::main() {
 
         willProcessContext(*context);
         for (std::size_t i = 0; i < n && !isCancelled(); ++i) {
+            if (isStopRequested() && !isItemUnderWay(*context, i)) break;
             const LVFileRef& file = context->sourceFiles[i];
             fs::path destination = context->destinationPaths[i];
             if (Clock::now() - lastReport > interval) {
@@ -253,7 +254,7 @@ void LVFileOperation::main() {
         base += n;
     }
 
-    const bool cancelled = isCancelled();
+    const bool cancelled = isCancelled() || isStopRequested();
     lvp::MainQueue::async([self, cancelled, succeeded = std::move(succeeded),
                            destinations = std::move(destinations)] {
         if (self->completion_) self->completion_(*self, cancelled, succeeded, destinations);

@@ -138,6 +138,13 @@ class LVFileOperation : public lvp::Operation {
         const LVError& error, const LVFileRef& file,
         const std::filesystem::path& destination) const;
 
+    // Asks the run to stop once the photos under way are done (the command line on SIGINT or
+    // SIGTERM): unlike cancel(), what is being copied or converted is finished and placed; the
+    // photos not started stay NotProcessed and the completion is told the run was cancelled.
+    // Any thread.
+    void stopAfterCurrentItems() { stopRequested_.store(true); }
+    bool isStopRequested() const { return stopRequested_.load(); }
+
     // Every item's outcome in item order, contexts one after another; complete once finished.
     std::vector<LVFileOperationItemResult> itemResults() const;
 
@@ -150,6 +157,9 @@ class LVFileOperation : public lvp::Operation {
     // The step of one item; `destination` in/out as for copyFile. Worker thread.
     virtual bool processItem(LVFileOperationContext& context, std::size_t index,
                              std::filesystem::path& destination, LVError* error) = 0;
+    // Whether item `index` of the batch is under way already (a conversion started ahead), so
+    // that a stop after the current items still finishes it. Worker thread.
+    virtual bool isItemUnderWay(LVFileOperationContext&, std::size_t) const { return false; }
     // Called on the worker before the first and after the last item of a batch.
     virtual void willProcessContext(LVFileOperationContext&) {}
     virtual void didProcessContext(LVFileOperationContext&) {}
@@ -173,6 +183,7 @@ class LVFileOperation : public lvp::Operation {
     std::shared_ptr<LVFileOperationContext> current_;
     std::uint64_t maxProgress_ = 0;
     std::atomic<std::uint64_t> currentProgress_{0};
+    std::atomic<bool> stopRequested_{false};
     double progressTimeInterval_ = 0.125;
     CompletionHandler completion_;
     std::shared_ptr<LVFileOperationResolver> resolver_;

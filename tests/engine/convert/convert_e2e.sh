@@ -425,6 +425,46 @@ TABLE
     expect_stderr_has "$C/copies: the folder the outputs go to, skipped"
     [ "$(find "$C/copies" -type f | wc -l)" -eq 2 ] || fail "copies: $(find "$C/copies" -type f)"
     ;;
+interrupted)
+    # SIGINT and SIGTERM stop a batch after the photos under way: each output is complete, no
+    # temporary file is left, the summary so far is printed and the status is 128 + the signal.
+    mkdir -p "$WORK/many"
+    convert -size 640x480 plasma:fractal -quality 92 "$WORK/one.jpg" || fail "cannot make a photo"
+    for i in $(seq -w 1 200); do cp "$WORK/one.jpg" "$WORK/many/p$i.jpg"; done
+    "$LUMI" convert "$WORK/one.jpg" --output "$WORK/ref" --format png >/dev/null 2>&1
+    for case in "convert INT 130" "copy TERM 143"; do
+        set -- $case
+        out="$OUT/$1"
+        args=(--output "$out" --jobs 2)
+        [ "$1" = convert ] && args+=(--format png) || args=(--output "$out")
+        # A shell's background job starts with SIGINT ignored: start it with the default.
+        python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+            "$LUMI" "$1" "$WORK/many" "${args[@]}" >"$WORK/stdout" 2>"$WORK/stderr" &
+        pid=$!
+        for _ in $(seq 1 400); do  # until a first output is in place
+            [ -n "$(ls "$out" 2>/dev/null)" ] && break
+            sleep 0.01
+        done
+        kill -s "$2" "$pid"
+        wait "$pid"
+        status=$?
+        [ "$status" -eq "$3" ] || fail "$1 after SIG$2: status $status, expected $3"
+        done_count=$(ls "$out" | wc -l)
+        [ "$done_count" -gt 0 ] && [ "$done_count" -lt 200 ] || fail "$1: $done_count outputs"
+        grep -qE "^$done_count (converted|copied), 0 failed, $((200 - done_count)) not processed \(stopped\)$" \
+            "$WORK/stdout" || fail "$1: summary “$(cat "$WORK/stdout")” with $done_count outputs"
+        [ "$(grep -c ": not [a-z]*: the run was stopped$" "$WORK/stderr")" -eq $((200 - done_count)) ] ||
+            fail "$1: the photos not done are not all named"
+        [ -z "$(ls -A "$out" | grep '^\.')" ] || fail "$1: left behind: $(ls -A "$out" | grep '^\.')"
+        for f in "$out"/*; do
+            if [ "$1" = convert ]; then
+                cmp -s "$f" "$WORK/ref/one.png" || fail "$(basename "$f") is not complete"
+            else
+                cmp -s "$f" "$WORK/one.jpg" || fail "$(basename "$f") is not complete"
+            fi
+        done
+    done
+    ;;
 jobs)
     # Photos with large XMP packets (keywords, edit history, face regions, hierarchical
     # keywords, namespaces of their own that the XMP toolkit registers while parsing) come out
