@@ -255,10 +255,11 @@ void warnSharedDestinations(std::string_view command, std::string_view done,
 
 bool parseConflictPolicy(std::string_view command, std::string_view text, LVConflictPolicy& policy,
                          int& status) {
-    const int p = choose(text, {"fail", "skip", "replace", "keep-both"});
+    const int p = choose(text, {"fail", "skip", "replace", "keep-both", "stop"});
     if (p < 0) {
-        status = reportUsageError(command, unknownValue("conflict policy", text,
-                                                        {"fail", "skip", "replace", "keep-both"}));
+        status = reportUsageError(command,
+                                  unknownValue("conflict policy", text,
+                                               {"fail", "skip", "replace", "keep-both", "stop"}));
         return false;
     }
     policy = static_cast<LVConflictPolicy>(p);
@@ -280,7 +281,7 @@ bool refuseWritingOverSources(const FileOperationRequest& request) {
     std::vector<fs::path> destinations;
     for (const std::string& relative : relativeDestinations(request))
         destinations.push_back(request.folder / relative);
-    const auto over = LVFileManager::sourcesWrittenOver(request.files, destinations);
+    const auto over = LVFileOperation::sourcesWrittenOver(request.files, destinations);
     if (over.empty()) return false;
     const std::string doing = request.converter ? "converted" : "copied";
     for (const auto& [d, s] : over)

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <system_error>
 
 #include "convert/LVBitmapConverter.hpp"
@@ -212,29 +211,4 @@ bool LVFileManager::checkWritableFolder(const fs::path& folder, LVError* error) 
     ::close(fd);
     ::unlink(probe.c_str());
     return true;
-}
-
-std::vector<std::pair<std::size_t, std::size_t>> LVFileManager::sourcesWrittenOver(
-    const std::vector<fs::path>& sources, const std::vector<fs::path>& destinations) {
-    std::map<std::string, std::size_t> byPath;
-    std::map<std::pair<dev_t, ino_t>, std::size_t> byFile;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        byPath.emplace(lvp::absoluteNormalPath(sources[i]).string(), i);
-        struct stat st {};
-        if (::stat(sources[i].c_str(), &st) == 0)
-            byFile.emplace(std::pair(st.st_dev, st.st_ino), i);
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    for (std::size_t d = 0; d < destinations.size(); ++d) {
-        if (auto it = byPath.find(lvp::absoluteNormalPath(destinations[d]).string());
-            it != byPath.end()) {
-            out.emplace_back(d, it->second);
-            continue;
-        }
-        struct stat st {};
-        if (::stat(destinations[d].c_str(), &st) == 0)
-            if (auto it = byFile.find({st.st_dev, st.st_ino}); it != byFile.end())
-                out.emplace_back(d, it->second);
-    }
-    return out;
 }

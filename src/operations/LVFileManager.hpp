@@ -107,14 +107,6 @@ class LVFileManager {
     // and before a batch starts, so that a batch never fails photo after photo for the folder.
     static bool checkWritableFolder(const std::filesystem::path& folder, LVError* error = nullptr);
 
-    // The destinations among `destinations` that are one of `sources` (the same path, or the
-    // same file under another path): a batch would write over an original it reads. Pairs of
-    // (destination index, source index). Sources are only read, so callers refuse such a batch
-    // before anything is written.
-    static std::vector<std::pair<std::size_t, std::size_t>> sourcesWrittenOver(
-        const std::vector<std::filesystem::path>& sources,
-        const std::vector<std::filesystem::path>& destinations);
-
     // The "Keep Both Files" name: `path` when nothing exists there, else the first free
     // "stem 2.ext", "stem 3.ext", … ("name 2" without extension). Checks the disk now.
     static std::filesystem::path uniquePathFor(const std::filesystem::path& path);

@@ -152,6 +152,17 @@ class LVFileOperation : public lvp::Operation {
     // are only read: "Replace" never writes over one. Worker thread, once the run started.
     bool isSourceFile(const std::filesystem::path& path) const;
 
+    // The destinations among `destinations` that are one of `sources` (the same path, or the
+    // same file under another path): a batch would write over an original it reads. Pairs of
+    // (destination index, source index). A run refuses such a batch whole before anything is
+    // written: the photos written over fail with originalError(), the others are not processed;
+    // the command line refuses it before starting.
+    static std::vector<std::pair<std::size_t, std::size_t>> sourcesWrittenOver(
+        const std::vector<std::filesystem::path>& sources,
+        const std::vector<std::filesystem::path>& destinations);
+    // "“a.jpg” is one of the originals of this batch." (a file error, EPERM).
+    static LVError originalError(const std::filesystem::path& destination);
+
   protected:
     void main() override;
     // The step of one item; `destination` in/out as for copyFile. Worker thread.

@@ -33,16 +33,6 @@ LVError existsError(const fs::path& destination) {
     return e;
 }
 
-// "Replace" asked for a destination that is one of the batch's originals.
-LVError originalError(const fs::path& destination) {
-    LVError e;
-    LVError::fill(&e, lvp::kFileErrorDomain, EPERM,
-                  lv::formatText(lv::localized("“%@” is one of the originals of this batch."),
-                                 {destination.filename().string()}),
-                  lv::localized("Originals are only read: it is not written over."));
-    return e;
-}
-
 LVError writeError(const fs::path& destination, int err) {
     LVError e;
     LVError::fill(&e, lvp::kFileErrorDomain, err,
@@ -171,7 +161,7 @@ bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination,
             ok = attempt(false, &last);
         } else if (answer.actionType == Answer::Replace) {
             if (operation_.isSourceFile(destination)) {
-                last = originalError(destination);
+                last = LVFileOperation::originalError(destination);
                 break;
             }
             ok = attempt(true, &last);
@@ -266,7 +256,7 @@ bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef
             p = prepareConversion(file, destination, converter, false, further);
         } else if (answer.actionType == Answer::Replace) {
             if (operation_.isSourceFile(destination)) {
-                if (error) *error = originalError(destination);
+                if (error) *error = LVFileOperation::originalError(destination);
                 return false;
             }
             replace = true;
@@ -342,7 +332,7 @@ bool LVItemOperationImpl::placeTemporary(const fs::path& temporary, const LVFile
             ok = moveIntoPlace(temporary, destination, false, &last);
         } else if (answer.actionType == Answer::Replace) {
             if (operation_.isSourceFile(destination)) {
-                last = originalError(destination);
+                last = LVFileOperation::originalError(destination);
                 break;
             }
             replace = true;

@@ -16,6 +16,8 @@ LVResolveAction LVPolicyResolver::resolve(const LVFileOperation&,
             return {LVResolveActionType::Replace, true};
         case LVConflictPolicy::KeepBoth:
             return {LVResolveActionType::KeepBoth, true};
+        case LVConflictPolicy::Stop:
+            return {LVResolveActionType::Stop, false};
     }
     return {};
 }

@@ -13,6 +13,7 @@ enum class LVConflictPolicy {
     Skip,      // leave the existing file, skip the photo
     Replace,   // replace the existing file
     KeepBoth,  // write under "name 2.ext", "name 3.ext", …
+    Stop,      // stop the run
 };
 
 // What a batch does when a photo fails (it cannot be read, converted or written): ask (the

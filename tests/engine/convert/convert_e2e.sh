@@ -374,7 +374,7 @@ accounting)
     expect_stderr_has "no photos were found"
     expect_stdout "0 converted, 0 failed, 1 left out"
     # Every option value that is not known lists the choices.
-    for bad in "--format jpg2:jpeg, heic, avif" "--on-conflict overwrite:fail, skip, replace or keep-both" \
+    for bad in "--format jpg2:jpeg, heic, avif" "--on-conflict overwrite:fail, skip, replace, keep-both or stop" \
                "--strip gpss:gps, camera" "--color-model rgbx:gray, rgb, cmyk or lab" \
                "--tiff-compression zip:none, lzw or packbits" "--on-error ignore:skip or stop"; do
         run "$D/good.jpg" --output "$OUT/x" ${bad%%:*}
