@@ -15,6 +15,7 @@
 #include "operations/LVCopyJournal.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
 #include "platform/foundation/FileUtilities.hpp"
+#include "platform/foundation/Memory.hpp"
 #include "util/Localization.hpp"
 
 namespace fs = std::filesystem;
@@ -180,6 +181,9 @@ void LVFileManager::addOperation(const std::shared_ptr<LVFileOperation>& operati
         LVFileNotification::post(
             converts ? kLVFileManagerDidConvertItems : kLVFileManagerDidCopyItems, this,
             kLVFileManagerItemsKey, files);
+        // The batch's buffers are gone: what its worker threads' arenas keep goes back too,
+        // so that a window converting again and again does not grow.
+        lvp::releaseFreedMemory();
     });
     if (resolver_ && !operation->resolver()) operation->setResolver(resolver_);
     if (auto copy = std::dynamic_pointer_cast<LVCopyOperation>(operation); copy && !copy->journal())
