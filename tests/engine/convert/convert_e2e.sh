@@ -4,7 +4,11 @@
 set -u
 LUMI=$1 FIX=$2 SCRATCH=$3 SCENARIO=$4
 WORK="$SCRATCH/$SCENARIO"
-rm -rf "$WORK" && mkdir -p "$WORK/out" || exit 1
+rm -rf "$WORK" && mkdir -p "$WORK/out" "$WORK/tmp" "$WORK/home" || exit 1
+# Each scenario has the program's folders and the temporary folder to itself: scenarios (and the
+# other tests) run at once and must not meet in a shared settings, cache or temporary file.
+export XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+export TMPDIR="$WORK/tmp" HOME="$WORK/home"
 "$FIX" make "$WORK/in" || { echo "cannot make fixtures"; exit 1; }
 IN="$WORK/in" OUT="$WORK/out"
 failures=0
@@ -232,8 +236,7 @@ damaged-raw)
     expect_files "$OUT/cut"
     ;;
 color-profile)
-    # The standard profiles are written into the program's cache: this test's own.
-    export XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+    # The standard profiles are written into the program's cache: this test's own (above).
     convert -size 16x16 'xc:rgb(250,0,0)' "$WORK/red.png" || fail "cannot make a photo"
     pixel() { convert "$1" -crop 1x1+8+8 -depth 8 txt:- | grep -o '([0-9]*,[0-9]*,[0-9]*' | tr -d '('; }
     description() { exiftool -s -s -s -ICC_Profile:ProfileDescription "$1"; }
@@ -275,7 +278,8 @@ formats)
     # hold said once per run, --lossless, and a JPEG recompressed into JPEG XL restored by djxl.
     for format in webp avif heic heif jxl JPEGXL; do
         mkdir -p "$OUT/$format"
-        run "$IN/IMG_0006.jpg" "$IN/alpha.png" --output "$OUT/$format" --format "$format"
+        # Two jobs whatever the machine: the encoders' own threads start side by side.
+        run "$IN/IMG_0006.jpg" "$IN/alpha.png" --output "$OUT/$format" --format "$format" --jobs 2
         expect_status 0
         expect_stdout "2 converted, 0 failed"
     done
@@ -471,7 +475,6 @@ jobs)
     # byte for byte the same whatever the number of jobs, run after run, and keep their XMP;
     # listing them without the cache gives the same lines every time.
     command -v exiftool >/dev/null || { echo "jobs: exiftool missing, skipped"; exit 0; }
-    export XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
     xmp_packet() {  # xmp_packet TAG RATING: a packet whose namespaces and values carry TAG
         local tag=$1 rating=$2 i k
         printf '<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
