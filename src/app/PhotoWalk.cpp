@@ -133,37 +133,13 @@ PhotoWalk walkPhotos(const std::vector<fs::path>& inputs, const std::vector<fs::
     return out;
 }
 
-std::string issueText(const LVImportIssue& issue) {
-    switch (issue.kind) {
-        case Kind::NotFound:
-            return "does not exist";
-        case Kind::UnreadableFolder:
-            return "folder cannot be read (" + issue.reason + "), skipped";
-        case Kind::BrokenLink:
-            return "broken symbolic link, skipped";
-        case Kind::LinkLoop:
-            return "folder already listed (symbolic link loop?), skipped";
-        case Kind::HiddenItem:
-            return "hidden, skipped";
-        case Kind::NotAnImage:
-            return "not a photo in a format that can be read, skipped";
-        case Kind::TypeSwitchedOff:
-            return issue.reason + ", a type switched off in the settings, skipped";
-        case Kind::NotAPhoto:
-            return "not a photo, skipped";
-        case Kind::SkippedFolder:
-            return "the folder the outputs go to, skipped";
-    }
-    return {};
-}
-
 void printIssues(std::string_view command, const std::vector<LVImportIssue>& issues) {
     std::size_t hidden = 0, notPhotos = 0;
     for (const LVImportIssue& issue : issues) {
         if (issue.kind == Kind::HiddenItem) ++hidden;
         if (issue.kind == Kind::NotAPhoto) ++notPhotos;
         std::fprintf(stderr, "lumivorant %.*s: %s: %s\n", int(command.size()), command.data(),
-                     issue.path.c_str(), issueText(issue).c_str());
+                     issue.path.c_str(), LVImportOperation::describe(issue).c_str());
     }
     if (hidden)
         std::fprintf(stderr, "lumivorant %.*s: %zu hidden item%s skipped\n", int(command.size()),

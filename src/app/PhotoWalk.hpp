@@ -38,9 +38,6 @@ PhotoWalk walkPhotos(const std::vector<std::filesystem::path>& inputs,
 std::vector<LVImportIssue> walkFailures(const std::vector<LVImportIssue>& issues,
                                         const std::vector<std::filesystem::path>& inputs);
 
-// "folder cannot be read (Permission denied), skipped": what an issue says after its path.
-std::string issueText(const LVImportIssue& issue);
-
 // Prints each issue as "lumivorant COMMAND: PATH: TEXT" on stderr, then the counts of the hidden
 // items and of the files that are no photos ("2 hidden items skipped").
 void printIssues(std::string_view command, const std::vector<LVImportIssue>& issues);

@@ -48,6 +48,31 @@ void LVImportOperation::setImportPaths(std::vector<std::filesystem::path> paths)
     importPaths_ = std::move(paths);
 }
 
+std::string LVImportOperation::describe(const LVImportIssue& issue) {
+    using Kind = LVImportIssue::Kind;
+    switch (issue.kind) {
+        case Kind::NotFound:
+            return "does not exist";
+        case Kind::UnreadableFolder:
+            return "folder cannot be read (" + issue.reason + "), skipped";
+        case Kind::BrokenLink:
+            return "broken symbolic link, skipped";
+        case Kind::LinkLoop:
+            return "folder already listed (symbolic link loop?), skipped";
+        case Kind::HiddenItem:
+            return "hidden, skipped";
+        case Kind::NotAnImage:
+            return "not a photo in a format that can be read, skipped";
+        case Kind::TypeSwitchedOff:
+            return issue.reason + ", a type switched off in the settings, skipped";
+        case Kind::NotAPhoto:
+            return "not a photo, skipped";
+        case Kind::SkippedFolder:
+            return "the folder the outputs go to, skipped";
+    }
+    return {};
+}
+
 void LVImportOperation::setSkippedFolders(const std::vector<std::filesystem::path>& folders) {
     skipped_.clear();
     for (const auto& folder : folders) {

@@ -90,6 +90,10 @@ class LVImportOperation : public lvp::Operation {
     // Every folder the walk listed completely, sorted (for watching them).
     std::vector<std::string> walkedFolders() const;
 
+    // What an issue says after its path: "hidden, skipped", "not a photo, skipped", … (the
+    // command line's notes and the window's list of files not added).
+    static std::string describe(const LVImportIssue& issue);
+
     // What the walk makes of the regular file `path` (named `name`) as described above: a
     // record, an issue of a switched-off type (`offType` receives it) or nothing.
     enum class Candidate { Skip, Import, SwitchedOff };
