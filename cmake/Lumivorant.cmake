@@ -31,6 +31,9 @@ if(LV_TSAN)
   endif()
   target_compile_options(lv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(lv_options INTERFACE -fsanitize=thread)
+  # The kernels' clones are chosen by resolvers the loader runs before ThreadSanitizer is set
+  # up; instrumented, they crash every program that links the kernels at start.
+  target_compile_definitions(lv_options INTERFACE LV_NO_KERNEL_CLONES)
 endif()
 # Fuzzing: every engine library gets coverage for libFuzzer and the sanitizers (fuzz/CMakeLists.txt
 # links the targets). Clang instruments natively; GCC's trace-pc coverage goes through

@@ -93,6 +93,23 @@ int choose(std::string_view word, std::initializer_list<std::string_view> words)
     return -1;
 }
 
+std::string choicesText(std::initializer_list<std::string_view> words) {
+    std::string out;
+    std::size_t i = 0;
+    for (std::string_view w : words) {
+        if (i > 0) out += i + 1 == words.size() ? " or " : ", ";
+        out += w;
+        ++i;
+    }
+    return out;
+}
+
+std::string unknownValue(std::string_view what, std::string_view value,
+                         std::initializer_list<std::string_view> choices) {
+    return "unknown " + std::string(what) + " “" + std::string(value) + "”; choose " +
+           choicesText(choices);
+}
+
 std::string localDateText(const lvp::Date& date) {
     const std::time_t t = static_cast<std::time_t>(std::floor(date.unixSeconds()));
     std::tm tm{};

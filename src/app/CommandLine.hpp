@@ -41,6 +41,12 @@ int reportUsageError(std::string_view name, std::string_view message);
 // Index of `word` in `words`, or -1: the value of an option that takes one of a few words.
 int choose(std::string_view word, std::initializer_list<std::string_view> words);
 
+// "a, b or c".
+std::string choicesText(std::initializer_list<std::string_view> words);
+// "unknown WHAT “VALUE”; choose a, b or c": the usage error of an option value no choice names.
+std::string unknownValue(std::string_view what, std::string_view value,
+                         std::initializer_list<std::string_view> choices);
+
 // An error as one line: its description, then its reason in parentheses when it has one.
 std::string describe(const LVError& error);
 

@@ -13,6 +13,7 @@
 #include "app/CommandLine.hpp"
 #include "app/FileOperationRun.hpp"
 #include "app/InputArguments.hpp"
+#include "app/PhotoWalk.hpp"
 #include "convert/LVBatchConversion.hpp"
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertPresetStore.hpp"
@@ -153,7 +154,10 @@ constexpr const char* kUsageAfterActions =
     "  --recursive, -r              mirror each folder's tree below DIR (folders made as\n"
     "                               needed) instead of putting every photo into DIR itself\n"
     "  --jobs N                     photos converted at once (default: number of cores)\n"
-    "  --on-conflict POLICY         skip, replace, keep-both or fail (default fail)\n"
+    "  --on-conflict POLICY         skip, replace, keep-both, stop or fail\n"
+    "                               (default fail)\n"
+    "  --on-error skip|stop         a photo that cannot be read, converted or written is\n"
+    "                               skipped and named at the end (default), or stops the run\n"
     "  --interactive, -i            ask what to do when a photo fails or its output exists\n"
     "                               (standard input must be a terminal)\n";
 
@@ -171,6 +175,7 @@ struct Options {
     std::optional<std::string> preset, rename, colorProfile;
     int jobs = 0;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
+    LVFailurePolicy failures = LVFailurePolicy::SkipAndReport;
     bool interactive = false;
     bool recursive = false;
     InputArguments input;
@@ -232,7 +237,9 @@ int parse(CommandArgs args, Options& o) {
         } else if (a == "--format") {
             if (!value(v)) return usageError("--format needs a value");
             const lvp::OutputFormat* f = lvp::outputFormatNamed(v);
-            if (!f) return usageError(std::string("unknown format “") + v + "”");
+            if (!f)
+                return usageError(std::string("unknown format “") + v + "”; choose " +
+                                  listText(formatNames(false), " or "));
             o.format = f->number;
         } else if (a == "--quality") {
             if (!value(v)) return usageError("--quality needs a value");
@@ -245,7 +252,8 @@ int parse(CommandArgs args, Options& o) {
         } else if (a == "--color-model") {
             if (!value(v)) return usageError("--color-model needs a value");
             int m = choose(v, {"gray", "rgb", "cmyk", "lab"});
-            if (m < 0) return usageError(std::string("unknown colour model “") + v + "”");
+            if (m < 0)
+                return usageError(unknownValue("colour model", v, {"gray", "rgb", "cmyk", "lab"}));
             o.colorModel = m;
         } else if (a == "--depth") {
             if (!value(v)) return usageError("--depth needs a value");
@@ -255,13 +263,21 @@ int parse(CommandArgs args, Options& o) {
         } else if (a == "--tiff-compression") {
             if (!value(v)) return usageError("--tiff-compression needs a value");
             int c = choose(v, {"none", "lzw", "packbits"});
-            if (c < 0) return usageError(std::string("unknown TIFF compression “") + v + "”");
+            if (c < 0)
+                return usageError(unknownValue("TIFF compression", v, {"none", "lzw", "packbits"}));
             o.tiffCompression = c;
         } else if (a == "--strip" || a == "--keep") {
             if (!value(v)) return usageError(std::string(a) + " needs metadata groups such as gps");
             std::string unknown;
             auto groups = lvp::MetadataPolicy::parseGroups(v, &unknown);
-            if (!groups) return usageError("unknown metadata group “" + unknown + "”");
+            if (!groups) {
+                std::vector<std::string> names;
+                for (const lvp::MetadataGroupName& g : lvp::metadataGroupNames())
+                    names.emplace_back(g.name);
+                names.emplace_back("all");
+                return usageError("unknown metadata group “" + unknown + "”; choose " +
+                                  listText(names, " or "));
+            }
             (a == "--strip" ? o.strip : o.keep) = *groups;
         } else if (a == "--color-profile") {
             if (!value(v))
@@ -300,8 +316,11 @@ int parse(CommandArgs args, Options& o) {
             o.jobs = static_cast<int>(*n);
         } else if (a == "--on-conflict") {
             if (!value(v)) return usageError("--on-conflict needs a value");
-            if (!parseConflictPolicy(v, o.policy))
-                return usageError(std::string("unknown conflict policy “") + v + "”");
+            if (int status = 0; !parseConflictPolicy("convert", v, o.policy, status)) return status;
+        } else if (a == "--on-error") {
+            if (!value(v)) return usageError("--on-error needs skip or stop");
+            if (int status = 0; !parseFailurePolicy("convert", v, o.failures, status))
+                return status;
         } else if (a == "--interactive" || a == "-i") {
             o.interactive = true;
         } else if (a == "--recursive" || a == "-r") {
@@ -499,16 +518,26 @@ int runConvert(CommandArgs args) {
         return 1;
     }
 
-    std::vector<std::string> problems;
-    std::size_t unreadFormats = 0;
-    std::vector<fs::path> files =
-        LVBatchConversion::collectImageFiles(o.inputs, &problems, &unreadFormats);
+    if (!checkOutputFolder("convert", o.output)) return 1;
+
+    // The output folder may lie inside a folder being walked: its files are not taken again.
+    PhotoWalk walk = walkPhotos(o.inputs, {o.output});
+    const std::vector<std::string>& problems = walk.failures;
+    const std::size_t unreadFormats = walk.unreadFormats;
     for (const std::string& p : problems)
         std::fprintf(stderr, "lumivorant convert: %s\n", p.c_str());
+    printIssues("convert", walk.leftOut);
+    std::vector<fs::path> files = std::move(walk.photos);
+    if (files.empty()) {
+        std::fprintf(stderr, "lumivorant convert: no photos were found\n");
+        printSummary("converted", {}, problems.size(), walk.leftOut.size());
+        return 1;
+    }
     o.input.order(files);
 
     FileOperationRequest request{"convert", files,         {},         o.output,
                                  o.policy,  o.interactive, &converter, o.jobs};
+    request.failures = o.failures;
     if (o.recursive) request.baseFolders = inputFolders(o.inputs);
     if (converter.renameSettings().isDictionary()) {
         for (const LVBatchItem& item :
@@ -520,13 +549,14 @@ int runConvert(CommandArgs args) {
             request.names.push_back(f.stem().string() + "." + extension);
     }
     warnSharedDestinations("convert", "written", relativeDestinations(request));
+    if (refuseWritingOverSources(request)) return 2;
     o.input.select(request.files, request.names);
     FileOperationSummary summary = runFileOperation(request);
-    printSummary("converted", summary, problems.size());
+    printSummary("converted", summary, problems.size(), walk.leftOut.size());
     if (const std::size_t unread = summary.unreadable + unreadFormats)
         std::fprintf(stderr, "lumivorant convert: %zu file%s could not be read\n", unread,
                      unread == 1 ? "" : "s");
-    return summary.failed + problems.size() + summary.notProcessed == 0 ? 0 : 1;
+    return exitStatus(summary, problems.size());
 }
 
 }  // namespace lv::cli

@@ -10,6 +10,7 @@
 #include "app/CommandLine.hpp"
 #include "app/FileOperationRun.hpp"
 #include "app/InputArguments.hpp"
+#include "app/PhotoWalk.hpp"
 #include "operations/LVCompanionSelection.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "rename/LVBatchCopy.hpp"
@@ -25,8 +26,10 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "Usage: lumivorant copy [options] FILE-OR-FOLDER… --output DIR\n"
     "\n"
-    "Copies photos (folders are walked, hidden entries skipped) into DIR. A copy never replaces\n"
-    "an existing file unless --on-conflict replace is given, and originals are only read.\n"
+    "Copies photos into DIR. Folders are walked as the window walks them; every file met and\n"
+    "not taken (hidden, no photo, a broken link, DIR itself) is named. A copy never replaces\n"
+    "an existing file unless --on-conflict replace is given, and originals are only read: a\n"
+    "copy that would be written over one of the photos is refused.\n"
     "\n"
     "Options:\n"
     "  --output DIR            folder for the copies (made when missing)\n"
@@ -38,7 +41,10 @@ constexpr const char* kUsage =
     "                          file's date, the photo having no capture date, is marked\n"
     "                          \"(date missing, file date used)\"\n"
     "  --recursive, -r         mirror each folder's tree below DIR (folders made as needed)\n"
-    "  --on-conflict POLICY    fail, skip, replace or keep-both (default fail)\n"
+    "  --on-conflict POLICY    fail, skip, replace, keep-both or stop\n"
+    "                          (default fail)\n"
+    "  --on-error skip|stop    a photo that cannot be copied is skipped and named at the end\n"
+    "                          (default), or stops the run\n"
     "  --interactive, -i       ask what to do when a copy fails or its name is taken\n"
     "                          (standard input must be a terminal)\n"
     "  --no-companions         copy the photos only: not their XMP sidecars (name.xmp,\n"
@@ -73,6 +79,7 @@ int runCopy(CommandArgs args) {
     std::optional<std::string> pattern, presetName;
     bool dryRun = false, interactive = false, companions = true, recursive = false;
     LVConflictPolicy policy = LVConflictPolicy::Fail;
+    LVFailurePolicy failures = LVFailurePolicy::SkipAndReport;
     InputArguments input;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view a = args[i];
@@ -102,8 +109,11 @@ int runCopy(CommandArgs args) {
         } else if (a == "--on-conflict") {
             const char* v = value();
             if (!v) return usageError("--on-conflict needs a value");
-            if (!parseConflictPolicy(v, policy))
-                return usageError(std::string("unknown conflict policy “") + v + "”");
+            if (int status = 0; !parseConflictPolicy("copy", v, policy, status)) return status;
+        } else if (a == "--on-error") {
+            const char* v = value();
+            if (!v) return usageError("--on-error needs skip or stop");
+            if (int status = 0; !parseFailurePolicy("copy", v, failures, status)) return status;
         } else if (a == "--interactive" || a == "-i") {
             interactive = true;
         } else if (a == "--no-companions") {
@@ -139,17 +149,27 @@ int runCopy(CommandArgs args) {
         settings = store.userPresets()[*index].renameSettings();
     }
 
-    std::vector<std::string> problems;
-    std::vector<fs::path> files = LVBatchConversion::collectImageFiles(inputs, &problems);
+    // The output folder may lie inside a folder being walked: earlier copies are not taken.
+    PhotoWalk walk = walkPhotos(inputs, {output});
+    const std::vector<std::string>& problems = walk.failures;
     for (const std::string& p : problems) std::fprintf(stderr, "lumivorant copy: %s\n", p.c_str());
+    printIssues("copy", walk.leftOut);
+    std::vector<fs::path> files = std::move(walk.photos);
+    if (files.empty()) {
+        std::fprintf(stderr, "lumivorant copy: no photos were found\n");
+        if (!dryRun) printSummary("copied", {}, problems.size(), walk.leftOut.size());
+        return 1;
+    }
 
     input.order(files);
     LVBatchCopyPlan plan = LVBatchCopy::plan(files, output, settings ? &*settings : nullptr);
     input.select(files, plan.check.names);
     FileOperationRequest request{"copy", files, plan.check.names, output, policy, interactive};
+    request.failures = failures;
     if (recursive) request.baseFolders = inputFolders(inputs);
     const std::vector<std::string> relative = relativeDestinations(request);
     warnSharedDestinations("copy", "copied", relative);
+    if (refuseWritingOverSources(request)) return 2;
 
     if (dryRun) {
         LVCompanionSelection companionSelection(files);
@@ -178,6 +198,7 @@ int runCopy(CommandArgs args) {
         std::fprintf(stderr, "lumivorant copy: %s\n", problem.c_str());
         return 1;
     }
+    if (!checkOutputFolder("copy", output)) return 1;
     request.companions = companions;
     request.createdFolders = std::move(createdFolders);
     FileOperationSummary summary = runFileOperation(request);
@@ -185,10 +206,8 @@ int runCopy(CommandArgs args) {
         LVBatchRenamer::defaultBatchRenamer().saveRenameSettingsForCopying(*settings);
         lvp::UserDefaults::standard().synchronize();
     }
-    printSummary("copied", summary, problems.size());
-    return summary.failed + problems.size() + summary.notProcessed + summary.companionsFailed == 0
-               ? 0
-               : 1;
+    printSummary("copied", summary, problems.size(), walk.leftOut.size());
+    return exitStatus(summary, problems.size());
 }
 
 }  // namespace lv::cli

@@ -1,13 +1,19 @@
 // The command line's way of running file operations: resolvers, progress and outcomes.
 #include "app/FileOperationRun.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "app/CommandLine.hpp"
@@ -120,9 +126,70 @@ class TerminalResolver final : public LVFileOperationResolver {
     ProgressLine& progress_;
 };
 
+// SIGINT and SIGTERM while a run is under way: the handler only notes the signal and wakes a
+// thread of ours through a pipe (all it may do), which asks the operation to stop after the
+// photos under way. The handler goes after the first signal, so a second one ends the process.
+class Interruption {
+  public:
+    explicit Interruption(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
+        if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
+        write_ = pipe_[1];
+        signal_.store(0);
+        struct sigaction action = {};
+        action.sa_handler = &Interruption::handle;
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        // A signal ignored when we started (a background job of a shell) stays ignored.
+        for (auto [number, previous] :
+             {std::pair{SIGINT, &previousInt_}, {SIGTERM, &previousTerm_}}) {
+            ::sigaction(number, nullptr, previous);
+            if (previous->sa_handler != SIG_IGN) ::sigaction(number, &action, nullptr);
+        }
+        watcher_ = std::thread([this] {
+            char c = 0;
+            while (::read(pipe_[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            if (c == 's') onSignal_(signal_.load());
+        });
+    }
+    ~Interruption() {
+        if (!watcher_.joinable()) return;
+        ::sigaction(SIGINT, &previousInt_, nullptr);
+        ::sigaction(SIGTERM, &previousTerm_, nullptr);
+        const char done = 'd';
+        if (signal_.load() == 0) (void)!::write(pipe_[1], &done, 1);
+        watcher_.join();
+        write_ = -1;
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+    int signal() const { return signal_.load(); }
+
+  private:
+    static void handle(int s) {
+        const int saved = errno;
+        signal_.store(s);
+        const char c = 's';
+        if (write_ >= 0) (void)!::write(write_, &c, 1);
+        errno = saved;
+    }
+    static inline std::atomic<int> signal_{0};
+    static inline std::atomic<int> write_{-1};
+    std::function<void(int)> onSignal_;
+    int pipe_[2] = {-1, -1};
+    struct sigaction previousInt_ = {}, previousTerm_ = {};
+    std::thread watcher_;
+};
+
+// A failure as one line; a taken name needs no more than its sentence, which names it.
+std::string failureText(const LVError& error) {
+    return failureKindForError(error) == LVFailureKind::AlreadyExists ? error.description
+                                                                      : describe(error);
+}
+
 void printFailure(std::string_view command, const fs::path& file, const LVError& error) {
     std::fprintf(stderr, "lumivorant %.*s: %s: %s\n", int(command.size()), command.data(),
-                 file.c_str(), describe(error).c_str());
+                 file.c_str(), failureText(error).c_str());
 }
 
 // The companions' outcomes and the journal of a copy.
@@ -186,11 +253,57 @@ void warnSharedDestinations(std::string_view command, std::string_view done,
                          done.data());
 }
 
-bool parseConflictPolicy(std::string_view text, LVConflictPolicy& policy) {
-    int p = choose(text, {"fail", "skip", "replace", "keep-both"});
-    if (p < 0) return false;
+bool parseConflictPolicy(std::string_view command, std::string_view text, LVConflictPolicy& policy,
+                         int& status) {
+    const int p = choose(text, {"fail", "skip", "replace", "keep-both", "stop"});
+    if (p < 0) {
+        status = reportUsageError(command,
+                                  unknownValue("conflict policy", text,
+                                               {"fail", "skip", "replace", "keep-both", "stop"}));
+        return false;
+    }
     policy = static_cast<LVConflictPolicy>(p);
     return true;
+}
+
+bool parseFailurePolicy(std::string_view command, std::string_view text, LVFailurePolicy& policy,
+                        int& status) {
+    const int p = choose(text, {"skip", "stop"});
+    if (p < 0) {
+        status = reportUsageError(command, unknownValue("failure policy", text, {"skip", "stop"}));
+        return false;
+    }
+    policy = p == 0 ? LVFailurePolicy::SkipAndReport : LVFailurePolicy::Stop;
+    return true;
+}
+
+bool refuseWritingOverSources(const FileOperationRequest& request) {
+    std::vector<fs::path> destinations;
+    for (const std::string& relative : relativeDestinations(request))
+        destinations.push_back(request.folder / relative);
+    const auto over = LVFileOperation::sourcesWrittenOver(request.files, destinations);
+    if (over.empty()) return false;
+    const std::string doing = request.converter ? "converted" : "copied";
+    for (const auto& [d, s] : over)
+        std::fprintf(stderr,
+                     "lumivorant %.*s: “%s” is one of the photos being %s: its %s would be "
+                     "written over it.\n",
+                     int(request.command.size()), request.command.data(), request.files[s].c_str(),
+                     doing.c_str(), request.converter ? "output" : "copy");
+    std::fprintf(stderr,
+                 "lumivorant %.*s: nothing was written; originals are only read. Choose another "
+                 "--output folder%s.\n",
+                 int(request.command.size()), request.command.data(),
+                 request.converter ? ", another --format or a --rename pattern" : " or --rename");
+    return true;
+}
+
+bool checkOutputFolder(std::string_view command, const fs::path& folder) {
+    LVError error;
+    if (LVFileManager::checkWritableFolder(folder, &error)) return true;
+    std::fprintf(stderr, "lumivorant %.*s: %s\n", int(command.size()), command.data(),
+                 describe(error).c_str());
+    return false;
 }
 
 FileOperationSummary runFileOperation(const FileOperationRequest& request) {
@@ -206,7 +319,7 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
                          "lumivorant %.*s: warning: --interactive needs a terminal on standard "
                          "input; --on-conflict answers instead.\n",
                          int(request.command.size()), request.command.data());
-        resolver = std::make_shared<LVPolicyResolver>(request.policy);
+        resolver = std::make_shared<LVPolicyResolver>(request.policy, request.failures);
     }
 
     LVFileManager& manager = LVFileManager::defaultManager();
@@ -236,7 +349,18 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
     else
         op = manager.asyncCopyFiles(files, request.folder, request.names, done);
     op->setDelegate(&progress);
-    while (!finished) lvp::MainQueue::runUntil([&] { return finished; }, std::chrono::hours(1));
+    int signal = 0;
+    {
+        Interruption interruption([op, command = std::string(request.command)](int s) {
+            std::fprintf(stderr,
+                         "\nlumivorant %s: %s: finishing the photos under way, then stopping "
+                         "(again to stop at once)\n",
+                         command.c_str(), s == SIGTERM ? "terminated" : "interrupted");
+            op->stopAfterCurrentItems();
+        });
+        while (!finished) lvp::MainQueue::runUntil([&] { return finished; }, std::chrono::hours(1));
+        signal = interruption.signal();
+    }
     op->setDelegate(nullptr);
     if (terminal && op->maxProgress() > 0) {
         drawProgress(op->currentProgress(), op->maxProgress(), {});
@@ -244,6 +368,7 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
     }
 
     FileOperationSummary summary;
+    summary.signal = signal;
     // Photos whose name could not be used were left out of the batch.
     summary.failed = files.size() - op->maxProgress();
     for (const LVFileOperationItemResult& r : op->itemResults()) {
@@ -258,6 +383,10 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
                 break;
             case LVFileOperationItemResult::Status::NotProcessed:
                 ++summary.notProcessed;
+                std::fprintf(stderr, "lumivorant %.*s: %s: not %s: the run was stopped\n",
+                             int(request.command.size()), request.command.data(),
+                             sources[r.file.get()].c_str(),
+                             request.converter ? "converted" : "copied");
                 break;
             case LVFileOperationItemResult::Status::Failed:
                 if (r.answer == LVResolveActionType::Skip &&
@@ -268,9 +397,7 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
                 ++summary.failed;
                 if (r.error.domain == LVErrorDomain && r.error.code == lvp::ImageSource::kReadError)
                     ++summary.unreadable;
-                std::fprintf(stderr, "lumivorant %.*s: %s: %s\n", int(request.command.size()),
-                             request.command.data(), sources[r.file.get()].c_str(),
-                             describe(r.error).c_str());
+                printFailure(request.command, sources[r.file.get()], r.error);
                 break;
         }
     }
@@ -279,12 +406,19 @@ FileOperationSummary runFileOperation(const FileOperationRequest& request) {
     return summary;
 }
 
-void printSummary(std::string_view verb, const FileOperationSummary& s, std::size_t extraFailures) {
+int exitStatus(const FileOperationSummary& s, std::size_t extraFailures) {
+    if (s.signal) return 128 + s.signal;
+    return s.failed + extraFailures + s.notProcessed + s.companionsFailed == 0 ? 0 : 1;
+}
+
+void printSummary(std::string_view verb, const FileOperationSummary& s, std::size_t extraFailures,
+                  std::size_t leftOut) {
     std::string line = std::to_string(s.succeeded) + " " + std::string(verb);
     if (s.lossless) line += " (" + std::to_string(s.lossless) + " lossless)";
     line += ", " + std::to_string(s.failed + extraFailures) + " failed";
     if (s.skipped) line += ", " + std::to_string(s.skipped) + " skipped";
     if (s.notProcessed) line += ", " + std::to_string(s.notProcessed) + " not processed (stopped)";
+    if (leftOut) line += ", " + std::to_string(leftOut) + " left out";
     if (s.companionsCopied + s.companionsFailed + s.companionsSkipped) {
         line += "; companion files: " + std::to_string(s.companionsCopied) + " copied";
         if (s.companionsFailed) line += ", " + std::to_string(s.companionsFailed) + " failed";

@@ -66,8 +66,7 @@ bool InputArguments::addListedPaths(std::string_view command, bool interactive,
     return true;
 }
 
-void InputArguments::order(std::vector<std::filesystem::path>& files) const {
-    if (!shard) return;
+void InputArguments::order(std::vector<std::filesystem::path>& files) {
     std::vector<std::filesystem::path> sorted;
     sorted.reserve(files.size());
     for (std::size_t i : shardOrder(files)) sorted.push_back(std::move(files[i]));

@@ -3,9 +3,10 @@
 // NUL-separated, as `find -print0` writes) and --shard K/N (this process does the K-th of N parts;
 // util/InputList.hpp says how the parts are cut).
 //
-// With --shard the photos are taken in the shard order (sorted, shots together) and the output
-// names are made from the whole list before the part is taken, so N processes with the same list
-// and options write exactly the files of one run; `--shard 1/1` is that one run.
+// The photos are always taken in the shard order (sorted, shots together), whether they come from
+// the command line, a list or folders, and the output names (and counters) are made from the
+// whole list before a part is taken, so N processes with the same list and options write exactly
+// the files of one run, and a run with or without --shard 1/1 is that one run.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +37,8 @@ struct InputArguments {
     // that --interactive needs.
     bool addListedPaths(std::string_view command, bool interactive,
                         std::vector<std::filesystem::path>& inputs, int& status) const;
-    // With --shard: `files` in the shard order. Call before making the output names.
-    void order(std::vector<std::filesystem::path>& files) const;
+    // `files` in the shard order, the one order of every run. Call before making the output names.
+    static void order(std::vector<std::filesystem::path>& files);
     // With --shard: only this shard's entries of `files` and of `names` (parallel to files).
     void select(std::vector<std::filesystem::path>& files, std::vector<std::string>& names) const;
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/CommandLine.hpp"
+#include "app/PhotoWalk.hpp"
 #include "library/LVFileContainer.hpp"
 #include "library/LVFileNotification.hpp"
 #include "library/LVFilterRowParser.hpp"
@@ -190,26 +191,6 @@ std::string textCell(std::string s) {
     for (char& c : s)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     return s;
-}
-
-std::string issueText(const LVImportIssue& issue) {
-    switch (issue.kind) {
-        case LVImportIssue::Kind::NotFound:
-            return "does not exist";
-        case LVImportIssue::Kind::UnreadableFolder:
-            return "folder cannot be read (" + issue.reason + "), skipped";
-        case LVImportIssue::Kind::BrokenLink:
-            return "broken symbolic link, skipped";
-        case LVImportIssue::Kind::LinkLoop:
-            return "folder already listed (symbolic link loop?), skipped";
-        case LVImportIssue::Kind::HiddenItem:
-            return "hidden, skipped";
-        case LVImportIssue::Kind::NotAnImage:
-            return "not a photo in a format that can be read, skipped";
-        case LVImportIssue::Kind::TypeSwitchedOff:
-            return issue.reason + ", a type switched off in the settings, skipped";
-    }
-    return {};
 }
 
 // Rule names of --group, beside the presets' names.
@@ -544,19 +525,14 @@ std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The notes of stderr after the listing; the exit status.
-int reportSummary(const LVImportSummary& summary, std::size_t shown) {
-    int status = 0;
-    std::size_t hidden = 0;
-    for (const LVImportIssue& issue : summary.issues) {
-        if (issue.kind == LVImportIssue::Kind::HiddenItem) {
-            ++hidden;
-            continue;
-        }
-        if (issue.kind == LVImportIssue::Kind::NotFound) status = 1;
-        std::fprintf(stderr, "lumivorant list: %s: %s\n", issue.path.c_str(),
-                     issueText(issue).c_str());
-    }
+// The notes of stderr after the listing; the exit status: 1 when a photo asked for was not read
+// (a path that does not exist, a folder that cannot be listed, a file named that is no photo, a
+// photo that cannot be read).
+int reportSummary(const LVImportSummary& summary, std::size_t shown,
+                  const std::vector<std::filesystem::path>& inputs) {
+    int status = summary.unreadable.empty() && summary.notImages.empty() ? 0 : 1;
+    if (!walkFailures(summary.issues, inputs).empty()) status = 1;
+    printIssues("list", summary.issues);
     for (const LVImportSkip& s : summary.notImages)
         std::fprintf(stderr,
                      "lumivorant list: %s: not a photo in a format that can be read, "
@@ -572,9 +548,6 @@ int reportSummary(const LVImportSummary& summary, std::size_t shown) {
                      s.reason.c_str());
     for (const std::string& n : summary.notices)
         std::fprintf(stderr, "lumivorant list: %s\n", n.c_str());
-    if (hidden)
-        std::fprintf(stderr, "lumivorant list: %s skipped\n",
-                     plural(hidden, "hidden item", "hidden items").c_str());
     if (summary.tooSmall)
         std::fprintf(stderr, "lumivorant list: %s below the minimum photo or file size left out\n",
                      plural(summary.tooSmall, "photo", "photos").c_str());
@@ -641,7 +614,7 @@ int runList(CommandArgs args) {
     const std::size_t shown =
         arrangement.arranged ? printGroups(root, arrangement, o, printer) : summary.photos;
     if (!printer.finish()) return 1;
-    return reportSummary(summary, shown);
+    return reportSummary(summary, shown, o.inputs);
 }
 
 }  // namespace lv::cli

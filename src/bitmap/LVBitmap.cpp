@@ -10,6 +10,7 @@
 
 #include "platform/color/ColorSpace.hpp"
 #include "platform/foundation/ErrorCodes.hpp"
+#include "platform/foundation/FileUtilities.hpp"
 #include "platform/graphics/ImageDrawing.hpp"
 #include "platform/graphics/Orientation.hpp"
 #include "platform/graphics/PixelConversion.hpp"
@@ -497,11 +498,13 @@ bool LVBitmap::saveToFile(const std::filesystem::path& path, std::string_view ty
                     destination->addImage(imageBuffer_.view(), imageFormat_, metadata, &reason) &&
                     destination->finalize(&reason);
     if (ok) return true;
+    // The settings are worth checking only when the encoder refused them; a file-system failure
+    // (permission, read-only or full disk) is its own reason.
     return LVError::fill(
         error, LVErrorDomain, LVErrorCode::kFileNotWritten,
         lv::formatText(lv::localized(kCouldNotConvert), {path.filename().string()}),
         reason.failureReason.empty() ? reason.description : reason.failureReason,
-        lv::localized(kCheckSettings));
+        reason.domain == lvp::kFileErrorDomain ? std::string() : lv::localized(kCheckSettings));
 }
 
 // --- Orientation (EXIF numbering) ---

@@ -1,6 +1,6 @@
-// What a batch conversion starts from: the image files among files and folders the user named,
-// the outputs' names, and a converter read from a stages file. The batch itself runs as an
-// LVConvertOperation (src/operations).
+// What a batch conversion starts from: a converter read from a stages file. The photos come from
+// the import's walk (src/app/PhotoWalk.hpp); the batch itself runs as an LVConvertOperation
+// (src/operations).
 // Threads: every function may be called from any thread.
 // Errors: problems are reported as sentences or an LVError, never thrown.
 #pragma once
@@ -21,16 +21,6 @@ struct LVBatchItem {
 
 class LVBatchConversion {
   public:
-    // Image files among `inputs`: files are taken when their extension names a type we decode;
-    // folders are walked recursively (hidden entries skipped), their files sorted by path.
-    // A file reached twice is listed once. Inputs that do not exist or cannot be read, and files
-    // in the folders that are pictures of a format we do not read (a Photoshop document), are
-    // reported in `problems` (one sentence each).
-    // `unreadFormats`, when given, counts the pictures of formats we do not read among them.
-    static std::vector<std::filesystem::path> collectImageFiles(
-        const std::vector<std::filesystem::path>& inputs, std::vector<std::string>* problems,
-        std::size_t* unreadFormats = nullptr);
-
     // Reads a stages file into `converter`: a property list holding either an array of stage
     // dictionaries (the chain) or a convert preset dictionary, read and applied as
     // LVConvertPreset does (further outputs included). Entries that give no stage are dropped with

@@ -215,8 +215,9 @@ std::optional<std::int64_t> LVFile::labelFromTags(std::string_view tags) {
 
 std::optional<LVFileStatus> LVFile::queryStatus(LVError* error) const {
     struct statx st {};
-    const int rc = ::statx(AT_FDCWD, filePath_.c_str(), AT_STATX_SYNC_AS_STAT,
-                           STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO, &st);
+    const int rc =
+        ::statx(AT_FDCWD, filePath_.c_str(), AT_STATX_SYNC_AS_STAT,
+                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO | STATX_CTIME, &st);
     std::string reason;
     if (filePath_.empty())
         reason = "The record has no path.";
@@ -234,6 +235,8 @@ std::optional<LVFileStatus> LVFile::queryStatus(LVError* error) const {
     status.key.modified =
         static_cast<std::int64_t>(st.stx_mtime.tv_sec) * 1'000'000'000 + st.stx_mtime.tv_nsec;
     status.key.inode = st.stx_ino;
+    status.key.changed =
+        static_cast<std::int64_t>(st.stx_ctime.tv_sec) * 1'000'000'000 + st.stx_ctime.tv_nsec;
     status.created =
         st.stx_mask & STATX_BTIME ? std::optional(dateFromTimestamp(st.stx_btime)) : std::nullopt;
     status.modified =
@@ -313,6 +316,7 @@ bool LVFile::updateFileInfo(LVError* error) {
     if (missing & Facts::kKey) {
         facts_.key.modified = facts.key.modified;
         facts_.key.inode = facts.key.inode;
+        facts_.key.changed = facts.key.changed;
     }
     if (missing & Facts::kLabel) facts_.label = facts.label;
     if (missing & Facts::kCreated) facts_.created = facts.created;

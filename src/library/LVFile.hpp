@@ -78,12 +78,14 @@ enum LVSubtitleMask : std::uint32_t {
 inline constexpr lvp::Date kLVDistantPast{-63114076800.0};
 
 // What says whether facts read from a file still describe it: its size, modification time
-// (nanoseconds since 1970) and inode. Any change of the three means the file was written or
-// replaced.
+// (nanoseconds since 1970), inode and change time (nanoseconds since 1970). Any change of the four
+// means the file was written or replaced: a program that writes a file in place and sets its
+// modification time back still changes the change time, which no one can set.
 struct LVFileKey {
     std::uint64_t size = 0;
     std::int64_t modified = 0;
     std::uint64_t inode = 0;
+    std::int64_t changed = 0;
     friend bool operator==(const LVFileKey&, const LVFileKey&) = default;
 };
 

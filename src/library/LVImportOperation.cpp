@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,14 @@ struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
 
+// "IMG_1.CR2.xmp", "IMG_1.xmp": the metadata of a picture beside it, read with it.
+bool isSidecar(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string ext(name.substr(name.size() - 4));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".xmp";
+}
+
 std::string joinPath(const std::string& folder, std::string_view name) {
     std::string out = folder;
     if (out.empty() || out.back() != '/') out += '/';
@@ -37,6 +46,40 @@ LVImportOperation::LVImportOperation(LVFileContainer& container) : container_(co
 
 void LVImportOperation::setImportPaths(std::vector<std::filesystem::path> paths) {
     importPaths_ = std::move(paths);
+}
+
+std::string LVImportOperation::describe(const LVImportIssue& issue) {
+    using Kind = LVImportIssue::Kind;
+    switch (issue.kind) {
+        case Kind::NotFound:
+            return "does not exist";
+        case Kind::UnreadableFolder:
+            return "folder cannot be read (" + issue.reason + "), skipped";
+        case Kind::BrokenLink:
+            return "broken symbolic link, skipped";
+        case Kind::LinkLoop:
+            return "folder already listed (symbolic link loop?), skipped";
+        case Kind::HiddenItem:
+            return "hidden, skipped";
+        case Kind::NotAnImage:
+            return "not a photo in a format that can be read, skipped";
+        case Kind::TypeSwitchedOff:
+            return issue.reason + ", a type switched off in the settings, skipped";
+        case Kind::NotAPhoto:
+            return "not a photo, skipped";
+        case Kind::SkippedFolder:
+            return "the folder the outputs go to, skipped";
+    }
+    return {};
+}
+
+void LVImportOperation::setSkippedFolders(const std::vector<std::filesystem::path>& folders) {
+    skipped_.clear();
+    for (const auto& folder : folders) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            skipped_.insert({st.st_dev, st.st_ino});
+    }
 }
 
 void LVImportOperation::report(LVImportIssue::Kind kind, std::string path, std::string reason) {
@@ -75,16 +118,20 @@ void LVImportOperation::listFolder(const std::string& path, Listing& out) {
         return;
     }
     std::vector<std::pair<std::string, unsigned char>> entries;
+    std::vector<std::string> hidden;
     while (const dirent* e = ::readdir(dir.get())) {
         const std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
         if (name.front() == '.') {
-            report(LVImportIssue::Kind::HiddenItem, joinPath(path, name));
+            hidden.emplace_back(name);
             continue;
         }
         entries.emplace_back(std::string(name), e->d_type);
     }
     dir.reset();
+    std::sort(hidden.begin(), hidden.end());  // said in name order, as the rest is walked
+    for (const std::string& name : hidden)
+        report(LVImportIssue::Kind::HiddenItem, joinPath(path, name));
     std::sort(entries.begin(), entries.end());
     for (const auto& [name, type] : entries) {
         if (isCancelled()) return;
@@ -111,19 +158,27 @@ void LVImportOperation::listFolder(const std::string& path, Listing& out) {
                            lvp::typeDescription(offType));
                     break;
                 case Candidate::Skip:
+                    if (!isSidecar(name)) report(LVImportIssue::Kind::NotAPhoto, std::move(full));
                     break;
             }
         } else if (isFolder) {
             out.folders.push_back(std::move(full));
+        } else {
+            report(LVImportIssue::Kind::NotAPhoto, std::move(full));  // a pipe, a socket, a device
         }
     }
     out.complete = true;
 }
 
-void LVImportOperation::scanFolder(const std::string& path) {
+void LVImportOperation::scanFolder(const std::string& path, bool named) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         report(LVImportIssue::Kind::UnreadableFolder, path, std::strerror(errno));
+        return;
+    }
+    // A folder the user named is walked even when the outputs go there too.
+    if (!named && skipped_.contains({st.st_dev, st.st_ino})) {
+        report(LVImportIssue::Kind::SkippedFolder, path);
         return;
     }
     if (!walked_.insert({st.st_dev, st.st_ino}).second) {
@@ -206,9 +261,11 @@ void LVImportOperation::main() {
         }
         if (S_ISDIR(st.st_mode)) {
             isFolder[i] = 1;
-            scanFolder(paths[i]);
+            scanFolder(paths[i], true);
         } else if (S_ISREG(st.st_mode)) {
             isFolder[i] = 2;
+        } else {
+            report(LVImportIssue::Kind::NotAnImage, paths[i]);  // a device, a pipe, a socket
         }
     }
     // Before the records take the listings' paths.

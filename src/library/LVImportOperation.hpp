@@ -17,8 +17,9 @@
 //
 // Walking: hidden entries (names starting with '.') are skipped; symbolic links are followed, but
 // a folder already walked in this import (a link loop, or a tree dropped twice) is walked once;
-// broken links, unreadable folders and paths that do not exist are skipped. Each of these is
-// recorded in issues() and never stops the import.
+// broken links, unreadable folders, paths that do not exist, files that are no pictures and the
+// folders given to setSkippedFolders() are skipped. Each of these is recorded in issues() and
+// never stops the import; XMP sidecars are the pictures' companions, not recorded.
 //
 // With a metadata cache, a walk that was not cancelled drops the cache's records of files and
 // folders that are no longer in the folders it walked.
@@ -57,6 +58,8 @@ struct LVImportIssue {
         HiddenItem,        // a hidden file or folder, skipped
         NotAnImage,        // a file named directly that is no image of an allowed type
         TypeSwitchedOff,   // an image of a type the settings leave out; reason: its type's name
+        NotAPhoto,         // a file in a walked folder that is no picture (XMP sidecars aside)
+        SkippedFolder,     // a folder the caller asked to leave out (where the outputs go)
     };
     Kind kind;
     std::string path;
@@ -75,6 +78,10 @@ class LVImportOperation : public lvp::Operation {
     // The type identifiers to import; the app passes LVUTType::allowedTypeIdentifiers().
     void setImportTypes(std::set<std::string> types) { importTypes_ = std::move(types); }
 
+    // Folders not walked (by identity: any path to them), each recorded as SkippedFolder: the
+    // folder a batch writes into, which may lie inside a folder it reads. Set before queuing.
+    void setSkippedFolders(const std::vector<std::filesystem::path>& folders);
+
     // The cache whose records of vanished files the walk drops; null: none.
     void setMetadataCache(std::shared_ptr<LVMetadataCache> cache) { cache_ = std::move(cache); }
 
@@ -82,6 +89,10 @@ class LVImportOperation : public lvp::Operation {
     const std::vector<LVImportIssue>& issues() const { return issues_; }
     // Every folder the walk listed completely, sorted (for watching them).
     std::vector<std::string> walkedFolders() const;
+
+    // What an issue says after its path: "hidden, skipped", "not a photo, skipped", … (the
+    // command line's notes and the window's list of files not added).
+    static std::string describe(const LVImportIssue& issue);
 
     // What the walk makes of the regular file `path` (named `name`) as described above: a
     // record, an issue of a switched-off type (`offType` receives it) or nothing.
@@ -99,7 +110,8 @@ class LVImportOperation : public lvp::Operation {
         bool complete = false;             // listed to the end
     };
     void forgetVanishedFiles() const;
-    void scanFolder(const std::string& path);
+    // `named`: one of the import paths, walked even when it is a skipped folder.
+    void scanFolder(const std::string& path, bool named = false);
     void listFolder(const std::string& path, Listing& out);
     // `root`: the added folder the photos came in through (LVFile::importRoot).
     void importFolder(const std::string& path, const std::string& root);
@@ -109,8 +121,9 @@ class LVImportOperation : public lvp::Operation {
     LVFileContainer& container_;
     std::vector<std::filesystem::path> importPaths_;
     std::set<std::string> importTypes_;
-    std::map<std::string, Listing> listings_;                   // scanned folders
-    std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // (device, inode) of folders
+    std::map<std::string, Listing> listings_;                    // scanned folders
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;   // (device, inode) of folders
+    std::set<std::pair<std::uint64_t, std::uint64_t>> skipped_;  // folders not to walk
     std::unordered_set<std::string_view> createdPaths_;  // views of the created records' paths
     LVFileArray createdFiles_;
     std::vector<LVImportIssue> issues_;

@@ -150,8 +150,12 @@ void LVImportSession::importPaths(const std::vector<std::filesystem::path>& path
     walk(paths, true);
 }
 
-void LVImportSession::updateFiles(const LVFileArray& files) {
+void LVImportSession::updateFiles(const LVFileArray& files,
+                                  const std::vector<LVImportIssue>& walkIssues) {
+    begin(true);
+    noteIssues(walkIssues);
     update(files, true);
+    jobDone();
 }
 
 void LVImportSession::walk(const std::vector<std::filesystem::path>& paths, bool requested) {
@@ -176,13 +180,17 @@ void LVImportSession::walk(const std::vector<std::filesystem::path>& paths, bool
     queue_.addOperation(walk);
 }
 
-void LVImportSession::walkFinished(LVImportOperation& walk, bool requested) {
-    for (const LVImportIssue& issue : walk.issues()) {
+void LVImportSession::noteIssues(const std::vector<LVImportIssue>& issues) {
+    for (const LVImportIssue& issue : issues) {
         if (issue.kind == LVImportIssue::Kind::TypeSwitchedOff)
             summary_.switchedOff.push_back({issue.path, issue.reason});
         else
             summary_.issues.push_back(issue);
     }
+}
+
+void LVImportSession::walkFinished(LVImportOperation& walk, bool requested) {
+    noteIssues(walk.issues());
     if (requested)
         for (const LVFileRef& f : walk.createdFiles()) keptOut_.erase(f->filePath());
     const std::vector<std::string> folders = walk.walkedFolders();

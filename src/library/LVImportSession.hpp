@@ -90,8 +90,9 @@ class LVImportSession {
 
     // Walks `paths` and imports the image files not yet in the list.
     void importPaths(const std::vector<std::filesystem::path>& paths);
-    // Loads records made elsewhere (a walk of the start page) and adds those that belong.
-    void updateFiles(const LVFileArray& files);
+    // Loads records made elsewhere (a walk of the start page) and adds those that belong; the
+    // issues that walk met join the summary.
+    void updateFiles(const LVFileArray& files, const std::vector<LVImportIssue>& walkIssues = {});
     // Brings these folders' records up to date (see above).
     void refreshFolders(const std::vector<std::string>& folders);
     // Folders walked elsewhere (the start page's walk): their new subfolders are walked by a
@@ -118,6 +119,7 @@ class LVImportSession {
     void walk(const std::vector<std::filesystem::path>& paths, bool requested);
     void update(const LVFileArray& files, bool requested);
     void walkFinished(LVImportOperation& walk, bool requested);
+    void noteIssues(const std::vector<LVImportIssue>& issues);
     void batchLoaded(const LVFileArray& batch);
     void refreshed(const Refresh& refresh);
 

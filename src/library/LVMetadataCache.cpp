@@ -24,6 +24,7 @@ CREATE TABLE files(
     size INTEGER NOT NULL,
     mtime INTEGER NOT NULL,
     inode INTEGER NOT NULL,
+    changed INTEGER NOT NULL DEFAULT 0,
     type TEXT,
     created REAL,
     problem TEXT,
@@ -75,11 +76,21 @@ bool migrateFrom1(lvp::Database& db) {
     return step == lvp::Statement::Step::Done && db.execute("DROP TABLE files_1;");
 }
 
+// Migration from version 2: the key gains the change time. Records of version 2 have none and
+// are read again (0 is no file's change time); a table made by the migration from 1 has it.
+bool migrateFrom2(lvp::Database& db) {
+    std::int64_t has = 0;
+    if (!db.queryInteger("SELECT count(*) FROM pragma_table_info('files') WHERE name = 'changed';",
+                         has))
+        return false;
+    return has || db.execute("ALTER TABLE files ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;");
+}
+
 struct Migration {
     std::int64_t from;
     bool (*run)(lvp::Database&);
 };
-constexpr Migration kMigrations[] = {{1, &migrateFrom1}};
+constexpr Migration kMigrations[] = {{1, &migrateFrom1}, {2, &migrateFrom2}};
 
 enum class Prepared { Ready, Damaged, Foreign, Newer, Failed };
 
@@ -230,11 +241,11 @@ bool LVMetadataCache::connect(std::vector<std::string>& notices) {
         auto statements = std::make_unique<Statements>();
         if (prepared == Prepared::Ready) {
             statements->lookup = db_->prepare(
-                "SELECT size, mtime, inode, type, created, problem, record FROM files "
+                "SELECT size, mtime, inode, changed, type, created, problem, record FROM files "
                 "WHERE folder = ?1 AND name = ?2;");
             statements->store = db_->prepare(
-                "INSERT OR REPLACE INTO files(folder, name, size, mtime, inode, type, created, "
-                "problem, record) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9);");
+                "INSERT OR REPLACE INTO files(folder, name, size, mtime, inode, changed, type, "
+                "created, problem, record) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10);");
             statements->forget = db_->prepare("DELETE FROM files WHERE folder = ?1 AND name = ?2;");
             statements->namesInFolder = db_->prepare("SELECT name FROM files WHERE folder = ?1;");
             statements->foldersBelow = db_->prepare(
@@ -279,11 +290,18 @@ void LVMetadataCache::note(std::string text) {
     notices_.push_back(std::move(text));
 }
 
-void LVMetadataCache::recoverFromDamage(std::string_view what) {
+LVMetadataCache::Failure LVMetadataCache::failed() {
+    Failure f{db_->lastProblem(), db_->lastMessage()};
+    db_->execute("ROLLBACK;");
+    return f;
+}
+
+void LVMetadataCache::recoverFromDamage(std::string_view what, std::string_view reason) {
     // Called with the lock held after a statement failed as damaged.
     std::vector<std::string> notices;
     notices.push_back("The library cache “" + path_.string() + "” turned out damaged while " +
-                      std::string(what) + " (" + db_->lastMessage() + ").");
+                      std::string(what) + " (" + std::string(reason) +
+                      "); it was set aside and a new one is made.");
     statements_.reset();
     db_.reset();
     moveAside(path_);
@@ -302,25 +320,34 @@ std::optional<LVCachedRecord> LVMetadataCache::lookup(std::string_view path, con
     s.bind(1, folder);
     s.bind(2, name);
     std::optional<LVCachedRecord> out;
+    bool undecodable = false;
     const lvp::Statement::Step step = s.step();
     if (step == lvp::Statement::Step::Row) {
         LVCachedRecord r;
         r.key.size = static_cast<std::uint64_t>(s.integer(0));
         r.key.modified = s.integer(1);
         r.key.inode = static_cast<std::uint64_t>(s.integer(2));
+        r.key.changed = s.integer(3);
         if (r.key == key) {
-            if (!s.isNull(3)) r.type = std::string(s.text(3));
-            if (!s.isNull(4)) r.created = lvp::Date{s.real(4)};
-            if (!s.isNull(5)) r.problem = std::string(s.text(5));
-            if (auto values = LVRecordCoding::decode(s.blob(6))) {
+            if (!s.isNull(4)) r.type = std::string(s.text(4));
+            if (!s.isNull(5)) r.created = lvp::Date{s.real(5)};
+            if (!s.isNull(6)) r.problem = std::string(s.text(6));
+            if (auto values = LVRecordCoding::decode(s.blob(7))) {
                 r.values = std::make_shared<const LVFileInfo::Values>(std::move(*values));
                 out = std::move(r);
+            } else {
+                undecodable = true;
             }
         }
     }
+    const bool damaged =
+        step == lvp::Statement::Step::Failed && db_->lastProblem() == lvp::DatabaseProblem::Damaged;
+    const std::string message = db_->lastMessage();
     s.reset();
-    if (step == lvp::Statement::Step::Failed && db_->lastProblem() == lvp::DatabaseProblem::Damaged)
-        recoverFromDamage("reading");
+    // A record of this coding that does not decode lies on a damaged page: the file is not one
+    // SQLite checks, so the cache is set aside as when SQLite finds the damage itself.
+    if (damaged || undecodable)
+        recoverFromDamage("reading", damaged ? message : "a record does not decode");
     return out;
 }
 
@@ -345,32 +372,33 @@ bool LVMetadataCache::store(const std::vector<Entry>& entries) {
             s.bind(3, static_cast<std::int64_t>(r.key.size));
             s.bind(4, r.key.modified);
             s.bind(5, static_cast<std::int64_t>(r.key.inode));
+            s.bind(6, r.key.changed);
             if (r.type)
-                s.bind(6, std::string_view(*r.type));
-            else
-                s.bindNull(6);
-            if (r.created)
-                s.bind(7, r.created->secondsSinceReference);
+                s.bind(7, std::string_view(*r.type));
             else
                 s.bindNull(7);
-            if (r.problem)
-                s.bind(8, std::string_view(*r.problem));
+            if (r.created)
+                s.bind(8, r.created->secondsSinceReference);
             else
                 s.bindNull(8);
-            s.bindBlob(9, blobs[i]);
+            if (r.problem)
+                s.bind(9, std::string_view(*r.problem));
+            else
+                s.bindNull(9);
+            s.bindBlob(10, blobs[i]);
             ok = s.step() == lvp::Statement::Step::Done;
             s.reset();
         }
         ok = ok && db_->execute("COMMIT;");
-        if (!ok) db_->execute("ROLLBACK;");
     }
     if (ok) return true;
-    if (db_->lastProblem() == lvp::DatabaseProblem::Damaged) {
-        recoverFromDamage("writing");
+    const Failure failure = failed();
+    if (failure.problem == lvp::DatabaseProblem::Damaged) {
+        recoverFromDamage("writing", failure.message);
     } else if (!reportedDroppedWrite_) {
         reportedDroppedWrite_ = true;
-        note("The library cache “" + path_.string() + "” could not be written (" +
-             db_->lastMessage() + "); these photos will be read from their files next time.");
+        note("The library cache “" + path_.string() + "” could not be written (" + failure.message +
+             "); these photos will be read from their files next time.");
     }
     return false;
 }
@@ -389,7 +417,7 @@ bool LVMetadataCache::forget(const std::vector<std::string>& paths) {
         s.reset();
     }
     ok = ok && db_->execute("COMMIT;");
-    if (!ok) db_->execute("ROLLBACK;");
+    if (!ok) failedWriting(failed());
     return ok;
 }
 
@@ -401,9 +429,16 @@ bool LVMetadataCache::forgetMissing(const std::string& folder,
     std::vector<std::string> goneNames, goneFolders;
     lvp::Statement& byName = statements_->namesInFolder;
     byName.bind(1, std::string_view(folder));
-    while (byName.step() == lvp::Statement::Step::Row) {
+    lvp::Statement::Step step;
+    while ((step = byName.step()) == lvp::Statement::Step::Row) {
         const std::string_view name = byName.text(0);
         if (!std::binary_search(names.begin(), names.end(), name)) goneNames.emplace_back(name);
+    }
+    if (step == lvp::Statement::Step::Failed) {
+        const Failure failure{db_->lastProblem(), db_->lastMessage()};
+        byName.reset();
+        failedWriting(failure);
+        return false;
     }
     byName.reset();
     // Folders below: "F/…" sorts between "F/" and "F0" ('0' follows '/').
@@ -437,13 +472,21 @@ bool LVMetadataCache::forgetMissing(const std::string& folder,
         s.reset();
     }
     ok = ok && db_->execute("COMMIT;");
-    if (!ok) db_->execute("ROLLBACK;");
+    if (!ok) failedWriting(failed());
     return ok;
+}
+
+void LVMetadataCache::failedWriting(const Failure& failure) {
+    if (failure.problem == lvp::DatabaseProblem::Damaged)
+        recoverFromDamage("writing", failure.message);
 }
 
 LVMetadataCache::Info LVMetadataCache::info() {
     std::lock_guard lock(mutex_);
     Info info;
+    if (db_ && !db_->queryInteger("SELECT count(*) FROM files;", info.records) &&
+        db_->lastProblem() == lvp::DatabaseProblem::Damaged)
+        recoverFromDamage("counting its records", db_->lastMessage());
     if (db_) {
         db_->queryInteger("SELECT count(*) FROM files;", info.records);
         db_->queryInteger("SELECT count(DISTINCT folder) FROM files;", info.folders);
@@ -462,7 +505,12 @@ LVMetadataCache::Info LVMetadataCache::info() {
 bool LVMetadataCache::clear() {
     std::lock_guard lock(mutex_);
     if (!statements_) return false;
-    if (!db_->execute("DELETE FROM files;")) return false;
+    if (!db_->execute("DELETE FROM files;")) {
+        // A damaged cache is emptied by setting it aside: a new, empty one takes its place.
+        if (db_->lastProblem() != lvp::DatabaseProblem::Damaged) return false;
+        recoverFromDamage("emptying it", db_->lastMessage());
+        return statements_ != nullptr;
+    }
     // Give the space back when no other process is reading; a busy database keeps it for now.
     db_->execute("PRAGMA wal_checkpoint(TRUNCATE);");
     db_->execute("VACUUM;");

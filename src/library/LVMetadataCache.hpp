@@ -3,11 +3,11 @@
 // records instead of files.
 //
 // A record is found by the file's path and holds the key it was made under — size, modification
-// time (nanoseconds) and inode (LVFileKey) — with the content type, birth time, the reason the
-// file could not be read (if so) and the metadata snapshot (LVRecordCoding). A lookup whose key
-// differs from the file's current one is a miss: the file is read again and the record replaced.
-// Pixels are never kept here; thumbnails live in the freedesktop thumbnail cache. Colour labels
-// are not kept either: they live in an extended attribute that changes without touching the
+// time (nanoseconds), inode and change time (LVFileKey) — with the content type, birth time, the
+// reason the file could not be read (if so) and the metadata snapshot (LVRecordCoding). A lookup
+// whose key differs from the file's current one is a miss: the file is read again and the record
+// replaced. Pixels are never kept here; thumbnails live in the freedesktop thumbnail cache. Colour
+// labels are not kept either: they live in an extended attribute that changes without touching the
 // modification time, so the import reads them every time (without opening the file).
 //
 // The database: WAL journal, so that the window and command lines read while one of them writes;
@@ -16,8 +16,9 @@
 // migrated in place, records written by another version of the metadata reader are dropped. A
 // file that is no database, a damaged one or another program's database is moved aside
 // ("library.sqlite.damaged") and a fresh one made, with a notice; a database of a newer schema is
-// left alone and not used. Damage found later (a lookup or write failing as corrupt) moves it
-// aside the same way and carries on with a fresh one.
+// left alone and not used. Damage found later (a statement failing as corrupt, or a record that
+// does not decode) moves it aside the same way and carries on with a fresh one; clear() empties
+// a damaged cache that way too.
 //
 // Ownership: shared by the callers of one process (open() gives a new connection each time;
 // shared() one per process). Threads: every member may be called from any thread (one lock per
@@ -40,6 +41,7 @@
 namespace lvp {
 class Database;
 class UserDefaults;
+enum class DatabaseProblem;
 }  // namespace lvp
 
 // The user default that switches the cache on (true, registered) or off.
@@ -56,7 +58,7 @@ struct LVCachedRecord {
 
 class LVMetadataCache {
   public:
-    static constexpr std::int64_t kSchemaVersion = 2;
+    static constexpr std::int64_t kSchemaVersion = 3;
     static constexpr std::int64_t kApplicationID = 0x4C564D43;  // "LVMC"
     static constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
@@ -115,7 +117,16 @@ class LVMetadataCache {
   private:
     explicit LVMetadataCache(std::filesystem::path path);
     bool connect(std::vector<std::string>& notices);
-    void recoverFromDamage(std::string_view what);
+    struct Failure {
+        lvp::DatabaseProblem problem;
+        std::string message;
+    };
+    // What made the last statement fail, taken before the transaction is rolled back (the
+    // ROLLBACK succeeds and would leave "not an error" in its place); rolls back.
+    Failure failed();
+    // Moves a damaged database aside and makes a new one, with a notice naming `reason`.
+    void recoverFromDamage(std::string_view what, std::string_view reason);
+    void failedWriting(const Failure& failure);
     void note(std::string text);
 
     const std::filesystem::path path_;

@@ -49,6 +49,18 @@ LVConversionReport LVConversionReport::make(std::size_t n, const std::string& fo
     return r;
 }
 
+namespace {
+
+// The reason of a failure as the user reads it: the error's sentence and its reason.
+std::string informativeOrDescription(const LVError& error) {
+    std::string text = error.description;
+    const std::string more = informativeTextForError(failureKindForError(error), error);
+    if (!more.empty() && more != text) text += (text.empty() ? "" : " ") + more;
+    return text;
+}
+
+}  // namespace
+
 LVConversionReport LVConversionReport::make(const LVFileArray& converted,
                                             const std::string& folderDisplayName,
                                             LVDefaults& defaults, LVStatisticsManager& statistics,
@@ -78,4 +90,57 @@ void LVConversionReport::finish(Button pressed, bool dontShowAgain, LVDefaults& 
     } else if (statistics.shouldAskToRateApp())
         statistics.setAppRateIgnored(dontShowAgain);
     defaults.set(LVDefaultsKey::kShowMessageAfterConverting, lvp::Value(!dontShowAgain));
+}
+
+LVConversionReport::Unfinished LVConversionReport::unfinished(
+    const std::vector<LVFileOperationItemResult>& results, std::string_view verb) {
+    using Status = LVFileOperationItemResult::Status;
+    Unfinished u;
+    for (const LVFileOperationItemResult& r : results) {
+        if (r.status == Status::Succeeded) continue;
+        const std::string name = r.file ? r.file->fileName() : r.destination.filename().string();
+        if (r.status == Status::NotProcessed) {
+            ++u.notProcessed;
+            u.lines.push_back(
+                lv::formatText(lv::localized("%@: not done, the batch stopped first"), {name}));
+        } else if (r.answer == LVResolveActionType::Skip &&
+                   failureKindForError(r.error) == LVFailureKind::AlreadyExists) {
+            ++u.skipped;
+            u.lines.push_back(lv::formatText(lv::localized("%@: skipped — %@"),
+                                             {name, informativeOrDescription(r.error)}));
+        } else {
+            ++u.failed;
+            u.lines.push_back(lv::formatText(lv::localized("%@: failed — %@"),
+                                             {name, informativeOrDescription(r.error)}));
+        }
+    }
+    const std::size_t n = u.failed + u.skipped + u.notProcessed;
+    if (n == 1)
+        u.heading = lv::formatText(lv::localized("1 photo was not %@:"), {std::string(verb)});
+    else if (n > 1)
+        u.heading = lv::formatText(lv::localized("%@ photos were not %@:"),
+                                   {std::to_string(n), std::string(verb)});
+    return u;
+}
+
+std::string LVConversionReport::Unfinished::text(std::size_t shown) const {
+    if (empty()) return {};
+    std::string out = heading;
+    for (std::size_t i = 0; i < lines.size() && i < shown; ++i) out += "\n" + lines[i];
+    if (lines.size() > shown)
+        out += "\n" + lv::formatText(lv::localized("… and %@ more."),
+                                     {std::to_string(lines.size() - shown)});
+    return out;
+}
+
+bool LVConversionReport::addUnfinished(const Unfinished& u) {
+    if (u.empty()) return false;
+    if (!informativeText.empty()) informativeText += "\n\n";
+    informativeText += u.text();
+    if (showsAlert) return false;
+    // Shown for what was not done only: the summary's own settings are left as they are.
+    showsAlert = true;
+    buttons = {Button::OK};
+    suppressionTitle.clear();
+    return true;
 }

@@ -11,9 +11,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/LVFile.hpp"
+#include "operations/LVFileOperation.hpp"
 
 class LVDefaults;
 class LVStatisticsManager;
@@ -46,6 +48,23 @@ class LVConversionReport {
     std::string suppressionTitle;  // "Don't show again", initially unchecked
 
     static std::string titleOfButton(Button button);
+
+    // The photos of a run that did not become outputs, each named with what became of it:
+    // failed (with the reason), skipped (its name taken in the folder), or not processed (the run
+    // stopped first). `verb` is "converted" or "copied".
+    struct Unfinished {
+        std::size_t failed = 0, skipped = 0, notProcessed = 0;
+        std::string heading;             // "2 photos were not converted:" (empty when none)
+        std::vector<std::string> lines;  // "empty.jpg: failed — The file is empty."
+        bool empty() const { return failed + skipped + notProcessed == 0; }
+        // The heading and the first `shown` lines, then "… and N more.".
+        std::string text(std::size_t shown = 12) const;
+    };
+    static Unfinished unfinished(const std::vector<LVFileOperationItemResult>& results,
+                                 std::string_view verb);
+    // Adds `unfinished` to the informative text; any photo not done makes the alert show even
+    // when the summary is switched off (true is returned then, the alert having only OK).
+    bool addUnfinished(const Unfinished& unfinished);
 
     // Records the answer to the alert: the visit button marks the invitation followed when the
     // page did open (`pageOpened`; otherwise the invitation stays as it was); "OK" and "Show in

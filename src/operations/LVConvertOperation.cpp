@@ -112,7 +112,9 @@ bool LVConvertOperation::processItem(LVFileOperationContext& context, std::size_
         return noted(impl.convertFile(file, destination, *p.converter, error, furtherFor(index),
                                       &lossless, &notes));
 
-    const std::size_t end = std::min(p.slots.size(), index + p.window);
+    // After a stop request no conversion is started; those under way are finished.
+    const std::size_t end =
+        isStopRequested() ? p.submitted : std::min(p.slots.size(), index + p.window);
     for (; p.submitted < end; ++p.submitted) {
         const std::size_t k = p.submitted;
         auto& slot = p.slots[k];
@@ -141,6 +143,10 @@ bool LVConvertOperation::processItem(LVFileOperationContext& context, std::size_
     }
     return noted(impl.finishConversion(std::move(prepared), file, destination, *p.converter, error,
                                        furtherFor(index), &lossless, &notes));
+}
+
+bool LVConvertOperation::isItemUnderWay(LVFileOperationContext&, std::size_t index) const {
+    return pipeline_ && pipeline_->queue && index < pipeline_->submitted;
 }
 
 const std::vector<fs::path>& LVConvertOperation::furtherFor(std::size_t index) const {

@@ -49,6 +49,7 @@ class LVConvertOperation final : public LVFileOperation {
                      std::filesystem::path& destination, LVError* error) override;
     void willProcessContext(LVFileOperationContext& context) override;
     void didProcessContext(LVFileOperationContext& context) override;
+    bool isItemUnderWay(LVFileOperationContext& context, std::size_t index) const override;
 
   private:
     struct Pipeline;

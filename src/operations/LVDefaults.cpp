@@ -42,6 +42,8 @@ const std::vector<LVDefaultEntry>& entries() {
         {K::kShowMessageAfterConverting, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kShowTipsOnLaunch, Type::Boolean, Source::Table, lvp::Value(true)},
         {K::kCopyCompanionFiles, Type::Boolean, Source::Table, lvp::Value(true)},
+        // Skip and report: a batch never stops to wait on a question.
+        {K::kFailurePolicy, Type::Integer, Source::Table, lvp::Value(std::int64_t(1)), 0, 2},
         {K::kShowsPairsAsOneItem, Type::Boolean, Source::Table, lvp::Value(false)},
         {K::kKeepsFolderStructure, Type::Boolean, Source::Table, lvp::Value(false)},
         {kLVUsesMetadataCacheKey, Type::Boolean, Source::Owner, {}},

@@ -50,6 +50,8 @@ inline constexpr std::string_view kTreePanelIsVisible = "TreePanelIsVisible";
 inline constexpr std::string_view kShowMessageAfterConverting = "ShowMessageAfterConverting";
 inline constexpr std::string_view kShowTipsOnLaunch = "ShowTipsOnLaunch";
 inline constexpr std::string_view kCopyCompanionFiles = "CopyCompanionFiles";
+// What a copy or conversion in the window does when a photo fails (LVFailurePolicy).
+inline constexpr std::string_view kFailurePolicy = "FailurePolicy";
 inline constexpr std::string_view kShowsPairsAsOneItem = "ShowsPairsAsOneItem";
 inline constexpr std::string_view kKeepsFolderStructure = "KeepsFolderStructure";
 inline constexpr std::string_view kGroupRulePresets = "GroupRulePresets";
@@ -149,6 +151,8 @@ class LVDefaults {
         return boolValue(LVDefaultsKey::kShowMessageAfterConverting);
     }
     bool showTipsOnLaunch() const { return boolValue(LVDefaultsKey::kShowTipsOnLaunch); }
+    // 0 ask, 1 skip and report (the default: a batch never waits on a question), 2 stop.
+    std::int64_t failurePolicy() const { return integer(LVDefaultsKey::kFailurePolicy); }
     // Whether copying takes a photo's XMP sidecars and RAW+JPEG partner along.
     bool copyCompanionFiles() const { return boolValue(LVDefaultsKey::kCopyCompanionFiles); }
     bool showsPairsAsOneItem() const { return boolValue(LVDefaultsKey::kShowsPairsAsOneItem); }

@@ -1,6 +1,12 @@
 // The file manager: destination planning, the serial queue and the end-of-operation notices.
 #include "operations/LVFileManager.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <system_error>
 
@@ -9,6 +15,8 @@
 #include "operations/LVCopyJournal.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
 #include "platform/foundation/FileUtilities.hpp"
+#include "platform/foundation/Memory.hpp"
+#include "util/Localization.hpp"
 
 namespace fs = std::filesystem;
 
@@ -173,6 +181,9 @@ void LVFileManager::addOperation(const std::shared_ptr<LVFileOperation>& operati
         LVFileNotification::post(
             converts ? kLVFileManagerDidConvertItems : kLVFileManagerDidCopyItems, this,
             kLVFileManagerItemsKey, files);
+        // The batch's buffers are gone: what its worker threads' arenas keep goes back too,
+        // so that a window converting again and again does not grow.
+        lvp::releaseFreedMemory();
     });
     if (resolver_ && !operation->resolver()) operation->setResolver(resolver_);
     if (auto copy = std::dynamic_pointer_cast<LVCopyOperation>(operation); copy && !copy->journal())
@@ -186,4 +197,22 @@ void LVFileManager::waitUntilAllOperationsAreFinished() {
 
 fs::path LVFileManager::uniquePathFor(const fs::path& path) {
     return lvp::uniqueFilePath(path);
+}
+
+bool LVFileManager::checkWritableFolder(const fs::path& folder, LVError* error) {
+    auto fail = [&](int err) {
+        return LVError::fill(error, lvp::kFileErrorDomain, err,
+                             lv::formatText(lv::localized("The folder “%@” cannot be written to."),
+                                            {folder.string()}),
+                             std::strerror(err));
+    };
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return fail(fs::exists(folder, ec) ? ENOTDIR : ENOENT);
+    // Permission bits say nothing about a read-only mount or a full disk, nor for root: try.
+    const fs::path probe = lvp::temporaryPathBeside(folder / "probe");
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }

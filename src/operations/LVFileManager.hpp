@@ -101,6 +101,12 @@ class LVFileManager {
     // are due: they need the main queue).
     void waitUntilAllOperationsAreFinished();
 
+    // Whether files can be made in `folder`, found by making (and removing) a temporary file
+    // there, as a batch would: false with `error` naming the folder and the system's reason
+    // (read-only file system, permission, full disk, not a folder). Asked when a folder is chosen
+    // and before a batch starts, so that a batch never fails photo after photo for the folder.
+    static bool checkWritableFolder(const std::filesystem::path& folder, LVError* error = nullptr);
+
     // The "Keep Both Files" name: `path` when nothing exists there, else the first free
     // "stem 2.ext", "stem 3.ext", … ("name 2" without extension). Checks the disk now.
     static std::filesystem::path uniquePathFor(const std::filesystem::path& path);

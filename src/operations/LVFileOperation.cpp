@@ -1,9 +1,12 @@
 // The run loop of file operations, failure resolution with "Apply to All", and progress.
 #include "operations/LVFileOperation.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <set>
 
 #include "operations/LVItemOperationImpl.hpp"
@@ -128,6 +131,46 @@ std::map<std::string, LVResolveAction> LVFileOperation::resolveErrorActions() co
     return actions_;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> LVFileOperation::sourcesWrittenOver(
+    const std::vector<fs::path>& sources, const std::vector<fs::path>& destinations) {
+    std::map<std::string, std::size_t> byPath;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> byFile;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        byPath.emplace(lvp::absoluteNormalPath(sources[i]).string(), i);
+        struct stat st {};
+        if (::stat(sources[i].c_str(), &st) == 0)
+            byFile.emplace(std::pair(st.st_dev, st.st_ino), i);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t d = 0; d < destinations.size(); ++d) {
+        if (auto it = byPath.find(lvp::absoluteNormalPath(destinations[d]).string());
+            it != byPath.end()) {
+            out.emplace_back(d, it->second);
+            continue;
+        }
+        struct stat st {};
+        if (::stat(destinations[d].c_str(), &st) == 0)
+            if (auto it = byFile.find({st.st_dev, st.st_ino}); it != byFile.end())
+                out.emplace_back(d, it->second);
+    }
+    return out;
+}
+
+LVError LVFileOperation::originalError(const fs::path& destination) {
+    LVError e;
+    LVError::fill(&e, lvp::kFileErrorDomain, EPERM,
+                  lv::formatText(lv::localized("“%@” is one of the originals of this batch."),
+                                 {destination.filename().string()}),
+                  lv::localized("Originals are only read: it is not written over. Choose another "
+                                "folder or other names."));
+    return e;
+}
+
+bool LVFileOperation::isSourceFile(const fs::path& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && sources_.contains({st.st_dev, st.st_ino});
+}
+
 std::vector<LVFileOperationItemResult> LVFileOperation::itemResults() const {
     std::lock_guard lock(mutex_);
     return results_;
@@ -174,6 +217,37 @@ void LVFileOperation::main() {
         }
     }
 
+    for (const auto& context : contexts_)
+        for (const LVFileRef& file : context->sourceFiles) {
+            struct stat st {};
+            if (file && ::stat(file->filePath().c_str(), &st) == 0)
+                sources_.insert({st.st_dev, st.st_ino});
+        }
+    // Sources are only read: a batch that would write over one of its photos is refused whole,
+    // before anything is written.
+    bool refused = false;
+    {
+        std::lock_guard lock(mutex_);
+        std::size_t at = 0;
+        for (const auto& context : contexts_) {
+            const std::size_t n =
+                std::min(context->sourceFiles.size(), context->destinationPaths.size());
+            std::vector<fs::path> sources;
+            for (std::size_t i = 0; i < n; ++i)
+                sources.emplace_back(context->sourceFiles[i] ? context->sourceFiles[i]->filePath()
+                                                             : std::string());
+            const std::vector<fs::path> planned(
+                context->destinationPaths.begin(),
+                context->destinationPaths.begin() + static_cast<std::ptrdiff_t>(n));
+            for (const auto& [d, s] : sourcesWrittenOver(sources, planned)) {
+                results_[at + d].status = LVFileOperationItemResult::Status::Failed;
+                results_[at + d].error = originalError(planned[d]);
+                refused = true;
+            }
+            at += n;
+        }
+    }
+
     LVFileArray succeeded;
     std::vector<fs::path> destinations;
     using Clock = std::chrono::steady_clock;
@@ -183,7 +257,7 @@ void LVFileOperation::main() {
     std::size_t base = 0;
 
     for (const auto& context : contexts_) {
-        if (isCancelled()) break;
+        if (refused || isCancelled() || isStopRequested()) break;
         context->operationImpl = operationImplForContext(*context);
         {
             std::lock_guard lock(mutex_);
@@ -199,6 +273,7 @@ void LVFileOperation::main() {
 
         willProcessContext(*context);
         for (std::size_t i = 0; i < n && !isCancelled(); ++i) {
+            if (isStopRequested() && !isItemUnderWay(*context, i)) break;
             const LVFileRef& file = context->sourceFiles[i];
             fs::path destination = context->destinationPaths[i];
             if (Clock::now() - lastReport > interval) {
@@ -239,7 +314,7 @@ void LVFileOperation::main() {
         base += n;
     }
 
-    const bool cancelled = isCancelled();
+    const bool cancelled = isCancelled() || isStopRequested();
     lvp::MainQueue::async([self, cancelled, succeeded = std::move(succeeded),
                            destinations = std::move(destinations)] {
         if (self->completion_) self->completion_(*self, cancelled, succeeded, destinations);

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,14 +138,39 @@ class LVFileOperation : public lvp::Operation {
         const LVError& error, const LVFileRef& file,
         const std::filesystem::path& destination) const;
 
+    // Asks the run to stop once the photos under way are done (the command line on SIGINT or
+    // SIGTERM): unlike cancel(), what is being copied or converted is finished and placed; the
+    // photos not started stay NotProcessed and the completion is told the run was cancelled.
+    // Any thread.
+    void stopAfterCurrentItems() { stopRequested_.store(true); }
+    bool isStopRequested() const { return stopRequested_.load(); }
+
     // Every item's outcome in item order, contexts one after another; complete once finished.
     std::vector<LVFileOperationItemResult> itemResults() const;
+
+    // Whether `path` is one of the run's source files (by identity: any path to it). Sources
+    // are only read: "Replace" never writes over one. Worker thread, once the run started.
+    bool isSourceFile(const std::filesystem::path& path) const;
+
+    // The destinations among `destinations` that are one of `sources` (the same path, or the
+    // same file under another path): a batch would write over an original it reads. Pairs of
+    // (destination index, source index). A run refuses such a batch whole before anything is
+    // written: the photos written over fail with originalError(), the others are not processed;
+    // the command line refuses it before starting.
+    static std::vector<std::pair<std::size_t, std::size_t>> sourcesWrittenOver(
+        const std::vector<std::filesystem::path>& sources,
+        const std::vector<std::filesystem::path>& destinations);
+    // "“a.jpg” is one of the originals of this batch." (a file error, EPERM).
+    static LVError originalError(const std::filesystem::path& destination);
 
   protected:
     void main() override;
     // The step of one item; `destination` in/out as for copyFile. Worker thread.
     virtual bool processItem(LVFileOperationContext& context, std::size_t index,
                              std::filesystem::path& destination, LVError* error) = 0;
+    // Whether item `index` of the batch is under way already (a conversion started ahead), so
+    // that a stop after the current items still finishes it. Worker thread.
+    virtual bool isItemUnderWay(LVFileOperationContext&, std::size_t) const { return false; }
     // Called on the worker before the first and after the last item of a batch.
     virtual void willProcessContext(LVFileOperationContext&) {}
     virtual void didProcessContext(LVFileOperationContext&) {}
@@ -168,6 +194,7 @@ class LVFileOperation : public lvp::Operation {
     std::shared_ptr<LVFileOperationContext> current_;
     std::uint64_t maxProgress_ = 0;
     std::atomic<std::uint64_t> currentProgress_{0};
+    std::atomic<bool> stopRequested_{false};
     double progressTimeInterval_ = 0.125;
     CompletionHandler completion_;
     std::shared_ptr<LVFileOperationResolver> resolver_;
@@ -179,4 +206,5 @@ class LVFileOperation : public lvp::Operation {
     bool lastLossless_ = false;           // worker thread only
     std::vector<std::string> lastNotes_;  // worker thread only
     std::filesystem::path folderRoot_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> sources_;  // (device, inode), set by main()
 };

@@ -26,7 +26,10 @@ LVError existsError(const fs::path& destination) {
     LVError e;
     LVError::fill(
         &e, lvp::kFileErrorDomain, EEXIST,
-        lv::formatText(lv::localized("“%@” already exists."), {destination.filename().string()}));
+        lv::formatText(lv::localized("“%@” already exists."), {destination.filename().string()}),
+        lv::formatText(
+            lv::localized("A file named “%@” is already in the folder “%@”."),
+            {destination.filename().string(), destination.parent_path().filename().string()}));
     return e;
 }
 
@@ -157,6 +160,10 @@ bool LVItemOperationImpl::copyFile(const LVFileRef& file, fs::path& destination,
             destination = LVFileManager::uniquePathFor(destination);
             ok = attempt(false, &last);
         } else if (answer.actionType == Answer::Replace) {
+            if (operation_.isSourceFile(destination)) {
+                last = LVFileOperation::originalError(destination);
+                break;
+            }
             ok = attempt(true, &last);
         } else {
             break;
@@ -248,6 +255,10 @@ bool LVItemOperationImpl::finishConversion(PreparedConversion p, const LVFileRef
             destination = LVFileManager::uniquePathFor(destination);
             p = prepareConversion(file, destination, converter, false, further);
         } else if (answer.actionType == Answer::Replace) {
+            if (operation_.isSourceFile(destination)) {
+                if (error) *error = LVFileOperation::originalError(destination);
+                return false;
+            }
             replace = true;
             p = prepareConversion(file, destination, converter, true, further);
         } else {
@@ -309,6 +320,7 @@ bool LVItemOperationImpl::convertFile(const LVFileRef& file, fs::path& destinati
 bool LVItemOperationImpl::placeTemporary(const fs::path& temporary, const LVFileRef& file,
                                          fs::path& destination, bool replace, LVError* error) {
     LVError last;
+    if (replace && operation_.isSourceFile(destination)) replace = false;  // asked again below
     bool ok = moveIntoPlace(temporary, destination, replace, &last);
     while (!ok) {
         if (operation_.isCancelled()) break;
@@ -319,6 +331,10 @@ bool LVItemOperationImpl::placeTemporary(const fs::path& temporary, const LVFile
             destination = LVFileManager::uniquePathFor(destination);
             ok = moveIntoPlace(temporary, destination, false, &last);
         } else if (answer.actionType == Answer::Replace) {
+            if (operation_.isSourceFile(destination)) {
+                last = LVFileOperation::originalError(destination);
+                break;
+            }
             replace = true;
             ok = moveIntoPlace(temporary, destination, true, &last);
         } else {

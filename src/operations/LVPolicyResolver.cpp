@@ -3,7 +3,10 @@
 
 LVResolveAction LVPolicyResolver::resolve(const LVFileOperation&,
                                           const LVFileOperationFailure& failure) {
-    if (failure.kind != LVFailureKind::AlreadyExists) return {};
+    if (failure.kind != LVFailureKind::AlreadyExists) {
+        if (failures_ == LVFailurePolicy::Stop) return {LVResolveActionType::Stop, false};
+        return {LVResolveActionType::Skip, false};  // Skip is offered for every other kind
+    }
     switch (policy_) {
         case LVConflictPolicy::Fail:
             return {};
@@ -13,6 +16,8 @@ LVResolveAction LVPolicyResolver::resolve(const LVFileOperation&,
             return {LVResolveActionType::Replace, true};
         case LVConflictPolicy::KeepBoth:
             return {LVResolveActionType::KeepBoth, true};
+        case LVConflictPolicy::Stop:
+            return {LVResolveActionType::Stop, false};
     }
     return {};
 }

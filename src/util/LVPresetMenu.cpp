@@ -46,3 +46,9 @@ std::string LVPresetMenu::restoreAlertMessage() {
 std::string LVPresetMenu::alertInformativeText() {
     return lv::localized("You cannot undo this operation.");
 }
+
+std::string LVPresetMenu::restoreAlertInformativeText() {
+    return lv::localized(
+        "The presets that came with Lumivorant are put back as they came. Your own presets are "
+        "kept; a preset of Lumivorant's that you changed is kept too, under a new name.");
+}

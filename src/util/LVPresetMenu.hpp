@@ -48,4 +48,6 @@ class LVPresetMenu {
     static std::string deleteAlertMessage(const std::string& name);
     static std::string restoreAlertMessage();
     static std::string alertInformativeText();  // "You cannot undo this operation."
+    // What restoring does: the defaults come back, the user's own presets stay.
+    static std::string restoreAlertInformativeText();
 };

@@ -17,6 +17,7 @@
 // Threads: use one store from one thread (the main thread in the app).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -121,10 +122,28 @@ class LVPresetStore {
         presets_.erase(presets_.begin() + static_cast<std::ptrdiff_t>(index));
         return savePresetsToUserDefaults(error);
     }
-    // "Restore Default Presets…".
+    // "Restore Default Presets…": the default presets as they came, first, then the user's own
+    // presets in their order. A default the user changed stays too, under a free name
+    // ("Web 2"): restoring never loses a preset the user made or edited.
     bool restoreDefaultPresets(LVError* error = nullptr) {
         warnings_.clear();
-        presets_ = defaultPresets(&warnings_);
+        std::vector<Preset> restored = defaultPresets(&warnings_);
+        std::vector<std::string> taken;
+        for (const Preset& p : restored) taken.push_back(p.name().value_or(""));
+        for (Preset& own : presets_) {
+            const std::string name = own.name().value_or("");
+            const auto shipped =
+                std::find_if(restored.begin(), restored.end(),
+                             [&](const Preset& p) { return p.name().value_or("") == name; });
+            if (shipped != restored.end() &&
+                shipped->dictionaryRepresentation() == own.dictionaryRepresentation())
+                continue;  // the default itself, restored already
+            if (std::find(taken.begin(), taken.end(), name) != taken.end())
+                own.setName(LVPresetFolder::proposedName(name, taken));
+            taken.push_back(own.name().value_or(""));
+            restored.push_back(std::move(own));
+        }
+        presets_ = std::move(restored);
         return savePresetsToUserDefaults(error);
     }
 

@@ -1,5 +1,5 @@
-// Tests of batch conversion inputs: file collection and reading stages files (the batch itself is
-// tested with the operations).
+// Tests of batch conversion inputs: reading stages files (the batch itself is tested with the
+// operations; the walk that collects the photos with the command line, tests/app).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -40,23 +40,6 @@ class BatchFixture : public ::testing::Test {
 };
 
 }  // namespace
-
-TEST(BatchCollect, WalksFoldersSkippingHiddenEntriesAndNonImages) {
-    fs::path dir = scratch("collect");
-    fs::create_directories(dir / "b" / "deeper");
-    fs::create_directories(dir / ".cache");
-    for (const char* name : {"b/deeper/z.png", "a.JPG", "b/c.tif", ".hidden.png", ".cache/x.png"})
-        std::ofstream(dir / name) << "x";
-    std::ofstream(dir / "notes.txt") << "x";
-    std::vector<std::string> problems;
-    auto files = LVBatchConversion::collectImageFiles(
-        {dir, dir / "missing.jpg", dir / "notes.txt", dir / "a.JPG"}, &problems);
-    std::vector<fs::path> expected{dir / "a.JPG", dir / "b/c.tif", dir / "b/deeper/z.png"};
-    EXPECT_EQ(files, expected);
-    ASSERT_EQ(problems.size(), 2u);
-    EXPECT_NE(problems[0].find("does not exist"), std::string::npos);
-    EXPECT_NE(problems[1].find("is not an image file"), std::string::npos);
-}
 
 TEST_F(BatchFixture, StagesFilesInBothForms) {
     fs::path dir = scratch("stages");

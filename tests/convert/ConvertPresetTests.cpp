@@ -256,13 +256,20 @@ TEST_F(ConvertPresetStore, MenuEditsRewriteTheFolderInListOrder) {
     EXPECT_TRUE(LVConvertPreset::isSettingsEqualToPreset(converter, *reread));
     EXPECT_EQ(s.indexOfPresetMatching(converter), 1u);
 
-    // Restore the defaults.
+    // Restoring brings the defaults back as they came and keeps the user's presets: "Alpha"
+    // (a default renamed), the two made here, and "C" as it was saved over, under a free name.
     ASSERT_TRUE(s.restoreDefaultPresets());
-    EXPECT_EQ(names(s), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(names(s), (std::vector<std::string>{"A", "B", "C", "Alpha", "C 2", "My Preset",
+                                                  "My Preset 2"}));
     EXPECT_EQ(entries(userFolder()),
               (std::vector<std::string>{"001_A.convertpreset", "002_B.convertpreset",
-                                        "003_C.convertpreset"}));
-    EXPECT_FALSE(s.indexOfPresetMatching(converter));
+                                        "003_C.convertpreset", "004_Alpha.convertpreset",
+                                        "005_C 2.convertpreset", "006_My Preset.convertpreset",
+                                        "007_My Preset 2.convertpreset"}));
+    EXPECT_EQ(s.indexOfPresetMatching(converter), 4u);  // the edited "C", kept
+    // Restoring again changes nothing: the defaults are there as they came.
+    ASSERT_TRUE(s.restoreDefaultPresets());
+    EXPECT_EQ(names(s).size(), 7u);
 }
 
 TEST_F(ConvertPresetStore, HostileNamesAreRefusedOrKeptInsideTheFolder) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -193,6 +194,25 @@ TEST_F(MetadataCache, EachPartOfTheKeyInvalidates) {
              fs::rename(copy, p);
              return p;
          }},
+        {"change time",
+         [](const fs::path& p) {
+             // Edited in place, same length, the modification time set back: only the change
+             // time tells. File times tick with the kernel's coarse clock: let it tick first.
+             struct stat st {};
+             ::stat(p.c_str(), &st);
+             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+             {
+                 std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+                 f.seekp(static_cast<std::streamoff>(fs::file_size(p) / 2));
+                 f.put('\x55');
+             }
+             setModificationTime(p, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+             struct stat after {};
+             ::stat(p.c_str(), &after);
+             EXPECT_EQ(after.st_size, st.st_size);
+             EXPECT_EQ(after.st_ino, st.st_ino);
+             return p;
+         }},
     };
     auto cache = open();
     ASSERT_TRUE(cache);
@@ -360,6 +380,130 @@ TEST_F(MetadataCache, DamageFoundWhileReadingIsRepaired) {
     const LVCachedRecord record{{1, 2, 3}, "public.png", {}, {}, std::make_shared<Values>()};
     ASSERT_TRUE(cache->store({{"/x/y.png", record}}));
     EXPECT_TRUE(cache->lookup("/x/y.png", record.key));
+}
+
+TEST_F(MetadataCache, DamageFoundByAnyUseSetsTheCacheAsideAndItIsRebuilt) {
+    // The damage is met first by each kind of use of the cache; each finds it, sets the file
+    // aside with a notice and carries on with a new, working cache.
+    struct Case {
+        const char* use;
+        std::function<bool(LVMetadataCache&)> act;  // false when the use failed
+    };
+    auto values = std::make_shared<Values>(everyField());
+    const std::vector<Case> cases = {
+        {"reading",
+         [](LVMetadataCache& c) {
+             return c.lookup("/f/7.jpg", {7, 0, 0}).has_value();
+         }},
+        {"writing",
+         [&](LVMetadataCache& c) {
+             return c.store({{"/f/new.jpg", {{9, 9, 9, 9}, "public.jpeg", {}, {}, values}}});
+         }},
+        {"forgetting", [](LVMetadataCache& c) { return c.forget({"/f/7.jpg"}); }},
+        {"walking", [](LVMetadataCache& c) { return c.forgetMissing("/f", {}, {}); }},
+        {"emptying", [](LVMetadataCache& c) { return c.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.use);
+        fs::remove_all(dbPath.parent_path());
+        {
+            auto cache = open();
+            std::vector<LVMetadataCache::Entry> entries;
+            for (int i = 0; i < 2000; ++i)
+                entries.push_back({"/f/" + std::to_string(i) + ".jpg",
+                                   {{std::uint64_t(i), 0, 0}, "public.jpeg", {}, {}, values}});
+            ASSERT_TRUE(cache->store(entries));
+        }
+        std::int64_t metaPage = 0;
+        {
+            auto db = lvp::Database::open(dbPath);
+            ASSERT_TRUE(db->execute("PRAGMA wal_checkpoint(TRUNCATE);"));
+            ASSERT_TRUE(db->queryInteger("SELECT rootpage FROM sqlite_master WHERE name = 'meta';",
+                                         metaPage));
+        }
+        {
+            // 200 zero bytes at the start of every page of the records: opening the cache reads
+            // the schema and the coding version only, so the damage waits for the first use.
+            std::fstream f(dbPath, std::ios::in | std::ios::out | std::ios::binary);
+            const std::string zeros(200, '\0');
+            for (std::uintmax_t page = 2; page * 4096 < fs::file_size(dbPath); ++page) {
+                if (static_cast<std::int64_t>(page) + 1 == metaPage) continue;
+                f.seekp(static_cast<std::streamoff>(page * 4096));
+                f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+            }
+        }
+        std::vector<std::string> notices;
+        auto cache = open(&notices);
+        ASSERT_TRUE(cache);
+        const bool done = c.act(*cache);
+        for (std::string& n : cache->takeNotices()) notices.push_back(std::move(n));
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("damaged"), std::string::npos) << notices[0];
+        EXPECT_EQ(notices[0].find("not an error"), std::string::npos) << notices[0];
+        EXPECT_TRUE(fs::exists(dbPath.string() + ".damaged"));
+        if (std::string(c.use) == "emptying") EXPECT_TRUE(done);
+        EXPECT_EQ(cache->info().records, 0);
+        const LVCachedRecord record{{1, 2, 3, 4}, "public.png", {}, {}, std::make_shared<Values>()};
+        ASSERT_TRUE(cache->store({{"/x/y.png", record}}));
+        EXPECT_TRUE(cache->lookup("/x/y.png", record.key));
+    }
+}
+
+TEST_F(MetadataCache, ARecordThatDoesNotDecodeSetsTheCacheAside) {
+    // Zeros inside a record's bytes leave every page readable to SQLite; the record's own
+    // coding refuses them.
+    {
+        auto cache = open();
+        auto values = std::make_shared<Values>(everyField());
+        ASSERT_TRUE(cache->store({{"/f/a.jpg", {{1, 2, 3, 4}, "public.jpeg", {}, {}, values}}}));
+    }
+    ASSERT_TRUE(lvp::Database::open(dbPath)->execute("PRAGMA wal_checkpoint(TRUNCATE);"));
+    {
+        std::ifstream in(dbPath, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t at = bytes.find("Display P3");
+        ASSERT_NE(at, std::string::npos);
+        std::fstream f(dbPath, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(at - 8));
+        const std::string zeros(60, '\0');
+        f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    auto cache = open();
+    EXPECT_FALSE(cache->lookup("/f/a.jpg", {1, 2, 3, 4}));
+    const auto notices = cache->takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("does not decode"), std::string::npos) << notices[0];
+    EXPECT_TRUE(fs::exists(dbPath.string() + ".damaged"));
+}
+
+TEST_F(MetadataCache, RecordsOfTheSecondSchemaAreReadAgain) {
+    // Version 2 kept no change time: its records cannot vouch for a file edited in place.
+    fs::create_directories(dbPath.parent_path());
+    {
+        auto db = lvp::Database::open(dbPath);
+        ASSERT_TRUE(db->execute(
+            "PRAGMA application_id=" + std::to_string(LVMetadataCache::kApplicationID) +
+            "; PRAGMA user_version=2;"
+            "CREATE TABLE files(folder TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT NULL, "
+            "mtime INTEGER NOT NULL, inode INTEGER NOT NULL, type TEXT, created REAL, problem "
+            "TEXT, record BLOB NOT NULL, PRIMARY KEY(folder, name)) WITHOUT ROWID;"
+            "CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
+            "INSERT INTO meta VALUES('coding', " +
+            std::to_string(LVRecordCoding::kVersion) + ");"));
+        auto insert = db->prepare(
+            "INSERT INTO files VALUES('/p', 'a.jpg', 10, 20, 30, NULL, NULL, "
+            "NULL, ?1);");
+        const auto record = LVRecordCoding::encode(everyField());
+        insert.bindBlob(1, record);
+        ASSERT_EQ(insert.step(), lvp::Statement::Step::Done);
+    }
+    std::vector<std::string> notices;
+    auto cache = open(&notices);
+    ASSERT_TRUE(cache);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(cache->info().schemaVersion, 3);
+    EXPECT_EQ(cache->info().records, 1);
+    EXPECT_FALSE(cache->lookup("/p/a.jpg", {10, 20, 30, 1'700'000'000'000'000'000}));
 }
 
 TEST_F(MetadataCache, ANewerSchemaIsLeftAlone) {

@@ -58,7 +58,9 @@ TEST_F(CopyTest, AnExistingDestinationIsAskedAboutWithEachAnswer) {
         EXPECT_EQ(f.kind, LVFailureKind::AlreadyExists);
         EXPECT_EQ(f.messageText, "“a.png” couldn’t be copied to “out”.");
         EXPECT_EQ(f.error.description, "“a.png” already exists.");
-        EXPECT_EQ(f.informativeText, "");
+        // The question names the taken name and where it is (a renamed copy's name is not the
+        // photo's own).
+        EXPECT_EQ(f.informativeText, "A file named “a.png” is already in the folder “out”.");
         std::vector<T> offered;
         for (const auto& choice : f.choices) offered.push_back(choice.action);
         EXPECT_EQ(offered, (std::vector<T>{T::Skip, T::KeepBoth, T::Replace, T::Stop}));
@@ -198,16 +200,24 @@ TEST_F(CopyTest, EdgesOfTheBatch) {
     EXPECT_FALSE(empty.cancelled);
     EXPECT_TRUE(empty.files.empty());
 
-    // Copying a file onto its own path succeeds at once and leaves it untouched.
+    // Copying a file onto its own path (or onto a second name of the same file) is refused,
+    // not reported as a copy made: sources are only read. The file is left untouched.
     writeText(out / "self.png", "me");
-    auto self = std::make_shared<LVCopyOperation>();
-    Completion selfDone;
-    self->setCompletionHandler(selfDone.handler());
-    self->setAllItems(records({out / "self.png"}), {out / "." / "self.png"});
-    manager.addOperation(self);
-    ASSERT_TRUE(selfDone.wait());
-    EXPECT_EQ(selfDone.files.size(), 1u);
-    EXPECT_EQ(readText(out / "self.png"), "me");
+    fs::create_hard_link(out / "self.png", out / "twin.png");
+    for (const fs::path& target : {out / "." / "self.png", out / "twin.png"}) {
+        auto self = std::make_shared<LVCopyOperation>();
+        Completion selfDone;
+        self->setCompletionHandler(selfDone.handler());
+        self->setAllItems(records({out / "self.png"}), {target});
+        manager.addOperation(self);
+        ASSERT_TRUE(selfDone.wait());
+        EXPECT_TRUE(selfDone.files.empty());
+        ASSERT_EQ(self->itemResults().size(), 1u);
+        EXPECT_EQ(self->itemResults()[0].error.description,
+                  "“" + target.filename().string() + "” is one of the originals of this batch.");
+        EXPECT_EQ(readText(out / "self.png"), "me");
+    }
+    fs::remove(out / "twin.png");
 
     // Lists of different lengths: only as many items as the shorter.
     writeText(in / "a.png", "a");

@@ -102,10 +102,12 @@ TEST_F(RenamePresets, EditsRenumberTheFilesAndRestoreSelectsTheMatchingDefault) 
     // A token's settings make a different pattern.
     EXPECT_FALSE(store.indexOfPresetMatching(text("{name:upper}")));
 
+    // The defaults come back first; the user's own presets stay after them.
     ASSERT_TRUE(store.restoreDefaultPresets());
-    EXPECT_EQ(store.userPresets().size(), 5u);
+    EXPECT_EQ(store.userPresets().size(), 7u);
     EXPECT_EQ(store.indexOfPresetMatching(text("{name:lower}")), 4u);
-    EXPECT_EQ(entries(paths->renamePresetsFolder()).back(), "005_Lower-case Name.renamepreset");
+    EXPECT_EQ(store.indexOfPresetMatching(text("{dpi}")), 6u);
+    EXPECT_EQ(entries(paths->renamePresetsFolder()).back(), "007_My Preset 2.renamepreset");
 }
 
 TEST_F(RenamePresets, DamagedFilesAreSkippedWithWarnings) {

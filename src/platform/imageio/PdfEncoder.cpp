@@ -1,9 +1,11 @@
 // PDF writer through cairo's PDF surface: one page the size of the image at its resolution, the
-// pixels as one lossless image (with a soft mask for alpha), and the document information entries.
+// pixels as one lossless image (with a soft mask for alpha), and the document information entries,
+// dated by the photo (never by the clock, so that a photo gives the same bytes at every run).
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,13 +47,56 @@ std::string firstText(const Dictionary& props,
     return {};
 }
 
-// "yyyy:MM:dd HH:mm:ss" → "yyyy-MM-ddTHH:mm:ss" (the form cairo expects); empty when malformed.
-std::string isoDate(const std::string& exif) {
-    if (exif.size() < 19 || exif[4] != ':' || exif[7] != ':' || exif[10] != ' ') return {};
-    std::string iso = exif.substr(0, 19);
+// "yyyy:MM:dd HH:mm:ss" (EXIF) or "yyyy-MM-ddTHH:mm:ss…" (XMP) → "yyyy-MM-ddTHH:mm:ss" (the form
+// cairo expects); empty when malformed.
+std::string isoDate(const std::string& text) {
+    if (text.size() < 19 || (text[10] != ' ' && text[10] != 'T')) return {};
+    std::string iso = text.substr(0, 19);
     iso[4] = iso[7] = '-';
     iso[10] = 'T';
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (iso[i] < '0' || iso[i] > '9') return {};
+    if (iso[13] != ':' || iso[16] != ':') return {};
     return iso;
+}
+
+// When the photo was made, by the first of its dates that is well formed; empty when it has none.
+std::string photoDate(const Dictionary& props) {
+    using namespace prop;
+    const std::pair<std::string_view, std::string_view> keys[] = {
+        {kExifDictionary, exif::kDateTimeOriginal},
+        {kXMPDictionary, xmp::kDateCreated},
+        {kExifDictionary, exif::kDateTimeDigitized},
+        {kXMPDictionary, xmp::kCreateDate},
+        {kTIFFDictionary, tiff::kDateTime}};
+    for (const auto& [dict, key] : keys)
+        if (std::string iso = isoDate(textEntry(props, dict, key)); !iso.empty()) return iso;
+    return {};
+}
+
+// cairo dates every document by the clock unless told otherwise: a photo without a date of its
+// own would give other bytes at every run. The entry is blanked in place (same length, so the
+// cross-reference offsets hold); it is in the document information near the file's end.
+bool removeClockDate(std::FILE* file) {
+    constexpr long kTail = 16384;
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long end = std::ftell(file);
+    const long start = std::max(0L, end - kTail);
+    std::string tail(static_cast<std::size_t>(end - start), '\0');
+    if (std::fseek(file, start, SEEK_SET) != 0 ||
+        std::fread(tail.data(), 1, tail.size(), file) != tail.size())
+        return false;
+    const std::string key = "/CreationDate (D:";
+    const std::size_t at = tail.rfind(key);
+    const std::size_t close = at == std::string::npos ? at : tail.find(')', at);
+    bool ok = true;
+    if (close != std::string::npos) {
+        const std::string blanks(close + 1 - at, ' ');
+        ok = std::fseek(file, start + static_cast<long>(at), SEEK_SET) == 0 &&
+             std::fwrite(blanks.data(), 1, blanks.size(), file) == blanks.size() &&
+             std::fflush(file) == 0;
+    }
+    return std::fseek(file, 0, SEEK_END) == 0 && ok;
 }
 
 void setDocumentInfo(cairo_surface_t* surface, const Dictionary& props) {
@@ -67,9 +112,7 @@ void setDocumentInfo(cairo_surface_t* surface, const Dictionary& props) {
                                                        {kPNGDictionary, png::kDescription}})},
         {CAIRO_PDF_METADATA_KEYWORDS, textEntry(props, kIPTCDictionary, iptc::kKeywords)},
         {CAIRO_PDF_METADATA_CREATOR, textEntry(props, kTIFFDictionary, tiff::kSoftware)},
-        {CAIRO_PDF_METADATA_CREATE_DATE,
-         isoDate(firstText(props, {{kExifDictionary, exif::kDateTimeOriginal},
-                                   {kTIFFDictionary, tiff::kDateTime}}))},
+        {CAIRO_PDF_METADATA_CREATE_DATE, photoDate(props)},
     };
     for (const auto& [key, text] : info)
         if (!text.empty()) cairo_pdf_surface_set_metadata(surface, key, text.c_str());
@@ -162,6 +205,10 @@ bool encodePdf(EncodeJob& job, std::string* failure) {
         drawn != CAIRO_STATUS_SUCCESS ? drawn : cairo_surface_status(pdf.s);
     if (status != CAIRO_STATUS_SUCCESS) {
         *failure = std::string("PDF encoding failed: ") + cairo_status_to_string(status);
+        return false;
+    }
+    if (photoDate(*job.properties).empty() && !removeClockDate(job.file)) {
+        *failure = "PDF encoding failed: the file could not be read back.";
         return false;
     }
     return true;

@@ -123,7 +123,8 @@ void LVPresetPopup::confirm(const std::string& message, const std::string& butto
     auto* box = new QMessageBox(window());
     box->setIcon(QMessageBox::Warning);
     box->setText(q(message));
-    box->setInformativeText(q(LVPresetMenu::alertInformativeText()));
+    box->setInformativeText(q(deleting ? LVPresetMenu::alertInformativeText()
+                                       : LVPresetMenu::restoreAlertInformativeText()));
     QPushButton* act = box->addButton(q(button), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(q(lv::localized("Cancel")), QMessageBox::RejectRole);
     // An irreversible command is never the default: Return cancels, as Escape does.

@@ -109,9 +109,6 @@ LVConvertViewController::LVConvertViewController(LVFileArray items, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    // Failures are asked about over this window, as the copy flow does.
-    LVFileManager::defaultManager().setResolver(
-        std::make_shared<LVAlertResolver>(parent ? parent->window() : nullptr));
     connect(view_, &lv::ui::LVConvertView::goBack, this, &LVConvertViewController::goBack);
     connect(view_, &lv::ui::LVConvertView::convertClicked, this, &LVConvertViewController::convert);
     connect(view_, &lv::ui::LVConvertView::sendClicked, this,
@@ -169,6 +166,8 @@ void LVConvertViewController::convert(bool selectedOnly) {
             const LVCompletionAction action =
                 selectedOnly ? LVCompletionAction::Stay : LVDefaults().completionAction();
             LVImportedFolders::shared().applyTo(LVFileManager::defaultManager(), LVDefaults());
+            // By the failure policy chosen in the preferences, as the copy flow does.
+            LVFileManager::defaultManager().setResolver(resolverForFailurePolicy(self->window()));
             if (auto operation = self->view_->convertItems(folder, selectedOnly))
                 self->actions_[operation.get()] = action;
         });
@@ -227,6 +226,10 @@ void LVConvertViewController::showReport(const std::shared_ptr<LVConvertOperatio
             report.suppressionTitle.clear();
         }
     }
+    // Every photo not converted is named, with why: the alert shows for them whatever the
+    // summary setting.
+    if (report.addUnfinished(LVConversionReport::unfinished(results, lv::localized("converted"))))
+        forcedByNotes = true;
     if (report.deliversNotification)
         lv::ui::deliverUserNotification(report.notificationTitle, report.notificationSubtitle);
     if (!report.showsAlert) {
@@ -295,6 +298,7 @@ void LVConvertViewController::sendConvertedItems() {
     }
     // Attachments are one flat list: no mirrored folders.
     LVFileManager::defaultManager().setSourceBaseFolders({});
+    LVFileManager::defaultManager().setResolver(resolverForFailurePolicy(window()));
     if (auto operation = view_->convertItems(folder, false, true)) sending_.insert(operation.get());
 }
 

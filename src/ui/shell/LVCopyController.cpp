@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "operations/LVConversionReport.hpp"
 #include "operations/LVDefaults.hpp"
 #include "operations/LVFileManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -51,15 +52,16 @@ void LVCopyController::chooseFolder(std::function<void(const std::filesystem::pa
 void LVCopyController::run(const LVFileArray& files, const std::filesystem::path& folder,
                            const std::optional<std::vector<std::string>>& names) {
     LVFileManager& manager = LVFileManager::defaultManager();
-    manager.setResolver(std::make_shared<LVAlertResolver>(window_));
+    manager.setResolver(resolverForFailurePolicy(window_));
     // Sidecars and RAW+JPEG partners travel with their photos unless the user turned it off.
     manager.setCopiesCompanionFiles(LVDefaults().copyCompanionFiles());
     LVImportedFolders::shared().applyTo(manager, LVDefaults());
     QPointer<LVCopyController> self = this;
-    auto completion = [self](LVFileOperation&, bool cancelled, const LVFileArray& copied,
+    auto completion = [self](LVFileOperation& operation, bool cancelled, const LVFileArray& copied,
                              const std::vector<std::filesystem::path>& destinations) {
         if (!self) return;
         self->running_ = false;
+        self->reportUnfinished(operation, copied.size());
         if (self->onFinished) self->onFinished({cancelled, copied, destinations});
     };
     running_ = true;
@@ -72,4 +74,19 @@ void LVCopyController::run(const LVFileArray& files, const std::filesystem::path
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     sheet_->beginSheet(operation);
     if (!sheet_->isVisible()) sheet_->deleteLater();
+}
+
+void LVCopyController::reportUnfinished(const LVFileOperation& operation, std::size_t copied) {
+    const LVConversionReport::Unfinished unfinished =
+        LVConversionReport::unfinished(operation.itemResults(), lv::localized("copied"));
+    if (unfinished.empty()) return;  // a copy that did everything ends without a word
+    LVAlert alert;
+    alert.style = LVAlert::Style::Warning;
+    alert.messageText = copied == 0   ? lv::localized("No photos were copied.")
+                        : copied == 1 ? lv::localized("1 photo was copied.")
+                                      : lv::formatText(lv::localized("%@ photos were copied."),
+                                                       {std::to_string(copied)});
+    alert.informativeText = unfinished.text();
+    alert.buttons = {lv::localized("OK")};
+    LVAlertPresenter::shared().beginSheet(window_, alert, {});
 }

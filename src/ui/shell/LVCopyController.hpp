@@ -1,6 +1,7 @@
 // LVCopyController: the two copy commands of the photo list — copy to a folder, and copy with
 // renaming after the rename sheet — from the folder panel to LVFileManager, with the progress
-// sheet and the failure alerts. Nothing is shown when a copy ends.
+// sheet, and failures answered by the "FailurePolicy" setting. A copy that did everything ends
+// without a word; otherwise an alert names every photo not copied, with why.
 #pragma once
 
 #include <QObject>
@@ -44,6 +45,7 @@ class LVCopyController : public QObject {
     void chooseFolder(std::function<void(const std::filesystem::path&)> chosen);
     void run(const LVFileArray& files, const std::filesystem::path& folder,
              const std::optional<std::vector<std::string>>& names);
+    void reportUnfinished(const LVFileOperation& operation, std::size_t copied);
 
     QWidget* window_;
     QPointer<LVRenameDialog> rename_;

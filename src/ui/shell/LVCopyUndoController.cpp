@@ -116,7 +116,9 @@ void LVCopyUndoController::report(const LVUndoReport& report) {
         alert.messageText = lv::ui::text("The copy was undone.").toStdString();
     } else {
         alert.messageText =
-            lv::ui::text("%@ of the copied files were kept.", {std::to_string(report.kept.size())})
+            (report.kept.size() == 1 ? lv::ui::text("1 of the copied files was kept.")
+                                     : lv::ui::text("%@ of the copied files were kept.",
+                                                    {std::to_string(report.kept.size())}))
                 .toStdString();
     }
     alert.informativeText = details;

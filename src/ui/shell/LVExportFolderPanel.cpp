@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "operations/LVFileManager.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "ui/shell/LVAppDefaults.hpp"
@@ -35,6 +36,18 @@ void chooseExportFolder(QWidget* window, const std::string& message,
                 LVAlert alert;
                 alert.style = LVAlert::Style::Critical;
                 alert.messageText = lv::localized("The selected folder couldn't be accessed.");
+                alert.buttons = {lv::localized("OK")};
+                LVAlertPresenter::shared().beginSheet(window, alert, {});
+                return;
+            }
+            // A folder that takes no files is said now, not by every photo of the batch.
+            LVError error;
+            if (!LVFileManager::checkWritableFolder(answer.paths.front(), &error)) {
+                LVAlert alert;
+                alert.style = LVAlert::Style::Critical;
+                alert.messageText = error.description;
+                alert.informativeText =
+                    error.failureReason + " " + lv::localized("Choose another folder.");
                 alert.buttons = {lv::localized("OK")};
                 LVAlertPresenter::shared().beginSheet(window, alert, {});
                 return;

@@ -1,5 +1,7 @@
 #include "ui/shell/LVFailureAlert.hpp"
 
+#include "operations/LVDefaults.hpp"
+#include "operations/LVPolicyResolver.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "ui/shell/LVAlertPresenter.hpp"
 #include "util/Localization.hpp"
@@ -27,4 +29,18 @@ LVResolveAction LVAlertResolver::resolve(const LVFileOperation&,
     action.actionType = failure.dismissedAnswer;
     lvp::MainQueue::sync([&] { action = LVFailureAlert::ask(window_.data(), failure); });
     return action;
+}
+
+std::shared_ptr<LVFileOperationResolver> resolverForFailurePolicy(QWidget* window) {
+    switch (static_cast<LVFailurePolicy>(LVDefaults().failurePolicy())) {
+        case LVFailurePolicy::Ask:
+            return std::make_shared<LVAlertResolver>(window);
+        case LVFailurePolicy::Stop:
+            return std::make_shared<LVPolicyResolver>(LVConflictPolicy::Stop,
+                                                      LVFailurePolicy::Stop);
+        case LVFailurePolicy::SkipAndReport:
+            break;
+    }
+    return std::make_shared<LVPolicyResolver>(LVConflictPolicy::Skip,
+                                              LVFailurePolicy::SkipAndReport);
 }

@@ -12,6 +12,7 @@
 #include "convert/LVConvertSettingsStore.hpp"
 #include "convert/LVStageParameter.hpp"
 #include "operations/LVDefaults.hpp"
+#include "operations/LVPolicyResolver.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "ui/convert/LVColorWell.hpp"
 #include "ui/shell/LVText.hpp"
@@ -69,6 +70,11 @@ LVGeneralPreferencesPane::LVGeneralPreferencesPane(QWidget* parent) : QWidget(pa
     completion_->addItem(text("Go back to the photo list"),
                          int(LVCompletionAction::ReturnToPhotoList));
     completion_->addItem(text("Clear the photo list"), int(LVCompletionAction::ClearPhotoList));
+    failures_ = new QComboBox(this);
+    failures_->setObjectName("FailurePolicy");
+    failures_->addItem(text("Skip it and name it at the end"), int(LVFailurePolicy::SkipAndReport));
+    failures_->addItem(text("Ask what to do"), int(LVFailurePolicy::Ask));
+    failures_->addItem(text("Stop the batch"), int(LVFailurePolicy::Stop));
     notification_ = new QCheckBox(text("Notify the desktop when a conversion ends"), this);
     notification_->setObjectName("UseNotificationCenter");
     tips_ = new QCheckBox(text("Show tips at launch"), this);
@@ -91,6 +97,11 @@ LVGeneralPreferencesPane::LVGeneralPreferencesPane(QWidget* parent) : QWidget(pa
     form->addRow(QString(), note(text("Fills transparent areas when the output keeps no "
                                       "transparency, and shows behind them in previews."),
                                  this));
+    form->addRow(text("When a photo fails:"), failures_);
+    form->addRow(QString(), note(text("A photo that cannot be read, converted or copied, or whose "
+                                      "name is taken in the folder. “Ask what to do” stops the "
+                                      "batch at the photo until you answer."),
+                                 this));
     form->addRow(text("After converting all photos:"), completion_);
     form->addRow(QString(), notification_);
     form->addRow(text("Tips:"), tips_);
@@ -111,6 +122,10 @@ LVGeneralPreferencesPane::LVGeneralPreferencesPane(QWidget* parent) : QWidget(pa
         LVDefaults().set(LVDefaultsKey::kCompletionAction,
                          lvp::Value(std::int64_t(completion_->currentData().toInt())));
     });
+    connect(failures_, &QComboBox::activated, this, [this] {
+        LVDefaults().set(LVDefaultsKey::kFailurePolicy,
+                         lvp::Value(std::int64_t(failures_->currentData().toInt())));
+    });
     connect(notification_, &QCheckBox::toggled, this,
             [](bool on) { LVDefaults().set(LVDefaultsKey::kUseNotificationCenter, on); });
     connect(tips_, &QCheckBox::toggled, this,
@@ -124,10 +139,11 @@ LVGeneralPreferencesPane::LVGeneralPreferencesPane(QWidget* parent) : QWidget(pa
 
 void LVGeneralPreferencesPane::reload() {
     const LVDefaults settings;
-    const QSignalBlocker a(autorotate_), b(completion_), c(notification_), d(tips_);
+    const QSignalBlocker a(autorotate_), b(completion_), c(notification_), d(tips_), e(failures_);
     autorotate_->setChecked(settings.shouldAutorotate());
     alphaColor_->setColor(storedAlphaColor());
     completion_->setCurrentIndex(completion_->findData(int(settings.completionAction())));
+    failures_->setCurrentIndex(failures_->findData(int(settings.failurePolicy())));
     notification_->setChecked(settings.useNotificationCenter());
     tips_->setChecked(settings.showTipsOnLaunch());
     resetWarnings_->setEnabled(anyWarningSuppressed());

@@ -28,6 +28,7 @@ class LVGeneralPreferencesPane : public QWidget {
     QCheckBox* autorotateBox() const { return autorotate_; }
     lv::ui::LVColorWell* alphaColorWell() const { return alphaColor_; }
     QComboBox* completionActionPopup() const { return completion_; }
+    QComboBox* failurePolicyPopup() const { return failures_; }
     QCheckBox* notificationBox() const { return notification_; }
     QCheckBox* tipsBox() const { return tips_; }
     QPushButton* resetWarningsButton() const { return resetWarnings_; }
@@ -40,6 +41,7 @@ class LVGeneralPreferencesPane : public QWidget {
     QCheckBox* autorotate_;
     lv::ui::LVColorWell* alphaColor_;
     QComboBox* completion_;
+    QComboBox* failures_;
     QCheckBox* notification_;
     QCheckBox* tips_;
     QPushButton* resetWarnings_;

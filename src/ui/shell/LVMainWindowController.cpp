@@ -141,7 +141,7 @@ void LVMainWindowController::showPhotoListUpdatingFiles(const LVFileArray& files
     LVPhotoListViewController* list = photoListViewController();
     if (navigation_->topViewController() != list) navigation_->pushViewController(list);
     list->watchFolders(start_->walkedFolders());
-    list->updateFiles(files);
+    list->updateFiles(files, start_->walkIssues());
 }
 
 void LVMainWindowController::showConvertOptionsForItems(const LVFileArray& items) {

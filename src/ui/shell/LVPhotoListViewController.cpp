@@ -63,6 +63,9 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
     browser_->setFrameShape(QFrame::NoFrame);
     updateEmptyMessage();
     count_ = new QLabel(center);
+    notAdded_ = new QLabel(center);
+    notAdded_->setObjectName("NotAdded");
+    notAdded_->hide();
     progress_ = new QProgressBar(center);
     progress_->setRange(0, 1000);
     progress_->setMaximumWidth(200);
@@ -81,6 +84,8 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
     bar->addWidget(cancel_);
     bar->addStretch();
     bar->addWidget(count_);
+    bar->addSpacing(4);
+    bar->addWidget(notAdded_);
     bar->addStretch();
     bar->addWidget(zoom_);
     auto* column = new QVBoxLayout(center);
@@ -253,10 +258,11 @@ void LVPhotoListViewController::addPhotosToList() {
     });
 }
 
-void LVPhotoListViewController::updateFiles(const LVFileArray& files) {
+void LVPhotoListViewController::updateFiles(const LVFileArray& files,
+                                            const std::vector<LVImportIssue>& walkIssues) {
     if (files.empty()) return;
     prepareSession();
-    session_->updateFiles(files);
+    session_->updateFiles(files, walkIssues);
     emit stateChanged();
 }
 
@@ -295,9 +301,42 @@ void LVPhotoListViewController::cancelLoading() {
     cancel_->hide();
 }
 
+void LVPhotoListViewController::showNotAdded(const LVImportSummary& summary) {
+    // Every file the import met and did not add, with why: the grid shows only what it added.
+    std::vector<std::string> lines;
+    auto named = [](const std::string& path) {
+        return std::filesystem::path(path).filename().string();
+    };
+    for (const LVImportIssue& issue : summary.issues)
+        lines.push_back(named(issue.path) + ": " + LVImportOperation::describe(issue));
+    for (const LVImportSkip& s : summary.switchedOff)
+        lines.push_back(
+            named(s.path) + ": " +
+            LVImportOperation::describe({LVImportIssue::Kind::TypeSwitchedOff, s.path, s.reason}));
+    for (const LVImportSkip& s : summary.notImages)
+        lines.push_back(named(s.path) + ": " +
+                        LVImportOperation::describe({LVImportIssue::Kind::NotAnImage, s.path, {}}));
+    const std::size_t n = lines.size() + summary.tooSmall;
+    if (summary.tooSmall)
+        lines.push_back(lv::formatText(lv::localized("%@ below the minimum sizes, left out"),
+                                       {std::to_string(summary.tooSmall)}));
+    notAdded_->setVisible(n > 0);
+    if (n == 0) return;
+    notAdded_->setText(n == 1 ? lv::ui::text("· 1 file not added")
+                              : lv::ui::text("· %@ files not added", {std::to_string(n)}));
+    constexpr std::size_t kShown = 30;
+    std::string tip;
+    for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) tip += (i ? "\n" : "") + lines[i];
+    if (lines.size() > kShown)
+        tip += "\n" + lv::formatText(lv::localized("… and %@ more."),
+                                     {std::to_string(lines.size() - kShown)});
+    notAdded_->setToolTip(QString::fromStdString(tip));
+}
+
 void LVPhotoListViewController::operationDidFinish(const LVImportSummary& summary) {
     progress_->hide();
     cancel_->hide();
+    if (summary.requested) showNotAdded(summary);
     reloadFromContainer();
     emit stateChanged();
     if (!summary.notices.empty()) {

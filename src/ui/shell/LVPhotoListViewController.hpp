@@ -35,6 +35,7 @@
 
 #include "library/LVFile.hpp"
 #include "library/LVGroup.hpp"
+#include "library/LVImportOperation.hpp"
 #include "library/LVPredicate.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
 #include "platform/foundation/FolderWatcher.hpp"
@@ -68,7 +69,7 @@ class LVPhotoListViewController : public LVViewController {
     void importFilesAndFolders(const std::vector<std::filesystem::path>& paths);
     void addPhotosToList();
     // Loads the records' metadata and adds the ones that pass to the photo list.
-    void updateFiles(const LVFileArray& files);
+    void updateFiles(const LVFileArray& files, const std::vector<LVImportIssue>& walkIssues = {});
     // Watches these folders (walked by an import elsewhere: the start page) from now on.
     void watchFolders(const std::vector<std::string>& folders);
     bool isWatchingFolder(const std::string& folder) const;
@@ -83,6 +84,9 @@ class LVPhotoListViewController : public LVViewController {
     void selectFiles(const LVFileArray& files);
     bool hasSelection() const { return !selectedFiles().empty(); }
     QString photoCountText() const { return count_->text(); }
+    // "2 files not added" after an import that met files it did not add (its tool tip names
+    // each with the reason); hidden when there were none.
+    QLabel* notAddedLabel() const { return notAdded_; }
 
     void removePhotosFromList();
     // The same for `files` (the context menus' photos).
@@ -129,6 +133,7 @@ class LVPhotoListViewController : public LVViewController {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    void showNotAdded(const LVImportSummary& summary);
     void operationDidFinish(const LVImportSummary& summary);
     void prepareSession();
     void foldersDidChange();
@@ -151,6 +156,7 @@ class LVPhotoListViewController : public LVViewController {
     LVBrowserView* browser_;
     LVInfoPanel* info_;
     QLabel* count_;
+    QLabel* notAdded_;
     QProgressBar* progress_;
     QPushButton* cancel_;
     QSlider* zoom_;

@@ -101,6 +101,7 @@ void LVStartViewController::importFilesAndFolders(const std::vector<std::filesys
     lv::ui::observeNotification(
         this, std::string(kLVImportOperationDidFinishNotification), operation.get(),
         [this, walk = operation.get()](const lvp::Notification& n) {
+            walkIssues_ = walk->issues();
             importDidFinish(LVFileNotification::files(n), walk->walkedFolders());
         });
     ++pending_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/LVFile.hpp"
+#include "library/LVImportOperation.hpp"
 #include "platform/dispatch/OperationQueue.hpp"
 #include "ui/shell/LVViewController.hpp"
 
@@ -29,6 +30,8 @@ class LVStartViewController : public LVViewController {
     std::function<void(const LVFileArray&)> onFilesImported;
     // The folders the finished walk listed, as onFilesImported is called.
     const std::vector<std::string>& walkedFolders() const { return walkedFolders_; }
+    // What the finished walk met and did not take (hidden items, files that are no photos, …).
+    const std::vector<LVImportIssue>& walkIssues() const { return walkIssues_; }
 
     void importFilesAndFolders(const std::vector<std::filesystem::path>& paths);
     // The add-photos panel, then an import of what was chosen.
@@ -56,4 +59,5 @@ class LVStartViewController : public LVViewController {
     lvp::OperationQueue queue_{"lumivorant.start.loading"};
     int pending_ = 0;
     std::vector<std::string> walkedFolders_;
+    std::vector<LVImportIssue> walkIssues_;
 };

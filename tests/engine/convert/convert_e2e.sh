@@ -4,7 +4,11 @@
 set -u
 LUMI=$1 FIX=$2 SCRATCH=$3 SCENARIO=$4
 WORK="$SCRATCH/$SCENARIO"
-rm -rf "$WORK" && mkdir -p "$WORK/out" || exit 1
+rm -rf "$WORK" && mkdir -p "$WORK/out" "$WORK/tmp" "$WORK/home" || exit 1
+# Each scenario has the program's folders and the temporary folder to itself: scenarios (and the
+# other tests) run at once and must not meet in a shared settings, cache or temporary file.
+export XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+export TMPDIR="$WORK/tmp" HOME="$WORK/home"
 "$FIX" make "$WORK/in" || { echo "cannot make fixtures"; exit 1; }
 IN="$WORK/in" OUT="$WORK/out"
 failures=0
@@ -33,12 +37,17 @@ expect_files() {  # expect_files DIR NAME… (exactly these entries, hidden ones
 
 case "$SCENARIO" in
 folder-to-tiff)
-    # Folders are walked (hidden entries and non-images left out), photos turned upright, a
-    # damaged photo reported with the converter's text, and the exit status says so.
+    # Folders are walked (hidden entries and non-images left out, each named and counted),
+    # photos turned upright, a damaged photo reported with the converter's text, and the exit
+    # status says so.
     run "$IN" --output "$OUT" --format tiff --jobs 2
     expect_status 1
-    expect_stdout "3 converted, 1 failed"
+    expect_stdout "3 converted, 1 failed, 3 left out"
     expect_stderr_has "broken.jpg: Could not load an image from “broken.jpg”."
+    expect_stderr_has "$IN/.dot.jpg: hidden, skipped"
+    expect_stderr_has "$IN/.hidden: hidden, skipped"
+    expect_stderr_has "$IN/notes.txt: not a photo, skipped"
+    expect_stderr_has "2 hidden items skipped"
     expect_files "$OUT" IMG_0006.tiff alpha.tiff plain.tiff
     # Orientation 6: the stored top-left corner shows at the top right, so the upright top-left
     # pixel is blue.
@@ -227,8 +236,7 @@ damaged-raw)
     expect_files "$OUT/cut"
     ;;
 color-profile)
-    # The standard profiles are written into the program's cache: this test's own.
-    export XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+    # The standard profiles are written into the program's cache: this test's own (above).
     convert -size 16x16 'xc:rgb(250,0,0)' "$WORK/red.png" || fail "cannot make a photo"
     pixel() { convert "$1" -crop 1x1+8+8 -depth 8 txt:- | grep -o '([0-9]*,[0-9]*,[0-9]*' | tr -d '('; }
     description() { exiftool -s -s -s -ICC_Profile:ProfileDescription "$1"; }
@@ -270,7 +278,8 @@ formats)
     # hold said once per run, --lossless, and a JPEG recompressed into JPEG XL restored by djxl.
     for format in webp avif heic heif jxl JPEGXL; do
         mkdir -p "$OUT/$format"
-        run "$IN/IMG_0006.jpg" "$IN/alpha.png" --output "$OUT/$format" --format "$format"
+        # Two jobs whatever the machine: the encoders' own threads start side by side.
+        run "$IN/IMG_0006.jpg" "$IN/alpha.png" --output "$OUT/$format" --format "$format" --jobs 2
         expect_status 0
         expect_stdout "2 converted, 0 failed"
     done
@@ -308,6 +317,230 @@ formats)
         expect_status 0
         expect_stderr_has "note: “pages.tif” holds 2 pages or frames; only the first was converted."
     fi
+    ;;
+accounting)
+    # Every file met is named: converted, failed (with why), not processed after a stop, or
+    # left out (with why); the summary counts them and the exit status says whether every photo
+    # asked for was done. A table of the failure policies over one folder of good and bad files.
+    D="$WORK/shoot"
+    mkdir -p "$D" "$WORK/more"
+    convert -size 24x16 xc:red "$D/good.jpg"
+    : >"$D/empty.jpg"
+    head -c 300 "$IN/IMG_0006.jpg" >"$D/truncated.jpg"
+    convert -size 24x16 xc:blue "jpeg:$D/noext"  # a JPEG without an extension: taken
+    cp "$D/good.jpg" "$D/.hidden.jpg"
+    printf 'notes' >"$D/notes.txt"
+    printf '<x:xmpmeta xmlns:x="adobe:ns:meta/"/>' >"$D/good.xmp"  # goes with good.jpg, unnamed
+    convert -size 24x16 xc:green "$WORK/more/linked.jpg"
+    ln -s "$WORK/more" "$D/link"  # a folder behind a link: walked
+    ln -s nowhere.jpg "$D/dangling.jpg"
+    converted="good.jpg link/linked.jpg noext"
+    failed="empty.jpg truncated.jpg"
+    left="dangling.jpg .hidden.jpg notes.txt"
+    for policy in skip stop ask; do
+        rm -rf "$OUT" && mkdir -p "$OUT"
+        case $policy in
+        ask)  # asked on a terminal: skipping each failure by hand
+            command -v script >/dev/null || continue
+            stdout=$(printf 's\ns\n' | script -qec "'$LUMI' convert -i '$D' --output '$OUT' --jobs 1" /dev/null 2>&1)
+            status=$?
+            stderr=$stdout ;;
+        *) run "$D" --output "$OUT" --on-error "$policy" --jobs 1 ;;
+        esac
+        for f in $left; do
+            grep -qF "$D/$f: " <<<"$stderr" || fail "$policy: $f, left out, is not named: $stderr"
+        done
+        grep -qF "good.xmp" <<<"$stderr" && fail "$policy: a sidecar is named as left out"
+        case $policy in
+        skip|ask)
+            [ "$status" -eq 1 ] || fail "$policy: exit status $status"
+            grep -qF "3 converted, 2 failed, 3 left out" <<<"$stdout" || fail "$policy: summary “$stdout”"
+            for f in $failed; do
+                grep -qF "$D/$f: " <<<"$stderr" || fail "$policy: $f, failed, is not named: $stderr"
+            done
+            expect_files "$OUT" good.jpg linked.jpg noext.jpg ;;
+        stop)
+            # The first photo of the order (empty.jpg) fails and stops the run: the others are
+            # named as not converted.
+            expect_status 1
+            expect_stdout "0 converted, 1 failed, 4 not processed (stopped), 3 left out"
+            for f in good.jpg link/linked.jpg noext truncated.jpg; do
+                grep -qF "$D/$f: not converted: the run was stopped" <<<"$stderr" ||
+                    fail "stop: $f is not named: $stderr"
+            done
+            expect_files "$OUT" ;;
+        esac
+    done
+    # A folder without photos converts nothing and says so: not a success.
+    mkdir -p "$WORK/nothing" && printf 'x' >"$WORK/nothing/readme.txt"
+    run "$WORK/nothing" --output "$OUT/none"
+    expect_status 1
+    expect_stderr_has "no photos were found"
+    expect_stdout "0 converted, 0 failed, 1 left out"
+    # Every option value that is not known lists the choices.
+    for bad in "--format jpg2:jpeg, heic, avif" "--on-conflict overwrite:fail, skip, replace, keep-both or stop" \
+               "--strip gpss:gps, camera" "--color-model rgbx:gray, rgb, cmyk or lab" \
+               "--tiff-compression zip:none, lzw or packbits" "--on-error ignore:skip or stop"; do
+        run "$D/good.jpg" --output "$OUT/x" ${bad%%:*}
+        expect_status 2
+        expect_stderr_has "${bad#*:}"
+    done
+    ;;
+sources)
+    # Sources are only read: a run whose output would be one of its photos (by path or as the
+    # same file under another name) is refused before anything is written, whatever the
+    # conflict policy; an output folder inside a folder being walked is not walked.
+    D="$WORK/album"
+    mkdir -p "$D/sub"
+    convert -size 24x16 xc:red "$D/a.jpg" && convert -size 24x16 xc:blue "$D/sub/b.jpg"
+    ln "$D/a.jpg" "$D/twin.jpg"  # the same file under a second name
+    sums() { find "$D" -type f -print0 | sort -z | xargs -0 cksum; }
+    before=$(sums)
+    lumi() { stdout=$("$LUMI" "$@" 2>"$WORK/stderr"); status=$?; stderr=$(cat "$WORK/stderr"); }
+    while IFS= read -r line; do
+        eval "set -- $line"
+        lumi "$@"
+        [ "$status" -eq 2 ] || fail "$line: status $status ($stderr)"
+        expect_stderr_has "is one of the photos being"
+        expect_stderr_has "nothing was written; originals are only read"
+        [ "$(sums)" = "$before" ] || fail "$line: the album changed"
+    done <<TABLE
+convert "$D" --output "$D"
+convert "$D" --output "$D" --on-conflict replace
+convert "$D" --output "$D" --on-conflict keep-both
+convert "$D/sub" --output "$D/sub" --on-conflict replace
+convert "$D/a.jpg" --output "$D" --rename twin --on-conflict replace
+copy "$D" --output "$D"
+copy "$D/a.jpg" --output "$D" --rename twin --on-conflict replace
+TABLE
+    # Into the album under other names: allowed, and the originals stay as they were.
+    run "$D/a.jpg" "$D/sub" --output "$D" --format png -r
+    expect_status 0
+    expect_stdout "2 converted, 0 failed"
+    [ "$(find "$D" -name '*.jpg' -print0 | sort -z | xargs -0 cksum)" = \
+      "$(grep '\.jpg$' <<<"$before")" ] || fail "an original changed"
+    # Copies into a folder inside the folder copied, twice: the second walk leaves them out.
+    C="$WORK/trip" && mkdir -p "$C" && cp "$D/a.jpg" "$D/sub/b.jpg" "$C/"
+    lumi copy "$C" --output "$C/copies"
+    [ "$status" -eq 0 ] || fail "first copy: $stderr"
+    lumi copy "$C" --output "$C/copies" --on-conflict skip
+    [ "$status" -eq 0 ] || fail "second copy: $stderr"
+    [ "$stdout" = "0 copied, 0 failed, 2 skipped, 1 left out" ] || fail "second copy: “$stdout”"
+    expect_stderr_has "$C/copies: the folder the outputs go to, skipped"
+    [ "$(find "$C/copies" -type f | wc -l)" -eq 2 ] || fail "copies: $(find "$C/copies" -type f)"
+    ;;
+interrupted)
+    # SIGINT and SIGTERM stop a batch after the photos under way: each output is complete, no
+    # temporary file is left, the summary so far is printed and the status is 128 + the signal.
+    mkdir -p "$WORK/many"
+    convert -size 640x480 plasma:fractal -quality 92 "$WORK/one.jpg" || fail "cannot make a photo"
+    for i in $(seq -w 1 200); do cp "$WORK/one.jpg" "$WORK/many/p$i.jpg"; done
+    "$LUMI" convert "$WORK/one.jpg" --output "$WORK/ref" --format png >/dev/null 2>&1
+    for case in "convert INT 130" "copy TERM 143"; do
+        set -- $case
+        out="$OUT/$1"
+        args=(--output "$out" --jobs 2)
+        [ "$1" = convert ] && args+=(--format png) || args=(--output "$out")
+        # A shell's background job starts with SIGINT ignored: start it with the default.
+        python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+            "$LUMI" "$1" "$WORK/many" "${args[@]}" >"$WORK/stdout" 2>"$WORK/stderr" &
+        pid=$!
+        for _ in $(seq 1 400); do  # until a first output is in place
+            [ -n "$(ls "$out" 2>/dev/null)" ] && break
+            sleep 0.01
+        done
+        kill -s "$2" "$pid"
+        wait "$pid"
+        status=$?
+        [ "$status" -eq "$3" ] || fail "$1 after SIG$2: status $status, expected $3"
+        done_count=$(ls "$out" | wc -l)
+        [ "$done_count" -gt 0 ] && [ "$done_count" -lt 200 ] || fail "$1: $done_count outputs"
+        grep -qE "^$done_count (converted|copied), 0 failed, $((200 - done_count)) not processed \(stopped\)$" \
+            "$WORK/stdout" || fail "$1: summary “$(cat "$WORK/stdout")” with $done_count outputs"
+        [ "$(grep -c ": not [a-z]*: the run was stopped$" "$WORK/stderr")" -eq $((200 - done_count)) ] ||
+            fail "$1: the photos not done are not all named"
+        [ -z "$(ls -A "$out" | grep '^\.')" ] || fail "$1: left behind: $(ls -A "$out" | grep '^\.')"
+        for f in "$out"/*; do
+            if [ "$1" = convert ]; then
+                cmp -s "$f" "$WORK/ref/one.png" || fail "$(basename "$f") is not complete"
+            else
+                cmp -s "$f" "$WORK/one.jpg" || fail "$(basename "$f") is not complete"
+            fi
+        done
+    done
+    ;;
+jobs)
+    # Photos with large XMP packets (keywords, edit history, face regions, hierarchical
+    # keywords, namespaces of their own that the XMP toolkit registers while parsing) come out
+    # byte for byte the same whatever the number of jobs, run after run, and keep their XMP;
+    # listing them without the cache gives the same lines every time.
+    command -v exiftool >/dev/null || { echo "jobs: exiftool missing, skipped"; exit 0; }
+    xmp_packet() {  # xmp_packet TAG RATING: a packet whose namespaces and values carry TAG
+        local tag=$1 rating=$2 i k
+        printf '<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
+        printf '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">\n'
+        printf '<rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/"'
+        printf ' xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmlns:xmpMM="http://ns.adobe.com/xap/1.0/mm/"'
+        printf ' xmlns:stEvt="http://ns.adobe.com/xap/1.0/sType/ResourceEvent#"'
+        printf ' xmlns:lr="http://ns.adobe.com/lightroom/1.0/"'
+        printf ' xmlns:mwg-rs="http://www.metadataworkinggroup.com/schemas/regions/"'
+        printf ' xmlns:stArea="http://ns.adobe.com/xmp/sType/Area#" xmlns:photoshop="http://ns.adobe.com/photoshop/1.0/"'
+        for k in 1 2 3 4; do printf ' xmlns:%s%d="http://example.org/%s/%d/"' "$tag" "$k" "$tag" "$k"; done
+        printf ' xmp:Rating="%d" xmp:CreateDate="2021-07-04T12:34:56" photoshop:City="Lisbon">\n' "$rating"
+        for k in 1 2 3 4; do for i in 1 2 3 4 5 6; do printf '<%s%d:F%d>%s %d.%d</%s%d:F%d>' "$tag" "$k" "$i" "$tag" "$k" "$i" "$tag" "$k" "$i"; done; done
+        printf '\n<dc:subject><rdf:Bag>'
+        for i in $(seq -w 1 60); do printf '<rdf:li>%s%s</rdf:li>' "$tag" "$i"; done
+        printf '</rdf:Bag></dc:subject>\n<lr:hierarchicalSubject><rdf:Bag>'
+        for i in $(seq -w 1 30); do printf '<rdf:li>Places|Land %s|Town %s</rdf:li>' "$((10#$i % 4))" "$i"; done
+        printf '</rdf:Bag></lr:hierarchicalSubject>\n<xmpMM:History><rdf:Seq>'
+        for i in $(seq 1 25); do printf '<rdf:li rdf:parseType="Resource"><stEvt:action>saved</stEvt:action><stEvt:instanceID>xmp.iid:%s-%04d</stEvt:instanceID><stEvt:softwareAgent>Editor %d</stEvt:softwareAgent></rdf:li>' "$tag" "$i" "$i"; done
+        printf '</rdf:Seq></xmpMM:History>\n<mwg-rs:Regions rdf:parseType="Resource"><mwg-rs:RegionList><rdf:Bag>'
+        for i in 1 2 3 4 5 6; do printf '<rdf:li rdf:parseType="Resource"><mwg-rs:Area stArea:x="0.%d" stArea:y="0.5" stArea:w="0.1" stArea:h="0.1" stArea:unit="normalized"/><mwg-rs:Name>Person %d</mwg-rs:Name><mwg-rs:Type>Face</mwg-rs:Type></rdf:li>' "$i" "$i"; done
+        printf '</rdf:Bag></mwg-rs:RegionList></mwg-rs:Regions>\n</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end="w"?>\n'
+    }
+    mkdir -p "$WORK/photos"
+    n=0
+    for spec in "alpha 4 gradient:navy-orange 64x48" "beta 2 plasma:fractal 48x64" "gamma 5 xc:teal 40x40"; do
+        set -- $spec
+        xmp_packet "$1" "$2" >"$WORK/$1.xmp"
+        convert -size "$4" "$3" -quality 90 "$WORK/$1.jpg" &&
+            exiftool -q -overwrite_original "-xmp<=$WORK/$1.xmp" -Make=Lumi "-Model=Model $1" \
+                "$WORK/$1.jpg" || fail "cannot make the photo $1"
+        for i in $(seq -w 1 80); do cp "$WORK/$1.jpg" "$WORK/photos/$1_$i.jpg"; n=$((n + 1)); done
+    done
+    run "$WORK/photos" --output "$OUT/reference" --jobs 1
+    expect_status 0
+    expect_stdout "$n converted, 0 failed"
+    # Every output keeps the keywords and the namespaces of its own.
+    while read -r name rating; do
+        case $name in alpha*) want=4 ;; beta*) want=2 ;; *) want=5 ;; esac
+        [ "$rating" = "$want" ] || fail "$name: XMP rating “$rating”, expected $want"
+        n=$((n - 1))
+    done < <(exiftool -q -T -FileName -XMP:Rating "$OUT/reference")
+    [ "$n" -eq 0 ] || fail "$n outputs were not read back"
+    n=$(ls "$WORK/photos" | wc -l)
+    [ "$(exiftool -s3 -XMP-dc:Subject "$OUT/reference/beta_07.jpg" | tr ',' '\n' | grep -c beta)" -eq 60 ] ||
+        fail "beta_07.jpg lost keywords"
+    grep -qx "Xmp.alpha3.F6 *alpha 3.6" <(exiv2 -PXkv "$OUT/reference/alpha_13.jpg" 2>/dev/null) ||
+        fail "alpha_13.jpg lost the properties of its own namespace"
+    for jobs in 2 4 16; do
+        for round in 1 2; do
+            run "$WORK/photos" --output "$OUT/j$jobs-$round" --jobs "$jobs"
+            expect_status 0
+            expect_stdout "$n converted, 0 failed"
+            differ=$(diff -rq "$OUT/reference" "$OUT/j$jobs-$round" | wc -l)
+            [ "$differ" -eq 0 ] ||
+                fail "--jobs $jobs, run $round: $differ outputs differ from --jobs 1: $(diff -rq "$OUT/reference" "$OUT/j$jobs-$round" | head -2 | tr "\n" " ")"
+        done
+    done
+    fields=path,rating,capture-date,camera,keywords,copyright,owner
+    "$LUMI" list --no-cache --fields "$fields" "$WORK/photos" >"$WORK/list-1" 2>/dev/null ||
+        fail "list failed"
+    [ "$(grep -c "	4	" "$WORK/list-1")" -eq 80 ] || fail "list does not show 80 photos rated 4"
+    for round in $(seq 2 20); do
+        "$LUMI" list --no-cache --fields "$fields" "$WORK/photos" 2>/dev/null |
+            cmp -s - "$WORK/list-1" || fail "list --no-cache, run $round, differs from the first"
+    done
     ;;
 *)
     echo "unknown scenario $SCENARIO"; exit 2 ;;

@@ -7,6 +7,9 @@ work=$2/$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache  # default settings: every type, any size
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The card holds a file that cannot be read (IMG_0004.JPG), which makes the exit status 1;
+# card_list runs list on it when only the listing matters.
+card_list() { "$lumivorant" list "$@" || [ $? -eq 1 ]; }
 
 card=$work/card
 mkdir -p "$card/DCIM/100CANON" "$card/DCIM/101CANON" "$card/MISC"
@@ -30,7 +33,10 @@ cd "$work"
 
 case $3 in
 camera-card)
-  "$lumivorant" list "$card" > out.txt 2> err.txt || fail "status $?: $(cat err.txt)"
+  # A photo asked for that cannot be read makes the exit status 1.
+  status=0
+  "$lumivorant" list "$card" > out.txt 2> err.txt || status=$?
+  [ $status -eq 1 ] || fail "status $status: $(cat err.txt)"
   [ "$(wc -l < out.txt)" -eq 4 ] || fail "expected 4 photos: $(cat out.txt)"
   p=$card/DCIM/100CANON
   grep -qxF "$p/IMG_0001.JPG	public.jpeg	400x600	2024-05-06 07:08:09	Canon EOS R5	3	London, Bridge" out.txt ||
@@ -45,25 +51,30 @@ camera-card)
   grep -qF "broken.jpg: broken symbolic link" err.txt || fail "broken link: $(cat err.txt)"
   grep -qF "loop: folder already listed" err.txt || fail "loop: $(cat err.txt)"
   grep -qF "1 hidden item skipped" err.txt || fail "hidden: $(cat err.txt)"
+  grep -qF "100CANON/.IMG_0005.JPG: hidden, skipped" err.txt || fail "hidden not named: $(cat err.txt)"
+  grep -qF "README.TXT: not a photo, skipped" err.txt || fail "non-photo not named: $(cat err.txt)"
+  # Without the unreadable file every photo asked for is read: status 0.
+  "$lumivorant" list "$card/DCIM/100CANON/IMG_0001.JPG" "$card/DCIM/100CANON/IMG_0002.PNG" > /dev/null 2>&1 ||
+    fail "status $? with photos that all read"
   # The values agree with exiftool's reading of the same file.
   [ "$(exiftool -s3 -n -ISO "$p/IMG_0001.JPG")" = 800 ] || fail fixture
-  line=$("$lumivorant" list --format csv --fields name,iso,exposure-time,f-number,orientation \
+  line=$(card_list --format csv --fields name,iso,exposure-time,f-number,orientation \
          "$p/IMG_0001.JPG" 2>/dev/null | tail -1)
   want="IMG_0001.JPG,$(exiftool -s3 -n -ISO -ExposureTime -FNumber -Orientation "$p/IMG_0001.JPG" | paste -sd,)"
   [ "$line" = "$want" ] || fail "csv '$line' != exiftool '$want'"
   # Minimum photo size from the settings: 0.1 gives 112 pixels, so only the two big photos stay.
-  "$lumivorant" list "$card" > /dev/null 2>&1
+  card_list "$card" > /dev/null 2>&1
   python3 - "$work/config/lumivorant/settings.plist" <<'PY'
 import plistlib, sys, os
 os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
 plistlib.dump({"MinImageSize": 0.1, "UndesirableFileTypes": ["public.png"]}, open(sys.argv[1], "wb"))
 PY
-  "$lumivorant" list --fields name "$card" > small.txt 2>/dev/null
+  card_list --fields name "$card" > small.txt 2>/dev/null
   [ "$(sort small.txt | paste -sd' ')" = "IMG_0001.JPG IMG_0003.dat" ] || fail "screened: $(cat small.txt)"
   ;;
 formats)
-  "$lumivorant" list --format csv --fields path,keywords "$card" > out.csv 2>/dev/null
-  "$lumivorant" list --format plist --fields name,width,capture-date,keywords "$card" > out.plist 2>/dev/null
+  card_list --format csv --fields path,keywords "$card" > out.csv 2>/dev/null
+  card_list --format plist --fields name,width,capture-date,keywords "$card" > out.plist 2>/dev/null
   python3 - <<'PY' || fail "csv/plist"
 import csv, plistlib
 rows = list(csv.DictReader(open("out.csv")))
@@ -92,8 +103,9 @@ hostile)
   printf 'II*\0\xff\xff\xff\x7f' > badifd.tif
   printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x02\0\0\0' > huge.png
   cd ..
-  "$lumivorant" list --fields name,pixel-size hostile > out.txt 2> err.txt ||
-    fail "status $?: $(cat err.txt)"
+  status=0
+  "$lumivorant" list --fields name,pixel-size hostile > out.txt 2> err.txt || status=$?
+  [ $status -eq 1 ] || fail "status $status: $(cat err.txt)"
   grep -qxF "whole.jpg	200x150" out.txt || fail "intact photo: $(cat out.txt)"
   grep -qF "empty.png" out.txt && fail "empty file listed"
   # Each file that looks like a photo and cannot be read is named with its reason, then counted.
@@ -106,32 +118,32 @@ hostile)
   ;;
 cache)
   # The second run reads the cache: the same lines; an edited photo is read again.
-  "$lumivorant" list --fields path,rating,pixel-size,capture-date "$card" > first.txt 2> first.err
+  card_list --fields path,rating,pixel-size,capture-date "$card" > first.txt 2> first.err
   [ -s "$XDG_CACHE_HOME/lumivorant/library.sqlite" ] || fail "no cache was made"
   "$lumivorant" cache --info > info.txt || fail "cache --info"
   grep -qxF "Records: 5 files in 2 folders" info.txt || fail "info: $(cat info.txt)"
-  "$lumivorant" list --fields path,rating,pixel-size,capture-date "$card" > second.txt 2> second.err
+  card_list --fields path,rating,pixel-size,capture-date "$card" > second.txt 2> second.err
   diff first.txt second.txt || fail "the cached listing differs"
   diff first.err second.err || fail "the cached notes differ"
   exiftool -q -overwrite_original -Rating=5 "$card/DCIM/100CANON/IMG_0001.JPG"
-  "$lumivorant" list --fields name,rating "$card" > third.txt 2>/dev/null
+  card_list --fields name,rating "$card" > third.txt 2>/dev/null
   grep -qxF "IMG_0001.JPG	5" third.txt || fail "edited photo: $(cat third.txt)"
   # --no-cache reads the files and leaves the cache alone.
   before=$(stat -c %Y%s "$XDG_CACHE_HOME/lumivorant/library.sqlite")
   exiftool -q -overwrite_original -Rating=4 "$card/DCIM/100CANON/IMG_0001.JPG"
-  "$lumivorant" list --no-cache --fields name,rating "$card" > nocache.txt 2>/dev/null
+  card_list --no-cache --fields name,rating "$card" > nocache.txt 2>/dev/null
   grep -qxF "IMG_0001.JPG	4" nocache.txt || fail "--no-cache: $(cat nocache.txt)"
   [ "$(stat -c %Y%s "$XDG_CACHE_HOME/lumivorant/library.sqlite")" = "$before" ] ||
     fail "--no-cache wrote the cache"
   # Files that vanished leave the cache at the next walk of their folder.
   rm "$card/DCIM/100CANON/IMG_0002.PNG"
-  "$lumivorant" list "$card" > /dev/null 2>&1
+  card_list "$card" > /dev/null 2>&1
   "$lumivorant" cache --info | grep -qxF "Records: 4 files in 2 folders" || fail "vanished file kept"
   # Three processes at once on a new cache: the same lines, no complaint.
   "$lumivorant" cache --clear | grep -qF "Removed 4 records" || fail "clear"
   "$lumivorant" cache --info | grep -qxF "Records: 0 files in 0 folders" || fail "not cleared"
   for n in 1 2 3; do
-    "$lumivorant" list --fields path,rating "$card" > "p$n.txt" 2> "p$n.err" &
+    card_list --fields path,rating "$card" > "p$n.txt" 2> "p$n.err" &
   done
   wait
   for n in 1 2 3; do
@@ -142,7 +154,7 @@ cache)
   # A damaged cache is moved aside, said, and made afresh.
   echo "this is no database" > "$XDG_CACHE_HOME/lumivorant/library.sqlite"
   rm -f "$XDG_CACHE_HOME/lumivorant/library.sqlite-wal" "$XDG_CACHE_HOME/lumivorant/library.sqlite-shm"
-  "$lumivorant" list --fields path,rating "$card" > damaged.txt 2> damaged.err ||
+  card_list --fields path,rating "$card" > damaged.txt 2> damaged.err ||
     fail "damaged cache: $(cat damaged.err)"
   cmp damaged.txt p1.txt || fail "listing with a damaged cache"
   grep -qF "was damaged" damaged.err || fail "no message: $(cat damaged.err)"
@@ -244,7 +256,9 @@ import plistlib, sys, os
 os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
 plistlib.dump({"UndesirableFileTypes": ["public.png"]}, open(sys.argv[1], "wb"))
 PY
-  "$lumivorant" list --fields name shots > out.txt 2> err.txt || fail "list: $(cat err.txt)"
+  status=0
+  "$lumivorant" list --fields name shots > out.txt 2> err.txt || status=$?
+  [ $status -eq 1 ] || fail "list: status $status: $(cat err.txt)"
   [ "$(cat out.txt)" = good.jpg ] || fail "list printed: $(cat out.txt)"
   for f in cut.jpg empty.jpg layers.psd; do
     grep -qF "shots/$f: cannot be read: " err.txt || fail "list did not name $f: $(cat err.txt)"

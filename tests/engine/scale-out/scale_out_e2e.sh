@@ -46,6 +46,44 @@ parallel)
   diff -r copy-one copy-three || fail "the copied shards differ from one copy"
   [ "$(ls copy-one/*.xmp | wc -l)" -eq 1 ] || fail "sidecars: $(ls copy-one)"
   ;;
+same-bytes)
+  # One order for every run: with or without --shard and --files-from, whatever order the list
+  # or the command line names the photos in, the counters go to the same photos and every
+  # output has the same bytes — a PDF too, whose date comes from the photo, not the clock.
+  exiftool -q -overwrite_original '-DateTimeOriginal=2019:03:04 05:06:07' shoot/day2/B.jpg
+  pdf_args=(--format pdf --rename 'out_{counter:3}' --on-conflict fail)
+  "$lumivorant" convert --files-from photos.list --null "${pdf_args[@]}" --output plain \
+    > /dev/null 2> plain.err || fail "plain run: $(cat plain.err)"
+  sleep 1.1  # a clock's date would differ now
+  "$lumivorant" convert --files-from reversed.list --null "${pdf_args[@]}" --output reversed \
+    > /dev/null 2> reversed.err || fail "reversed list: $(cat reversed.err)"
+  # The same photos named on the command line, folders walked, in yet another order.
+  "$lumivorant" convert "shoot/day 3" shoot/day2 shoot/day1 "${pdf_args[@]}" --output named \
+    > /dev/null 2> named.err || fail "named: $(cat named.err)"
+  "$lumivorant" convert --files-from photos.list --null "${pdf_args[@]}" --shard 1/1 \
+    --output whole > /dev/null 2> whole.err || fail "--shard 1/1: $(cat whole.err)"
+  parallel --halt now,fail=1 "$lumivorant" convert --files-from reversed.list --null \
+    "${pdf_args[@]}" --shard {}/4 --output four ::: 1 2 3 4 > /dev/null 2> four.err ||
+    fail "four shards: $(cat four.err)"
+  [ "$(ls plain | wc -l)" -eq 11 ] || fail "the plain run wrote $(ls plain | wc -l) files"
+  for other in reversed named whole four; do
+    diff -r plain "$other" > /dev/null || fail "$other differs from the plain run: $(diff -rq plain "$other")"
+  done
+  # The counters follow the documented order: by folder, then name without its extension.
+  [ "$(ls plain | head -1)" = out_001.pdf ] || fail "names: $(ls plain)"
+  cmp -s plain/out_001.pdf <("$lumivorant" convert "shoot/day 3/odd name.jpg" --format pdf \
+    --output first > /dev/null 2>&1; cat "first/odd name.pdf") || fail "out_001 is not the first photo of the order"
+  grep -aq "/CreationDate (20190304050607" plain/out_008.pdf ||
+    fail "the dated photo's PDF does not carry its date"
+  grep -aq "/CreationDate" plain/out_009.pdf && fail "an undated photo's PDF carries a date"
+  # Copies number the same photos whether split or not.
+  "$lumivorant" copy --files-from photos.list --null --rename 'trip_{counter:2}' --output copy-plain \
+    > /dev/null 2> copy-plain.err || fail "copy: $(cat copy-plain.err)"
+  parallel "$lumivorant" copy --files-from reversed.list --null --rename "'trip_{counter:2}'" \
+    --shard {}/4 --output copy-four ::: 1 2 3 4 > /dev/null 2> copy-four.err ||
+    fail "copy shards: $(cat copy-four.err)"
+  diff -r copy-plain copy-four > /dev/null || fail "copied shards differ: $(diff -rq copy-plain copy-four)"
+  ;;
 rerun)
   for k in 1 2 3; do
     "$lumivorant" convert --files-from photos.list "${convert_args[@]}" --shard $k/3 \

@@ -7,7 +7,7 @@ WORK="$SCRATCH/$SCENARIO"
 rm -rf "$WORK" && mkdir -p "$WORK/in" || exit 1
 IN="$WORK/in"
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache"
-failures=0 points=0
+failures=0 points=0 refused=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 convert -size 40x30 xc:red "$IN/a.jpg" && convert -size 20x10 gradient:blue-white "$IN/b.png" &&
@@ -70,6 +70,15 @@ check() {
         present=$((present + 1))
         cmp -s "$out/$name" "$WORK/ref-$op/$name" || fail "$what: $name is not complete"
     done
+    if [ -z "$stdout" ] && grep -q "^lumivorant $op: The folder “$out” cannot be written to." <<<"$stderr"; then
+        # The folder refused the probe made before the batch: nothing was started.
+        [ "$present" -eq 0 ] && [ "$status" -eq 1 ] || fail "$what: refused, yet $present outputs, status $status"
+        [ "$(wc -l <<<"$stderr")" -eq 1 ] || fail "$what: more than the refusal said: $stderr"
+        [ "$(sources_sum)" = "$BEFORE" ] || fail "$what: a source was changed"
+        refused=$((refused + 1))
+        points=$((points + 1))
+        return
+    fi
     [ "$stdout" = "$present $(verb_of "$op"), $((3 - present)) failed" ] ||
         fail "$what: stdout “$stdout” with $present outputs present"
     [ "$status" -eq $((present == 3 ? 0 : 1)) ] || fail "$what: exit status $status with $present outputs"
@@ -189,8 +198,15 @@ read-only)
                 LV_FAULT_AT=1+ LV_FAULT_ERRNO=EACCES)
             lumi "$op" "$WORK/out"
             FAULT_ENV=()
+            refused=0
             check "$op" "$WORK/out" "$op, read-only folder ($call)"
-            [ "$stdout" = "0 $(verb_of "$op"), 3 failed" ] || fail "$op read-only: “$stdout”"
+            # A folder where nothing opens is refused before the batch; one where nothing can be
+            # renamed into place fails every photo.
+            if [ "$call" = open ]; then
+                [ "$refused" -eq 1 ] || fail "$op read-only: not refused up front: “$stdout” $stderr"
+            else
+                [ "$stdout" = "0 $(verb_of "$op"), 3 failed" ] || fail "$op read-only: “$stdout”"
+            fi
             grep -q "Permission denied" <<<"$stderr" || fail "$op read-only: $stderr"
         done
         if [ "$(id -u)" -ne 0 ]; then  # a real read-only folder, where permissions bind

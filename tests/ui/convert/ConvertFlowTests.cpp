@@ -624,3 +624,142 @@ TEST(ConvertReportInvitation, TheProjectsPageOpensAndTheNextPanelStartsInTheChos
 }
 
 }  // namespace
+
+// A folder of good and bad files converted in the window under each failure policy: every
+// photo not converted is named in the report with why, and only "Ask" asks.
+struct AccountingCase {
+    const char* name;
+    std::int64_t policy;  // "FailurePolicy"
+    std::size_t questions;
+    std::vector<std::string> converted;
+    std::vector<std::string> named;  // "empty.jpg: failed", … in the report
+};
+
+void PrintTo(const AccountingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConvertAccounting : public ::testing::TestWithParam<AccountingCase> {};
+
+TEST_P(ConvertAccounting, EveryPhotoNotConvertedIsNamedInTheReport) {
+    const AccountingCase& c = GetParam();
+    lvtest::resetSharedState();
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    lvp::UserDefaults& d = lvp::UserDefaults::standard();
+    d.set(LVDefaultsKey::kUseNotificationCenter, lvp::Value(false));
+    d.set(LVDefaultsKey::kShowMessageAfterConverting, lvp::Value(false));  // still shown: failures
+    d.set(LVDefaultsKey::kCompletionAction, lvp::Value(std::int64_t(0)));
+    d.set(LVDefaultsKey::kFailurePolicy, lvp::Value(c.policy));
+    LVStatisticsManager::sharedInstance().setAppRateIgnored(true);
+    LVBitmapConverter::defaultConvertSettings().setRenameSettings(lvp::Value());
+    LVBitmapConverter::defaultConvertSettings().chooseImageFormat(LVImageFormatJPEG);
+
+    const fs::path source = lvtest::freshFolder(std::string("accounting-") + c.name);
+    lvtest::makePhoto(source / "IMG_good.jpg", 40, 30, 1);
+    lvtest::makePhoto(source / "noext.jpg", 40, 30, 2);
+    fs::rename(source / "noext.jpg", source / "noext");  // a JPEG without an extension
+    std::ofstream(source / "empty.jpg");
+    {
+        std::ifstream in(source / "IMG_good.jpg", std::ios::binary);
+        std::string head(300, '\0');
+        in.read(head.data(), 300);
+        std::ofstream(source / "truncated.jpg", std::ios::binary) << head;
+    }
+    fs::copy_file(source / "IMG_good.jpg", source / ".hidden.jpg");
+
+    LVMainWindowController window;
+    window.show();
+    window.importFilesAndFolders({source});
+    LVPhotoListViewController* list = window.photoListViewController();
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        return list && LVFileContainer::sharedContainer().numberOfFiles() == 4 &&
+               !list->isLoading();
+    }));
+    window.showConvertOptionsForItems(list->shownFiles());
+    auto* page =
+        qobject_cast<LVConvertViewController*>(window.navigationController()->topViewController());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->items().size(), 4u);
+
+    const fs::path out = lvtest::freshFolder(std::string("accounting-out-") + c.name);
+    presenter.panelAnswers.push_back(chose(out));
+    for (std::size_t i = 0; i < c.questions; ++i) presenter.alertAnswers.push_back({0, false});
+    presenter.alertAnswers.push_back({0, false});  // the report's OK
+    page->convertAllItems();
+    ASSERT_TRUE(lvtest::waitFor([&] { return presenter.alerts.size() == c.questions + 1; }, 60000));
+    QTest::qWait(50);
+    ASSERT_EQ(presenter.alerts.size(), c.questions + 1);
+    for (std::size_t i = 0; i < c.questions; ++i)
+        EXPECT_EQ(presenter.alerts[i].suppressionText, "Apply to All");  // the question
+    const LVAlert& report = presenter.alerts.back();
+    const std::string notConverted = std::to_string(c.named.size()) + " photos were not converted:";
+    EXPECT_NE(report.informativeText.find(notConverted), std::string::npos)
+        << report.informativeText;
+    for (const std::string& line : c.named)
+        EXPECT_NE(report.informativeText.find(line), std::string::npos)
+            << line << " in " << report.informativeText;
+    EXPECT_EQ(namesIn(out), c.converted);
+    // The hidden file was never taken; the originals are as they were.
+    EXPECT_EQ(namesIn(source).size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, ConvertAccounting,
+    ::testing::Values(
+        // By default nothing is asked: the two files that cannot be read are named.
+        AccountingCase{"skip",
+                       1,
+                       0,
+                       {"IMG_good.jpg", "noext.jpg"},
+                       {"empty.jpg: failed — ", "truncated.jpg: failed — "}},
+        // Asked about each, skipped by hand: the same report.
+        AccountingCase{"ask",
+                       0,
+                       2,
+                       {"IMG_good.jpg", "noext.jpg"},
+                       {"empty.jpg: failed — ", "truncated.jpg: failed — "}},
+        // Stopped at the first that fails (the two that cannot be read come last in the
+        // list): the photo after it is named as not done.
+        AccountingCase{
+            "stop",
+            2,
+            0,
+            {"IMG_good.jpg", "noext.jpg"},
+            {"empty.jpg: failed — ", "truncated.jpg: not done, the batch stopped first"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConvertFolderPanel, AFolderThatTakesNoFilesOrTheOriginalsOwnAreRefused) {
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    ConvertFlow f("refused", 2);
+    ASSERT_NE(f.page, nullptr);
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kShowMessageAfterConverting, lvp::Value(true));
+    LVBitmapConverter::defaultConvertSettings().chooseImageFormat(LVImageFormatJPEG);
+    const std::uint64_t before = LVStatisticsManager::sharedInstance().totalConvertedCount();
+
+    // A folder where no file can be made (for root too): said when chosen, nothing starts.
+    presenter.panelAnswers.push_back(chose("/proc"));
+    f.page->convertAllItems();
+    ASSERT_TRUE(lvtest::waitFor([&] { return presenter.alerts.size() == 1; }));
+    EXPECT_EQ(presenter.alerts[0].messageText, "The folder “/proc” cannot be written to.");
+    EXPECT_NE(presenter.alerts[0].informativeText.find("Choose another folder."),
+              std::string::npos);
+
+    // The photos' own folder under their own names: refused whole, nothing written over.
+    std::string sums;
+    for (const std::string& name : namesIn(f.source))
+        sums += std::to_string(fs::file_size(f.source / name));
+    const auto modified = fs::last_write_time(f.source / "IMG_200.jpg");
+    presenter.panelAnswers.push_back(chose(f.source));
+    presenter.alertAnswers.push_back({0, false});
+    f.page->convertAllItems();
+    ASSERT_TRUE(lvtest::waitFor([&] { return presenter.alerts.size() == 2; }, 60000));
+    const LVAlert& report = presenter.alerts[1];
+    EXPECT_EQ(report.messageText, "No photos were converted");
+    EXPECT_NE(report.informativeText.find("IMG_200.jpg: failed — “IMG_200.jpg” is one of the "
+                                          "originals of this batch."),
+              std::string::npos)
+        << report.informativeText;
+    EXPECT_EQ(namesIn(f.source), (std::vector<std::string>{"IMG_200.jpg", "IMG_201.jpg"}));
+    EXPECT_EQ(fs::last_write_time(f.source / "IMG_200.jpg"), modified);
+    EXPECT_EQ(LVStatisticsManager::sharedInstance().totalConvertedCount(), before);
+}

@@ -167,14 +167,19 @@ TEST_F(RenamePresetPopup, EveryCommandChangesTheSheetOrThePresetFiles) {
     EXPECT_EQ(menu->currentText(), "Custom");
 
     // "Restore Default Presets…" with "Restore": the shipped presets again, and the one equal
-    // to the sheet's pattern is current.
+    // to the sheet's pattern is current; "Name and Index" as saved over above stays, renamed.
     ASSERT_TRUE(renamer->presets().removePreset(0));
     pattern = renamer->presets().defaultPresets()[2].renameSettings();
     choose(Kind::RestoreDefaults);
+    ASSERT_NE(menu->confirmation(), nullptr);
+    EXPECT_NE(
+        menu->confirmation()->informativeText().toStdString().find("Your own presets are kept"),
+        std::string::npos);
     ASSERT_NE(confirmationButton("Restore"), nullptr);
     QTest::mouseClick(confirmationButton("Restore"), Qt::LeftButton);
-    EXPECT_EQ(stored().size(), 5u);
+    EXPECT_EQ(stored().size(), 6u);
     EXPECT_EQ(stored().front(), "001_Date and Index.renamepreset");
+    EXPECT_EQ(stored().back(), "006_Name and Index 2.renamepreset");
     EXPECT_EQ(menu->currentPreset(), 2u);
     EXPECT_EQ(menu->currentText(), "Camera and Time");
 }

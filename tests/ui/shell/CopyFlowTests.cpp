@@ -105,6 +105,7 @@ TEST(CopyFlow, ListedPhotosGiveTheRenamerWhatTheirFilesSay) {
 
 TEST(CopyFlow, CopyWithRenamingWritesThePreviewedNamesAndAsksAboutAnExistingOne) {
     lvtest::resetSharedState();
+    lvtest::askOnFailure();
     lvtest::ScriptedPresenter& presenter = lvtest::script();
     CopyFixture f("rename", 3);
     fs::path out = lvtest::freshFolder("rename-out");
@@ -162,6 +163,7 @@ TEST(CopyFlow, CopyWithRenamingWritesThePreviewedNamesAndAsksAboutAnExistingOne)
 
 TEST(CopyFlow, ReplaceForAllAnswersEveryLaterConflictOfTheRun) {
     lvtest::resetSharedState();
+    lvtest::askOnFailure();
     lvtest::ScriptedPresenter& presenter = lvtest::script();
     CopyFixture f("replace", 3);
     fs::path out = lvtest::freshFolder("replace-out");
@@ -180,6 +182,7 @@ TEST(CopyFlow, ReplaceForAllAnswersEveryLaterConflictOfTheRun) {
 
 TEST(CopyFlow, StopEndsTheRunWithWhatWasCopied) {
     lvtest::resetSharedState();
+    lvtest::askOnFailure();
     lvtest::ScriptedPresenter& presenter = lvtest::script();
     CopyFixture f("stop", 3);
     fs::path out = lvtest::freshFolder("stop-out");
@@ -235,7 +238,7 @@ TEST(CopyFlow, EditUndoRemovesTheLastCopyButKeepsACopyChangedSince) {
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"IMG_101.jpg", "notes.txt"}));
     ASSERT_EQ(presenter.alerts.size(), 2u);
     EXPECT_EQ(presenter.alerts[0].messageText, "Remove the 3 files copied to “undo-out”?");
-    EXPECT_EQ(presenter.alerts[1].messageText, "1 of the copied files were kept.");
+    EXPECT_EQ(presenter.alerts[1].messageText, "1 of the copied files was kept.");
     EXPECT_NE(presenter.alerts[1].informativeText.find("IMG_101.jpg"), std::string::npos);
     // That copy is marked undone: the next undo would take an older one, never this again.
     std::optional<LVCopyJournalOperation> next = LVCopyJournal::sharedJournal().lastOperation();
@@ -243,3 +246,26 @@ TEST(CopyFlow, EditUndoRemovesTheLastCopyButKeepsACopyChangedSince) {
 }
 
 }  // namespace
+
+TEST(CopyFlow, ByDefaultATakenNameIsSkippedWithoutAskingAndNamedAtTheEnd) {
+    lvtest::resetSharedState();
+    lvtest::ScriptedPresenter& presenter = lvtest::script();
+    CopyFixture f("skip-report", 3);
+    fs::path out = lvtest::freshFolder("skip-report-out");
+    std::ofstream(out / "IMG_101.jpg") << "old";
+    presenter.panelAnswers.push_back(chose(out));
+    presenter.alertAnswers.push_back({0, false});  // the report's OK
+
+    f.list->selectFiles(f.list->shownFiles());
+    f.window.copyController()->copySelectedItemsToFolder(f.list->selectedFiles());
+    ASSERT_TRUE(lvtest::waitFor([&] { return f.report.has_value(); }));
+    ASSERT_TRUE(lvtest::waitFor([&] { return presenter.alerts.size() == 1; }));
+    const LVAlert& alert = presenter.alerts[0];
+    EXPECT_EQ(alert.messageText, "2 photos were copied.");
+    EXPECT_EQ(alert.informativeText,
+              "1 photo was not copied:\nIMG_101.jpg: skipped — “IMG_101.jpg” already exists. A "
+              "file named “IMG_101.jpg” is already in the folder “skip-report-out”.");
+    EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(contents(out / "IMG_101.jpg"), "old");
+    EXPECT_EQ(namesIn(out).size(), 3u);
+}

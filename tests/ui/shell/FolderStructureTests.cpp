@@ -55,6 +55,7 @@ class KeepFolderStructure : public ::testing::TestWithParam<StructureCase> {};
 TEST_P(KeepFolderStructure, CopyMirrorsTheImportedTreeOnlyWhenOn) {
     const StructureCase& c = GetParam();
     lvtest::resetSharedState();
+    lvtest::askOnFailure();  // each taken name is answered below
     lvtest::ScriptedPresenter& presenter = lvtest::script();
     // Two subfolders holding photos of the same name, and one photo at the top; a photo added
     // on its own has no folder to mirror.

@@ -350,3 +350,25 @@ TEST(PhotoList, FilesThatCannotBeReadAreShownMarkedWithTheirReason) {
 }
 
 }  // namespace
+
+TEST(PhotoList, FilesTheImportDidNotAddAreCountedAndNamed) {
+    lvtest::resetSharedState();
+    lvtest::script();
+    const fs::path folder = lvtest::freshFolder("not-added");
+    lvtest::makePhoto(folder / "IMG_1.jpg");
+    lvtest::makePhoto(folder / ".hidden.jpg");
+    std::ofstream(folder / "notes.txt") << "notes";
+    std::ofstream(folder / "IMG_1.xmp") << "<x/>";  // the photo's sidecar: not named
+    LVMainWindowController window;
+    window.show();
+    window.importFilesAndFolders({folder});
+    LVPhotoListViewController* list = nullptr;
+    ASSERT_TRUE(lvtest::waitFor([&] {
+        list = window.photoListViewController();
+        return list && LVFileContainer::sharedContainer().numberOfFiles() == 1 &&
+               !list->isLoading() && list->notAddedLabel()->isVisible();
+    }));
+    EXPECT_EQ(list->notAddedLabel()->text(), "· 2 files not added");
+    EXPECT_EQ(list->notAddedLabel()->toolTip(),
+              ".hidden.jpg: hidden, skipped\nnotes.txt: not a photo, skipped");
+}

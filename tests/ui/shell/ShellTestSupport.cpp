@@ -99,9 +99,13 @@ void resetSharedState() {
           LVDefaultsKey::kSortDirection, LVDefaultsKey::kInfoPanelIsVisible,
           LVDefaultsKey::kTreePanelIsVisible, LVDefaultsKey::kLastFolderExported,
           LVDefaultsKey::kKeepsFolderStructure, LVDefaultsKey::kShouldAutorotate,
-          LVDefaultsKey::kAlphaColor})
+          LVDefaultsKey::kAlphaColor, LVDefaultsKey::kFailurePolicy})
         d.remove(key);
     LVImportedFolders::shared().forget();
+}
+
+void askOnFailure() {
+    lvp::UserDefaults::standard().set(LVDefaultsKey::kFailurePolicy, lvp::Value(std::int64_t(0)));
 }
 
 ListFixture::ListFixture(const std::string& name, int count) {

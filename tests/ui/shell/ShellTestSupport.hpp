@@ -28,6 +28,9 @@ void makePhoto(const std::filesystem::path& path, int width = 64, int height = 4
 bool waitFor(const std::function<bool()>& done, int ms = 10000);
 // Empties the shared photo list and puts the settings the tests touch back to their defaults.
 void resetSharedState();
+// Sets "FailurePolicy" to ask: the copies and conversions of the test ask about every failure
+// and taken name, as the alerts of its script answer.
+void askOnFailure();
 
 class ScriptedPresenter final : public LVAlertPresenter {
   public:
