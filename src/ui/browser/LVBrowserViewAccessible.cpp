@@ -13,6 +13,7 @@
 #include "library/LVFilterProperty.hpp"
 #include "library/LVPhotoCount.hpp"
 #include "ui/browser/LVBrowserView.hpp"
+#include "ui/common/Accessibility.hpp"
 #include "util/Localization.hpp"
 
 namespace lv::ui {
@@ -319,7 +320,7 @@ class LVBrowserViewAccessible : public QAccessibleWidget {
             }
         }
         QAccessibleEvent reorder(view(), QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&reorder);
+        announce(reorder);
         stateChanged();
     }
 
@@ -345,15 +346,15 @@ class LVBrowserViewAccessible : public QAccessibleWidget {
         selected_ = std::move(selected);
         if (added.size() + removed.size() > kSelectionEventsLimit) {
             QAccessibleEvent many(v, QAccessible::SelectionWithin);
-            QAccessible::updateAccessibility(&many);
+            announce(many);
         } else {
             for (QAccessibleInterface* iface : removed) {
                 QAccessibleEvent event(iface, QAccessible::SelectionRemove);
-                QAccessible::updateAccessibility(&event);
+                announce(event);
             }
             for (std::size_t i : added) {
                 QAccessibleEvent event(itemInterface(i), QAccessible::SelectionAdd);
-                QAccessible::updateAccessibility(&event);
+                announce(event);
             }
         }
         // Focus: the current photo, when the grid has the keyboard and it moved (or the grid
@@ -364,7 +365,7 @@ class LVBrowserViewAccessible : public QAccessibleWidget {
         const bool focused = v->hasFocus();
         if (focused && currentItem && (currentItem != focusedItem_ || !hadFocus_)) {
             QAccessibleEvent event(itemInterface(current), QAccessible::Focus);
-            QAccessible::updateAccessibility(&event);
+            announce(event);
         }
         focusedItem_ = currentItem;
         hadFocus_ = focused;
@@ -451,12 +452,12 @@ void installBrowserViewAccessibility() {
 }
 
 void noteBrowserViewContentsChanged(LVBrowserView* view) {
-    if (!QAccessible::isActive()) return;
+    if (!isAccessibilityActive()) return;
     if (LVBrowserViewAccessible* list = listInterface(view)) list->contentsChanged();
 }
 
 void noteBrowserViewStateChanged(LVBrowserView* view) {
-    if (!QAccessible::isActive()) return;
+    if (!isAccessibilityActive()) return;
     if (LVBrowserViewAccessible* list = listInterface(view)) list->stateChanged();
 }
 

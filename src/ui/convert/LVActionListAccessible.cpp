@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "convert/LVConvertStage.hpp"
+#include "ui/common/Accessibility.hpp"
 #include "ui/convert/LVActionList.hpp"
 #include "ui/convert/LVStageRow.hpp"
 #include "util/Localization.hpp"
@@ -61,9 +62,9 @@ void installActionListAccessibility() {
 }
 
 void noteStageRowChanged(LVStageRow* row) {
-    if (!QAccessible::isActive() || !row) return;
+    if (!isAccessibilityActive() || !row) return;
     QAccessibleEvent event(row, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    announce(event);
 }
 
 }  // namespace lv::ui

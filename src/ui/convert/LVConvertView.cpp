@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -102,6 +103,10 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     layout->addWidget(split, 1);
 
     connect(back_, &QPushButton::clicked, this, &LVConvertView::goBack);
+    // Alt+Left goes back, as in a web browser or a file manager.
+    auto* backKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    backKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(backKey, &QShortcut::activated, this, &LVConvertView::goBack);
     connect(convert_, &QPushButton::clicked, this, [this] { emit convertClicked(false); });
     connect(send_, &QPushButton::clicked, this, &LVConvertView::sendClicked);
     // Stage edits reconvert the kept original; chain and output changes may change its scale.

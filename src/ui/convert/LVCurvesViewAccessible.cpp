@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/common/Accessibility.hpp"
 #include "ui/convert/LVCurvesView.hpp"
 #include "util/Localization.hpp"
 
@@ -137,7 +138,7 @@ class LVCurvesViewAccessible : public QAccessibleWidget {
         }
         if (n != lastCount_) {
             QAccessibleEvent reorder(view(), QAccessible::ObjectReorder);
-            QAccessible::updateAccessibility(&reorder);
+            announce(reorder);
         }
         const std::size_t selected = view()->graph().selectedIndex();
         const bool focused = view()->hasFocus();
@@ -146,10 +147,10 @@ class LVCurvesViewAccessible : public QAccessibleWidget {
         if (focused && selected < n) {
             if (selected != lastSelected_ || !hadFocus_ || n != lastCount_) {
                 QAccessibleEvent focus(pointInterface(selected), QAccessible::Focus);
-                QAccessible::updateAccessibility(&focus);
+                announce(focus);
             } else if (!(point == lastPoint_)) {
                 QAccessibleEvent name(pointInterface(selected), QAccessible::NameChanged);
-                QAccessible::updateAccessibility(&name);
+                announce(name);
             }
         }
         lastCount_ = n;
@@ -192,7 +193,7 @@ void installCurvesViewAccessibility() {
 }
 
 void noteCurvesViewChanged(LVCurvesView* view) {
-    if (!QAccessible::isActive()) return;
+    if (!isAccessibilityActive()) return;
     if (LVCurvesViewAccessible* graph = graphInterface(view)) graph->changed();
 }
 

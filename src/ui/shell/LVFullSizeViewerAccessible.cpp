@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <cmath>
 
+#include "ui/common/Accessibility.hpp"
 #include "ui/shell/LVFullSizeViewer.hpp"
 #include "ui/shell/LVText.hpp"
 
@@ -76,19 +77,19 @@ void installFullSizeViewerAccessibility() {
 }
 
 void noteFullSizeViewerPhotoChanged(LVFullSizeViewer* viewer) {
-    if (!QAccessible::isActive() || !viewer) return;
+    if (!isAccessibilityActive() || !viewer) return;
     QAccessibleEvent name(viewer, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&name);
+    announce(name);
     QAccessibleEvent description(viewer, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&description);
+    announce(description);
 }
 
 void noteFullSizeViewerZoomChanged(LVFullSizeViewer* viewer) {
-    if (!QAccessible::isActive() || !viewer) return;
+    if (!isAccessibilityActive() || !viewer) return;
     QAccessibleValueChangeEvent value(viewer, double(std::lround(viewer->zoom().zoom() * 100)));
-    QAccessible::updateAccessibility(&value);
+    announce(value);
     QAccessibleEvent description(viewer, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&description);
+    announce(description);
 }
 
 }  // namespace lv::ui
