@@ -635,7 +635,12 @@ void LVBrowserView::keyPressEvent(QKeyEvent* event) {
     std::optional<Move> move;
     switch (event->key()) {
         case Qt::Key_Escape:
-            notifySelectionChanged(selection_.clear(), true);
+            // With nothing to clear, Escape goes on to the dialog or pop-up the grid is in.
+            if (!selection_.clear()) {
+                event->ignore();
+                return;
+            }
+            notifySelectionChanged(true, true);
             return;
         case Qt::Key_Space:
             if (control) {
