@@ -103,7 +103,9 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     layout->addWidget(split, 1);
 
     connect(back_, &QPushButton::clicked, this, &LVConvertView::goBack);
+    // The view gives the keyboard to Convert… (Return converts; Tab goes on to the actions), and
     // Alt+Left goes back, as in a web browser or a file manager.
+    setFocusProxy(convert_);
     auto* backKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
     backKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(backKey, &QShortcut::activated, this, &LVConvertView::goBack);

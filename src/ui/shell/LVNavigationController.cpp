@@ -51,7 +51,7 @@ void LVNavigationController::focusPage(LVViewController* page) {
     for (QWidget* w = page->nextInFocusChain(); !target && w && w != page;
          w = w->nextInFocusChain()) {
         if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            (w->focusProxy() || (w->focusPolicy() & Qt::TabFocus)))
             target = w;
     }
     if (target) target->setFocus(Qt::OtherFocusReason);

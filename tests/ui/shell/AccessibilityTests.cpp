@@ -577,15 +577,11 @@ TEST(Accessibility, TheMainFlowsByKeyboardAlone) {
     ASSERT_EQ(window.navigationController()->topViewController(), list);
     EXPECT_EQ(focused(), list->browserView());
 
-    // Convert the two: Ctrl+K, Tab to Convert…, Space, the folder.
+    // Convert the two: Ctrl+K (Convert… has the keyboard), Space, the folder.
     press(Qt::Key_K, Qt::ControlModifier);
     auto* page =
         qobject_cast<LVConvertViewController*>(window.navigationController()->topViewController());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(page->isAncestorOf(focused()))
-        << (focused() ? focused()->metaObject()->className() : "nothing");
-    for (int tabs = 0; tabs < 12 && focused() != page->convertView()->convertButton(); ++tabs)
-        press(Qt::Key_Tab);
     ASSERT_EQ(focused(), page->convertView()->convertButton());
     LVOpenPanelAnswer target;
     target.paths = {converted};
