@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
@@ -106,6 +107,11 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     // The view gives the keyboard to Convert… (Return converts; Tab goes on to the actions), and
     // Alt+Left goes back, as in a web browser or a file manager.
     setFocusProxy(convert_);
+    // Tab follows the bar as it reads (Back, Preset, Send To…, Convert…), then the action list.
+    setTabOrder(back_, presets_);
+    setTabOrder(presets_, send_);
+    setTabOrder(send_, convert_);
+    setTabOrder(convert_, actions_->addButton());
     auto* backKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
     backKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(backKey, &QShortcut::activated, this, &LVConvertView::goBack);

@@ -583,6 +583,14 @@ TEST(Accessibility, TheMainFlowsByKeyboardAlone) {
         qobject_cast<LVConvertViewController*>(window.navigationController()->topViewController());
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(focused(), page->convertView()->convertButton());
+    // Tab goes on to the action list, Shift+Tab back along the bar.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), page->convertView()->actionList()->addButton());
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), page->convertView()->sendButton());
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), page->convertView()->convertButton());
     LVOpenPanelAnswer target;
     target.paths = {converted};
     target.currentFolder = converted;
