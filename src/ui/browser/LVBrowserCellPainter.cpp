@@ -73,6 +73,7 @@ void LVBrowserCellPainter::paintItem(QPainter& painter, const QRect& cell, const
     if (item.badgeNumber > 0) paintBadgeNumber(painter, imageArea(cell), item.badgeNumber);
     if (item.rating >= 1) paintRating(painter, picture, item.rating);
     paintText(painter, cell, item);
+    if (item.focused) paintFocusFrame(painter, cell);
     painter.restore();
 }
 
@@ -83,6 +84,17 @@ void LVBrowserCellPainter::paintSelection(QPainter& painter, const QRect& cell) 
     frame.addRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     painter.fillPath(frame, fill);
     painter.setPen(QPen(palette_.color(QPalette::Highlight), 1.5));
+    painter.drawPath(frame);
+}
+
+// Dashed in the text colour inside the selection's frame, so that it shows on selected and
+// unselected cells alike and in any palette (a high-contrast one included).
+void LVBrowserCellPainter::paintFocusFrame(QPainter& painter, const QRect& cell) const {
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(cell).adjusted(3, 3, -3, -3), 4, 4);
+    QPen pen(palette_.color(QPalette::Text), 2, Qt::DashLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
     painter.drawPath(frame);
 }
 

@@ -2,9 +2,10 @@
 // thumbnail fitted into the image area and never drawn larger than its own pixels (a small photo
 // centred in the area; others centred across, standing on the title) or a placeholder while it
 // decodes, the marks on it (badges, the rating's stars), the colour label
-// and title and subtitle below it, the selection, and the full-width header with the group's
-// title and count. Colours and fonts come from the widget's palette and font, so the grid follows
-// the desktop's theme. Each mark is drawn by a function of its own, from the fields of Item.
+// and title and subtitle below it, the selection, the focus frame of the keyboard's item, and the
+// full-width header with the group's title and count. Colours and fonts come from the widget's
+// palette and font, so the grid follows the desktop's theme. Each mark is drawn by a function of
+// its own, from the fields of Item.
 //
 // Threads: main thread (QPainter on a widget).
 #pragma once
@@ -27,6 +28,7 @@ class LVBrowserCellPainter {
         QString subtitle;
         const QImage* image = nullptr;  // null: still decoding
         bool selected = false;
+        bool focused = false;  // the keyboard's item in a focused grid: a focus frame
         bool missing = false;
         bool unreadable = false;  // a quiet frame marked "Cannot be read" instead of a picture
         std::int64_t badgeNumber = 0;
@@ -58,6 +60,7 @@ class LVBrowserCellPainter {
 
   private:
     void paintSelection(QPainter& painter, const QRect& cell) const;
+    void paintFocusFrame(QPainter& painter, const QRect& cell) const;
     QRectF paintPicture(QPainter& painter, const QRect& cell, const Item& item) const;
     void paintUnreadableMark(QPainter& painter, const QRectF& picture) const;
     void paintBadgeText(QPainter& painter, const QRectF& picture, const QString& text) const;

@@ -35,6 +35,7 @@ bool LVBrowserSelection::setSelectionIndexes(const lv::IndexSet& requested, bool
     if (!extend && allowsEmpty_) {
         if (indexes == indexes_) return false;
         indexes_ = std::move(indexes);
+        if (!indexes_.empty() && !indexes_.contains(current_)) current_ = lv::kIndexNotFound;
         return true;
     }
     if (indexes.empty()) return false;
@@ -51,12 +52,15 @@ bool LVBrowserSelection::setSelectionIndexes(const lv::IndexSet& requested, bool
     }
     if (indexes == indexes_) return false;
     indexes_ = std::move(indexes);
+    if (!indexes_.contains(current_)) current_ = lv::kIndexNotFound;
     return true;
 }
 
 bool LVBrowserSelection::selectIndex(std::size_t index, bool extend) {
     if (index >= matrix_->numberOfItems()) return false;
-    return setSelectionIndexes(lv::IndexSet(index), extend);
+    const bool changed = setSelectionIndexes(lv::IndexSet(index), extend);
+    if (indexes_.contains(index)) current_ = index;
+    return changed;
 }
 
 bool LVBrowserSelection::selectGroup(std::size_t group, bool extend) {
@@ -78,6 +82,7 @@ bool LVBrowserSelection::clear() {
 
 void LVBrowserSelection::reset() {
     indexes_.clear();
+    current_ = lv::kIndexNotFound;
     snapshot_.clear();
     tracking_ = false;
 }
@@ -123,54 +128,48 @@ std::size_t LVBrowserSelection::itemLinesAway(std::size_t item, std::size_t line
     return items.first + items.length - 1;
 }
 
-LVBrowserSelection::MoveResult LVBrowserSelection::move(Move move, bool modify,
-                                                        std::size_t pageLines) {
+std::size_t LVBrowserSelection::moveTarget(Move move, std::size_t first, std::size_t last,
+                                           std::size_t pageLines) const {
     const std::size_t n = matrix_->numberOfItems();
-    if (n == 0) return {};
-    const bool empty = indexes_.empty();
-    std::size_t target = lv::kIndexNotFound;
-    // The edge of the selection the move starts from.
-    std::size_t edge = lv::kIndexNotFound;
+    const bool none = first == lv::kIndexNotFound;
+    const std::size_t page = std::max<std::size_t>(1, pageLines);
     switch (move) {
         case Move::Right:
-            edge = empty ? lv::kIndexNotFound : indexes_.lastIndex();
-            target = empty ? 0 : (edge + 1 < n ? edge + 1 : lv::kIndexNotFound);
-            break;
+            return none ? 0 : (last + 1 < n ? last + 1 : lv::kIndexNotFound);
         case Move::Left:
-            edge = empty ? lv::kIndexNotFound : indexes_.firstIndex();
-            target = empty ? n - 1 : (edge > 0 ? edge - 1 : lv::kIndexNotFound);
-            break;
+            return none ? n - 1 : (first > 0 ? first - 1 : lv::kIndexNotFound);
         case Move::Down:
-            edge = empty ? lv::kIndexNotFound : indexes_.lastIndex();
-            target = empty ? 0 : itemLinesAway(edge, 1, true, false);
-            break;
+            return none ? 0 : itemLinesAway(last, 1, true, false);
         case Move::Up:
-            edge = empty ? lv::kIndexNotFound : indexes_.firstIndex();
-            target = empty ? n - 1 : itemLinesAway(edge, 1, false, false);
-            break;
+            return none ? n - 1 : itemLinesAway(first, 1, false, false);
         case Move::PageDown:
-            edge = empty ? lv::kIndexNotFound : indexes_.lastIndex();
-            target =
-                empty ? 0 : itemLinesAway(edge, std::max<std::size_t>(1, pageLines), true, true);
-            break;
+            return none ? 0 : itemLinesAway(last, page, true, true);
         case Move::PageUp:
-            edge = empty ? lv::kIndexNotFound : indexes_.firstIndex();
-            target = empty ? n - 1
-                           : itemLinesAway(edge, std::max<std::size_t>(1, pageLines), false, true);
-            break;
+            return none ? n - 1 : itemLinesAway(first, page, false, true);
         case Move::Beginning:
-            edge = empty ? lv::kIndexNotFound : indexes_.lastIndex();
-            target = 0;
-            break;
+            return 0;
         case Move::End:
-            edge = empty ? lv::kIndexNotFound : indexes_.firstIndex();
-            target = n - 1;
-            break;
+            return n - 1;
     }
+    return lv::kIndexNotFound;
+}
+
+LVBrowserSelection::MoveResult LVBrowserSelection::move(Move move, bool modify,
+                                                        std::size_t pageLines) {
+    if (matrix_->numberOfItems() == 0) return {};
+    // A current item off the selection (moved there with Ctrl) is where the move starts.
+    const std::size_t current = currentIndex();
+    const bool fromCurrent =
+        !indexes_.empty() && current != lv::kIndexNotFound && !indexes_.contains(current);
+    const std::size_t first = fromCurrent ? current : indexes_.firstIndex();
+    const std::size_t last = fromCurrent ? current : indexes_.lastIndex();
+    const std::size_t target = moveTarget(move, first, last, pageLines);
     if (target == lv::kIndexNotFound) return {};
     bool changed = false;
-    if (modify && allowsMultiple_ && edge != lv::kIndexNotFound) {
-        if (move == Move::Left || move == Move::Right) {
+    if (modify && allowsMultiple_ && first != lv::kIndexNotFound) {
+        if (fromCurrent) {
+            changed = setSelectionIndexes(range(current, target), true);
+        } else if (move == Move::Left || move == Move::Right) {
             changed = setSelectionIndexes(lv::IndexSet(target), true);
         } else {
             // The whole run between the edge and the target, from the far end of the selection.
@@ -181,7 +180,33 @@ LVBrowserSelection::MoveResult LVBrowserSelection::move(Move move, bool modify,
     } else {
         changed = setSelectionIndexes(lv::IndexSet(target), false);
     }
+    current_ = target;
     return {changed, target};
+}
+
+std::size_t LVBrowserSelection::currentIndex() const {
+    if (current_ < matrix_->numberOfItems()) return current_;
+    return indexes_.firstIndex();
+}
+
+void LVBrowserSelection::setCurrentIndex(std::size_t index) {
+    current_ = index < matrix_->numberOfItems() ? index : lv::kIndexNotFound;
+}
+
+std::size_t LVBrowserSelection::moveCurrent(Move move, std::size_t pageLines) {
+    if (matrix_->numberOfItems() == 0) return lv::kIndexNotFound;
+    const std::size_t current = currentIndex();
+    const std::size_t target = moveTarget(move, current, current, pageLines);
+    if (target == lv::kIndexNotFound || target == current) return lv::kIndexNotFound;
+    current_ = target;
+    return target;
+}
+
+bool LVBrowserSelection::toggleCurrent() {
+    const std::size_t current = currentIndex();
+    if (current == lv::kIndexNotFound) return false;
+    current_ = current;
+    return click(current, Mode::Toggle);
 }
 
 void LVBrowserSelection::beginTracking(Mode mode) {
@@ -229,6 +254,7 @@ bool LVBrowserSelection::click(std::size_t item, Mode mode) {
         return mode == Mode::Replace ? setSelectionIndexes(lv::IndexSet(), false) : false;
     }
     if (!allowsMultiple_) mode = Mode::Replace;
+    current_ = item;
     switch (mode) {
         case Mode::Replace:
             return setSelectionIndexes(lv::IndexSet(item), false);
@@ -257,6 +283,7 @@ bool LVBrowserSelection::click(std::size_t item, Mode mode) {
 }
 
 void LVBrowserSelection::shiftForInsertion(std::size_t position, std::size_t count) {
+    if (count != 0 && current_ != lv::kIndexNotFound && current_ >= position) current_ += count;
     if (count == 0 || indexes_.empty() || indexes_.lastIndex() < position) return;
     lv::IndexSet shifted;
     for (const auto& run : indexes_.ranges()) {
@@ -274,6 +301,7 @@ void LVBrowserSelection::shiftForInsertion(std::size_t position, std::size_t cou
 
 bool LVBrowserSelection::moveItems(const std::vector<std::size_t>& newIndexOf) {
     snapshot_ = moved(snapshot_, newIndexOf);
+    current_ = current_ < newIndexOf.size() ? newIndexOf[current_] : lv::kIndexNotFound;
     lv::IndexSet indexes = moved(indexes_, newIndexOf);
     if (indexes == indexes_) return false;
     indexes_ = std::move(indexes);

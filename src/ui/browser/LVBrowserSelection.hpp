@@ -1,7 +1,13 @@
 // LVBrowserSelection: the browser grid's selection rules — replacing and extending, the keyboard
 // moves over the layout, rubber-band tracking with replace / add / toggle modes, the click rules
-// applied when the button goes up, groups and select-all. Plain logic over an LVLayoutMatrix, so
-// tests drive it without a display; the view only translates events and repaints.
+// applied when the button goes up, groups and select-all — and the current item, the one the
+// keyboard is on (the focus frame, what a screen reader reads). Plain logic over an
+// LVLayoutMatrix, so tests drive it without a display; the view only translates events and
+// repaints.
+//
+// The current item follows every move and click. Ctrl moves it alone (Ctrl+arrows) and flips its
+// selection (Ctrl+Space), so photos far apart can be chosen without a mouse; while it stands on a
+// photo that is not selected, the next move starts from it rather than from the selection.
 //
 // Ownership: keeps a pointer to the matrix; the matrix must outlive it.
 // Errors: indexes outside the layout are ignored; a move that has nowhere to go changes nothing.
@@ -37,6 +43,12 @@ class LVBrowserSelection {
     std::size_t firstIndex() const { return indexes_.firstIndex(); }
     std::size_t lastIndex() const { return indexes_.lastIndex(); }
 
+    // The current item: the one set by the last move, click or Ctrl move while it is still shown,
+    // else the first selected one; lv::kIndexNotFound when there is neither. A selection set
+    // from outside that leaves it out makes the first selected item current again.
+    std::size_t currentIndex() const;
+    void setCurrentIndex(std::size_t index);
+
     // Returns whether anything changed. Without extending and with empty selection allowed, the
     // set replaces the old one (empty clears). Otherwise an empty set is refused; extending adds
     // the new indexes unless all are already selected; replacing happens when the sets differ.
@@ -56,6 +68,11 @@ class LVBrowserSelection {
     // Page moves go `pageLines` lines in the same column (landing on a shorter group's last item,
     // as Down does); from the last (first) line they go to the last (first) item.
     MoveResult move(Move move, bool modify, std::size_t pageLines = 1);
+    // Ctrl with a move key: the current item moves the same way, the selection stays. Returns the
+    // new current item, lv::kIndexNotFound when it could not move.
+    std::size_t moveCurrent(Move move, std::size_t pageLines = 1);
+    // Ctrl+Space: the current item joins or leaves the selection. Returns whether it changed.
+    bool toggleCurrent();
 
     // Rubber band: begin() remembers the selection for add and toggle; update() recomputes the
     // selection from the items the band hits; end() drops the snapshot. Returns whether update()
@@ -83,10 +100,14 @@ class LVBrowserSelection {
     // end stops on the last (first) line, and on the last (first) item from there.
     std::size_t itemLinesAway(std::size_t item, std::size_t lines, bool below, bool clamp) const;
     lv::IndexSet clampToItems(const lv::IndexSet& indexes) const;
+    // Where a move goes from `first` / `last` (the edges it starts from; none: the ends).
+    std::size_t moveTarget(Move move, std::size_t first, std::size_t last,
+                           std::size_t pageLines) const;
 
     const LVLayoutMatrix* matrix_;
     lv::IndexSet indexes_;
     lv::IndexSet snapshot_;
+    std::size_t current_ = lv::kIndexNotFound;
     Mode mode_ = Mode::Replace;
     bool tracking_ = false;
     bool allowsEmpty_ = true;

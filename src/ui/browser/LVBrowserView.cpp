@@ -24,6 +24,7 @@
 #include "library/LVImageService.hpp"
 #include "library/LVPhotoCount.hpp"
 #include "ui/browser/LVBrowserCellPainter.hpp"
+#include "ui/browser/LVBrowserViewAccessible.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
 #include "util/Localization.hpp"
 
@@ -49,6 +50,7 @@ Mode modeFor(Qt::KeyboardModifiers modifiers) {
 
 LVBrowserView::LVBrowserView(QWidget* parent) : QAbstractScrollArea(parent) {
     Q_INIT_RESOURCE(browser);
+    lv::ui::installBrowserViewAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -165,6 +167,7 @@ void LVBrowserView::appendGroups() {
     groups_ = std::move(groups);
     selection_.moveItems(newIndexOf);
     sizeToFit(false);
+    lv::ui::noteBrowserViewContentsChanged(this);
 }
 
 LVBrowserItemRef LVBrowserView::itemAtIndex(std::size_t index) const {
@@ -294,9 +297,19 @@ void LVBrowserView::scrollToIndex(std::size_t index) {
 // ---- Selection ----
 
 void LVBrowserView::notifySelectionChanged(bool changed, bool notify) {
+    // The current item may have moved without the selection changing (a move to a selected item).
+    lv::ui::noteBrowserViewStateChanged(this);
     if (!changed) return;
     viewport()->update();
     if (notify) emit selectionChanged();
+}
+
+void LVBrowserView::setCurrentIndex(std::size_t index) {
+    if (index >= items_.size() || index == currentIndex()) return;
+    selection_.setCurrentIndex(index);
+    scrollToIndex(index);
+    viewport()->update();
+    lv::ui::noteBrowserViewStateChanged(this);
 }
 
 bool LVBrowserView::setSelectionIndexes(const lv::IndexSet& indexes, bool extend, bool notify) {
@@ -545,6 +558,7 @@ void LVBrowserView::paintEvent(QPaintEvent* event) {
 
     const QString pairBadge = QString::fromStdString(lv::localized("RAW+JPEG"));
     const qreal dpr = viewport()->devicePixelRatioF();
+    const std::size_t current = hasFocus() ? currentIndex() : lv::kIndexNotFound;
     for (std::size_t index : geometry_.itemIndexesInRect(dirty)) {
         const LVBrowserItem& item = *items_[index];
         const std::shared_ptr<const QImage> image = imageForItem(item);
@@ -554,6 +568,7 @@ void LVBrowserView::paintEvent(QPaintEvent* event) {
         cell.subtitle = QString::fromStdString(item.browserItemSubtitle());
         cell.image = image ? &drawnThumbnail(item.browserItemUUID(), image, frame, dpr) : nullptr;
         cell.selected = selection_.indexes().contains(index);
+        cell.focused = index == current;
         cell.missing = item.missing;
         cell.unreadable = item.isBrowserItemUnreadable();
         cell.badgeNumber = item.badgeNumber;
@@ -616,12 +631,22 @@ void LVBrowserView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
     std::optional<Move> move;
     switch (event->key()) {
         case Qt::Key_Escape:
-            notifySelectionChanged(selection_.clear(), true);
+            // With nothing to clear, Escape goes on to the dialog or pop-up the grid is in.
+            if (!selection_.clear()) {
+                event->ignore();
+                return;
+            }
+            notifySelectionChanged(true, true);
             return;
         case Qt::Key_Space:
+            if (control) {
+                notifySelectionChanged(selection_.toggleCurrent(), true);
+                return;
+            }
             emit previewRequested();
             return;
         case Qt::Key_Left:
@@ -654,7 +679,7 @@ void LVBrowserView::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_F10:
             if (shift) {
-                requestMenuForSelection();
+                requestContextMenu();
                 return;
             }
             QAbstractScrollArea::keyPressEvent(event);
@@ -662,6 +687,15 @@ void LVBrowserView::keyPressEvent(QKeyEvent* event) {
         default:
             QAbstractScrollArea::keyPressEvent(event);
             return;
+    }
+    if (control && !shift) {
+        // The current item alone moves; the selection stays.
+        const std::size_t target = selection_.moveCurrent(*move, linesPerPage());
+        if (target == lv::kIndexNotFound) return;
+        scrollToIndex(target);
+        viewport()->update();
+        lv::ui::noteBrowserViewStateChanged(this);
+        return;
     }
     const LVBrowserSelection::MoveResult result = selection_.move(*move, shift, linesPerPage());
     if (result.scrollTo != lv::kIndexNotFound) scrollToIndex(result.scrollTo);
@@ -673,7 +707,7 @@ std::size_t LVBrowserView::linesPerPage() const {
     return line > 0 ? std::max<std::size_t>(1, std::size_t(viewport()->height() / line)) : 1;
 }
 
-void LVBrowserView::requestMenuForSelection() {
+void LVBrowserView::requestContextMenu() {
     if (!hasSelection()) {
         emit backgroundRightClicked(viewport()->mapToGlobal(viewport()->rect().center()));
         return;
@@ -687,7 +721,7 @@ void LVBrowserView::requestMenuForSelection() {
 
 void LVBrowserView::contextMenuEvent(QContextMenuEvent* event) {
     // Right clicks were answered on the press; the Menu key arrives here.
-    if (event->reason() == QContextMenuEvent::Keyboard) requestMenuForSelection();
+    if (event->reason() == QContextMenuEvent::Keyboard) requestContextMenu();
     event->accept();
 }
 
@@ -786,8 +820,25 @@ void LVBrowserView::mouseReleaseEvent(QMouseEvent* event) {
         selection_.click(pressItem_, Mode::Add);
     }
     rubberBand_ = {};
+    if (pressItem_ != lv::kIndexNotFound) selection_.setCurrentIndex(pressItem_);
     viewport()->update();
+    lv::ui::noteBrowserViewStateChanged(this);
     if (selection_.indexes() != selectionAtPress_) emit selectionChanged();
+}
+
+void LVBrowserView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();  // the focus frame
+    // After the grid's own focus announcement, which Qt makes once this returns: the photo the
+    // keyboard is on is announced last.
+    QMetaObject::invokeMethod(
+        this, [this] { lv::ui::noteBrowserViewStateChanged(this); }, Qt::QueuedConnection);
+}
+
+void LVBrowserView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+    lv::ui::noteBrowserViewStateChanged(this);
 }
 
 void LVBrowserView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -18,6 +18,11 @@
 // managers move); a drag that ended in a move is reported by itemsMovedAway(). File URLs dropped
 // from elsewhere (never from the view itself) are handed out by filesDropped(), as are pasted ones.
 //
+// Keyboard: arrows, Home, End, Page Up and Page Down move the selection (Shift extends it); with
+// Ctrl they move only the current item — framed while the grid has the focus — and Ctrl+Space
+// selects or deselects it. Assistive technology sees the grid through LVBrowserViewAccessible: a
+// list of photos named by their titles and subtitles, told of focus and selection changes.
+//
 // Menus and opening: a right click on a cell (selecting it first) or on the background, and the
 // Menu key or Shift+F10 (for the selection, at its first cell), ask for a context menu;
 // a double click on a cell, Return and Enter ask to open the selection (openRequested()).
@@ -132,6 +137,11 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     bool selectGroupAtIndex(std::size_t group, bool extend, bool notify = true);
     void selectAll();
     bool hasSelection() const { return selection_.hasSelection(); }
+    // The photo the keyboard is on, framed while the grid has the focus (LVBrowserSelection:
+    // the last one moved to or clicked, else the first selected); lv::kIndexNotFound for none.
+    std::size_t currentIndex() const { return selection_.currentIndex(); }
+    // Makes the item current without selecting it, scrolled into view.
+    void setCurrentIndex(std::size_t index);
     std::size_t selectionCount() const { return selection_.count(); }
     std::vector<LVBrowserItemRef> selectedItems() const;
     LVBrowserItemRef firstSelectedItem() const;
@@ -140,6 +150,9 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     // ---- Clipboard and drags ----
     // The selected items' files as URLs, the form drags and copies carry.
     QList<QUrl> selectedFileURLs() const;
+    // Asks for the context menu of the selection, at its first cell (or of the background when
+    // nothing is selected), as the Menu key does.
+    void requestContextMenu();
     void copy();
     void paste();
 
@@ -195,6 +208,8 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void sizeToFit(bool keepVisibleSpot);
@@ -208,7 +223,6 @@ class LVBrowserView : public QAbstractScrollArea, public LVCacheListener {
     void receiveThumbnail(const std::string& requestUUID, const LVImageServiceReply& reply);
     void updateRubberBand(const QPoint& viewportPoint);
     void startDrag();
-    void requestMenuForSelection();
     void layoutMessageButton();
     // Lines of cells that fit in the visible height (at least 1), for Page Up and Page Down.
     std::size_t linesPerPage() const;

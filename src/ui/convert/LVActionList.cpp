@@ -1,13 +1,16 @@
 #include "ui/convert/LVActionList.hpp"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "convert/LVBitmapConverter.hpp"
 #include "convert/LVConvertStage.hpp"
@@ -44,6 +47,7 @@ LVActionList::LVActionList(LVBitmapConverter& converter, QWidget* parent)
     add_->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
     add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add_->setPopupMode(QToolButton::InstantPopup);
+    setAccessibleName(localizedQ("Actions"));
     menu_ = new QMenu(add_);
     add_->setMenu(menu_);
     buildAddMenu();
@@ -106,8 +110,18 @@ void LVActionList::reload() {
             row = new LVStageRow(stage, column_);
             connect(row, &LVStageRow::actionRequested, this,
                     [this](LVConvertStage* s, LVStageAction action) {
+                        // The keyboard stays in the list: on the next row, else the one before.
+                        if (action == LVStageAction::Remove) focusAfterRemoving(s);
                         LVActionListRules::perform(converter_, *s, action);
                     });
+            connect(row, &LVStageRow::moveRequested, this, &LVActionList::moveRow);
+            connect(row, &LVStageRow::duplicateRequested, this, [this](LVStageRow* r) {
+                const std::int64_t index = converter_.indexOfStagePointer(r->stage().get());
+                if (index < 0) return;
+                const auto at = std::size_t(index);
+                if (auto refusal = LVActionListRules::copyRow(converter_, lv::IndexSet(at), at + 1))
+                    showRefusal(*refusal);
+            });
             connect(row, &LVStageRow::dragStarted, this, &LVActionList::startDrag);
             connect(row->editor(), &LVStageEditor::stageChanged, this, &LVActionList::chainEdited);
             row->editor()->setPickerPhotos(pickerPhotos_);
@@ -128,7 +142,49 @@ void LVActionList::setPickerPhotos(std::vector<std::filesystem::path> photos) {
 }
 
 void LVActionList::addStageOfKind(std::int32_t stageID) {
-    if (auto refusal = LVActionListRules::addStage(converter_, stageID)) showRefusal(*refusal);
+    if (auto refusal = LVActionListRules::addStage(converter_, stageID)) {
+        showRefusal(*refusal);
+        return;
+    }
+    // The new action's header takes the keyboard, in view.
+    const std::vector<LVStageRow*> all = rows();
+    if (!all.empty()) focusRow(all.back());
+}
+
+void LVActionList::focusRow(LVStageRow* row) {
+    QPointer<LVStageRow> target(row);
+    // Once the rows are laid out.
+    QMetaObject::invokeMethod(
+        this,
+        [this, target] {
+            if (!target) return;
+            target->collapseButton()->setFocus(Qt::TabFocusReason);
+            scroll_->ensureWidgetVisible(target->header());
+        },
+        Qt::QueuedConnection);
+}
+
+void LVActionList::focusAfterRemoving(const LVConvertStage* stage) {
+    const std::vector<LVStageRow*> all = rows();
+    const auto at = std::find_if(all.begin(), all.end(),
+                                 [stage](LVStageRow* r) { return r->stage().get() == stage; });
+    if (at == all.end() || !(*at)->isAncestorOf(QApplication::focusWidget())) return;
+    if (at + 1 != all.end())
+        focusRow(*(at + 1));
+    else if (at != all.begin())
+        focusRow(*(at - 1));
+    else
+        add_->setFocus(Qt::TabFocusReason);
+}
+
+void LVActionList::moveRow(LVStageRow* row, int delta) {
+    const std::int64_t index = converter_.indexOfStagePointer(row->stage().get());
+    const auto count = std::int64_t(converter_.numberOfStages());
+    if (index < 0 || index + delta < 0 || index + delta >= count) return;
+    // Dropped into the gap above the row before it, or below the row after it.
+    const auto gap = std::size_t(delta < 0 ? index - 1 : index + 2);
+    LVActionListRules::moveRows(converter_, lv::IndexSet(std::size_t(index)), gap);
+    focusRow(row);
 }
 
 void LVActionList::showRefusal(const LVStageRefusal& refusal) {

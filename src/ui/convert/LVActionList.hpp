@@ -4,6 +4,9 @@
 // dragged stage instead. Every change is one undoable converter step (LVActionListRules); the list
 // follows the converter's chain notifications, keeping the rows of stages that stay. A refused
 // addition (a unique kind already present) shows a window-modal alert and changes nothing.
+// Keyboard: a row's header moves its action with Alt+Up / Alt+Down and duplicates it from its
+// menu; a new action's header takes the focus, and removing the focused action hands the focus to
+// the next row (the previous one, or the add button).
 // Ownership: borrows the converter, which must outlive the list. Threads: main thread only.
 #pragma once
 
@@ -67,6 +70,9 @@ class LVActionList : public QWidget {
     void startDrag(LVStageRow* row);
     void showRefusal(const LVStageRefusal& refusal);
     void showDropIndicator(std::optional<std::size_t> row);
+    void moveRow(LVStageRow* row, int delta);
+    void focusRow(LVStageRow* row);
+    void focusAfterRemoving(const LVConvertStage* stage);
 
     LVBitmapConverter& converter_;
     QToolButton* add_;

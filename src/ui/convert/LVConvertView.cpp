@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
@@ -102,6 +104,17 @@ LVConvertView::LVConvertView(LVFileArray items, LVBitmapConverter& converter,
     layout->addWidget(split, 1);
 
     connect(back_, &QPushButton::clicked, this, &LVConvertView::goBack);
+    // The view gives the keyboard to Convert… (Return converts; Tab goes on to the actions), and
+    // Alt+Left goes back, as in a web browser or a file manager.
+    setFocusProxy(convert_);
+    // Tab follows the bar as it reads (Back, Preset, Send To…, Convert…), then the action list.
+    setTabOrder(back_, presets_);
+    setTabOrder(presets_, send_);
+    setTabOrder(send_, convert_);
+    setTabOrder(convert_, actions_->addButton());
+    auto* backKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    backKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(backKey, &QShortcut::activated, this, &LVConvertView::goBack);
     connect(convert_, &QPushButton::clicked, this, [this] { emit convertClicked(false); });
     connect(send_, &QPushButton::clicked, this, &LVConvertView::sendClicked);
     // Stage edits reconvert the kept original; chain and output changes may change its scale.

@@ -20,6 +20,7 @@ LVCurvesEditor::LVCurvesEditor(std::shared_ptr<LVConvertStage> stage, QWidget* p
     const LVStageParameter& channels = stage_->parameters()[LVConvertCurves::kCurrentChannel];
     for (const LVParameterMode& m : channels.modeList)
         channel_->addItem(QString::fromStdString(lv::localized(m.title)));
+    channel_->setAccessibleName(QString::fromStdString(lv::localized("Channel")));
     view_ = new LVCurvesView(this);
     layout->addWidget(channel_, 0, Qt::AlignLeft);
     layout->addWidget(view_, 0, Qt::AlignHCenter);

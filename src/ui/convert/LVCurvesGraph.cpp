@@ -132,4 +132,44 @@ void LVCurvesGraph::tryToMergePoint(std::size_t index) {
         remove(index);
 }
 
+bool LVCurvesGraph::selectPoint(std::size_t index) {
+    if (current_.empty()) return false;
+    index = std::min(index, current_.size() - 1);
+    if (index == selected_) return false;
+    selected_ = index;
+    return true;
+}
+
+bool LVCurvesGraph::nudgeSelected(double dx, double dy) {
+    if (selected_ >= current_.size()) return false;
+    const lvp::Point moved =
+        layoutPoint({current_[selected_].x + dx, current_[selected_].y + dy}, selected_);
+    if (moved == current_[selected_]) return false;
+    current_[selected_] = moved;
+    initial_ = current_;
+    return true;
+}
+
+bool LVCurvesGraph::addPointNextToSelected() {
+    if (current_.size() < 2 || selected_ >= current_.size()) return false;
+    const std::size_t left = selected_ + 1 < current_.size() ? selected_ : selected_ - 1;
+    const double x = std::floor((current_[left].x + current_[left + 1].x) / 2);
+    if (x <= current_[left].x || x >= current_[left + 1].x) return false;
+    const std::optional<lvp::Point> onCurve = locationAtX(x);
+    if (!onCurve) return false;
+    current_.insert(current_.begin() + std::ptrdiff_t(left + 1),
+                    {onCurve->x, std::round(onCurve->y)});
+    selected_ = left + 1;
+    initial_ = current_;
+    return true;
+}
+
+bool LVCurvesGraph::removeSelected() {
+    if (current_.size() <= 2 || selected_ >= current_.size()) return false;
+    current_.erase(current_.begin() + std::ptrdiff_t(selected_));
+    if (selected_ > 0) --selected_;
+    initial_ = current_;
+    return true;
+}
+
 }  // namespace lv::ui

@@ -43,6 +43,17 @@ class LVCurvesGraph {
     // The end of a drag: merges overlapping neighbours.
     void release();
 
+    // The keyboard's steps, each a whole edit (no merging: a point is removed only on purpose).
+    // Selects point `index` (clamped to the points); returns whether the selection changed.
+    bool selectPoint(std::size_t index);
+    // Moves the selected point by (dx, dy) levels within the rules above; returns whether it moved.
+    bool nudgeSelected(double dx, double dy);
+    // A point on the curve halfway between the selected point and the next one (the previous one
+    // for the last point), selected; false when they are too close for one between.
+    bool addPointNextToSelected();
+    // Removes the selected point while more than two remain; the one before it is selected.
+    bool removeSelected();
+
     // The constraint of a proposed point at `index` among the current points.
     lvp::Point layoutPoint(lvp::Point proposed, std::size_t index) const;
 

@@ -1,9 +1,12 @@
 #include "ui/convert/LVCurvesView.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+
+#include "ui/convert/LVCurvesViewAccessible.hpp"
 
 namespace lv::ui {
 namespace {
@@ -16,6 +19,8 @@ constexpr int kSlop = 8;  // presses this far outside the grid still count
 LVCurvesView::LVCurvesView(QWidget* parent) : QWidget(parent) {
     setFixedSize(sizeHint());
     setCursor(Qt::CrossCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    installCurvesViewAccessibility();
 }
 
 QSize LVCurvesView::sizeHint() const {
@@ -25,6 +30,7 @@ QSize LVCurvesView::sizeHint() const {
 void LVCurvesView::setControlPoints(LVCurvesGraph::Points points) {
     graph_.setControlPoints(std::move(points));
     update();
+    noteCurvesViewChanged(this);
 }
 
 void LVCurvesView::setCurveColor(const QColor& color) {
@@ -84,6 +90,16 @@ void LVCurvesView::paintEvent(QPaintEvent*) {
         p.setBrush(selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
         p.drawEllipse(at, selected ? 5.0 : 4.0, selected ? 5.0 : 4.0);
     }
+    if (hasFocus()) {
+        // Around the grid, where the keys act; the selected knob gets a ring of its own.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(pal.color(QPalette::Text), 1.5, Qt::DashLine));
+        p.drawRect(grid.adjusted(-6, -6, 6, 6));
+        if (graph_.selectedIndex() < points.size()) {
+            p.setPen(QPen(pal.color(QPalette::Highlight), 2));
+            p.drawEllipse(gridToView(points[graph_.selectedIndex()]), 8.0, 8.0);
+        }
+    }
 }
 
 void LVCurvesView::mousePressEvent(QMouseEvent* event) {
@@ -92,6 +108,7 @@ void LVCurvesView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !area.contains(event->position())) return;
     pressPoint_ = viewToGrid(event->position());
     if (!graph_.press(pressPoint_)) return;
+    noteCurvesViewChanged(this);
     tracking_ = true;
     emit willStartTracking();
     update();
@@ -115,6 +132,80 @@ void LVCurvesView::mouseReleaseEvent(QMouseEvent*) {
     update();
     emit didUpdate();
     emit didFinishTracking();
+    noteCurvesViewChanged(this);
+}
+
+void LVCurvesView::editedByKey() {
+    emit willStartTracking();
+    update();
+    emit didUpdate();
+    emit didFinishTracking();
+    noteCurvesViewChanged(this);
+}
+
+void LVCurvesView::keyPressEvent(QKeyEvent* event) {
+    if (tracking_) return;
+    const double step = event->modifiers().testFlag(Qt::ShiftModifier) ? 10 : 1;
+    const std::size_t selected = graph_.selectedIndex();
+    const std::size_t count = graph_.controlPoints().size();
+    bool edited = false;
+    bool chosen = false;
+    switch (event->key()) {
+        case Qt::Key_PageUp:
+            chosen = selected > 0 && graph_.selectPoint(selected - 1);
+            break;
+        case Qt::Key_PageDown:
+            chosen = graph_.selectPoint(selected + 1);
+            break;
+        case Qt::Key_Home:
+            chosen = graph_.selectPoint(0);
+            break;
+        case Qt::Key_End:
+            chosen = count > 0 && graph_.selectPoint(count - 1);
+            break;
+        case Qt::Key_Left:
+            edited = graph_.nudgeSelected(-step, 0);
+            break;
+        case Qt::Key_Right:
+            edited = graph_.nudgeSelected(step, 0);
+            break;
+        case Qt::Key_Up:
+            edited = graph_.nudgeSelected(0, step);
+            break;
+        case Qt::Key_Down:
+            edited = graph_.nudgeSelected(0, -step);
+            break;
+        case Qt::Key_Insert:
+            edited = graph_.addPointNextToSelected();
+            break;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            edited = graph_.removeSelected();
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    if (edited) {
+        editedByKey();
+    } else if (chosen) {
+        update();
+        noteCurvesViewChanged(this);
+    }
+}
+
+void LVCurvesView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+    // After the view's own focus announcement: the selected point is announced last.
+    QMetaObject::invokeMethod(
+        this, [this] { noteCurvesViewChanged(this); }, Qt::QueuedConnection);
+}
+
+void LVCurvesView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+    noteCurvesViewChanged(this);
 }
 
 }  // namespace lv::ui

@@ -146,6 +146,7 @@ QWidget* LVFormatControls::makePanel(const lvp::OutputFormat& info) {
     if (info.quality) {
         auto* quality = new QSlider(Qt::Horizontal, panel);
         quality->setObjectName(QStringLiteral("quality"));
+        quality->setAccessibleName(localizedQ("Quality"));
         quality->setRange(0, 100);
         auto* value = new QLabel(panel);
         value->setObjectName(QStringLiteral("qualityValue"));

@@ -83,10 +83,15 @@ QFrame* LVImagePicker::showGrid() {
         auto* other = new QPushButton(qs(lv::localized("Choose…")), popup_);
         layout->addWidget(grid_, 1);
         layout->addWidget(other, 0, Qt::AlignRight);
-        connect(grid_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        // A click chooses, and so do Return and Enter on the current picture (the keyboard's way;
+        // Escape closes the grid as any pop-up).
+        auto chosen = [this](QListWidgetItem* item) {
+            if (!item || !popup_->isVisible()) return;
             popup_->hide();
             choose(item->data(Qt::UserRole).toString().toStdString());
-        });
+        };
+        connect(grid_, &QListWidget::itemClicked, this, chosen);
+        connect(grid_, &QListWidget::itemActivated, this, chosen);
         connect(other, &QPushButton::clicked, this, [this] {
             popup_->hide();
             chooseFile();
@@ -101,11 +106,15 @@ QFrame* LVImagePicker::showGrid() {
             item->setIcon(iconFor(it->second));
         else
             requestThumbnail(p);
-        if (p.string() == path_) item->setSelected(true);
+        if (p.string() == path_) {
+            item->setSelected(true);
+            grid_->setCurrentItem(item);
+        }
     }
     popup_->adjustSize();
     popup_->move(mapToGlobal(QPoint(0, height())));
     popup_->show();
+    grid_->setFocus(Qt::PopupFocusReason);
     return popup_;
 }
 

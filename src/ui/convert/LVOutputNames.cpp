@@ -56,6 +56,7 @@ LVOutputNames::LVOutputNames(LVBitmapConverter& converter,
     top->addWidget(warning_, 1, Qt::AlignRight);
     layout->addLayout(top);
     table_ = new QTableWidget(0, 4, this);
+    table_->setAccessibleName(q(lv::localized("Output Names")));
     table_->setHorizontalHeaderLabels({q(lv::localized("Photo")), q(lv::localized("Output Name")),
                                        QString(), q(lv::localized("Also Written"))});
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -41,6 +41,8 @@ QString localizedQ(std::string_view english) {
 }
 
 constexpr int kSliderSteps = 1000;
+// Marks an accessible name given by the row's label (renamed with it when a mode relabels it).
+constexpr const char* kLabelledByRow = "lvLabelledByRow";
 
 // The pictures shipped in a resource folder ("Masks", "Watermarks"), by name.
 std::vector<std::filesystem::path> bundledPictures(std::string_view folder) {
@@ -161,7 +163,22 @@ void LVStageEditor::showModes() {
     for (const Binding& b : bindings_) {
         if (!b.field) continue;
         form_->setRowVisible(b.field, stage_->isParameterInUse(b.index));
-        if (b.label) b.label->setText(localizedQ(stage_->parameterLabel(b.index)) + ":");
+        if (!b.label) continue;
+        const QString label = localizedQ(stage_->parameterLabel(b.index));
+        b.label->setText(label + ":");
+        // The label names the field's controls (each of a composite field: slider and spin box, a
+        // value before its unit), so that a screen reader says what each one sets; the first is
+        // the label's buddy (its mnemonic, the "labelled by" relation).
+        QList<QWidget*> controls = b.field->findChildren<QWidget*>();
+        controls.prepend(b.field);
+        for (QWidget* w : controls) {
+            if (w->focusPolicy() == Qt::NoFocus) continue;
+            if (!b.label->buddy()) b.label->setBuddy(w);
+            if (w->accessibleName().isEmpty() || w->property(kLabelledByRow).toBool()) {
+                w->setAccessibleName(label);
+                w->setProperty(kLabelledByRow, true);
+            }
+        }
     }
 }
 

@@ -5,12 +5,15 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "convert/LVConvertStage.hpp"
+#include "ui/convert/LVActionListAccessible.hpp"
 #include "ui/convert/LVStageEditor.hpp"
 #include "util/Localization.hpp"
 
@@ -22,12 +25,13 @@ QString localizedQ(const char* english) {
 }
 
 QToolButton* headerButton(QWidget* parent, const char* iconName, QStyle::StandardPixmap fallback,
-                          const char* tip) {
+                          const char* tip, const char* name) {
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setIcon(
         QIcon::fromTheme(QString::fromLatin1(iconName), parent->style()->standardIcon(fallback)));
     b->setToolTip(localizedQ(tip));
+    b->setAccessibleName(localizedQ(name));
     return b;
 }
 
@@ -35,6 +39,8 @@ QToolButton* headerButton(QWidget* parent, const char* iconName, QStyle::Standar
 
 LVStageRow::LVStageRow(std::shared_ptr<LVConvertStage> stage, QWidget* parent)
     : QWidget(parent), stage_(std::move(stage)) {
+    installActionListAccessibility();
+    setAccessibleName(QString::fromStdString(stage_->stageName()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -55,12 +61,14 @@ LVStageRow::LVStageRow(std::shared_ptr<LVConvertStage> stage, QWidget* parent)
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
-    reset_ = headerButton(header_, "edit-undo", QStyle::SP_BrowserReload, "Reset to defaults");
+    reset_ = headerButton(header_, "edit-undo", QStyle::SP_BrowserReload, "Reset to defaults",
+                          "Reset to Defaults");
     reset_->setVisible(stage_->isResettable());
     active_ = new QCheckBox(header_);
     active_->setToolTip(localizedQ("Turn the action on or off"));
-    close_ =
-        headerButton(header_, "window-close", QStyle::SP_TitleBarCloseButton, "Remove the action");
+    active_->setAccessibleName(localizedQ("Active"));
+    close_ = headerButton(header_, "window-close", QStyle::SP_TitleBarCloseButton,
+                          "Remove the action", "Remove Action");
     h->addWidget(collapse_);
     h->addWidget(title_, 1);
     h->addWidget(reset_);
@@ -81,6 +89,22 @@ LVStageRow::LVStageRow(std::shared_ptr<LVConvertStage> stage, QWidget* parent)
     });
     connect(close_, &QToolButton::clicked, this,
             [this] { emit actionRequested(stage_.get(), LVStageAction::Remove); });
+    // The keyboard's way to what dragging the header does, and the header's menu.
+    auto shortcut = [this](QKeySequence keys, auto handler) {
+        auto* s = new QShortcut(keys, header_);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, handler);
+    };
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Up), [this] { emit moveRequested(this, -1); });
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Down), [this] { emit moveRequested(this, 1); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), [this] {
+        QWidget* at = header_->focusWidget() ? header_->focusWidget() : header_;
+        showMenu(at->mapToGlobal(at->rect().center()));
+    });
+    header_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showMenu(header_->mapToGlobal(at)); });
+
     for (const char* key : {"active", "expanded"})
         observers_.push_back(stage_->propertyObservers().observe(
             key,
@@ -98,6 +122,31 @@ void LVStageRow::showFlags() {
     active_->setChecked(stage_->isActive());
     title_->setEnabled(stage_->isActive());
     editor_->setVisible(stage_->isExpanded());
+    collapse_->setAccessibleName(stage_->isExpanded() ? localizedQ("Hide Settings")
+                                                      : localizedQ("Show Settings"));
+    noteStageRowChanged(this);
+}
+
+void LVStageRow::showMenu(const QPoint& globalPosition) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(localizedQ("Move Up"), QKeySequence(Qt::ALT | Qt::Key_Up), this,
+                    [this] { emit moveRequested(this, -1); });
+    menu->addAction(localizedQ("Move Down"), QKeySequence(Qt::ALT | Qt::Key_Down), this,
+                    [this] { emit moveRequested(this, 1); });
+    menu->addAction(localizedQ("Duplicate"), this, [this] { emit duplicateRequested(this); });
+    menu->addSeparator();
+    if (stage_->isResettable())
+        menu->addAction(localizedQ("Reset to Defaults"), this,
+                        [this] { emit actionRequested(stage_.get(), LVStageAction::Reset); });
+    const bool active = stage_->isActive();
+    menu->addAction(localizedQ(active ? "Turn Off" : "Turn On"), this, [this, active] {
+        emit actionRequested(stage_.get(),
+                             active ? LVStageAction::Deactivate : LVStageAction::Activate);
+    });
+    menu->addAction(localizedQ("Remove Action"), this,
+                    [this] { emit actionRequested(stage_.get(), LVStageAction::Remove); });
+    menu->popup(globalPosition);
 }
 
 bool LVStageRow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,11 @@
 // LVStageRow: one row of the action list — a header with the stage's name and its controls
 // (collapse, reset for resettable kinds, active, remove) over the stage's generated editor, hidden
 // while the stage is collapsed. The header is also the handle rows are dragged by.
+//
+// Keyboard: the header's controls take the focus; with it among them, Alt+Up and Alt+Down move
+// the action, and the Menu key, Shift+F10 or a right click open the header's menu (move up, move
+// down, duplicate, reset, turn on or off, remove). Assistive technology sees the row as a group
+// named after the stage (LVActionListAccessible), its controls each named.
 // Ownership: shares the stage. Threads: main thread only.
 #pragma once
 
@@ -39,12 +44,16 @@ class LVStageRow : public QWidget {
     void actionRequested(LVConvertStage* stage, lv::ui::LVStageAction action);
     // A drag of this row started at the header (the list runs it).
     void dragStarted(LVStageRow* row);
+    // The keyboard's moves (-1 up, +1 down) and the menu's Duplicate.
+    void moveRequested(LVStageRow* row, int delta);
+    void duplicateRequested(LVStageRow* row);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void showFlags();
+    void showMenu(const QPoint& globalPosition);
 
     std::shared_ptr<LVConvertStage> stage_;
     QWidget* header_;

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "library/LVPredicateRowTemplate.hpp"
+#include "ui/common/Accessibility.hpp"
 #include "util/Localization.hpp"
 
 namespace {
@@ -134,6 +135,8 @@ void LVFilterRowWidget::rebuildValueControls() {
     if (isTextTemplate(kind)) {
         text_ = new QLineEdit;
         text_->setClearButtonEnabled(true);
+        text_->setAccessibleName(QString::fromStdString(lv::localized("Value")));
+        lv::ui::nameClearButton(text_);
         valueLayout_->addWidget(text_, 1);
         connect(text_, &QLineEdit::textChanged, this, &LVFilterRowWidget::changed);
         if (kind == LVRowTemplateKind::FileSize) {
@@ -154,10 +157,12 @@ void LVFilterRowWidget::rebuildValueControls() {
         // Kind 0 takes a number and a unit, kinds 1–3 a date; the others nothing more.
         text_ = new QLineEdit;
         text_->setPlaceholderText(QStringLiteral("1"));
+        text_->setAccessibleName(QString::fromStdString(lv::localized("Number")));
         unitMenu_ = new QComboBox;
         unitMenu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         fill(unitMenu_, kDateUnits);
         date_ = new QDateEdit(QDate::currentDate());
+        date_->setAccessibleName(QString::fromStdString(lv::localized("Date")));
         date_->setCalendarPopup(true);
         // The locale's short form, but with the whole year: photos span more than a century.
         QString format = QLocale().dateFormat(QLocale::ShortFormat);

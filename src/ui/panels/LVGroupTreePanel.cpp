@@ -14,6 +14,7 @@
 #include "library/LVFileContainer.hpp"
 #include "library/LVFileNotification.hpp"
 #include "library/LVGroupRulePresetsManager.hpp"
+#include "library/LVPhotoCount.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "ui/common/NotificationBridge.hpp"
 #include "util/Localization.hpp"
@@ -49,6 +50,9 @@ LVGroupTreePanel::LVGroupTreePanel(LVGroupRulePresetsManager& presets, LVFileCon
     tree_->setFrameShape(QFrame::NoFrame);
     // Narrow steps keep nested titles whole in a narrow panel.
     tree_->setIndentation(12);
+
+    tree_->setAccessibleName(text("Groups"));
+    popup_->setAccessibleName(text("Grouping Preset"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -215,12 +219,29 @@ void LVGroupTreePanel::setFilterPredicate(std::optional<LVPredicate> predicate) 
 QString LVGroupTreePanel::countText(const LVGroup& group) const {
     const std::size_t all = group.numberOfItems();
     if (!filter_) return QString::number(all);
-    std::size_t kept = 0;
-    for (const LVFileRef& f : group.groupItems()) kept += kept_.count(f.get());
+    const std::size_t kept = keptCount(group);
     // "16 of 16" says nothing "16" does not, and takes the title's room.
     if (kept == all) return QString::number(all);
     return QString::fromStdString(
         lv::formatText(lv::localized("%@ of %@"), {std::to_string(kept), std::to_string(all)}));
+}
+
+std::size_t LVGroupTreePanel::keptCount(const LVGroup& group) const {
+    std::size_t kept = 0;
+    for (const LVFileRef& f : group.groupItems()) kept += kept_.count(f.get());
+    return kept;
+}
+
+void LVGroupTreePanel::setSpokenText(QTreeWidgetItem* item, const LVGroup& group) const {
+    // A screen reader reads the row as one phrase, the count in words ("Holiday, 12 photos").
+    const std::size_t all = group.numberOfItems();
+    const std::size_t kept = filter_ ? keptCount(group) : all;
+    const std::string count = kept == all
+                                  ? lv::photoCountText(all)
+                                  : lv::formatText(lv::localized("%@ of %@ photos"),
+                                                   {std::to_string(kept), std::to_string(all)});
+    item->setData(0, Qt::AccessibleTextRole,
+                  item->text(0) + QStringLiteral(", ") + QString::fromStdString(count));
 }
 
 QString LVGroupTreePanel::countTextAtRow(std::size_t row) const {
@@ -235,8 +256,11 @@ void LVGroupTreePanel::updateCounts() {
         for (const LVFileRef& f : root_->groupItems())
             if (filter_->evaluate(*f)) kept_.insert(f.get());
     // Every row, collapsed ones too.
-    for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it)
-        (*it)->setText(1, countText(*nodes_[(*it)->data(0, kNodeRole).toULongLong()]));
+    for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it) {
+        const LVGroup& group = *nodes_[(*it)->data(0, kNodeRole).toULongLong()];
+        (*it)->setText(1, countText(group));
+        setSpokenText(*it, group);
+    }
 }
 
 void LVGroupTreePanel::addRows(QTreeWidgetItem* parent, const LVGroupRef& group) {
@@ -248,6 +272,7 @@ void LVGroupTreePanel::addRows(QTreeWidgetItem* parent, const LVGroupRef& group)
                   QIcon::fromTheme(QString::fromUtf8(browserGroup->browserGroupIconName().data(),
                                                      browserGroup->browserGroupIconName().size())));
     item->setText(1, QString::number(group->numberOfItems()));
+    setSpokenText(item, *group);
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setForeground(1, palette().brush(QPalette::PlaceholderText));
     item->setData(0, kNodeRole, QVariant::fromValue<qulonglong>(nodes_.size()));

@@ -14,6 +14,7 @@
 // Each row counts its group's photos; while the photo list is filtered (setFilterPredicate) a
 // group the filter thins reads "12 of 340": the photos the filter keeps, of all. A right click on a
 // row, the Menu key or Shift+F10 asks for the row's context menu (contextMenuRequested()).
+// Assistive technology reads each row as its title and count in words ("Holiday, 12 photos").
 //
 // Ownership: the presets manager and the photo list are not owned and must outlive the panel.
 // Threads: main thread only.
@@ -92,6 +93,8 @@ class LVGroupTreePanel : public QWidget {
     std::vector<QTreeWidgetItem*> rows() const;
     void postSelectionChange();
     QString countText(const LVGroup& group) const;
+    std::size_t keptCount(const LVGroup& group) const;
+    void setSpokenText(QTreeWidgetItem* item, const LVGroup& group) const;
     void updateCounts();
     void requestContextMenu(QTreeWidgetItem* item, const QPoint& viewportPosition);
 

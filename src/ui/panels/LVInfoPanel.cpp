@@ -57,7 +57,10 @@ LVInfoPanel::LVInfoPanel(QWidget* parent)
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (a keyboard or screen reader user reads the values there), not by clicks,
+    // which leave the keyboard with the grid.
+    table_->setFocusPolicy(Qt::TabFocus);
+    table_->setAccessibleName(text("Metadata"));
     table_->setShowGrid(false);
     table_->setAlternatingRowColors(true);
     // Values of several words wrap onto more lines; one word too long for the column ("a file

@@ -25,6 +25,7 @@
 #include "platform/imageio/PropertyKeys.hpp"
 #include "ui/browser/LVThumbnailImage.hpp"
 #include "ui/shell/LVDisplayProfile.hpp"
+#include "ui/shell/LVFullSizeViewerAccessible.hpp"
 #include "ui/shell/LVText.hpp"
 
 namespace {
@@ -113,6 +114,12 @@ LVFullSizeViewer::LVFullSizeViewer(QWidget* parent)
       fullSizes_(std::make_unique<LVImageService>()) {
     setObjectName("LVFullSizeViewer");
     setFocusPolicy(Qt::StrongFocus);
+    lv::ui::installFullSizeViewerAccessibility();
+    // A screen reader hears the photo stepped to, and its message once it shows or fails.
+    connect(this, &LVViewController::stateChanged, this,
+            [this] { lv::ui::noteFullSizeViewerPhotoChanged(this); });
+    connect(this, &LVFullSizeViewer::photoShown, this,
+            [this] { lv::ui::noteFullSizeViewerPhotoChanged(this); });
     setBackgroundRole(QPalette::Dark);
     setAutoFillBackground(true);
     setMouseTracking(false);
@@ -566,6 +573,7 @@ void LVFullSizeViewer::zoomChanged() {
     if (!zoom_.isFit()) requestFullSize();
     setCursorForZoom();
     update();
+    lv::ui::noteFullSizeViewerZoomChanged(this);
 }
 
 void LVFullSizeViewer::zoomIn() {

@@ -37,6 +37,22 @@ void LVNavigationController::popToViewController(LVViewController* page) {
 void LVNavigationController::showTop() {
     LVViewController* top = topViewController();
     setCurrentWidget(top);
-    if (top) top->lvViewDidAppear();
+    if (top) {
+        focusPage(top);
+        top->lvViewDidAppear();
+    }
     emit topViewControllerChanged(top);
+}
+
+void LVNavigationController::focusPage(LVViewController* page) {
+    // The keyboard goes with the page shown, never stays behind on a hidden one: to the page's
+    // focus proxy, else to the first control of the page that Tab would reach.
+    QWidget* target = page->focusProxy() || page->focusPolicy() != Qt::NoFocus ? page : nullptr;
+    for (QWidget* w = page->nextInFocusChain(); !target && w && w != page;
+         w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() &&
+            (w->focusProxy() || (w->focusPolicy() & Qt::TabFocus)))
+            target = w;
+    }
+    if (target) target->setFocus(Qt::OtherFocusReason);
 }

@@ -1,5 +1,7 @@
 // LVNavigationController: the stack of pages filling the main window; only the top one shows.
 //
+// The page shown takes the keyboard (its focus proxy, else its first control Tab reaches).
+//
 // Ownership: the controller owns the pages pushed on it; popped pages are handed back to the
 // caller (a page the window keeps, such as the photo list, is pushed again later).
 #pragma once
@@ -31,5 +33,6 @@ class LVNavigationController : public QStackedWidget {
 
   private:
     void showTop();
+    void focusPage(LVViewController* page);
     std::vector<LVViewController*> stack_;
 };

@@ -62,22 +62,27 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
     browser_->setShowGroupHeaders(true);
     browser_->setFrameShape(QFrame::NoFrame);
     updateEmptyMessage();
+    browser_->setAccessibleName(lv::ui::text("Photos"));
+    // Made in the order Tab visits them: the grid, the path under it, then the bar.
+    pathBar_ = new LVPathBar(center);
     count_ = new QLabel(center);
     notAdded_ = new QLabel(center);
     notAdded_->setObjectName("NotAdded");
     notAdded_->hide();
     progress_ = new QProgressBar(center);
+    progress_->setAccessibleName(lv::ui::text("Loading"));
     progress_->setRange(0, 1000);
     progress_->setMaximumWidth(200);
     cancel_ = new QPushButton(QIcon::fromTheme("process-stop"), QString(), center);
     cancel_->setToolTip(lv::ui::text("Cancel"));
+    cancel_->setAccessibleName(lv::ui::text("Cancel"));
     cancel_->setFlat(true);
     zoom_ = new QSlider(Qt::Horizontal, center);
     zoom_->setRange(int(LVBrowserView::kMinScale * kZoomSteps),
                     int(LVBrowserView::kMaxScale * kZoomSteps));
     zoom_->setMaximumWidth(160);
     zoom_->setToolTip(lv::ui::text("Thumbnail size"));
-    pathBar_ = new LVPathBar(center);
+    zoom_->setAccessibleName(lv::ui::text("Thumbnail Size"));
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 2, 8, 4);
     bar->addWidget(progress_);
@@ -104,6 +109,8 @@ LVPhotoListViewController::LVPhotoListViewController(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter_);
+    // The page gives the keyboard to the grid when it comes to the top.
+    setFocusProxy(browser_);
 
     progress_->hide();
     cancel_->hide();

@@ -12,6 +12,7 @@
 #include "operations/LVFileRenameItems.hpp"
 #include "rename/LVBatchRenamePatternText.hpp"
 #include "rename/LVBatchRenamer.hpp"
+#include "ui/common/Accessibility.hpp"
 #include "ui/shell/LVText.hpp"
 #include "util/Localization.hpp"
 
@@ -36,6 +37,7 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
 
     chips_ = new lv::ui::LVRenamePatternField(this);
     chips_->setObjectName("patternChips");
+    chips_->setAccessibleName(lv::ui::text("Pattern"));
     chips_->setPieces(settings_.tokens());
     chips_->setExampleProvider(
         [this](const LVBatchRenameToken& token) { return exampleFor(token); });
@@ -43,8 +45,11 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
         new QLineEdit(QString::fromStdString(LVBatchRenamePatternText::format(settings_)), this);
     pattern_->setObjectName("pattern");
     pattern_->setClearButtonEnabled(true);
+    pattern_->setAccessibleName(lv::ui::text("Pattern as Text"));
+    lv::ui::nameClearButton(pattern_);
     palette_ = new lv::ui::LVRenameTokenPalette(this);
     palette_->setMaximumWidth(260);
+    palette_->setAccessibleName(lv::ui::text("Tokens"));
     auto* tokens = new QToolButton(this);
     tokens->setText(lv::ui::text("Insert"));
     tokens->setIcon(QIcon::fromTheme("list-add"));
@@ -89,6 +94,7 @@ LVRenameDialog::LVRenameDialog(QWidget* window, const LVBatchRenameSettings& set
     warning_->setTextFormat(Qt::PlainText);
 
     table_ = new QTableWidget(int(items_.size()), 2, this);
+    table_->setAccessibleName(lv::ui::text("New Names"));
     table_->setHorizontalHeaderLabels({lv::ui::text("Original Name"), lv::ui::text("New Name")});
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->verticalHeader()->hide();

@@ -1,6 +1,8 @@
 // Selection rules and keyboard navigation of the browser grid, without a display.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ui/browser/LVBrowserSelection.hpp"
 
 namespace {
@@ -154,6 +156,125 @@ TEST(LVBrowserSelection, InsertionShiftsLaterIndexes) {
     g.selection.setSelectionIndexes(lv::IndexSet{1, 4, 5, 6}, false);
     g.selection.shiftForInsertion(5, 2);
     EXPECT_EQ(g.selection.indexes(), (lv::IndexSet{1, 4, 7, 8}));
+}
+
+// The keyboard's current item: Ctrl moves it alone, Ctrl+Space flips its selection, and the next
+// plain move starts from it while it stands off the selection.
+TEST(LVBrowserSelection, TheCurrentItemMovesAloneWithCtrl) {
+    enum class Step { Move, ShiftMove, CtrlMove, CtrlSpace, Click, SetFromOutside };
+    struct Action {
+        Step step;
+        Move move = Move::Right;
+        std::size_t item = 0;
+    };
+    struct Case {
+        const char* what;
+        lv::IndexSet start;
+        std::vector<Action> actions;
+        lv::IndexSet expected;
+        std::size_t current;
+    };
+    constexpr std::size_t none = lv::kIndexNotFound;
+    const Case cases[] = {
+        {"nothing selected: no current item", {}, {}, {}, none},
+        {"the first selected item is current", {3, 7}, {}, {3, 7}, 3},
+        {"a move makes its target current", {1}, {{Step::Move, Move::Down}}, {4}, 4},
+        {"ctrl-right moves the current item only", {1}, {{Step::CtrlMove, Move::Right}}, {1}, 2},
+        {"ctrl-down follows the columns as down does", {1}, {{Step::CtrlMove, Move::Down}}, {1}, 4},
+        {"ctrl at the end stays", {11}, {{Step::CtrlMove, Move::Right}}, {11}, 11},
+        {"ctrl-space adds the current item",
+         {1},
+         {{Step::CtrlMove, Move::Right}, {Step::CtrlMove, Move::Right}, {Step::CtrlSpace}},
+         {1, 3},
+         3},
+        {"ctrl-space again removes it",
+         {1},
+         {{Step::CtrlMove, Move::Right}, {Step::CtrlSpace}, {Step::CtrlSpace}},
+         {1},
+         2},
+        {"a ctrl-click that deselects keeps the item current",
+         {1, 3},
+         {{Step::Click, Move::Right, 3}},
+         {1},
+         3},
+        {"ctrl-space on a selected item deselects it, the frame stays",
+         {1, 2},
+         {{Step::CtrlSpace}},
+         {2},
+         1},
+        {"a plain move starts from a current item off the selection",
+         {1},
+         {{Step::CtrlMove, Move::End}, {Step::Move, Move::Left}},
+         {10},
+         10},
+        {"shift extends from a current item off the selection",
+         {0},
+         {{Step::CtrlMove, Move::Down}, {Step::CtrlMove, Move::Down}, {Step::ShiftMove}},
+         {0, 5, 6},
+         6},
+        {"a click makes the clicked item current", {1}, {{Step::Click, Move::Right, 9}}, {9}, 9},
+        {"a selection set from outside without it drops the old current item",
+         {1},
+         {{Step::CtrlMove, Move::Right}, {Step::SetFromOutside, Move::Right, 8}},
+         {8},
+         8},
+        {"ctrl with nothing selected starts at the first item",
+         {},
+         {{Step::CtrlMove, Move::Right}, {Step::CtrlSpace}},
+         {0},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grid g;
+        g.selection.setSelectionIndexes(c.start, false);
+        for (const Action& a : c.actions) {
+            switch (a.step) {
+                case Step::Move:
+                    g.selection.move(a.move, false);
+                    break;
+                case Step::ShiftMove:
+                    g.selection.move(a.move, true);
+                    break;
+                case Step::CtrlMove:
+                    g.selection.moveCurrent(a.move);
+                    break;
+                case Step::CtrlSpace:
+                    g.selection.toggleCurrent();
+                    break;
+                case Step::Click:
+                    g.selection.click(a.item, a.item == 3 ? Mode::Toggle : Mode::Replace);
+                    break;
+                case Step::SetFromOutside:
+                    g.selection.setSelectionIndexes(lv::IndexSet(a.item), false);
+                    break;
+            }
+        }
+        EXPECT_EQ(g.selection.indexes(), c.expected);
+        EXPECT_EQ(g.selection.currentIndex(), c.current);
+    }
+}
+
+TEST(LVBrowserSelection, TheCurrentItemFollowsMovedItems) {
+    Grid g;
+    g.selection.setSelectionIndexes(lv::IndexSet{1}, false);
+    g.selection.moveCurrent(Move::End);  // 11, off the selection
+    g.selection.shiftForInsertion(5, 2);
+    g.matrix.addGroupWithItemsCount(2);  // the layout grows with the items inserted
+    EXPECT_EQ(g.selection.currentIndex(), 13u);
+    // Items reordered: the current one goes where its item went; when it went, the first
+    // selected item is current again.
+    std::vector<std::size_t> newIndexOf(14, lv::kIndexNotFound);
+    newIndexOf[1] = 0;
+    newIndexOf[13] = 5;
+    g.selection.moveItems(newIndexOf);
+    EXPECT_EQ(g.selection.currentIndex(), 5u);
+    newIndexOf.assign(14, lv::kIndexNotFound);
+    newIndexOf[0] = 2;
+    g.selection.moveItems(newIndexOf);
+    EXPECT_EQ(g.selection.currentIndex(), 2u);
+    g.selection.reset();
+    EXPECT_EQ(g.selection.currentIndex(), lv::kIndexNotFound);
 }
 
 }  // namespace

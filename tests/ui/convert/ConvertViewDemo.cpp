@@ -1,14 +1,17 @@
 // A small program that shows the convert view with several actions (exposure, curves, a text
 // watermark, scaling) on a photo, for screenshots under Xvfb:
 //   convert_view_demo PHOTO… [--before-after] [--collapse] [--picker] [--metadata] [--outputs]
-//                            [--editors] [--watermark]
+//                            [--editors] [--watermark] [--focus-curves]
 // --picker adds a Watermark Image action and opens its picture grid; --metadata keeps all
 // metadata except a few groups, so the checklist shows; --outputs adds two further outputs;
 // --editors shows a Scale to width and height, a Crop and the watermark actions instead;
 // --watermark a Scale to a long edge of 2048 and a long text at 8 % bottom right, written as WebP
-// (the text fitted inside the photo, the file size estimated at the output's resolution).
+// (the text fitted inside the photo, the file size estimated at the output's resolution);
+// --focus-curves gives the curves graph the keyboard, its second point chosen (the focus frame).
 // Presets are kept in a scratch folder under /tmp so the user's own are not touched.
 #include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
 #include <filesystem>
 #include <string>
@@ -27,6 +30,7 @@
 #include "platform/imageio/MetadataPolicy.hpp"
 #include "ui/common/QtMainQueue.hpp"
 #include "ui/convert/LVConvertView.hpp"
+#include "ui/convert/LVCurvesView.hpp"
 #include "ui/convert/LVImagePicker.hpp"
 #include "ui/convert/LVPreviewPane.hpp"
 #include "util/LVPathManager.hpp"
@@ -36,7 +40,7 @@ int main(int argc, char** argv) {
     lv::ui::driveMainQueueFromQt();
     LVFileArray items;
     bool beforeAfter = false, collapse = false, picker = false, metadata = false, outputs = false,
-         editors = false, watermark = false;
+         editors = false, watermark = false, focusCurves = false;
     std::uint64_t id = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
             editors = true;
         else if (arg == "--watermark")
             watermark = true;
+        else if (arg == "--focus-curves")
+            focusCurves = true;
         else
             items.push_back(LVFile::fileWithID(id++, std::filesystem::absolute(arg).string()));
     }
@@ -131,13 +137,22 @@ int main(int argc, char** argv) {
     lv::ui::LVConvertView view(items, converter, presets, nullptr);
     view.setWindowTitle(view.titleForWindow());
     view.previewPane()->setShowsBeforeAfter(beforeAfter);
-    view.resize(1500, 950);
+    // Within the screen at any scale (QT_SCALE_FACTOR=2 halves the room).
+    view.resize(view.screen()->availableSize().boundedTo(QSize(1500, 950)));
     view.move(0, 0);
     view.show();
     QObject::connect(&view, &lv::ui::LVConvertView::goBack, &app, &QApplication::quit);
     if (picker)
         QTimer::singleShot(1500, &view, [&view] {
             if (auto* p = view.findChild<lv::ui::LVImagePicker*>()) p->showGrid();
+        });
+    if (focusCurves)
+        QTimer::singleShot(1500, &view, [&view] {
+            auto* graph = view.findChild<lv::ui::LVCurvesView*>();
+            if (!graph) return;
+            graph->setFocus(Qt::TabFocusReason);
+            QKeyEvent next(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(graph, &next);
         });
     return app.exec();
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFrame>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
@@ -219,6 +221,20 @@ TEST_F(Fixture, ImagePickerOffersThePhotosAndTheBundledPictures) {
 
         converter.undoManager().undo();
         EXPECT_EQ(stage->valueForKey("imageURL"), before);
+        EXPECT_EQ(picker->path(), before.stringOr(""));
+
+        // By keyboard: the grid has it, the arrows move, Return chooses; Escape closes.
+        QFrame* popup = picker->showGrid();
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        grid->setCurrentRow(0);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QTest::keyClick(grid, Qt::Key_Return);
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(picker->path(), photos[1].string());
+        converter.undoManager().undo();
+        picker->showGrid();
+        QTest::keyClick(grid, Qt::Key_Escape);
+        EXPECT_FALSE(popup->isVisible());
         EXPECT_EQ(picker->path(), before.stringOr(""));
     }
 }
